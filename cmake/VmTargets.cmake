@@ -1,0 +1,67 @@
+# Helpers shared by every folder's CMakeLists.
+
+# vm_library(NAME DIR DEPS...): one static library from every .cpp of a folder
+# (an interface library while the folder has no sources yet).
+function(vm_library name)
+  cmake_parse_arguments(VL "" "" "DEPS;PUBLIC_LIBS" ${ARGN})
+  file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  if(srcs)
+    add_library(${name} STATIC ${srcs})
+    target_link_libraries(${name} PUBLIC ${VL_DEPS} ${VL_PUBLIC_LIBS})
+  else()
+    add_library(${name} INTERFACE)
+    target_link_libraries(${name} INTERFACE ${VL_DEPS} ${VL_PUBLIC_LIBS})
+  endif()
+endfunction()
+
+# vm_test(NAME SOURCES... DEPS... LABELS...): a GoogleTest binary registered with CTest.
+function(vm_test name)
+  cmake_parse_arguments(VT "" "TIMEOUT" "SOURCES;DEPS;LABELS" ${ARGN})
+  find_package(GTest REQUIRED)
+  add_executable(${name} ${VT_SOURCES})
+  target_link_libraries(${name} PRIVATE ${VT_DEPS} GTest::gtest GTest::gtest_main)
+  include(GoogleTest)
+  if(NOT VT_TIMEOUT)
+    set(VT_TIMEOUT 300)
+  endif()
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
+    PROPERTIES TIMEOUT ${VT_TIMEOUT} LABELS "${VT_LABELS}")
+endfunction()
+
+# vm_benchmark(NAME SOURCES... DEPS...): a Google Benchmark binary, built but not run by ctest.
+function(vm_benchmark name)
+  if(NOT VM_BENCH)
+    return()
+  endif()
+  cmake_parse_arguments(VB "" "" "SOURCES;DEPS" ${ARGN})
+  find_package(benchmark REQUIRED)
+  add_executable(${name} ${VB_SOURCES})
+  target_link_libraries(${name} PRIVATE ${VB_DEPS} benchmark::benchmark benchmark::benchmark_main)
+endfunction()
+
+# m68k_assemble(OUT_VAR SOURCE CPU): assembles a 680x0 source into a flat binary in the
+# build folder with the cross binutils; OUT_VAR receives the binary's path.
+# The program is linked at address 0 (sections .text then .data, no relocation).
+find_program(M68K_AS m68k-linux-gnu-as)
+find_program(M68K_LD m68k-linux-gnu-ld)
+find_program(M68K_OBJCOPY m68k-linux-gnu-objcopy)
+function(m68k_assemble out_var source cpu)
+  if(NOT M68K_AS OR NOT M68K_OBJCOPY OR NOT M68K_LD)
+    message(FATAL_ERROR "binutils-m68k-linux-gnu is needed to assemble the test programs")
+  endif()
+  get_filename_component(base ${source} NAME_WE)
+  get_filename_component(abs ${source} ABSOLUTE)
+  set(dir ${CMAKE_CURRENT_BINARY_DIR}/m68k)
+  set(obj ${dir}/${base}.o)
+  set(elf ${dir}/${base}.elf)
+  set(bin ${dir}/${base}.bin)
+  add_custom_command(OUTPUT ${bin}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${dir}
+    COMMAND ${M68K_AS} -${cpu} -I ${CMAKE_CURRENT_SOURCE_DIR} -o ${obj} ${abs}
+    COMMAND ${M68K_LD} -Ttext=0 -N -o ${elf} ${obj}
+    COMMAND ${M68K_OBJCOPY} -O binary ${elf} ${bin}
+    DEPENDS ${abs}
+    COMMENT "Assembling ${base}.s"
+    VERBATIM)
+  set(${out_var} ${bin} PARENT_SCOPE)
+endfunction()

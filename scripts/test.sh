@@ -1,0 +1,25 @@
+#!/usr/bin/env bash
+# Builds everything and runs the whole test suite twice: optimised (-O2), then with
+# AddressSanitizer and UndefinedBehaviorSanitizer stopping at the first report.
+# Slow tests (label "slow") are left out; run them with: ctest --test-dir build/release -L slow
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/deps.sh
+jobs=$(nproc)
+
+run_suite() {
+  local dir=$1; shift
+  cmake -S . -B "$dir" -G Ninja -DVM_WERROR=ON "$@" >/dev/null
+  cmake --build "$dir" -j "$jobs"
+  ctest --test-dir "$dir" -j "$jobs" -LE slow --output-on-failure --timeout 600
+}
+
+export SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy
+export ASAN_OPTIONS=halt_on_error=1:detect_leaks=1
+export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
+
+echo "== optimised build"
+run_suite build/release -DCMAKE_BUILD_TYPE=Release
+echo "== sanitizer build"
+run_suite build/sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g" \
+  -DVM_SANITIZE=ON -DVM_BENCH=OFF
