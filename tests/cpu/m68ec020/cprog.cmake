@@ -1,0 +1,51 @@
+# Compiled C programs: each source is built twice, for the 68020 with the cross
+# compiler (flat binary loaded at address 0) and for the host; the host build's
+# output is the expected output of the emulated run.
+find_program(M68K_GCC m68k-linux-gnu-gcc)
+if(NOT M68K_GCC)
+  message(FATAL_ERROR "gcc-m68k-linux-gnu is needed to build the compiled test programs")
+endif()
+
+set(cprog_src ${CMAKE_CURRENT_SOURCE_DIR}/cprog)
+set(cprog_out ${CMAKE_CURRENT_BINARY_DIR}/cprog)
+file(MAKE_DIRECTORY ${cprog_out})
+set(cprog_cflags -m68020 -msoft-float -ffreestanding -nostdlib -fno-builtin -Wall -Wextra -Werror
+    -Wa,--noexecstack -Wl,--no-warn-rwx-segments -Wl,--build-id=none)
+set(cprog_outputs)
+
+# cprog_build(NAME SOURCE OPT): one program at one optimisation level.
+function(cprog_build name source opt)
+  set(bin ${cprog_out}/${name}.bin)
+  set(expected ${cprog_out}/${name}.expected)
+  add_custom_command(OUTPUT ${bin}
+    COMMAND ${M68K_GCC} ${cprog_cflags} ${opt} -static -no-pie -T ${cprog_src}/link.ld
+            -o ${cprog_out}/${name}.elf ${cprog_src}/crt0.s ${cprog_src}/${source}.c
+            ${cprog_src}/libc_min.c -lgcc
+    COMMAND ${M68K_OBJCOPY} -O binary ${cprog_out}/${name}.elf ${bin}
+    DEPENDS ${cprog_src}/${source}.c ${cprog_src}/crt0.s ${cprog_src}/link.ld
+            ${cprog_src}/libc_min.c ${cprog_src}/out.h
+    COMMENT "Compiling ${name} for the 68020"
+    VERBATIM)
+  add_executable(cprog_host_${name} ${cprog_src}/${source}.c ${cprog_src}/host_main.c)
+  target_compile_definitions(cprog_host_${name} PRIVATE CPROG_HOST)
+  target_compile_options(cprog_host_${name} PRIVATE ${opt} -ffp-contract=off -fno-builtin)
+  add_custom_command(OUTPUT ${expected}
+    COMMAND cprog_host_${name} > ${expected}
+    DEPENDS cprog_host_${name}
+    COMMENT "Expected output of ${name}"
+    VERBATIM)
+  set(cprog_outputs ${cprog_outputs} ${bin} ${expected} PARENT_SCOPE)
+endfunction()
+
+foreach(p arith bitfield switch recurse structs strings crc sort format softfloat mix)
+  cprog_build(${p} ${p} -O2)
+endforeach()
+cprog_build(mix_O0 mix -O0)
+cprog_build(mix_Os mix -Os)
+cprog_build(recurse_O0 recurse -O0)
+add_custom_target(cprog_programs DEPENDS ${cprog_outputs})
+set(CPROG_NAMES arith bitfield switch recurse structs strings crc sort format softfloat mix mix_O0 mix_Os recurse_O0)
+if(TARGET m68ec020_tests)
+  add_dependencies(m68ec020_tests cprog_programs)
+  target_compile_definitions(m68ec020_tests PRIVATE CPROG_DIR="${cprog_out}")
+endif()
