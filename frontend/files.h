@@ -1,0 +1,43 @@
+// File and folder helpers: whole-file reads, the atomic rewrite used for every
+// file the frontend replaces, folder creation and folder listings. Failures
+// come back as the result (false, null, -1); the callers decide what to say.
+#pragma once
+#include <cstddef>
+#include <cstdio>
+
+struct dir_entry {
+    char name[512];  // UTF-8
+    int is_dir;      // 1 for a folder
+};
+
+// Opens a file by its UTF-8 path with a C mode text (at most 8 characters).
+// Only regular files open: reading a pipe or a device could block forever.
+FILE* fopen_utf8(const char* path, const char* mode);
+
+// Reads a whole file into a malloc'ed buffer one byte longer than the file,
+// NUL-terminated; *size gets the length without the terminator. Null when the
+// file cannot be opened or read whole, or memory runs out. Free with free().
+unsigned char* read_file(const char* path, size_t* size);
+
+// Writes data to "<path>.tmp", flushes it to the disk, then moves it over the
+// path, so the target is either the old file or the complete new one. On
+// failure the temporary file is removed; when err is given it receives why.
+bool write_file_atomic(const char* path, const void* data, size_t size, char* err = nullptr,
+                       size_t err_size = 0);
+
+bool file_exists(const char* path);  // exists and is not a folder
+bool dir_exists(const char* path);   // exists and is a folder
+
+// Creates a folder and its missing parents. True when the folder exists afterwards.
+bool make_dirs(const char* path);
+
+// Folders before files; within each, names compared without regard to case.
+int dir_entry_compare(const dir_entry* a, const dir_entry* b);
+
+// The visible entries of a folder (no ".", "..", dot files, nor special files),
+// sorted with dir_entry_compare, in a malloc'ed array (free with free()).
+// Returns the count, or -1 when the folder cannot be read.
+int list_dir(const char* folder, dir_entry** entries);
+
+// The places the ROM browser offers as roots: "/" and the home folder.
+int list_drives(dir_entry** entries);

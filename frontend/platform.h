@@ -1,0 +1,44 @@
+// The few operating-system services the path, file and log helpers rest on.
+// Paths are UTF-8 and passed to the system as they are; "/" is the only
+// separator (a backslash is an ordinary character in a file name here).
+#pragma once
+#include <cstddef>
+#include <cstdio>
+
+// What a path names: nothing (or something we may not look at), a folder,
+// a regular file, or another kind of node (device, pipe, socket).
+enum class plat_node { none, folder, file, other };
+
+plat_node plat_node_kind(const char* path);
+
+// Opens a file with a C mode text. A file opened for reading must be a regular
+// file: opening a pipe or device for reading would block or never end.
+FILE* plat_fopen(const char* path, const char* mode);
+
+// Flushes the stream's buffer and the file's data to the disk. False on any failure.
+bool plat_flush_to_disk(FILE* f);
+
+// Creates one folder; an existing folder counts as success.
+bool plat_make_dir(const char* path);
+
+// Moves a file over another, replacing it in one step.
+bool plat_move_replace(const char* from, const char* to);
+
+// Makes a completed move survive a crash by syncing the folder that holds
+// the path. Best effort: some file systems cannot sync a folder.
+void plat_sync_parent(const char* path);
+
+bool plat_remove(const char* path);
+
+// Calls visit(name, is_dir, user) for each entry of a folder that a listing
+// shows: not ".", "..", dot files (hidden here), nor anything that is neither
+// a regular file nor a folder once links are followed. False when the folder
+// cannot be read.
+bool plat_enumerate(const char* folder, void (*visit)(const char* name, bool is_dir, void* user),
+                    void* user);
+
+// An environment variable, or null when it is unset.
+const char* plat_getenv(const char* name);
+
+// The local wall-clock time as "%H:%M:%S" into a buffer of at least 9 bytes.
+void plat_local_time_hms(char* out, size_t size);
