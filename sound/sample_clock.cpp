@@ -1,0 +1,35 @@
+#include "sound/sample_clock.h"
+
+void sample_clock::set_rate(uint32_t r) {
+    rate = r;
+    period = r ? (mv::attoseconds_per_second + int64_t(r) - 1) / int64_t(r) : mv::attoseconds_per_second;
+}
+
+uint64_t sample_clock::advance(const mv::emu_time_t& t) {
+    if (period <= 0 || t.attoseconds < 0) return 0;
+    const uint64_t d = uint64_t((t.attoseconds + period - 1) / period);
+    const bool behind = second < t.seconds || (second == t.seconds && index < d);
+    if (!behind) return 0;
+    const int64_t old_pos = int64_t(second) * rate + index;
+    int64_t new_second = t.seconds;
+    uint64_t new_index = d;
+    if (rate && new_index >= rate) {
+        new_index -= rate;
+        new_second += 1;
+    }
+    second = int32_t(new_second);
+    index = uint32_t(new_index);
+    const int64_t new_pos = new_second * int64_t(rate) + int64_t(new_index);
+    const uint64_t due = new_pos > old_pos ? uint64_t(new_pos - old_pos) : 0;
+    count += due;
+    return due;
+}
+
+mv::emu_time_t sample_clock::position() const {
+    const __int128 as = (__int128)index * period;
+    const int64_t whole = int64_t(as / mv::attoseconds_per_second);
+    const int64_t rest = int64_t(as % mv::attoseconds_per_second);
+    const int64_t secs = int64_t(second) + whole;
+    if (secs >= mv::never_seconds) return mv::emu_time_t::never;
+    return mv::emu_time_t{int32_t(secs), rest};
+}
