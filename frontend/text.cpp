@@ -27,3 +27,40 @@ bool str_copy(char* dst, size_t dst_size, const char* src) {
     dst[len] = '\0';
     return fits;
 }
+
+static bool is_space(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+}
+
+const char* parse_int32(const char* text, int32_t* out) {
+    const char* p = text;
+    while (is_space(*p)) p++;
+    bool negative = false;
+    if (*p == '+' || *p == '-') negative = *p++ == '-';
+    if (*p < '0' || *p > '9') return nullptr;
+    // Accumulate the magnitude with a ceiling just past the 32-bit range.
+    const int64_t ceiling = int64_t(INT32_MAX) + 2;
+    int64_t magnitude = 0;
+    for (; *p >= '0' && *p <= '9'; p++) {
+        magnitude = magnitude * 10 + (*p - '0');
+        if (magnitude > ceiling) magnitude = ceiling;
+    }
+    int64_t v = negative ? -magnitude : magnitude;
+    if (v > INT32_MAX) v = INT32_MAX;
+    if (v < INT32_MIN) v = INT32_MIN;
+    *out = int32_t(v);
+    return p;
+}
+
+int parse_int32_list(const char* text, int32_t* out, int max) {
+    int n = 0;
+    const char* p = text;
+    while (n < max) {
+        const char* end = parse_int32(p, &out[n]);
+        if (!end) break;
+        n++;
+        if (*end != ',') break;
+        p = end + 1;
+    }
+    return n;
+}

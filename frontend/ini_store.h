@@ -1,0 +1,56 @@
+// An in-memory key/value store for settings.ini. It keeps every entry of the
+// file, known to the program or not, in the order it was first added, so a
+// rewrite keeps what the program does not use. Keys are (section, key) pairs
+// compared exactly.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+struct ini_entry {
+    char section[48];  // NUL-terminated, cut to fit
+    char key[64];
+    char value[2048];
+    uint32_t hash;  // of section and key, to skip most comparisons
+};
+
+struct ini_store {
+    ini_entry* entries = nullptr;
+    int count = 0;
+    int capacity = 0;
+};
+
+// Limits that keep a hostile file from taking the program's time or memory:
+// a real settings.ini is a few kilobytes.
+constexpr size_t ini_max_file_size = 1 << 20;
+constexpr int ini_max_entries = 4096;
+
+// Parses a whole file into the store (a repeated pair replaces the earlier
+// value in place). False when the file cannot be read or is over the size limit.
+bool ini_load(ini_store* store, const char* path);
+
+// Parses text, as ini_load does with a file's contents.
+void ini_parse(ini_store* store, const char* text, size_t size);
+
+// The value, or null when the pair is absent.
+const char* ini_get(const ini_store* store, const char* section, const char* key);
+
+// The value read as an integer in automatic base (decimal, "0x" hexadecimal,
+// leading 0 octal) from its start, trailing text ignored, saturated to 32 bits.
+// The default when the entry is missing or empty or no digits can be read.
+int32_t ini_get_int(const ini_store* store, const char* section, const char* key, int32_t def);
+
+// Replaces the value of an existing entry or appends one; false when the
+// store cannot grow.
+bool ini_set(ini_store* store, const char* section, const char* key, const char* value);
+bool ini_set_int(ini_store* store, const char* section, const char* key, int32_t value);
+
+// The file text: the header line, then each section (in the order of its
+// first entry) after a blank line, its entries as "key = value" lines.
+// Null when memory fails; free with free().
+char* ini_format(const ini_store* store, size_t* size);
+
+// Writes the store with the atomic file write; false when memory or the write fails.
+bool ini_write(const ini_store* store, const char* path);
+
+// Releases the entries and zeroes the store.
+void ini_free(ini_store* store);
