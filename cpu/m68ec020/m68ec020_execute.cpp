@@ -1,0 +1,96 @@
+// The execute loop: pending reset, interrupts at slice start, the instruction
+// loop with prefetch and dispatch, trace and address-error processing.
+#include "cpu/m68ec020/m68ec020.h"
+
+void m68ec020_cpu::execute() {
+    initial_cycles = cycles;
+    if (reset_cycles) {
+        take_reset_exception();
+        cycles -= reset_cycles;
+        reset_cycles = 0;
+        if (cycles <= 0) return;
+    }
+    if (nmi_pending) {
+        nmi_pending = 0;
+        take_interrupt(7);
+    } else if (int_mask < irq_level) {
+        take_interrupt(irq_level >> 8);
+    }
+    if (stop_state) {
+        if (cycles > 0) cycles = 0;
+        return;
+    }
+
+    const u16* const index = handler_index;
+    const u8* const base_cycles = insn_cycles;
+    const opcode_handler* const handlers = opcode_handlers;
+    for (;;) {
+        try {
+            while (cycles > 0) {
+                if (predecode_hook) {
+                    if (native_routine routine = predecode_hook(pc)) {
+                        routine(this);
+                        continue;
+                    }
+                }
+                ++interpreted_count;
+                trace_pending = flag_t1;
+                insn_start = pc;
+                latch(program_fc(), 1, 2);
+                // run_mode is left as it is on a fault, so that the address-error
+                // processing can tell a fault that follows another one.
+                if (pc & 1) raise_address_error(pc, 16, program_fc());
+                run_mode = 0;
+                const u32 opcode = prefetch_addr == pc ? (prefetch_data & 0xFFFF) : read_program_cached_16(pc);
+                pc += 2;
+                prefetch_data = read_program_cached_16(pc);
+                prefetch_addr = pc;
+                ir = opcode;
+                (this->*handlers[index[opcode]])();
+                cycles -= base_cycles[opcode];
+                if (trace_pending) trace_exception();
+            }
+            insn_start = pc;
+            return;
+        } catch (int thrown) {
+            if (thrown != address_error_throw) throw;
+            address_error_pending = 1;
+            address_error_exception();
+        }
+    }
+}
+
+// Extra cycles of the full index extension format, by bits 5-0 of the word.
+const m68ec020_cpu::u8 m68ec020_cpu::index_ea_cycles[64] = {
+    0, 0,  0,  0,  0, 0,  0,  0,  0, 0,  0,  0,  0, 0,  0,  0,   // BD size 00
+    0, 5,  7,  7,  0, 5,  7,  7,  0, 5,  7,  7,  0, 5,  7,  7,   // 01 null
+    2, 7,  9,  9,  0, 7,  9,  9,  0, 7,  9,  9,  0, 7,  9,  9,   // 10 word
+    6, 11, 13, 13, 0, 11, 13, 13, 0, 11, 13, 13, 0, 11, 13, 13,  // 11 long
+};
+
+m68ec020_cpu::u32 m68ec020_cpu::ea_index(u32 base) {
+    const u32 w = fetch_imm_16();
+    u32 xn = regs[(w >> 12) & 15];
+    if (!(w & 0x800)) xn = static_cast<u32>(static_cast<std::int16_t>(xn & 0xFFFF));
+    const u32 scale = (w >> 9) & 3;
+    if (!(w & 0x100)) return base + static_cast<u32>(static_cast<std::int8_t>(w & 0xFF)) + (xn << scale);
+
+    cycles -= index_ea_cycles[w & 0x3F];
+    if (w & 0x80) base = 0;
+    const u32 index = (w & 0x40) ? 0 : xn << scale;
+    u32 bd = 0;
+    switch ((w >> 4) & 3) {
+    case 2: bd = static_cast<u32>(static_cast<std::int16_t>(fetch_imm_16())); break;
+    case 3: bd = fetch_imm_32(); break;
+    default: break;
+    }
+    if ((w & 7) == 0) return base + index + bd;
+    u32 od = 0;
+    switch (w & 3) {
+    case 2: od = static_cast<u32>(static_cast<std::int16_t>(fetch_imm_16())); break;
+    case 3: od = fetch_imm_32(); break;
+    default: break;
+    }
+    if (!(w & 4)) return read_32_fc(base + index + bd, data_fc()) + od;
+    return read_32_fc(base + bd, data_fc()) + index + od;
+}

@@ -1,0 +1,214 @@
+// Bus accessors, status register and stack banking, input lines, reset, image.
+#include "tests/cpu/m68ec020/bench.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+namespace {
+
+struct split_case {
+    char size;  // 'b', 'w', 'l'
+    std::uint32_t address;
+    std::vector<bench_access> calls;  // expected read32 calls (data ignored)
+};
+
+std::uint32_t read_sized(m68ec020_cpu& c, char size, std::uint32_t a) {
+    if (size == 'b') return c.read_8(a);
+    if (size == 'w') return c.read_16(a);
+    return c.read_32(a);
+}
+
+TEST(m68ec020_bus, reads_split_into_aligned_longs) {
+    const std::vector<split_case> cases = {
+        {'b', 0x1000, {{'r', 0x1000, 0xFF000000, 0}}},
+        {'b', 0x1003, {{'r', 0x1000, 0x000000FF, 0}}},
+        {'w', 0x1000, {{'r', 0x1000, 0xFFFF0000, 0}}},
+        {'w', 0x1001, {{'r', 0x1000, 0x00FFFF00, 0}}},
+        {'w', 0x1002, {{'r', 0x1000, 0x0000FFFF, 0}}},
+        {'w', 0x1003, {{'r', 0x1000, 0x000000FF, 0}, {'r', 0x1004, 0xFF000000, 0}}},
+        {'l', 0x1000, {{'r', 0x1000, 0xFFFFFFFF, 0}}},
+        {'l', 0x1001, {{'r', 0x1000, 0x00FFFFFF, 0}, {'r', 0x1004, 0xFF000000, 0}}},
+        {'l', 0x1002, {{'r', 0x1000, 0x0000FFFF, 0}, {'r', 0x1004, 0xFFFF0000, 0}}},
+        {'l', 0x1003, {{'r', 0x1000, 0x000000FF, 0}, {'r', 0x1004, 0xFFFFFF00, 0}}},
+        {'l', 0xFFFFFE, {{'r', 0xFFFFFC, 0x0000FFFF, 0}, {'r', 0x000000, 0xFFFF0000, 0}}},
+        {'w', 0x01400000, {{'r', 0x400000, 0xFFFF0000, 0}}},
+    };
+    m68ec020_bench b;
+    for (std::uint32_t i = 0; i < 16; ++i) b.poke8(0x1000 + i, 0x11 * (i + 1));
+    b.poke32(0xFFFFFC, 0xA1A2A3A4);
+    b.poke32(0x000000, 0xB1B2B3B4);
+    b.poke16(0x400000, 0xC1C2);
+    for (const split_case& t : cases) {
+        SCOPED_TRACE(testing::Message() << t.size << " at " << std::hex << t.address);
+        b.logging = true;
+        b.clear_log();
+        const std::uint32_t v = read_sized(b.cpu, t.size, t.address);
+        ASSERT_EQ(b.log.size(), t.calls.size());
+        for (std::size_t i = 0; i < t.calls.size(); ++i) {
+            EXPECT_EQ(b.log[i].address, t.calls[i].address);
+            EXPECT_EQ(b.log[i].mask, t.calls[i].mask);
+        }
+        const unsigned n = t.size == 'b' ? 1 : (t.size == 'w' ? 2 : 4);
+        std::uint32_t expect = 0;
+        for (unsigned k = 0; k < n; ++k) expect = (expect << 8) | b.peek8(t.address + k);
+        EXPECT_EQ(v, expect);
+    }
+}
+
+TEST(m68ec020_bus, writes_use_only_the_masked_lanes) {
+    m68ec020_bench b;
+    struct write_case {
+        char size;
+        std::uint32_t address;
+        std::uint32_t value;
+        std::vector<std::pair<std::uint32_t, std::uint32_t>> calls;  // address, mask
+    };
+    const std::vector<write_case> cases = {
+        {'b', 0x2001, 0xAB, {{0x2000, 0x00FF0000}}},
+        {'w', 0x2001, 0xABCD, {{0x2000, 0x00FFFF00}}},
+        {'w', 0x2003, 0xABCD, {{0x2000, 0x000000FF}, {0x2004, 0xFF000000}}},
+        {'l', 0x2002, 0x12345678, {{0x2000, 0x0000FFFF}, {0x2004, 0xFFFF0000}}},
+        {'l', 0x2001, 0x12345678, {{0x2000, 0x00FFFFFF}, {0x2004, 0xFF000000}}},
+        {'l', 0x2003, 0x12345678, {{0x2000, 0x000000FF}, {0x2004, 0xFFFFFF00}}},
+    };
+    for (const write_case& t : cases) {
+        SCOPED_TRACE(testing::Message() << t.size << " at " << std::hex << t.address);
+        for (std::uint32_t i = 0; i < 8; ++i) b.poke8(0x2000 + i, 0xEE);
+        b.logging = true;
+        b.clear_log();
+        if (t.size == 'b') b.cpu.write_8(t.address, t.value);
+        else if (t.size == 'w') b.cpu.write_16(t.address, t.value);
+        else b.cpu.write_32(t.address, t.value);
+        ASSERT_EQ(b.log.size(), t.calls.size());
+        for (std::size_t i = 0; i < t.calls.size(); ++i) {
+            EXPECT_EQ(b.log[i].address, t.calls[i].first);
+            EXPECT_EQ(b.log[i].mask, t.calls[i].second);
+        }
+        const unsigned n = t.size == 'b' ? 1 : (t.size == 'w' ? 2 : 4);
+        for (std::uint32_t i = 0; i < 8; ++i) {
+            const std::uint32_t at = 0x2000 + i;
+            if (at >= t.address && at < t.address + n)
+                EXPECT_EQ(b.peek8(at), (t.value >> (8 * (n - 1 - (at - t.address)))) & 0xFF);
+            else
+                EXPECT_EQ(b.peek8(at), 0xEEu) << "byte outside the access changed at " << at;
+        }
+    }
+}
+
+TEST(m68ec020_bus, program_reads_through_fetch32) {
+    m68ec020_bench b;
+    b.poke32(0x3000, 0x11223344);
+    b.poke32(0x3004, 0x55667788);
+    b.logging = true;
+    EXPECT_EQ(b.cpu.read_program_16(0x3002), 0x3344u);
+    EXPECT_EQ(b.cpu.read_program_32(0x3001), 0x22334455u);
+    EXPECT_EQ(b.cpu.read_program_16_any(0x3003), 0x4455u);
+    EXPECT_EQ(b.cpu.read_program_8(0x3005), 0x66u);
+    for (const bench_access& a : b.log) EXPECT_EQ(a.kind, 'f');
+}
+
+TEST(m68ec020_sr, banking_follows_s_and_m) {
+    m68ec020_bench b;
+    m68ec020_cpu& c = b.cpu;
+    c.set_sr(0x0000);
+    c.regs[15] = 0x1111;  // USP
+    c.sp_bank[4] = 0x4444;
+    c.sp_bank[6] = 0x6666;
+    c.set_sr(0x2700);
+    EXPECT_EQ(c.sp_bank[0], 0x1111u);
+    EXPECT_EQ(c.regs[15], 0x4444u);
+    c.set_sr(0x3700);
+    EXPECT_EQ(c.sp_bank[4], 0x4444u);
+    EXPECT_EQ(c.regs[15], 0x6666u);
+    c.regs[15] = 0x6660;
+    c.set_sr(0x0000);
+    EXPECT_EQ(c.sp_bank[6], 0x6660u);
+    EXPECT_EQ(c.regs[15], 0x1111u);
+    c.set_sr(0xFFFF);
+    EXPECT_EQ(c.get_sr(), 0xF71Fu);
+    c.set_sr(0x0015);
+    EXPECT_EQ(c.get_sr(), 0x0015u);
+    EXPECT_EQ(c.flag_x, 0x100u);
+    EXPECT_EQ(c.flag_nz, 0u);
+    EXPECT_EQ(c.flag_c, 0x100u);
+}
+
+TEST(m68ec020_lines, highest_line_sets_the_level_and_seven_is_an_edge) {
+    m68ec020_bench b;
+    m68ec020_cpu& c = b.cpu;
+    c.set_input_line(7, 1);
+    EXPECT_EQ(c.irq_level, 0x700u);
+    EXPECT_EQ(c.nmi_pending, 1u);
+    c.nmi_pending = 0;
+    c.set_input_line(6, 1);
+    EXPECT_EQ(c.irq_level, 0x700u);
+    EXPECT_EQ(c.nmi_pending, 0u);
+    c.set_input_line(7, 0);
+    EXPECT_EQ(c.irq_level, 0x600u);
+    EXPECT_EQ(c.nmi_pending, 0u);
+    c.set_input_line(6, 0);
+    c.set_input_line(0, 1);
+    c.set_input_line(10, 1);
+    EXPECT_EQ(c.input_lines, 0x401u);
+    EXPECT_EQ(c.irq_level, 0u);
+    c.set_input_line(11, 1);
+    c.set_input_line(-1, 1);
+    EXPECT_EQ(c.input_lines, 0x401u);
+}
+
+TEST(m68ec020_reset, reset_banks_to_isp_and_keeps_the_condition_codes) {
+    m68ec020_bench b;
+    m68ec020_cpu& c = b.cpu;
+    c.set_sr(0x001F);
+    c.regs[15] = 0x5555;
+    c.sp_bank[4] = 0x4444;
+    c.cycles = 100;
+    c.reset();
+    EXPECT_EQ(c.sp_bank[0], 0x5555u);
+    EXPECT_EQ(c.regs[15], 0x4444u);
+    EXPECT_EQ(c.get_sr(), 0x271Fu);
+    EXPECT_EQ(c.cycles, 0);
+    EXPECT_EQ(c.reset_cycles, 4);
+    EXPECT_EQ(c.prefetch_addr, 0x1000u);
+    EXPECT_EQ(c.icache_tag[0], 0xFFFFFFFFu);
+    EXPECT_EQ(c.icache_tag[127], 0xFFFFFFFFu);
+}
+
+TEST(m68ec020_reset, first_execute_takes_the_reset_exception) {
+    m68ec020_bench b;
+    b.poke32(0, 0x00008000);
+    b.poke32(4, 0x00000400);
+    b.place(0x400, {0x4E71, 0x4E71});  // NOP, NOP
+    b.boot();
+    EXPECT_EQ(b.run(4), 4);
+    EXPECT_EQ(b.cpu.regs[15], 0x8000u);
+    EXPECT_EQ(b.cpu.pc, 0x400u);
+    EXPECT_EQ(b.cpu.interpreted_count, 0u);
+    EXPECT_EQ(b.run(2), 2);
+    EXPECT_EQ(b.cpu.pc, 0x402u);
+}
+
+TEST(m68ec020_image, load_keeps_callbacks_and_tables_and_clamps_indexes) {
+    m68ec020_bench b;
+    b.cpu.regs[3] = 0x12345678;
+    std::uint8_t image[m68ec020_cpu::state_size];
+    b.cpu.save_image(image);
+    std::uint8_t hostile[m68ec020_cpu::state_size];
+    std::memcpy(hostile, image, sizeof hostile);
+    std::memset(hostile, 0xA5, 0x40);                                   // callbacks
+    std::memset(hostile + offsetof(m68ec020_cpu, handler_index), 0xA5, 24);  // table pointers
+    std::memset(hostile + offsetof(m68ec020_cpu, flag_t1), 0xFF, 36);      // flag words
+    std::memset(hostile + offsetof(m68ec020_cpu, extra_bcc_b_not_taken), 0x7F, 32);
+    b.cpu.load_image(hostile);
+    EXPECT_EQ(std::memcmp(&b.cpu, image, 0x40), 0);
+    EXPECT_EQ(b.cpu.handler_index, m68ec020_cpu::handler_index_tables);
+    EXPECT_EQ(b.cpu.regs[3], 0x12345678u);
+    EXPECT_EQ(b.cpu.flag_s, 4u);
+    EXPECT_EQ(b.cpu.flag_m, 2u);
+    EXPECT_LE(b.cpu.bank_index(), 6u);
+    EXPECT_LE(b.cpu.extra_shift, 255);
+}
+
+}  // namespace
