@@ -1,0 +1,16 @@
+// The toast: one short line shown at the bottom of the output for two
+// seconds (drawn by the frame composition) and written to the log.
+#pragma once
+#include <cstdint>
+
+struct toast_state {
+    char text[160];      // at most 159 characters; longer texts are cut
+    uint64_t expires_at;  // performance-counter time the toast disappears
+};
+
+// Formats the text, shows it for two seconds from now (replacing any toast
+// shown before) and logs it.
+void toast_show(toast_state& t, const char* format, ...) __attribute__((format(printf, 2, 3)));
+
+// Whether the toast is still shown at the performance-counter time now.
+bool toast_visible(const toast_state& t, uint64_t now);
