@@ -91,15 +91,18 @@ struct ea_cost {
 // Adds one row per entry of Costs for an instruction whose effective address is
 // in bits 5-0 of base: the handler is H<mode>::run, the name the pattern with
 // the mode token. Costs must be a constexpr array of ea_cost with static storage:
-//     static constexpr ea_cost scc_modes[] = {{ea_mode::d, 4}, {ea_mode::ind, 10}, ...};
+//     constexpr ea_cost scc_modes[] = {{ea_mode::d, 4}, {ea_mode::ind, 10}, ...};
 //     template <ea_mode M> using seq = scc_handler<7, M>;
 //     add_ea_rows<seq, scc_modes>(rows, 0x57C0, "op_seq_b_%");
+// fixed is the mask of the opcode bits above the field that the rows test;
+// leave a register field open with it (ADD <ea>,Dn: base 0xD000, fixed 0xF1C0).
 template <template <ea_mode> class H, const auto& Costs>
-void add_ea_rows(m68ec020_row_sink& rows, std::uint16_t base, std::string_view pattern) {
+void add_ea_rows(m68ec020_row_sink& rows, std::uint16_t base, std::string_view pattern,
+                 std::uint16_t fixed = 0xFFC0) {
     constexpr std::size_t n = std::size(Costs);
     [&]<std::size_t... I>(std::index_sequence<I...>) {
         (rows.add(static_cast<std::uint16_t>(base | ea_field(Costs[I].mode).match),
-                  static_cast<std::uint16_t>(0xFFC0 | ea_field(Costs[I].mode).mask), Costs[I].cycles,
+                  static_cast<std::uint16_t>((fixed & 0xFFC0) | ea_field(Costs[I].mode).mask), Costs[I].cycles,
                   handler_of<&H<Costs[I].mode>::run>(), row_name(pattern, ea_token(Costs[I].mode))),
          ...);
     }(std::make_index_sequence<n>{});
