@@ -1,0 +1,18 @@
+// Where the save-state and movie operations send what the user should see: a
+// toast line or an error box. The main loop points these at its toast and
+// error box; without a sink the texts go to the log, so nothing is lost.
+#pragma once
+#include <cstddef>
+
+struct fe_notify {
+    void (*toast)(void* user, const char* text);
+    void (*error_box)(void* user, const char* title, const char* text);
+    void* user;
+};
+
+constexpr size_t notice_toast_size = 160;  // a toast holds at most 159 characters
+
+// Formats a toast (cut to 159 characters) and hands it on.
+void notify_toast(const fe_notify* n, const char* format, ...) __attribute__((format(printf, 2, 3)));
+
+void notify_error_box(const fe_notify* n, const char* title, const char* text);
