@@ -1,0 +1,183 @@
+#include "mv/gfx_set.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace mv {
+
+namespace {
+
+// (S / tile_bits) * n / d for a total, a + n * S / d for an offset.
+uint64_t resolve_fraction(uint32_t v, uint64_t source_bits, uint32_t tile_bits, bool is_total) {
+    uint64_t n = (v >> 27) & 15, d = (v >> 23) & 15, a = v & 0x7fffff;
+    if (d == 0) return is_total ? 0 : a;
+    if (is_total) return tile_bits ? (source_bits / tile_bits) * n / d : 0;
+    return a + n * source_bits / d;
+}
+
+uint32_t clamp_u32(uint64_t v) { return v > 0xffffffffu ? 0xffffffffu : uint32_t(v); }
+
+}  // namespace
+
+gfx_set_t::gfx_set_t(const tile_layout& layout, const uint8_t* src, size_t src_bytes, uint32_t colours,
+                     uint32_t base) {
+    tile_layout l = layout;
+    source_bytes = src ? src_bytes : 0;
+    resolve_layout(l);
+    colour_base = base;
+    colour_count = colours;
+    change_count = 1;
+    set_layout(l, src);
+}
+
+void gfx_set_t::resolve_layout(tile_layout& l) const {
+    uint64_t s = uint64_t(source_bytes) * 8;
+    if (is_region_fraction(l.total)) l.total = clamp_u32(resolve_fraction(l.total, s, l.tile_bits, true));
+    if (l.plane_offset[0] == raw_layout_marker) return;
+    auto fix = [&](uint32_t& v) {
+        if (is_region_fraction(v)) v = clamp_u32(resolve_fraction(v, s, l.tile_bits, false));
+    };
+    for (unsigned p = 0; p < std::min<unsigned>(l.planes, max_planes); p++) fix(l.plane_offset[p]);
+    for (unsigned x = 0; x < std::min<unsigned>(l.width, max_tile_size); x++) fix(l.x_offset[x]);
+    for (unsigned y = 0; y < std::min<unsigned>(l.height, max_tile_size); y++) fix(l.y_offset[y]);
+}
+
+void gfx_set_t::set_layout(const tile_layout& l, const uint8_t* src) {
+    source = src;
+    source_words = false;
+    width = std::min<uint16_t>(l.width, max_tile_size);
+    height = std::min<uint16_t>(l.height, max_tile_size);
+    total = l.total;
+    planes = uint8_t(std::clamp<uint16_t>(l.planes, 1, max_planes));
+    tile_bits = l.tile_bits;
+    raw = l.plane_offset[0] == raw_layout_marker;
+    granularity = uint16_t(1u << planes);
+    std::vector<uint8_t>().swap(decoded);
+    pixel_offsets_.clear();
+    if (!raw) {
+        plane_offsets.assign(l.plane_offset, l.plane_offset + planes);
+        x_offsets.assign(l.x_offset, l.x_offset + width);
+        y_offsets.assign(l.y_offset, l.y_offset + height);
+        row_bytes = width;
+        tile_bytes = uint32_t(width) * height;
+        pixels = nullptr;  // the decoded buffer comes with the first decode
+        uint64_t span = 0;
+        for (uint32_t p : plane_offsets) span = std::max<uint64_t>(span, p);
+        uint64_t ymax = 0, xmax = 0;
+        for (uint32_t y : y_offsets) ymax = std::max<uint64_t>(ymax, y);
+        for (uint32_t x : x_offsets) xmax = std::max<uint64_t>(xmax, x);
+        tile_span_bits_ = span + ymax + xmax + 1;
+        pixel_offsets_.resize(size_t(width) * height);
+        for (unsigned y = 0; y < height; y++)
+            for (unsigned x = 0; x < width; x++) pixel_offsets_[y * width + x] = y_offsets[y] + x_offsets[x];
+    } else {
+        plane_offsets.clear();
+        x_offsets.clear();
+        y_offsets.clear();
+        row_bytes = l.y_offset[0] / 8;
+        tile_bytes = tile_bits / 8;
+        pixels = src;
+    }
+    dirty.assign(total, 1);
+}
+
+void gfx_set_t::set_raw(const uint8_t* raw_pixels, uint16_t w, uint16_t h, uint32_t tile_count, uint32_t row_bits,
+                        uint32_t tile_bit_count) {
+    source = raw_pixels;
+    source_words = false;
+    pixels = raw_pixels;
+    width = w;
+    height = h;
+    total = tile_count;
+    granularity = 256;
+    raw = true;
+    planes = 8;
+    tile_bits = tile_bit_count;
+    std::vector<uint32_t>().swap(plane_offsets);
+    std::vector<uint32_t>().swap(x_offsets);
+    std::vector<uint32_t>().swap(y_offsets);
+    std::vector<uint32_t>().swap(pixel_offsets_);
+    std::vector<uint8_t>().swap(decoded);
+    row_bytes = row_bits / 8;
+    tile_bytes = tile_bit_count / 8;
+    dirty.assign(total, 1);
+}
+
+void gfx_set_t::set_source(const uint8_t* bytes, size_t byte_count) {
+    source = bytes;
+    source_bytes = bytes ? byte_count : 0;
+    source_words = false;
+    if (raw) pixels = bytes;
+    mark_all_dirty();
+}
+
+void gfx_set_t::set_source(const uint16_t* words, size_t word_count) {
+    source = reinterpret_cast<const uint8_t*>(words);
+    source_bytes = words ? word_count * 2 : 0;
+    // A raw set reads its pixels byte for byte, so only a planar set can use the word view.
+    source_words = !raw;
+    if (raw) pixels = source;
+    mark_all_dirty();
+}
+
+void gfx_set_t::mark_all_dirty() { std::fill(dirty.begin(), dirty.end(), uint8_t(1)); }
+
+uint8_t gfx_set_t::source_byte(size_t b) const {
+    if (!source_words) return source[b];
+    uint16_t w;
+    std::memcpy(&w, source + (b & ~size_t(1)), 2);
+    return uint8_t(w >> ((b & 1) * 8));
+}
+
+template <bool checked, bool words>
+void gfx_set_t::decode_planes(uint32_t t, uint8_t* out, uint8_t pen_bits) const {
+    const uint64_t limit = uint64_t(source_bytes) * 8;
+    const size_t n = pixel_offsets_.size();
+    const uint32_t* offs = pixel_offsets_.data();
+    for (unsigned p = 0; p < planes; p++) {
+        const uint8_t pen_bit = uint8_t(1u << (planes - 1 - p));
+        if (!(pen_bit & pen_bits)) continue;
+        const uint64_t base = uint64_t(t) * tile_bits + plane_offsets[p];
+        for (size_t i = 0; i < n; i++) {
+            const uint64_t b = base + offs[i];
+            if (checked && b >= limit) continue;
+            uint8_t byte;
+            if constexpr (words)
+                byte = source_byte(size_t(b >> 3));
+            else
+                byte = source[b >> 3];
+            if ((byte >> (7 - (b & 7))) & 1) out[i] |= pen_bit;
+        }
+    }
+}
+
+void gfx_set_t::decode_tile_into(uint32_t t, uint8_t* out, uint8_t pen_bits) const {
+    std::memset(out, 0, size_t(width) * height);
+    if (raw || t >= total || !source) return;
+    const bool fits = uint64_t(t) * tile_bits + tile_span_bits_ <= uint64_t(source_bytes) * 8;
+    if (fits) {
+        if (source_words)
+            decode_planes<false, true>(t, out, pen_bits);
+        else
+            decode_planes<false, false>(t, out, pen_bits);
+    } else {
+        if (source_words)
+            decode_planes<true, true>(t, out, pen_bits);
+        else
+            decode_planes<true, false>(t, out, pen_bits);
+    }
+}
+
+void gfx_set_t::decode_tile(uint32_t t) {
+    if (t >= total) return;
+    if (!raw) {
+        if (decoded.empty()) {
+            decoded.assign(size_t(total) * tile_bytes, 0);
+            pixels = decoded.data();
+        }
+        decode_tile_into(t, decoded.data() + size_t(t) * tile_bytes, 0xff);
+    }
+    dirty[t] = 0;
+}
+
+}  // namespace mv
