@@ -1,0 +1,555 @@
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "board/rom_set.h"
+#include "board/zip_archive.h"
+#include "tools/romset_builder/romset_builder.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using entries_t = std::vector<romset::entry>;
+
+// A path of the test's own in the build tree (tests run in parallel processes).
+std::string test_path(const std::string& suffix) {
+    const auto* info = testing::UnitTest::GetInstance()->current_test_info();
+    std::string name = std::string(info->test_suite_name()) + "_" + info->name();
+    for (char& c : name)
+        if (!isalnum(uint8_t(c))) c = '_';
+    fs::create_directories(ROMSET_TEST_DIR);
+    return std::string(ROMSET_TEST_DIR) + "/" + name + suffix;
+}
+
+// The entries of a complete set whose files are zeros apart from their CRC bytes:
+// cheap to build, and enough for everything the check looks at.
+const entries_t& zero_entries() {
+    static const entries_t entries = [] {
+        romset::content c;
+        c.fill = romset::fill_kind::zero;
+        entries_t e;
+        std::string err;
+        EXPECT_TRUE(romset::set_entries(c, e, err)) << err;
+        return e;
+    }();
+    return entries;
+}
+
+romset::entry named(const std::string& name, std::vector<uint8_t> data) {
+    romset::entry e;
+    e.name = name;
+    e.data = std::move(data);
+    return e;
+}
+
+void drop(entries_t& e, const std::string& name) {
+    std::erase_if(e, [&](const romset::entry& x) { return x.name == name; });
+}
+
+const std::string not_set = "Not the Corrindel 'vashmere' set.";
+std::string looks_like(const std::string& d) {
+    return "This looks like " + d + ", not Vashmere (World). Select the Corrindel 'vashmere' set.";
+}
+
+// ---------------------------------------------------------------- the check
+
+struct check_case {
+    const char* what;
+    std::function<void(entries_t&)> edit;  // applied to a complete set
+    const char* message;                   // nullptr: the check passes
+};
+
+const check_case check_cases[] = {
+    {"complete set", [](entries_t&) {}, nullptr},
+    {"folders, letter case and extra entries",
+     [](entries_t& e) {
+         for (size_t i = 0; i < e.size(); i++) {
+             if (i % 3 == 0) e[i].name = "roms/deeper/" + e[i].name;
+             if (i % 2 == 0)
+                 for (char& c : e[i].name) c = char(toupper(uint8_t(c)));
+         }
+         e.insert(e.begin() + 5, named("readme.txt", {'h', 'i'}));
+         e.push_back(named("extra/unused.bin", std::vector<uint8_t>(300, 7)));
+     },
+     nullptr},
+    {"backslash folder without a slash", [](entries_t& e) { e[0].name = "dir\\" + e[0].name; }, nullptr},
+    {"a\\b/c is compared as c", [](entries_t& e) { e[0].name = "a\\b/" + e[0].name; }, nullptr},
+    {"a/b\\c is compared as b\\c", [](entries_t& e) { e[0].name = "a/b\\" + e[0].name; },
+     " Missing: program_00.rom"},
+    {"the first of two same-named entries is the one tested (bad first)",
+     [](entries_t& e) {
+         romset::entry bad = e[1];
+         bad.name = "old/" + bad.name;
+         bad.data.push_back(0);
+         e.insert(e.begin(), bad);
+     },
+     " Wrong size/CRC: program_01.rom"},
+    {"the first of two same-named entries is the one tested (good first)",
+     [](entries_t& e) {
+         romset::entry bad = e[1];
+         bad.name = "old/" + bad.name;
+         bad.data[0] ^= 1;
+         e.push_back(bad);
+     },
+     nullptr},
+    {"missing files are listed in table order",
+     [](entries_t& e) {
+         drop(e, "samples_26.rom");
+         drop(e, "sprite_04.rom");
+         drop(e, "program_00.rom");
+     },
+     " Missing: program_00.rom sprite_04.rom samples_26.rom"},
+    {"wrong size and wrong CRC are listed in table order",
+     [](entries_t& e) {
+         e[20].data.pop_back();  // tile_hi_20: one byte short
+         e[2].data[100] ^= 0x10; // program_02: right size, other bytes
+         e[25].data.push_back(0);
+     },
+     " Wrong size/CRC: program_02.rom tile_hi_20.rom samples_25.rom"},
+    {"both lists, missing first",
+     [](entries_t& e) {
+         e[7].data[0] = 1;
+         drop(e, "sound_23.rom");
+     },
+     " Missing: sound_23.rom Wrong size/CRC: sprite_07.rom"},
+    {"the fourth program file absent and no marker: it is listed as missing",
+     [](entries_t& e) { drop(e, "program_03.rom"); }, " Missing: program_03.rom"},
+    {"another set's marker",
+     [](entries_t& e) {
+         drop(e, "program_03.rom");
+         e.push_back(named("pelldrn_program_03.rom", {1, 2, 3}));
+     },
+     "=Pelldrin (pelldrn)"},
+    {"the other-set message wins over missing files",
+     [](entries_t& e) {
+         e.resize(2);
+         e.push_back(named("sets/MORWICK_PROGRAM_03.ROM", {1}));
+     },
+     "=Morrowick (morwick)"},
+    {"markers are tried in table order, not directory order",
+     [](entries_t& e) {
+         drop(e, "program_03.rom");
+         e.insert(e.begin(), named("morwick_program_03.rom", {1}));
+         e.push_back(named("a\\program_03J.rom", {1}));
+     },
+     "=Vashmere (Japan, vashmerej)"},
+    {"a marker beside a wrong fourth program file does not count",
+     [](entries_t& e) {
+         e[3].data.push_back(0);
+         e.push_back(named("program_03j.rom", {1}));
+     },
+     " Wrong size/CRC: program_03.rom"},
+    {"a damaged entry with a right directory passes the check",
+     [](entries_t& e) { e[9].harm = romset::damage::corrupt_stream; }, nullptr},
+};
+
+void PrintTo(const check_case& c, std::ostream* os) { *os << c.what; }
+
+class RomSetCheck : public testing::TestWithParam<check_case> {};
+
+TEST_P(RomSetCheck, JudgesTheDirectory) {
+    const check_case& c = GetParam();
+    entries_t e = zero_entries();
+    c.edit(e);
+    const std::string path = test_path(".zip");
+    std::string err;
+    ASSERT_TRUE(romset::write_zip(path, e, err)) << err;
+
+    std::string text = "untouched";
+    const bool ok = rom_set_check(path.c_str(), text);
+    if (!c.message) {
+        EXPECT_TRUE(ok) << text;
+        EXPECT_EQ(text, "untouched");
+    } else if (c.message[0] == '=') {
+        EXPECT_FALSE(ok);
+        EXPECT_EQ(text, looks_like(c.message + 1));
+    } else {
+        EXPECT_FALSE(ok);
+        EXPECT_EQ(text, not_set + c.message);
+    }
+    fs::remove(path);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, RomSetCheck, testing::ValuesIn(check_cases),
+                         [](const testing::TestParamInfo<check_case>& info) {
+                             return "case_" + std::to_string(info.index);
+                         });
+
+TEST(RomSetCheck, FilesThatAreNoArchive) {
+    const std::string dir = test_path("_dir");
+    fs::create_directories(dir);
+    const std::string text_file = test_path(".txt");
+    std::string err;
+    ASSERT_TRUE(romset::write_file(text_file, std::vector<uint8_t>(4000, 'x'), err));
+
+    // A set cut short loses its directory.
+    const std::string cut = test_path("_cut.zip");
+    ASSERT_TRUE(romset::write_zip(cut, zero_entries(), err)) << err;
+    fs::resize_file(cut, fs::file_size(cut) / 2);
+    // An empty file and a bare end-of-directory record that claims entries.
+    const std::string empty = test_path("_empty.zip");
+    ASSERT_TRUE(romset::write_file(empty, {}, err));
+    const std::string lying = test_path("_lying.zip");
+    std::vector<uint8_t> eocd = {0x50, 0x4B, 0x05, 0x06, 0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF,
+                                 0xFF, 0xFF, 0xFF, 0x7F, 0, 0, 0, 0, 0, 0};
+    ASSERT_TRUE(romset::write_file(lying, eocd, err));
+
+    for (const std::string& p : {dir, text_file, cut, empty, lying, dir + "/does_not_exist.zip"}) {
+        SCOPED_TRACE(p);
+        std::string text;
+        EXPECT_FALSE(rom_set_check(p.c_str(), text));
+        EXPECT_EQ(text, "Cannot open \"" + p + "\" as a zip archive.");
+        rom_regions r;
+        text.clear();
+        EXPECT_FALSE(rom_set_load(p.c_str(), r, text));
+        EXPECT_EQ(text, "Cannot open \"" + p + "\" as a zip archive.");
+    }
+    std::string text;
+    EXPECT_FALSE(rom_set_check(nullptr, text));
+    EXPECT_EQ(text, "Cannot open \"\" as a zip archive.");
+    text.clear();
+    EXPECT_FALSE(rom_set_check("", text));
+    EXPECT_EQ(text, "Cannot open \"\" as a zip archive.");
+    rom_regions r;
+    EXPECT_FALSE(rom_set_load(nullptr, r, text));
+    EXPECT_EQ(text, "Cannot open \"\" as a zip archive.");
+    for (const std::string& p : {dir, text_file, cut, empty, lying}) fs::remove_all(p);
+}
+
+TEST(RomSetCheck, LongPathsAreCutSafelyIntoABuffer) {
+    // 300 two-byte characters: the message does not fit a 256-byte buffer.
+    std::string path = "/nonexistent/";
+    for (int i = 0; i < 300; i++) path += "\xC3\xA9";
+    char buf[256];
+    std::memset(buf, '#', sizeof buf);
+    EXPECT_FALSE(rom_set_check(path.c_str(), buf, sizeof buf));
+    const std::string got(buf);
+    EXPECT_LT(got.size(), sizeof buf);
+    EXPECT_EQ(got.rfind("Cannot open \"/nonexistent/", 0), 0u);
+    // Cut after a whole character: the tail is a complete two-byte sequence.
+    EXPECT_EQ((got.size() - 26) % 2, 0u);
+    EXPECT_EQ(uint8_t(got.back()), 0xA9);
+
+    struct cut_case {
+        std::string text;
+        size_t size;
+        std::string want;
+    };
+    const cut_case cases[] = {
+        {"abc", 10, "abc"},
+        {"abc", 3, "ab"},
+        {"ab\xE2\x82\xAC", 5, "ab"},        // a 3-byte sequence needs 5 + NUL
+        {"ab\xE2\x82\xAC", 6, "ab\xE2\x82\xAC"},
+        {"\xF0\x9F\x98\x80x", 4, ""},
+        {"abc", 1, ""},
+    };
+    for (const auto& c : cases) {
+        char out[16];
+        std::memset(out, '#', sizeof out);
+        copy_error_text(c.text, out, c.size);
+        EXPECT_EQ(std::string(out), c.want) << c.text << " into " << c.size;
+    }
+    copy_error_text("abc", nullptr, 10);  // no buffer: nothing to do
+}
+
+// ---------------------------------------------------------------- entry lookup and reads
+
+TEST(RomSetEntries, FindEntryByNameWithoutFolderAndCase) {
+    const std::string path = test_path(".zip");
+    std::string err;
+    const entries_t e = {named("x/y\\Alpha.bin", {1}), named("BETA.BIN", {2}), named("q\\gamma.bin", {3}),
+                         named("z/beta.bin", {4}), named("delta.bin/", {})};
+    ASSERT_TRUE(romset::write_zip(path, e, err)) << err;
+    zip_archive z;
+    ASSERT_TRUE(z.open(path.c_str()));
+    EXPECT_EQ(z.num_files(), 5u);
+    EXPECT_EQ(zip_find_entry(z, "alpha.bin"), -1);  // compared as "y\Alpha.bin"
+    EXPECT_EQ(zip_find_entry(z, "y\\ALPHA.bin"), 0);
+    EXPECT_EQ(zip_find_entry(z, "beta.bin"), 1);    // first in directory order
+    EXPECT_EQ(zip_find_entry(z, "GAMMA.BIN"), 2);
+    EXPECT_EQ(zip_find_entry(z, "delta.bin"), -1);
+    EXPECT_EQ(zip_find_entry(z, ""), 4);            // a folder entry has an empty name
+    EXPECT_EQ(zip_find_entry(z, nullptr), -1);
+
+    zip_entry_stat st;
+    ASSERT_TRUE(z.file_stat(3, st));
+    EXPECT_EQ(st.name, "z/beta.bin");
+    EXPECT_EQ(st.size, 1u);
+    EXPECT_EQ(st.crc32, zip_crc32(std::vector<uint8_t>{4}));
+    EXPECT_FALSE(z.file_stat(5, st));
+    std::vector<uint8_t> out;
+    ASSERT_TRUE(z.extract(3, out, 1));
+    EXPECT_EQ(out, std::vector<uint8_t>{4});
+    z.close();
+    EXPECT_EQ(z.num_files(), 0u);
+    EXPECT_EQ(zip_find_entry(z, "beta.bin"), -1);
+    fs::remove(path);
+}
+
+TEST(RomSetEntries, ReadEntryChecksSizeAndCrcAgainstTheTable) {
+    const std::string path = test_path(".zip");
+    std::string err;
+    entries_t e;
+    e.push_back(zero_entries()[22]);                        // sound_22.rom: good
+    e.push_back(zero_entries()[23]);
+    e.back().data[5] = 1;                                   // sound_23.rom: CRC differs
+    e.push_back(named("sound_22.rom.bak", std::vector<uint8_t>(10, 0)));
+    e.push_back(zero_entries()[10]);
+    e.back().harm = romset::damage::data_longer;            // sprite_10.rom: more than recorded
+    e.push_back(zero_entries()[11]);
+    e.back().harm = romset::damage::crc_mismatch;
+    e.push_back(zero_entries()[12]);
+    e.back().harm = romset::damage::data_shorter;
+    e.push_back(zero_entries()[13]);
+    e.back().harm = romset::damage::corrupt_stream;
+    e.push_back(zero_entries()[14]);
+    e.back().data.resize(0x200100);                         // sprite_hi_14.rom: too long
+    ASSERT_TRUE(romset::write_zip(path, e, err)) << err;
+    zip_archive z;
+    ASSERT_TRUE(z.open(path.c_str()));
+
+    std::string text;
+    rom_reader rd{z, text};
+    std::vector<uint8_t> bytes = {9, 9, 9};
+    ASSERT_TRUE(rom_read_entry(rd, "SOUND_22.ROM", bytes));
+    EXPECT_EQ(bytes, zero_entries()[22].data);
+    EXPECT_TRUE(text.empty());
+
+    const char* refused[] = {"sound_23.rom",  "sprite_10.rom",    "sprite_11.rom",    "sprite_hi_12.rom",
+                             "sprite_hi_13.rom", "sprite_hi_14.rom", "sprite_hi_15.rom", "not_in_table.rom"};
+    for (const char* name : refused) {
+        bytes = {1};
+        EXPECT_FALSE(rom_read_entry(rd, name, bytes)) << name;
+        EXPECT_EQ(text, std::string(name) + ": read error or CRC mismatch.");
+        EXPECT_TRUE(bytes.empty());
+    }
+    fs::remove(path);
+}
+
+// ---------------------------------------------------------------- the assembly
+
+// What each region must hold, worked out from the files independently of the loader.
+void expect_regions_hold(const rom_regions& r, const std::vector<std::vector<uint8_t>>& f) {
+    ASSERT_EQ(r.program.size(), 0x80000u);
+    ASSERT_EQ(r.sprite_gfx.size(), 0xD00000u);
+    ASSERT_EQ(r.sprite_gfx_hi.size(), 0x680000u);
+    ASSERT_EQ(r.tile_gfx.size(), 0x600000u);
+    ASSERT_EQ(r.tile_gfx_hi.size(), 0x300000u);
+    ASSERT_EQ(r.sound_program.size(), 0xC0000u);
+    ASSERT_EQ(r.samples.size(), 0x800000u);
+
+    size_t bad = 0;
+    auto check = [&](bool ok, const char* where, size_t at) {
+        if (!ok && bad++ < 5) ADD_FAILURE() << where << " differs at " << std::hex << at;
+    };
+    for (size_t i = 0; i < 0x80000; i++) {
+        const uint32_t want = uint32_t(f[0][i]) << 24 | uint32_t(f[1][i]) << 16 | uint32_t(f[2][i]) << 8 | f[3][i];
+        check(r.program[i] == want, "program", i);
+    }
+    // Sprite pairs: byte interleave at 0, 4, 8 and 12 MB.
+    const size_t sprite_base[] = {0x000000, 0x400000, 0x800000, 0xC00000};
+    for (size_t p = 0; p < 4; p++) {
+        const auto& a = f[4 + 2 * p];
+        const auto& b = f[5 + 2 * p];
+        for (size_t j = 0; j < a.size(); j++) {
+            check(r.sprite_gfx[sprite_base[p] + 2 * j] == a[j], "sprite even", sprite_base[p] + 2 * j);
+            check(r.sprite_gfx[sprite_base[p] + 2 * j + 1] == b[j], "sprite odd", sprite_base[p] + 2 * j + 1);
+        }
+    }
+    const size_t hi_base[] = {0x000000, 0x200000, 0x400000, 0x600000};
+    for (size_t k = 0; k < 4; k++)
+        for (size_t j = 0; j < f[12 + k].size(); j++)
+            check(r.sprite_gfx_hi[hi_base[k] + j] == f[12 + k][j], "sprite high", hi_base[k] + j);
+    // Tile pairs: 16-bit interleave at 0 and 4 MB.
+    for (size_t p = 0; p < 2; p++) {
+        const size_t base = p * 0x400000;
+        const auto& a = f[16 + 2 * p];
+        const auto& b = f[17 + 2 * p];
+        for (size_t j = 0; j < a.size() / 2; j++) {
+            check(r.tile_gfx[base + 4 * j] == a[2 * j] && r.tile_gfx[base + 4 * j + 1] == a[2 * j + 1], "tile a",
+                  base + 4 * j);
+            check(r.tile_gfx[base + 4 * j + 2] == b[2 * j] && r.tile_gfx[base + 4 * j + 3] == b[2 * j + 1], "tile b",
+                  base + 4 * j + 2);
+        }
+    }
+    for (size_t j = 0; j < f[20].size(); j++) check(r.tile_gfx_hi[j] == f[20][j], "tile high 0", j);
+    for (size_t j = 0; j < f[21].size(); j++) check(r.tile_gfx_hi[0x200000 + j] == f[21][j], "tile high 1", j);
+    for (size_t w = 0; w < 0xC0000; w++) {
+        const uint16_t want = w < 0x80000 ? 0 : uint16_t(f[22][w - 0x80000] << 8 | f[23][w - 0x80000]);
+        check(r.sound_program[w] == want, "sound program", w);
+    }
+    for (size_t w = 0; w < 0x800000; w++) {
+        uint16_t want = 0;
+        if (w >= 0x200000 && w < 0x400000) want = uint16_t(f[24][w - 0x200000] << 8);
+        if (w >= 0x400000 && w < 0x600000) want = uint16_t(f[25][w - 0x400000] << 8);
+        if (w >= 0x700000) want = uint16_t(f[26][w - 0x700000] << 8);
+        check(r.samples[w] == want, "samples", w);
+    }
+    EXPECT_EQ(bad, 0u);
+}
+
+std::vector<std::vector<uint8_t>> files_of(const romset::content& c) {
+    std::vector<std::vector<uint8_t>> f(romset::row_count);
+    std::string err;
+    for (int row = 0; row < romset::row_count; row++) EXPECT_TRUE(romset::row_file(row, c, f[size_t(row)], err)) << err;
+    return f;
+}
+
+TEST(RomSetLoad, PatternSetLandsInEveryRegionAndNothingElse) {
+    romset::content c;
+    c.seed = 11;
+    const std::string path = test_path(".zip");
+    std::string err;
+    ASSERT_TRUE(romset::build_set(path, c, err)) << err;
+
+    // Regions holding data of an earlier load, at other sizes, are rebuilt whole.
+    rom_regions r;
+    r.program.assign(10, 0xDEADBEEF);
+    r.sprite_gfx.assign(0xE00000, 0x77);
+    r.samples.assign(0x800000, 0x5555);
+    r.tile_gfx_hi.assign(5, 1);
+    std::string text = "untouched";
+    ASSERT_TRUE(rom_set_load(path.c_str(), r, text)) << text;
+    EXPECT_EQ(text, "untouched");
+    expect_regions_hold(r, files_of(c));
+    fs::remove(path);
+}
+
+TEST(RomSetLoad, ProgramImagesSitAtTheirCpuAddresses) {
+    romset::content c;
+    c.fill = romset::fill_kind::zero;
+    for (int i = 0; i < 4096; i++) c.program.push_back(uint8_t(i * 7 + 1));
+    for (int i = 0; i < 1000; i++) c.sound_program.push_back(uint8_t(0xFF - i));
+    const std::string path = test_path(".zip");
+    std::string err;
+    ASSERT_TRUE(romset::build_set(path, c, err)) << err;
+    rom_regions r;
+    ASSERT_TRUE(rom_set_load(path.c_str(), r, err)) << err;
+
+    // CPU address 0 in bits 31-24 of word 0.
+    EXPECT_EQ(r.program[0], 0x01080F16u);
+    for (size_t a = 0; a < c.program.size(); a++)
+        ASSERT_EQ(uint8_t(r.program[a / 4] >> (24 - 8 * (a % 4))), c.program[a]) << a;
+    EXPECT_EQ(r.program[1024], 0u);
+    // Sound program byte a at sound word 0x80000 + a / 2, even bytes high.
+    EXPECT_EQ(r.sound_program[0x7FFFF], 0u);
+    EXPECT_EQ(r.sound_program[0x80000], 0xFFFEu);
+    for (size_t a = 0; a < c.sound_program.size(); a++)
+        ASSERT_EQ(uint8_t(r.sound_program[0x80000 + a / 2] >> (a % 2 ? 0 : 8)), c.sound_program[a]) << a;
+    expect_regions_hold(r, files_of(c));
+    fs::remove(path);
+}
+
+TEST(RomSetLoad, TheFirstOfTwoSameNamedEntriesIsRead) {
+    romset::content c;
+    c.fill = romset::fill_kind::zero;
+    romset::content other;
+    other.seed = 3;  // pattern, forged to the same CRC-32
+    entries_t e = zero_entries();
+    romset::entry first;
+    first.name = "first/SPRITE_HI_15.rom";
+    std::string err;
+    ASSERT_TRUE(romset::row_file(15, other, first.data, err)) << err;
+    e.insert(e.begin(), first);
+    const std::string path = test_path(".zip");
+    ASSERT_TRUE(romset::write_zip(path, e, err)) << err;
+
+    rom_regions r;
+    ASSERT_TRUE(rom_set_load(path.c_str(), r, err)) << err;
+    auto f = files_of(c);
+    f[15] = first.data;
+    expect_regions_hold(r, f);
+    fs::remove(path);
+}
+
+struct damage_case {
+    int row;
+    romset::damage how;
+};
+
+void PrintTo(const damage_case& d, std::ostream* os) { *os << "row " << d.row << ", damage " << int(d.how); }
+
+class RomSetLoadDamage : public testing::TestWithParam<damage_case> {};
+
+TEST_P(RomSetLoadDamage, PassesTheCheckAndStopsTheAssemblyAtThatFile) {
+    const damage_case& d = GetParam();
+    entries_t e = zero_entries();
+    e[size_t(d.row)].harm = d.how;
+    const std::string path = test_path(".zip");
+    std::string err;
+    ASSERT_TRUE(romset::write_zip(path, e, err)) << err;
+
+    std::string text;
+    ASSERT_TRUE(rom_set_check(path.c_str(), text)) << text;
+    rom_regions r;
+    r.program.assign(4, 0x12345678);
+    EXPECT_FALSE(rom_set_load(path.c_str(), r, text));
+    EXPECT_EQ(text, std::string(romset::row_name(d.row)) + ": read error or CRC mismatch.");
+    // The program region is only rebuilt once its four files are read; the sound
+    // program region is only touched after every graphics file.
+    if (d.row <= 3) EXPECT_EQ(r.program, std::vector<uint32_t>(4, 0x12345678));
+    else EXPECT_EQ(r.program.size(), 0x80000u);
+    EXPECT_EQ(r.sound_program.empty(), d.row < 22);
+    fs::remove(path);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, RomSetLoadDamage,
+                         testing::Values(damage_case{2, romset::damage::corrupt_stream},
+                                         damage_case{5, romset::damage::crc_mismatch},
+                                         damage_case{17, romset::damage::data_longer},
+                                         damage_case{22, romset::damage::data_shorter},
+                                         damage_case{26, romset::damage::corrupt_stream}));
+
+TEST(RomSetLoad, CheckFailureComesFirst) {
+    romset::variant v;
+    v.missing = {24};
+    v.wrong_crc = {1};
+    v.damaged[0] = romset::damage::corrupt_stream;
+    romset::content c;
+    c.fill = romset::fill_kind::zero;
+    const std::string path = test_path(".zip");
+    std::string err;
+    ASSERT_TRUE(romset::build_set(path, c, v, err)) << err;
+    rom_regions r;
+    std::string text;
+    EXPECT_FALSE(rom_set_load(path.c_str(), r, text));
+    EXPECT_EQ(text, not_set + " Missing: samples_24.rom Wrong size/CRC: program_01.rom");
+    EXPECT_TRUE(r.program.empty());
+    fs::remove(path);
+}
+
+// ---------------------------------------------------------------- the builder itself
+
+TEST(RomSetBuilder, ForcedCrcBytesGiveTheTargetAnywhere) {
+    std::vector<uint8_t> data(1000);
+    for (size_t i = 0; i < data.size(); i++) data[i] = uint8_t(i * 13);
+    for (size_t pos : {size_t(0), size_t(1), size_t(500), size_t(996)}) {
+        for (uint32_t target : {0u, 0xFFFFFFFFu, 0x12345678u}) {
+            ASSERT_TRUE(romset::force_crc32(data, pos, target));
+            EXPECT_EQ(zip_crc32(data), target) << pos;
+        }
+    }
+    EXPECT_FALSE(romset::force_crc32(data, 997, 0));
+    // Every row at its table size and CRC-32, and the patterns differ per row.
+    const auto& e = zero_entries();
+    ASSERT_EQ(e.size(), size_t(romset::row_count));
+    for (int row = 0; row < romset::row_count; row++) {
+        EXPECT_EQ(e[size_t(row)].data.size(), rom_set_files[size_t(row)].size);
+        EXPECT_EQ(zip_crc32(e[size_t(row)].data), rom_set_files[size_t(row)].crc32);
+    }
+    EXPECT_NE(romset::pattern_byte(4, 0, 0), romset::pattern_byte(5, 0, 0));
+    romset::content big;
+    big.program.assign(0x200000, 1);
+    std::vector<uint8_t> out;
+    std::string err;
+    EXPECT_FALSE(romset::row_file(0, big, out, err));
+    EXPECT_FALSE(romset::row_file(27, big, out, err));
+}
+
+}  // namespace
