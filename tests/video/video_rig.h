@@ -92,6 +92,32 @@ struct video_rig {
         palette[i] = rgb;
         video.palette_written(i);
     }
+    // Line RAM word of line L in the group at byte offset `group`.
+    uint16_t& line_word(uint32_t group, int L) { return line[group / 2 + uint32_t(L)]; }
+    // Sets a group's word on line L and the enable bit that latches it there.
+    void latch(uint32_t enable_group, uint16_t bit, uint32_t group, int L, uint16_t value) {
+        line_word(enable_group, L) |= bit;
+        line_word(group, L) = value;
+    }
+    // Every tile of playfield RAM slot k: attributes and code, with the notifications.
+    void fill_playfield(int k, uint16_t attr, uint16_t code) {
+        for (uint32_t m = 0; m < 1024; m++) {
+            const uint32_t w = 0x800 * uint32_t(k) + 2 * m;
+            playfield[w] = attr;
+            playfield[w + 1] = code;
+            video.playfield_written(w);
+            video.playfield_written(w + 1);
+        }
+    }
+    void playfield_tile(int k, uint32_t column, uint32_t row, uint16_t attr, uint16_t code) {
+        const uint32_t w = 0x800 * uint32_t(k) + 2 * (row * 32 + column);
+        playfield[w] = attr;
+        playfield[w + 1] = code;
+        video.playfield_written(w);
+    }
+    uint32_t rgb(int x, int y) const { return video.bitmap.pix(x, y) & 0xffffff; }
+    void frame() { video.screen_update(); }
+
     // An 8-word sprite entry.
     void sprite_entry_words(uint32_t entry, std::initializer_list<uint16_t> words) {
         size_t i = size_t(entry) * 8;
