@@ -282,18 +282,16 @@ struct m68ec020_cpu {
     }
 
     // Instruction path: the 64-entry instruction cache in front of program space.
+    // The hit is inline; a miss (and a frozen cache) goes through icache_miss.
     u32 read_program_cached_16(u32 address) {
         if (!(cacr & 1)) return read_program_16(address);
         const u32 i = (address >> 2) & 63;
         const u32 tag = ((flag_s & 4) << 22) | (address >> 8);
-        if (!(icache_valid[i] && icache_tag[i] == tag)) {
-            if (cacr & 2) return read_program_16(address);
-            icache_data[i] = read_32(address & ~3u);
-            icache_tag[i] = tag;
-            icache_valid[i] = 1;
-        }
-        return (address & 2) ? (icache_data[i] & 0xFFFF) : (icache_data[i] >> 16);
+        if (icache_valid[i] && icache_tag[i] == tag)
+            return (address & 2) ? (icache_data[i] & 0xFFFF) : (icache_data[i] >> 16);
+        return icache_miss(address);
     }
+    u32 icache_miss(u32 address);
     void invalidate_icache() {
         for (u32& t : icache_tag) t = 0xFFFFFFFFu;
     }

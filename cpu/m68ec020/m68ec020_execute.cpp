@@ -60,6 +60,15 @@ void m68ec020_cpu::execute() {
     }
 }
 
+m68ec020_cpu::u32 m68ec020_cpu::icache_miss(u32 address) {
+    if (cacr & 2) return read_program_16(address);  // frozen: nothing is filled
+    const u32 i = (address >> 2) & 63;
+    icache_data[i] = read_32(address & ~3u);
+    icache_tag[i] = ((flag_s & 4) << 22) | (address >> 8);
+    icache_valid[i] = 1;
+    return (address & 2) ? (icache_data[i] & 0xFFFF) : (icache_data[i] >> 16);
+}
+
 // Extra cycles of the full index extension format, by bits 5-0 of the word.
 const m68ec020_cpu::u8 m68ec020_cpu::index_ea_cycles[64] = {
     0, 0,  0,  0,  0, 0,  0,  0,  0, 0,  0,  0,  0, 0,  0,  0,   // BD size 00

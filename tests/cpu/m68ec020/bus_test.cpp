@@ -211,4 +211,21 @@ TEST(m68ec020_image, load_keeps_callbacks_and_tables_and_clamps_indexes) {
     EXPECT_LE(b.cpu.extra_shift, 255);
 }
 
+TEST(m68ec020_image, loaded_opcode_register_is_cut_to_sixteen_bits_before_indexing) {
+    m68ec020_bench b;
+    for (std::uint32_t v = 2; v < 16; ++v) b.set_vector(v, 0x6000);
+    b.place(0x6000, {0x4E72, 0x2700});
+    b.start_at(0x1000);
+    std::uint8_t image[m68ec020_cpu::state_size];
+    b.cpu.save_image(image);
+    m68ec020_cpu loaded = b.cpu;
+    loaded.ir = 0xFFFF4E75;  // RTS in the low half, garbage above
+    loaded.pc = 0x1001;      // the next fetch faults and gives back ir's base cycles
+    loaded.run_mode = 0;
+    loaded.save_image(image);
+    b.cpu.load_image(image);
+    EXPECT_EQ(b.run(1), 50 - 10);
+    EXPECT_EQ(b.cpu.pc, 0x6000u);
+}
+
 }  // namespace

@@ -50,6 +50,7 @@ void run_mixed_loop(benchmark::State& state, std::uint32_t cacr) {
     cpu.regs[0] = cacr;  // the program's first instruction moves D0 into CACR
     constexpr int slice = 537;
     std::int64_t cycles = 0;
+    const std::uint64_t first = cpu.interpreted_count;
     for (auto _ : state) {
         for (int i = 0; i < 1000; ++i) {
             cpu.cycles = slice;
@@ -58,6 +59,8 @@ void run_mixed_loop(benchmark::State& state, std::uint32_t cacr) {
         }
     }
     state.counters["emulated_hz"] = benchmark::Counter(static_cast<double>(cycles), benchmark::Counter::kIsRate);
+    state.counters["instructions"] = benchmark::Counter(static_cast<double>(cpu.interpreted_count - first),
+                                                        benchmark::Counter::kIsRate);
     state.counters["x_16MHz"] =
         benchmark::Counter(static_cast<double>(cycles) / 16e6, benchmark::Counter::kIsRate);
 }
