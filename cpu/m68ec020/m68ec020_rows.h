@@ -3,7 +3,8 @@
 //
 // A family is one source file, m68ec020_ops_<name>.cpp, that defines
 //     void m68ec020_rows_<name>(m68ec020_row_sink& rows);
-// and is listed once in m68ec020_families.inc. The function adds one row per
+// (the build lists every such file for the decode-table builder, in name
+// order). The function adds one row per
 // handler: the opcode pattern (match, mask), the base cycles on the 68EC020,
 // the handler and its name. Handlers are free functions
 //     void f(m68ec020_cpu&);
