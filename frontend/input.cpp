@@ -6,6 +6,12 @@ input_config input_config_defaults() {
     return input_config{30, 0, {0, 1, 2, 3}};
 }
 
+input_config input_config_from_settings(const fe_settings* s) {
+    input_config c{s->deadzone, s->menu_combo, {}};
+    for (int p = 1; p <= 4; p++) c.player_controller[p - 1] = settings_player_controller(s, p);
+    return c;
+}
+
 int32_t stick_threshold(int32_t deadzone) {
     if (deadzone < 5) deadzone = 5;
     if (deadzone > 90) deadzone = 90;

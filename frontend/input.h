@@ -8,6 +8,7 @@
 #include "frontend/bindings.h"
 #include "frontend/game_descriptor.h"
 #include "frontend/input_binding.h"
+#include "frontend/settings.h"
 
 constexpr int max_controllers = 8;
 constexpr int pad_button_slots = 100;  // controller codes 0-99 are buttons
@@ -41,6 +42,10 @@ struct input_config {
 // The defaults of those settings: dead zone 30 %, Back+Start, players 1-4 on
 // controllers 0-3.
 input_config input_config_defaults();
+
+// The input settings of the settings record (deadzone, menu_combo,
+// p1_controller..p4_controller).
+input_config input_config_from_settings(const fe_settings* s);
 
 // Per-input memory between frames.
 struct input_state {

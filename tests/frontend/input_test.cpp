@@ -118,6 +118,26 @@ TEST(InputWord, KeyCodesOutsideTheKeyboardAreNeverPressed) {
     EXPECT_TRUE(binding_active({-1, -1, 99}, 1, dev, cfg));
 }
 
+TEST(InputWord, ConfigComesFromTheSettings) {
+    fe_settings s{};
+    settings_defaults(&s, &test_game);
+    s.deadzone = 45;
+    s.menu_combo = 2;
+    s.p2_controller = 5;
+    s.p4_controller = -1;
+    input_config c = input_config_from_settings(&s);
+    EXPECT_EQ(c.deadzone, 45);
+    EXPECT_EQ(c.menu_combo, 2);
+    EXPECT_EQ(c.player_controller[0], 0);
+    EXPECT_EQ(c.player_controller[1], 5);
+    EXPECT_EQ(c.player_controller[2], 2);
+    EXPECT_EQ(c.player_controller[3], -1);
+    input_config d = input_config_defaults();
+    settings_defaults(&s, &test_game);
+    c = input_config_from_settings(&s);
+    EXPECT_EQ(std::memcmp(&c, &d, sizeof c), 0);
+}
+
 TEST(InputWord, StickThresholdFollowsTheDeadZone) {
     EXPECT_EQ(stick_threshold(30), 9830);
     EXPECT_EQ(stick_threshold(5), 1638);
