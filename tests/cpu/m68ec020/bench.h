@@ -51,6 +51,8 @@ public:
     u32 marker_value = 0;
     std::vector<int> acknowledged;     // levels passed to the acknowledge callback
     bool release_on_ack = true;        // the acknowledge lowers the line (a held line)
+    // Called after every data write (address, data, mask), as a device would see it.
+    void (*write_hook)(m68ec020_bench&, u32 address, u32 data, u32 mask) = nullptr;
 
     m68ec020_bench() {
         current() = this;
@@ -156,6 +158,7 @@ private:
             const u32 shift = 24 - 8 * lane;
             if ((mask >> shift) & 0xFF) b.poke8((address & 0xFFFFFC) + lane, data >> shift);
         }
+        if (b.write_hook) b.write_hook(b, address, data, mask);
         if ((address & 0xFFFFFC) == bench_marker) {
             b.marker_written = true;
             b.marker_value = data & mask;

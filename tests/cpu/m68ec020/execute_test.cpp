@@ -159,6 +159,26 @@ TEST(m68ec020_execute, branch_to_odd_address_raises_address_error_at_the_fetch) 
     EXPECT_EQ(b.peek16(sp - 82), 0x0100u);
     EXPECT_EQ(b.cpu.fault_address, 0x2001u);
     EXPECT_EQ(b.cpu.run_mode, 2u);
+    // Every other word of the 92-byte frame is zero (fault address included).
+    for (std::uint32_t off = 8; off < 92; off += 2)
+        if (off != 10) {
+            EXPECT_EQ(b.peek16(sp - 92 + off), 0u) << "offset " << off;
+        }
+}
+
+TEST(m68ec020_execute, a_line_raised_inside_a_slice_waits_for_the_next_one) {
+    m68ec020_bench b;
+    install_handlers(b);
+    // ST $5000.l, then NOPs; the store raises level 3 as a device would.
+    b.place(0x1000, {0x50F9, 0x0000, 0x5000, NOP, NOP, NOP, NOP, NOP, NOP, NOP});
+    b.write_hook = [](m68ec020_bench& bench, std::uint32_t address, std::uint32_t, std::uint32_t) {
+        if (address == 0x5000) bench.cpu.set_input_line(3, 1);
+    };
+    b.start_at(0x1000, 0x2000);
+    b.run(10 + 3 * 2);
+    EXPECT_EQ(b.cpu.pc, 0x100Cu) << "the slice ran on past the store";
+    EXPECT_EQ(b.run(1), 30);
+    EXPECT_EQ(b.cpu.pc, handler_addr);
 }
 
 TEST(m68ec020_execute, odd_address_error_vector_ends_every_slice) {

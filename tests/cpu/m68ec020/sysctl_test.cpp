@@ -321,6 +321,18 @@ TEST(m68ec020_sysctl, stop_and_reset) {
     b.run(50);
     EXPECT_EQ(b.peek32(b.cpu.regs[15] + 2), 0x1004u);
 
+    // STOP with a level already above the new mask takes it inside STOP; the slice ends.
+    b.place(0x1000, {0x4E72, 0x2000, NOP});
+    b.start_at(0x1000);
+    b.cpu.set_input_line(7, 0);
+    b.cpu.set_input_line(6, 0);
+    b.cpu.set_input_line(2, 1);
+    EXPECT_EQ(b.run(100), 108);
+    EXPECT_EQ(b.cpu.pc, handler_addr);
+    EXPECT_EQ(b.cpu.stop_state, 0u);
+    EXPECT_EQ(b.peek32(b.cpu.regs[15] + 2), 0x1004u);
+    b.cpu.set_input_line(2, 0);
+
     // RESET costs 518 cycles whatever is left.
     b.place(0x1000, {0x4E70});
     b.start_at(0x1000);
