@@ -70,6 +70,7 @@ void gfx_set_t::set_layout(const tile_layout& l, const uint8_t* src) {
         pixel_offsets_.resize(size_t(width) * height);
         for (unsigned y = 0; y < height; y++)
             for (unsigned x = 0; x < width; x++) pixel_offsets_[y * width + x] = y_offsets[y] + x_offsets[x];
+        build_bit_tables();
     } else {
         plane_offsets.clear();
         x_offsets.clear();
@@ -79,6 +80,22 @@ void gfx_set_t::set_layout(const tile_layout& l, const uint8_t* src) {
         pixels = src;
     }
     dirty.assign(total, 1);
+}
+
+void gfx_set_t::build_bit_tables() {
+    byte_aligned_ = tile_bits % 8 == 0;
+    bit_byte_.clear();
+    bit_shift_.clear();
+    if (!byte_aligned_) return;
+    const size_t n = pixel_offsets_.size();
+    bit_byte_.resize(size_t(planes) * n);
+    bit_shift_.resize(size_t(planes) * n);
+    for (unsigned p = 0; p < planes; p++)
+        for (size_t i = 0; i < n; i++) {
+            const uint64_t b = uint64_t(plane_offsets[p]) + pixel_offsets_[i];
+            bit_byte_[p * n + i] = uint32_t(b >> 3);
+            bit_shift_[p * n + i] = uint8_t(7 - (b & 7));
+        }
 }
 
 void gfx_set_t::set_raw(const uint8_t* raw_pixels, uint16_t w, uint16_t h, uint32_t tile_count, uint32_t row_bits,
@@ -97,6 +114,9 @@ void gfx_set_t::set_raw(const uint8_t* raw_pixels, uint16_t w, uint16_t h, uint3
     std::vector<uint32_t>().swap(x_offsets);
     std::vector<uint32_t>().swap(y_offsets);
     std::vector<uint32_t>().swap(pixel_offsets_);
+    std::vector<uint32_t>().swap(bit_byte_);
+    std::vector<uint8_t>().swap(bit_shift_);
+    byte_aligned_ = false;
     std::vector<uint8_t>().swap(decoded);
     row_bytes = row_bits / 8;
     tile_bytes = tile_bit_count / 8;
@@ -151,11 +171,37 @@ void gfx_set_t::decode_planes(uint32_t t, uint8_t* out, uint8_t pen_bits) const 
     }
 }
 
+template <bool words>
+void gfx_set_t::decode_aligned(uint32_t t, uint8_t* out, uint8_t pen_bits) const {
+    const size_t n = pixel_offsets_.size();
+    const size_t first = size_t(uint64_t(t) * tile_bits / 8);
+    const uint8_t* src = source + first;
+    for (unsigned p = 0; p < planes; p++) {
+        const unsigned pen_shift = planes - 1 - p;
+        if (!((1u << pen_shift) & pen_bits)) continue;
+        const uint32_t* bytes = bit_byte_.data() + p * n;
+        const uint8_t* shifts = bit_shift_.data() + p * n;
+        for (size_t i = 0; i < n; i++) {
+            uint8_t byte;
+            if constexpr (words)
+                byte = source_byte(first + bytes[i]);
+            else
+                byte = src[bytes[i]];
+            out[i] = uint8_t(out[i] | ((byte >> shifts[i]) & 1) << pen_shift);
+        }
+    }
+}
+
 void gfx_set_t::decode_tile_into(uint32_t t, uint8_t* out, uint8_t pen_bits) const {
     std::memset(out, 0, size_t(width) * height);
     if (raw || t >= total || !source) return;
     const bool fits = uint64_t(t) * tile_bits + tile_span_bits_ <= uint64_t(source_bytes) * 8;
-    if (fits) {
+    if (fits && byte_aligned_) {
+        if (source_words)
+            decode_aligned<true>(t, out, pen_bits);
+        else
+            decode_aligned<false>(t, out, pen_bits);
+    } else if (fits) {
         if (source_words)
             decode_planes<false, true>(t, out, pen_bits);
         else

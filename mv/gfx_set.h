@@ -72,8 +72,17 @@ private:
     template <bool checked, bool words>
     void decode_planes(uint32_t t, uint8_t* out, uint8_t pen_bits) const;
 
+    void build_bit_tables();
+    template <bool words>
+    void decode_aligned(uint32_t t, uint8_t* out, uint8_t pen_bits) const;
+
     std::vector<uint32_t> pixel_offsets_;  // y_offset[y] + x_offset[x], row by row
     uint64_t tile_span_bits_ = 0;          // bits one tile reaches past its start
+    // When tiles start on byte boundaries: per plane and pixel, the byte from the
+    // tile's first byte and the shift of the bit in it.
+    bool byte_aligned_ = false;
+    std::vector<uint32_t> bit_byte_;
+    std::vector<uint8_t> bit_shift_;
 };
 
 // Gfx sets numbered by gfx number; an entry without a set is null. Not owning.

@@ -243,35 +243,25 @@ void w5_video::compose_line(mv::bitmap_t<uint32_t>& target, int line, int first,
     const uint16_t sil = uint16_t(ci.sprite_inverted), sir = uint16_t(ci.sprite_inverted >> 16);
     load_layer_sources(first, slot_at, line);
 
-    // Work on local copies: the frame writes and blend calls could otherwise alias them.
-    const uint16_t* pix[5];
-    const uint16_t* rstart[5];
-    const uint16_t* rend[5];
-    const uint8_t* fl[5];
-    const uint8_t* frow[5];
-    int32_t frac[5], step[5];
-    uint16_t wnl[5], wnr[5], wil[5], wir[5], off[5];
+    // Each position's source pixels and flags under the 320 composed columns, walked
+    // with the source advance of every column; a flags byte outside the layer's clip
+    // windows becomes 0, so that it reads as a transparent pen below.
+    uint16_t line_pixels[5][composed_columns];
+    uint8_t line_flags[5][composed_columns];
+    uint16_t off[5];
     const blend_fn* rows[5];
+    bool plain_row[5];  // rows 0 and 1: opaque while no blend state is recorded
     for (int p = first; p < 5; p++) {
-        pix[p] = mix_pixel[p];
-        rstart[p] = mix_row_start[p];
-        rend[p] = mix_row_end[p];
-        fl[p] = mix_flags[p];
-        frow[p] = mix_flags_row[p];
-        frac[p] = mix_x_frac[p];
-        step[p] = mix_x_step[p];
-        wnl[p] = mix_window[0][p];
-        wnr[p] = mix_window[1][p];
-        wil[p] = mix_window[2][p];
-        wir[p] = mix_window[3][p];
+        gather_source(p, line_pixels[p], line_flags[p]);
         off[p] = mix_palette_offset[p];
         rows[p] = mix_row[p];
+        plain_row[p] = rows[p] == blend_table[0] || rows[p] == blend_table[1];
     }
     const uint32_t* pal = palette.data();
     uint8_t any_sprites = 0;
     for (int p = first; p <= 5; p++) any_sprites |= sprites_at[p];
 
-    // A sprite pixel of a group inserted here: 1 when it finishes the pixel.
+    // A sprite pixel of a group inserted here: true when it finishes the pixel.
     auto sprite_step = [&](uint8_t s, uint32_t& d) -> bool {
         int g = s & 1 ? 0 : s & 2 ? 1 : s & 4 ? 2 : 3;
         const blend_fn* row = sprite_group_row[g];
@@ -291,54 +281,100 @@ void w5_video::compose_line(mv::bitmap_t<uint32_t>& target, int line, int first,
 
     for (int x = 0; x < composed_columns; x++) {
         const uint8_t s = pri[x];
-        if (s != 255) {
-            uint32_t d = dst[x];
-            blend_flags = s;
-            bool finished = false;
-            const bool sprite_here = (s & any_sprites) && in_window(x, snl, snr, sil, sir);
-            for (int p = first; p < 5; p++) {
-                if (sprite_here && (s & sprites_at[p]) && sprite_step(s, d)) {
+        if (s == 255) continue;
+        uint32_t d = dst[x];
+        blend_flags = s;
+        bool finished = false;
+        const bool sprite_here = (s & any_sprites) && in_window(x, snl, snr, sil, sir);
+        for (int p = first; p < 5; p++) {
+            if (sprite_here && (s & sprites_at[p]) && sprite_step(s, d)) {
+                finished = true;
+                break;
+            }
+            const uint8_t f = line_flags[p][x];
+            if (f > 15) {
+                blend_tile_bit = f;
+                const uint32_t colour = pal[(off[p] + line_pixels[p][x]) & 0x1fff];
+                if (plain_row[p] && !(blend_flags & 0xf0)) {
+                    blend_acc = d = colour;  // blend_opaque
                     finished = true;
                     break;
                 }
-                const uint8_t f = *fl[p];
-                if (f > 15 && in_window(x, wnl[p], wnr[p], wil[p], wir[p])) {
-                    blend_tile_bit = f;
-                    const uint32_t colour = pal[(off[p] + *pix[p]) & 0x1fff];
-                    if ((this->*rows[p][blend_flags >> 4])(colour)) {
-                        d = blend_acc;
-                        finished = true;
-                        break;
-                    }
-                }
-            }
-            if (!finished && sprite_here && (s & sprites_at[5])) finished = sprite_step(s, d);
-            if (!finished) {
-                if (!(blend_flags & 0xf0)) {
-                    blend_acc = d = pal[0];
-                } else {
-                    blend_bottom_by_state(pal[0]);
+                if ((this->*rows[p][blend_flags >> 4])(colour)) {
                     d = blend_acc;
+                    finished = true;
+                    break;
                 }
             }
-            dst[x] = d;
         }
-        for (int p = first; p < 5; p++) {
-            frac[p] += step[p];
-            if (frac[p] >= 0x10000) {
-                frac[p] &= 0xffff;
-                pix[p]++;
-                fl[p]++;
-                if (pix[p] == rend[p]) {
-                    pix[p] = rstart[p];
-                    fl[p] = frow[p];
+        if (!finished && sprite_here && (s & sprites_at[5])) finished = sprite_step(s, d);
+        if (!finished) {
+            if (!(blend_flags & 0xf0)) {
+                blend_acc = d = pal[0];
+            } else {
+                blend_bottom_by_state(pal[0]);
+                d = blend_acc;
+            }
+        }
+        dst[x] = d;
+    }
+}
+
+void w5_video::gather_source(int p, uint16_t* pixels_out, uint8_t* flags_out) {
+    const uint16_t* pix = mix_pixel[p];
+    const uint8_t* fl = mix_flags[p];
+    const uint16_t* start = mix_row_start[p];
+    const uint16_t* end = mix_row_end[p];
+    const uint8_t* frow = mix_flags_row[p];
+    int32_t frac = mix_x_frac[p];
+    const int32_t step = mix_x_step[p];
+    const ptrdiff_t width = end - start;
+    if (step == 0x10000 && width > 0) {
+        // One source pixel per column: straight runs with a wrap at the row end.
+        ptrdiff_t at = pix - start;
+        int x = 0;
+        while (x < composed_columns) {
+            const int n = int(std::min<ptrdiff_t>(composed_columns - x, width - at));
+            std::copy(start + at, start + at + n, pixels_out + x);
+            std::copy(frow + at, frow + at + n, flags_out + x);
+            x += n;
+            at += n;
+            if (at == width) at = 0;
+        }
+        pix = start + at;
+        fl = frow + at;
+    } else {
+        for (int x = 0; x < composed_columns; x++) {
+            pixels_out[x] = *pix;
+            flags_out[x] = *fl;
+            frac += step;
+            if (frac >= 0x10000) {
+                frac &= 0xffff;
+                pix++;
+                fl++;
+                if (pix == end) {
+                    pix = start;
+                    fl = frow;
                 }
             }
         }
     }
-    for (int p = first; p < 5; p++) {
-        mix_pixel[p] = pix[p];
-        mix_flags[p] = fl[p];
-        mix_x_frac[p] = frac[p];
+    mix_pixel[p] = pix;
+    mix_flags[p] = fl;
+    mix_x_frac[p] = frac;
+
+    // Outside [normal left, normal right) or inside [inverted left, inverted right): no pixel.
+    auto clear_range = [&](int from, int to) {
+        from = std::max(from, 0);
+        to = std::min(to, composed_columns);
+        if (from < to) std::fill(flags_out + from, flags_out + to, uint8_t(0));
+    };
+    const int nl = mix_window[0][p], nr = mix_window[1][p], il = mix_window[2][p], ir = mix_window[3][p];
+    if (nr <= nl) {
+        clear_range(0, composed_columns);
+    } else {
+        clear_range(0, nl);
+        clear_range(nr, composed_columns);
     }
+    if (il < ir) clear_range(il, ir);
 }

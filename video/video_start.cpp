@@ -24,8 +24,8 @@ void w5_video::clear() {
     for (auto& s : gfx_sets) s.reset();
     tilemaps.clear();
     palette.clear();
-    merged_tiles.clear();
-    merged_sprites.clear();
+    merged_tiles.reset();
+    merged_sprites.reset();
     game_id = 0;
     std::fill(std::begin(playfield_tilemap), std::end(playfield_tilemap), nullptr);
     pivot_tilemap = text_tilemap = nullptr;
@@ -67,8 +67,8 @@ void w5_video::release() {
     for (auto& t : tile_coverage) std::vector<uint8_t>().swap(t);
     pri_bitmap.reset();
     std::vector<uint16_t>().swap(sprite_buffer);
-    std::vector<uint8_t>().swap(merged_tiles);
-    std::vector<uint8_t>().swap(merged_sprites);
+    merged_tiles.reset();
+    merged_sprites.reset();
     std::vector<uint32_t>().swap(palette);
     std::vector<std::unique_ptr<mv::tilemap_t>>().swap(tilemaps);
     std::fill(std::begin(playfield_tilemap), std::end(playfield_tilemap), nullptr);
@@ -115,12 +115,12 @@ void w5_video::init(const rom_regions& regions, const vram_pointers& ram) {
     video_start();
 }
 
-void w5_video::merge_pair(int base_n, int high_n, std::vector<uint8_t>& merged) {
+void w5_video::merge_pair(int base_n, int high_n, pixel_buffer& merged) {
     mv::gfx_set_t& base = *gfx_sets[base_n];
     const mv::gfx_set_t& high = *gfx_sets[high_n];
     const size_t tile_px = size_t(base.width) * base.height;
-    std::vector<uint8_t>().swap(merged);
-    merged.assign(tile_px * base.total, 0);
+    merged.reset();
+    merged.allocate(tile_px * base.total);  // every byte is written below
     std::vector<uint8_t> hi(size_t(high.width) * high.height);
     const bool same_shape = high.width == base.width && high.height == base.height;
     for (uint32_t t = 0; t < base.total; t++) {

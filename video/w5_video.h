@@ -42,6 +42,25 @@ struct game_video_config {
     uint32_t sprite_lag;
 };
 
+// A byte buffer whose new bytes are not initialised: the plane merge writes every
+// byte of it, and zeroing tens of megabytes first would only cost start-up time.
+struct pixel_buffer {
+    std::unique_ptr<uint8_t[]> bytes;
+    size_t count = 0;
+
+    void allocate(size_t n) {
+        bytes.reset(n ? new uint8_t[n] : nullptr);
+        count = n;
+    }
+    void reset() {
+        bytes.reset();
+        count = 0;
+    }
+    uint8_t* data() { return bytes.get(); }
+    const uint8_t* data() const { return bytes.get(); }
+    size_t size() const { return count; }
+};
+
 class w5_video;
 // A blend function: mixes one layer colour into the pixel; 1 when the pixel is finished.
 using blend_fn = int (w5_video::*)(uint32_t colour);
@@ -132,8 +151,8 @@ public:
     std::unique_ptr<mv::gfx_set_t> gfx_sets[6];
     std::vector<std::unique_ptr<mv::tilemap_t>> tilemaps;
     std::vector<uint32_t> palette;
-    std::vector<uint8_t> merged_tiles;
-    std::vector<uint8_t> merged_sprites;
+    pixel_buffer merged_tiles;
+    pixel_buffer merged_sprites;
     int32_t game_id = 0;
     mv::tilemap_t* playfield_tilemap[6] = {};
     mv::tilemap_t* pivot_tilemap = nullptr;
@@ -198,10 +217,11 @@ public:
 private:
     void compose_line(mv::bitmap_t<uint32_t>& target, int line, int first, const int* slot_at,
                       const uint8_t* sprites_at);
+    void gather_source(int position, uint16_t* pixels_out, uint8_t* flags_out);
     void merge_planes();
     void video_start();
     void fill_tile_coverage();
-    void merge_pair(int base, int high, std::vector<uint8_t>& merged);
+    void merge_pair(int base, int high, pixel_buffer& merged);
     void playfield_tile_info(int slot, mv::tile_data& tile, uint32_t memory_index);
     void text_tile_info(mv::tile_data& tile, uint32_t memory_index);
     void pivot_tile_info(mv::tile_data& tile, uint32_t memory_index);
