@@ -3,3 +3,6 @@
 target_link_libraries(board_tests PRIVATE romset_builder_lib)
 target_compile_definitions(board_tests PRIVATE
   ROMSET_TEST_DIR="${CMAKE_CURRENT_BINARY_DIR}/romsets")
+add_dependencies(board_tests romset_builder)
+target_compile_definitions(board_tests PRIVATE
+  ROMSET_BUILDER_EXE="$<TARGET_FILE:romset_builder>")

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -335,63 +337,59 @@ TEST(RomSetEntries, ReadEntryChecksSizeAndCrcAgainstTheTable) {
 // ---------------------------------------------------------------- the assembly
 
 // What each region must hold, worked out from the files independently of the loader.
-void expect_regions_hold(const rom_regions& r, const std::vector<std::vector<uint8_t>>& f) {
-    ASSERT_EQ(r.program.size(), 0x80000u);
-    ASSERT_EQ(r.sprite_gfx.size(), 0xD00000u);
-    ASSERT_EQ(r.sprite_gfx_hi.size(), 0x680000u);
-    ASSERT_EQ(r.tile_gfx.size(), 0x600000u);
-    ASSERT_EQ(r.tile_gfx_hi.size(), 0x300000u);
-    ASSERT_EQ(r.sound_program.size(), 0xC0000u);
-    ASSERT_EQ(r.samples.size(), 0x800000u);
-
-    size_t bad = 0;
-    auto check = [&](bool ok, const char* where, size_t at) {
-        if (!ok && bad++ < 5) ADD_FAILURE() << where << " differs at " << std::hex << at;
-    };
-    for (size_t i = 0; i < 0x80000; i++) {
-        const uint32_t want = uint32_t(f[0][i]) << 24 | uint32_t(f[1][i]) << 16 | uint32_t(f[2][i]) << 8 | f[3][i];
-        check(r.program[i] == want, "program", i);
-    }
+rom_regions expected_regions(const std::vector<std::vector<uint8_t>>& f) {
+    rom_regions x;
+    x.program.assign(0x80000, 0);
+    for (size_t i = 0; i < 0x80000; i++)
+        x.program[i] = uint32_t(f[0][i]) << 24 | uint32_t(f[1][i]) << 16 | uint32_t(f[2][i]) << 8 | f[3][i];
     // Sprite pairs: byte interleave at 0, 4, 8 and 12 MB.
+    x.sprite_gfx.assign(0xD00000, 0);
     const size_t sprite_base[] = {0x000000, 0x400000, 0x800000, 0xC00000};
-    for (size_t p = 0; p < 4; p++) {
-        const auto& a = f[4 + 2 * p];
-        const auto& b = f[5 + 2 * p];
-        for (size_t j = 0; j < a.size(); j++) {
-            check(r.sprite_gfx[sprite_base[p] + 2 * j] == a[j], "sprite even", sprite_base[p] + 2 * j);
-            check(r.sprite_gfx[sprite_base[p] + 2 * j + 1] == b[j], "sprite odd", sprite_base[p] + 2 * j + 1);
+    for (size_t p = 0; p < 4; p++)
+        for (size_t j = 0; j < f[4 + 2 * p].size(); j++) {
+            x.sprite_gfx[sprite_base[p] + 2 * j] = f[4 + 2 * p][j];
+            x.sprite_gfx[sprite_base[p] + 2 * j + 1] = f[5 + 2 * p][j];
         }
-    }
-    const size_t hi_base[] = {0x000000, 0x200000, 0x400000, 0x600000};
+    x.sprite_gfx_hi.assign(0x680000, 0);
     for (size_t k = 0; k < 4; k++)
-        for (size_t j = 0; j < f[12 + k].size(); j++)
-            check(r.sprite_gfx_hi[hi_base[k] + j] == f[12 + k][j], "sprite high", hi_base[k] + j);
+        std::copy(f[12 + k].begin(), f[12 + k].end(), x.sprite_gfx_hi.begin() + ptrdiff_t(k * 0x200000));
     // Tile pairs: 16-bit interleave at 0 and 4 MB.
-    for (size_t p = 0; p < 2; p++) {
-        const size_t base = p * 0x400000;
-        const auto& a = f[16 + 2 * p];
-        const auto& b = f[17 + 2 * p];
-        for (size_t j = 0; j < a.size() / 2; j++) {
-            check(r.tile_gfx[base + 4 * j] == a[2 * j] && r.tile_gfx[base + 4 * j + 1] == a[2 * j + 1], "tile a",
-                  base + 4 * j);
-            check(r.tile_gfx[base + 4 * j + 2] == b[2 * j] && r.tile_gfx[base + 4 * j + 3] == b[2 * j + 1], "tile b",
-                  base + 4 * j + 2);
-        }
-    }
-    for (size_t j = 0; j < f[20].size(); j++) check(r.tile_gfx_hi[j] == f[20][j], "tile high 0", j);
-    for (size_t j = 0; j < f[21].size(); j++) check(r.tile_gfx_hi[0x200000 + j] == f[21][j], "tile high 1", j);
-    for (size_t w = 0; w < 0xC0000; w++) {
-        const uint16_t want = w < 0x80000 ? 0 : uint16_t(f[22][w - 0x80000] << 8 | f[23][w - 0x80000]);
-        check(r.sound_program[w] == want, "sound program", w);
-    }
-    for (size_t w = 0; w < 0x800000; w++) {
-        uint16_t want = 0;
-        if (w >= 0x200000 && w < 0x400000) want = uint16_t(f[24][w - 0x200000] << 8);
-        if (w >= 0x400000 && w < 0x600000) want = uint16_t(f[25][w - 0x400000] << 8);
-        if (w >= 0x700000) want = uint16_t(f[26][w - 0x700000] << 8);
-        check(r.samples[w] == want, "samples", w);
-    }
-    EXPECT_EQ(bad, 0u);
+    x.tile_gfx.assign(0x600000, 0);
+    for (size_t p = 0; p < 2; p++)
+        for (size_t j = 0; j < f[16 + 2 * p].size(); j += 2)
+            for (size_t b = 0; b < 2; b++) {
+                x.tile_gfx[p * 0x400000 + 2 * j + b] = f[16 + 2 * p][j + b];
+                x.tile_gfx[p * 0x400000 + 2 * j + 2 + b] = f[17 + 2 * p][j + b];
+            }
+    x.tile_gfx_hi.assign(0x300000, 0);
+    std::copy(f[20].begin(), f[20].end(), x.tile_gfx_hi.begin());
+    std::copy(f[21].begin(), f[21].end(), x.tile_gfx_hi.begin() + 0x200000);
+    x.sound_program.assign(0xC0000, 0);
+    for (size_t j = 0; j < 0x40000; j++) x.sound_program[0x80000 + j] = uint16_t(f[22][j] << 8 | f[23][j]);
+    x.samples.assign(0x800000, 0);
+    const size_t sample_base[] = {0x200000, 0x400000, 0x700000};
+    for (size_t k = 0; k < 3; k++)
+        for (size_t j = 0; j < f[24 + k].size(); j++) x.samples[sample_base[k] + j] = uint16_t(f[24 + k][j] << 8);
+    return x;
+}
+
+template <typename T>
+void expect_same(const std::vector<T>& got, const std::vector<T>& want, const char* region) {
+    ASSERT_EQ(got.size(), want.size()) << region;
+    const auto at = std::mismatch(got.begin(), got.end(), want.begin());
+    EXPECT_TRUE(at.first == got.end()) << region << " differs first at index 0x" << std::hex
+                                       << (at.first - got.begin());
+}
+
+void expect_regions_hold(const rom_regions& r, const std::vector<std::vector<uint8_t>>& f) {
+    const rom_regions x = expected_regions(f);
+    expect_same(r.program, x.program, "program");
+    expect_same(r.sprite_gfx, x.sprite_gfx, "sprite_gfx");
+    expect_same(r.sprite_gfx_hi, x.sprite_gfx_hi, "sprite_gfx_hi");
+    expect_same(r.tile_gfx, x.tile_gfx, "tile_gfx");
+    expect_same(r.tile_gfx_hi, x.tile_gfx_hi, "tile_gfx_hi");
+    expect_same(r.sound_program, x.sound_program, "sound_program");
+    expect_same(r.samples, x.samples, "samples");
 }
 
 std::vector<std::vector<uint8_t>> files_of(const romset::content& c) {
@@ -524,7 +522,141 @@ TEST(RomSetLoad, CheckFailureComesFirst) {
     fs::remove(path);
 }
 
+// ---------------------------------------------------------------- hostile archives
+
+// Offset of the central directory, from the end-of-directory record at the end.
+size_t central_directory_offset(const std::vector<uint8_t>& zip) {
+    const size_t eocd = zip.size() - 22;
+    return size_t(zip[eocd + 16]) | size_t(zip[eocd + 17]) << 8 | size_t(zip[eocd + 18]) << 16 |
+           size_t(zip[eocd + 19]) << 24;
+}
+
+TEST(RomSetHostile, MangledArchivesGetAMessageAndNeverACrash) {
+    const std::string good = test_path("_good.zip");
+    std::string err;
+    ASSERT_TRUE(romset::write_zip(good, zero_entries(), err)) << err;
+    std::vector<uint8_t> base;
+    ASSERT_TRUE(romset::read_file(good, base, err)) << err;
+    const size_t cd = central_directory_offset(base);
+    ASSERT_LT(cd, base.size());
+
+    // Bytes changed in the first entry's local header and data (the directory still
+    // matches the table, so the check passes and the read meets the damage), then in
+    // the central directory and its end record.
+    struct region {
+        size_t from, to;
+    };
+    const region regions[] = {{0, 64}, {cd, base.size()}};
+    uint32_t rng = 12345;
+    auto next = [&] { return rng = rng * 1664525u + 1013904223u; };
+    const std::string path = test_path(".zip");
+    int refused = 0;
+    for (const region& reg : regions) {
+        for (int round = 0; round < 12; round++) {
+            std::vector<uint8_t> z = base;
+            const int changes = 1 + int(next() % 4);
+            for (int k = 0; k < changes; k++) z[reg.from + next() % (reg.to - reg.from)] = uint8_t(next() >> 24);
+            ASSERT_TRUE(romset::write_file(path, z, err));
+            std::string text;
+            const bool passed = rom_set_check(path.c_str(), text);
+            if (!passed) {
+                refused++;
+                EXPECT_FALSE(text.empty());
+            }
+            // Read the first files straight from the mangled archive as the assembly does.
+            zip_archive archive;
+            if (!archive.open(path.c_str())) continue;
+            rom_reader rd{archive, text};
+            for (int row = 0; row < 2; row++) {
+                std::vector<uint8_t> bytes;
+                if (rom_read_entry(rd, romset::row_name(row), bytes))
+                    EXPECT_EQ(zip_crc32(bytes), romset::row_crc32(row));
+                else
+                    refused++;
+            }
+        }
+    }
+    EXPECT_GT(refused, 0);
+    fs::remove(path);
+    fs::remove(good);
+}
+
+TEST(RomSetHostile, DeclaredSizesBeyondTheTableAreNeverExtracted) {
+    // An entry that claims to be huge is reported from its directory record alone.
+    entries_t e = zero_entries();
+    e[8].data.resize(8u << 20);
+    const std::string path = test_path(".zip");
+    std::string err;
+    ASSERT_TRUE(romset::write_zip(path, e, err)) << err;
+    zip_archive z;
+    ASSERT_TRUE(z.open(path.c_str()));
+    std::vector<uint8_t> out;
+    EXPECT_FALSE(z.extract(8, out, rom_set_files[8].size));
+    EXPECT_TRUE(out.empty());
+    std::string text;
+    rom_reader rd{z, text};
+    EXPECT_FALSE(rom_read_entry(rd, "sprite_08.rom", out));
+    EXPECT_EQ(text, "sprite_08.rom: read error or CRC mismatch.");
+    z.close();
+    rom_regions r;
+    EXPECT_FALSE(rom_set_load(path.c_str(), r, text));
+    EXPECT_EQ(text, not_set + " Wrong size/CRC: sprite_08.rom");
+    fs::remove(path);
+}
+
 // ---------------------------------------------------------------- the builder itself
+
+TEST(RomSetBuilder, CommandLineWritesSetsAndVariants) {
+    const std::string prog = test_path(".bin");
+    std::string err;
+    ASSERT_TRUE(romset::write_file(prog, {0x00, 0x10, 0x00, 0x00, 0x00, 0x00, 0x04, 0x00}, err));
+    const std::string out = test_path(".zip");
+    auto run = [&](const std::string& args) {
+        const std::string cmd = std::string(ROMSET_BUILDER_EXE) + " " + out + " " + args + " 2>/dev/null";
+        return std::system(cmd.c_str());
+    };
+    ASSERT_EQ(run("--zero --program " + prog), 0);
+    std::string text;
+    ASSERT_TRUE(rom_set_check(out.c_str(), text)) << text;
+    {
+        zip_archive z;
+        ASSERT_TRUE(z.open(out.c_str()));
+        rom_reader rd{z, text};
+        std::vector<uint8_t> lane2, lane3;
+        ASSERT_TRUE(rom_read_entry(rd, "program_02.rom", lane2));
+        ASSERT_TRUE(rom_read_entry(rd, "program_03.rom", lane3));
+        EXPECT_EQ(lane2[1], 0x04);  // CPU address 6
+        EXPECT_EQ(lane3[1], 0x00);
+        EXPECT_EQ(std::count(lane2.begin(), lane2.end() - 4, 0), ptrdiff_t(lane2.size() - 5));
+    }
+
+    ASSERT_EQ(run("--zero --missing 3 --marker 2 --folder sets/ --upper"), 0);
+    EXPECT_FALSE(rom_set_check(out.c_str(), text));
+    EXPECT_EQ(text, looks_like("Morrowick (morwick)"));
+    ASSERT_EQ(run("--zero --wrong-size 4 --wrong-crc 0 --damage 9 crc"), 0);
+    EXPECT_FALSE(rom_set_check(out.c_str(), text));
+    EXPECT_EQ(text, not_set + " Wrong size/CRC: program_00.rom sprite_04.rom");
+
+    EXPECT_NE(run("--missing 27"), 0);
+    EXPECT_NE(run("--damage 3 sideways"), 0);
+    EXPECT_NE(run("--program /nonexistent/prog.bin"), 0);
+    fs::remove(out);
+    fs::remove(prog);
+}
+
+TEST(RomSetBuilder, ProgramSetHelper) {
+    const std::string out = test_path(".zip");
+    std::string err;
+    ASSERT_TRUE(romset::build_program_set(out, {1, 2, 3, 4, 5}, {6, 7, 8}, err)) << err;
+    rom_regions r;
+    ASSERT_TRUE(rom_set_load(out.c_str(), r, err)) << err;
+    EXPECT_EQ(r.program[0], 0x01020304u);
+    EXPECT_EQ(r.program[1], 0x05000000u);
+    EXPECT_EQ(r.sound_program[0x80000], 0x0607u);
+    EXPECT_EQ(r.sound_program[0x80001], 0x0800u);
+    EXPECT_EQ(r.sprite_gfx[0], 0u);
+    fs::remove(out);
+}
 
 TEST(RomSetBuilder, ForcedCrcBytesGiveTheTargetAnywhere) {
     std::vector<uint8_t> data(1000);

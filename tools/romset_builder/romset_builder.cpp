@@ -305,6 +305,15 @@ bool build_set(const std::string& path, const content& c, std::string& error, in
     return build_set(path, c, variant{}, error, level);
 }
 
+bool build_program_set(const std::string& path, const std::vector<uint8_t>& program,
+                       const std::vector<uint8_t>& sound_program, std::string& error) {
+    content c;
+    c.program = program;
+    c.sound_program = sound_program;
+    c.fill = fill_kind::zero;
+    return build_set(path, c, error);
+}
+
 bool read_file(const std::string& path, std::vector<uint8_t>& out, std::string& error) {
     out.clear();
     std::FILE* f = std::fopen(path.c_str(), "rb");

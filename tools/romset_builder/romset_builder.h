@@ -106,6 +106,11 @@ bool build_set(const std::string& path, const content& c, const variant& v, std:
                int level = 1);
 bool build_set(const std::string& path, const content& c, std::string& error, int level = 1);
 
+// The usual set for running programs: the two CPU images (either may be empty) and
+// zeros everywhere else.
+bool build_program_set(const std::string& path, const std::vector<uint8_t>& program,
+                       const std::vector<uint8_t>& sound_program, std::string& error);
+
 // Whole-file helpers.
 bool read_file(const std::string& path, std::vector<uint8_t>& out, std::string& error);
 bool write_file(const std::string& path, const std::vector<uint8_t>& data, std::string& error);
