@@ -6,7 +6,7 @@
 #include <bit>
 
 #define M68EC020_FAMILY(name) void m68ec020_rows_##name(m68ec020_row_sink& rows);
-#include "cpu/m68ec020/m68ec020_families.inc"
+#include "m68ec020_family_list.inc"
 #undef M68EC020_FAMILY
 
 m68ec020_cpu::u16 m68ec020_cpu::handler_index_tables[65536];
@@ -47,7 +47,7 @@ void m68ec020_cpu::build_opcode_tables() {
     std::vector<m68ec020_row> rows;
     add_family("core", core_rows, rows);
 #define M68EC020_FAMILY(name) add_family(#name, m68ec020_rows_##name, rows);
-#include "cpu/m68ec020/m68ec020_families.inc"
+#include "m68ec020_family_list.inc"
 #undef M68EC020_FAMILY
 
     std::stable_sort(rows.begin(), rows.end(), [](const m68ec020_row& a, const m68ec020_row& b) {
