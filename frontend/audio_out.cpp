@@ -37,10 +37,16 @@ uint32_t audio_queue_limit(uint32_t bytes_per_second, int latency_ms) {
 
 namespace {
 
+// A record zeroed by its owner has no api yet: that means the real SDL calls.
+const audio_api& api_of(audio_output& a) {
+    if (!a.api) a.api = &sdl_audio_api();
+    return *a.api;
+}
+
 void close_all(audio_output& a) {
-    if (a.device) a.api->close_device(a.device);
+    if (a.device) api_of(a).close_device(a.device);
     a.device = 0;
-    if (a.stream) a.api->free_stream(a.stream);
+    if (a.stream) api_of(a).free_stream(a.stream);
     a.stream = nullptr;
 }
 
@@ -59,17 +65,17 @@ bool audio_open(audio_output& a, const fe_settings& s, double game_rate, toast_s
     SDL_AudioSpec got;
     SDL_zero(got);
     if (s.device[0]) {
-        a.device = a.api->open_device(s.device, 0, &want, &got, allowed);
+        a.device = api_of(a).open_device(s.device, 0, &want, &got, allowed);
         if (!a.device) {
-            const char* why = a.api->get_error();
+            const char* why = api_of(a).get_error();
             log_printf("audio device '%s' unavailable (%s); using default", s.device, why);
             if (toast) toast_show(*toast, "Audio device '%s' unavailable; using the default", s.device);
         }
     }
     if (!a.device) {
-        a.device = a.api->open_device(nullptr, 0, &want, &got, allowed);
+        a.device = api_of(a).open_device(nullptr, 0, &want, &got, allowed);
         if (!a.device) {
-            const char* why = a.api->get_error();
+            const char* why = api_of(a).get_error();
             log_printf("audio disabled: %s", why);
             if (toast) toast_show(*toast, "Audio disabled: %s", why);
             return false;
@@ -78,11 +84,11 @@ bool audio_open(audio_output& a, const fe_settings& s, double game_rate, toast_s
     a.obtained = got;
     // The game rate comes from the descriptor; keep it a sane positive integer.
     int rate = (std::isfinite(game_rate) && game_rate >= 1.0 && game_rate < 1e6) ? int(game_rate + 0.5) : 0;
-    a.stream = rate ? a.api->new_stream(AUDIO_S16LSB, 2, rate, got.format, got.channels, got.freq) : nullptr;
+    a.stream = rate ? api_of(a).new_stream(AUDIO_S16LSB, 2, rate, got.format, got.channels, got.freq) : nullptr;
     if (!a.stream) {
         // Without the converter nothing can reach the device: give it up rather
         // than keep a device that only ever plays silence.
-        const char* why = rate ? a.api->get_error() : "bad game sample rate";
+        const char* why = rate ? api_of(a).get_error() : "bad game sample rate";
         log_printf("audio disabled: %s", why);
         if (toast) toast_show(*toast, "Audio disabled: %s", why);
         close_all(a);
@@ -90,7 +96,7 @@ bool audio_open(audio_output& a, const fe_settings& s, double game_rate, toast_s
     }
     log_printf("audio: %d Hz, %d ch, buffer %d samples, target latency %d ms", got.freq, got.channels,
                got.samples, s.latency_ms);
-    a.api->pause_device(a.device, 0);
+    api_of(a).pause_device(a.device, 0);
     return true;
 }
 
@@ -102,7 +108,7 @@ void audio_queue_frame(audio_output& a, const int16_t* samples, int frames, cons
     const int n = frames * 2;
     // An arithmetic shift (rounding toward minus infinity); with g <= 256 it fits 16 bits.
     for (int i = 0; i < n; i++) a.scaled[i] = int16_t((int32_t(samples[i]) * g) >> 8);
-    if (a.api->stream_put(a.stream, a.scaled, frames * 4) != 0) return;
+    if (api_of(a).stream_put(a.stream, a.scaled, frames * 4) != 0) return;
     const uint32_t bytes_per_second =
         uint32_t(a.obtained.channels) * uint32_t(a.obtained.freq > 0 ? a.obtained.freq : 0) *
         uint32_t((a.obtained.format & 0xFF) >> 3);
@@ -110,29 +116,29 @@ void audio_queue_frame(audio_output& a, const int16_t* samples, int frames, cons
     unsigned char chunk[audio_chunk_bytes];
     // The stream holds a bounded amount; the cap only guards against a stream that never drains.
     for (int guard = 0; guard < 256; guard++) {
-        int got = a.api->stream_get(a.stream, chunk, sizeof chunk);
+        int got = api_of(a).stream_get(a.stream, chunk, sizeof chunk);
         if (got <= 0) break;
-        Uint32 queued = a.api->queued_size(a.device);
+        Uint32 queued = api_of(a).queued_size(a.device);
         if (queued == 0 && frame_count > 120) a.underruns++;
         if (limit && queued > limit) {
             a.drops++;
             continue;
         }
-        a.api->queue_audio(a.device, chunk, Uint32(got));
+        api_of(a).queue_audio(a.device, chunk, Uint32(got));
     }
 }
 
 void audio_flush(audio_output& a) {
-    if (a.device) a.api->clear_queued(a.device);
-    if (a.stream) a.api->stream_clear(a.stream);
+    if (a.device) api_of(a).clear_queued(a.device);
+    if (a.stream) api_of(a).stream_clear(a.stream);
 }
 
 void audio_pause(audio_output& a) {
-    if (a.device) a.api->pause_device(a.device, 1);
+    if (a.device) api_of(a).pause_device(a.device, 1);
 }
 
 void audio_resume(audio_output& a) {
-    if (a.device) a.api->pause_device(a.device, 0);
+    if (a.device) api_of(a).pause_device(a.device, 0);
 }
 
 void audio_close(audio_output& a) { close_all(a); }

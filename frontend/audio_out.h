@@ -36,7 +36,7 @@ constexpr int audio_max_frames = 4096;  // stereo frames taken from one game fra
 constexpr int audio_chunk_bytes = 16384;
 
 struct audio_output {
-    const audio_api* api = &sdl_audio_api();
+    const audio_api* api = &sdl_audio_api();  // null also means the SDL calls
     SDL_AudioDeviceID device = 0;   // 0 while no device is open ("audio disabled")
     SDL_AudioStream* stream = nullptr;
     SDL_AudioSpec obtained = {};    // as SDL returned it

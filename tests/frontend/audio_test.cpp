@@ -294,6 +294,7 @@ TEST(audio_sdl, dummy_driver_plays_and_unknown_devices_fall_back) {
     setenv("SDL_AUDIODRIVER", "dummy", 1);
     ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_AUDIO), 0) << SDL_GetError();
     audio_output out;
+    out.api = nullptr;  // a zeroed record uses the SDL calls
     fe_settings s = audio_settings();
     std::snprintf(s.device, sizeof s.device, "%s", "No Such Device 1234");
     toast_state toast = {};
