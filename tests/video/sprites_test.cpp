@@ -135,9 +135,10 @@ TEST(SpriteWalk, JumpsBanksAndEnds) {
         {"control jump to bank 2", {{0, {0, 0, 0, 0x8000, 0, 1, 0x8005, 0}}, {1, {1, 0, 100, 50, 0, 0, 0, 0}},
                                     {1024 + 5, {1, 0, 130, 50, 0, 0, 0, 0}}, {1024 + 6, {1, 0, 140, 50, 0, 0, 0, 0}}},
          {130, 140}},
-        {"control jump to entry 0 of bank 2", {{3, {0, 0, 0, 0x8000, 0, 1, 0x8000, 0}},
-                                               {1024, {1, 0, 150, 50, 0, 0, 0x8000, 0}}},
-         {}},  // entry 0 of bank 2 jumps to itself: ended before it is used
+        {"control jump to entry 0 of bank 2", {{3, {0, 0, 0, 0x8000, 0, 1, 0x8000, 0}}, {4, {1, 0, 100, 50, 0, 0, 0, 0}},
+                                               {1024, {1, 0, 150, 50, 0, 0, 0x8001, 0}},
+                                               {1025, {1, 0, 160, 50, 0, 0, 0x8001, 0}}},
+         {150}},  // entry 1 of bank 2 jumps to itself: ended before it is used
         {"end of bank 1", {{1023, {1, 0, 160, 50, 0, 0, 0, 0}}}, {160}},
     };
     for (const auto& c : rows) {
