@@ -30,7 +30,6 @@ void menu_state_init(menu_state& m) {
     m.dialog.action = CONFIRM_PLAY_MOVIE;
     menu_input_clear(m.input);
     m.view.ui_unit = 100;
-    m.view.aspect = 4.0 / 3.0;
     m.view.counter_frequency = 1;
 }
 

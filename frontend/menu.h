@@ -103,8 +103,6 @@ struct menu_view {
     uint32_t accent;        // the accent colour
     const char* game_title;
     uint64_t now, counter_frequency;  // performance counter
-    double aspect;          // the picture's aspect and rotation, for thumbnails
-    int32_t rotation;
 };
 
 struct menu_state {
