@@ -1,5 +1,5 @@
-// Emulated 68EC020 cycles per host second on a mixed loop of branches, calls,
-// frames and memory operands, in slices of the length the board runs between
+// Emulated 68EC020 cycles per host second on a mixed loop of moves, arithmetic,
+// branches, calls, frames and memory operands, in slices of the length the board runs between
 // two sound output samples. The memory callbacks read aligned longs directly,
 // as the board's map does.
 #include "cpu/m68ec020/m68ec020.h"
@@ -56,6 +56,10 @@ void run_mixed_loop(benchmark::State& state, std::uint32_t cacr) {
             cpu.cycles = slice;
             cpu.execute();
             cycles += slice - cpu.cycles;
+        }
+        if (cpu.stop_state) {
+            state.SkipWithError("the loop took an exception (an instruction without a handler?)");
+            return;
         }
     }
     state.counters["emulated_hz"] = benchmark::Counter(static_cast<double>(cycles), benchmark::Counter::kIsRate);
