@@ -39,6 +39,8 @@ constexpr std::array<group_expect, 14> expected_groups = {{
 }};
 constexpr std::size_t unassigned_opcodes = 9924;
 
+void PrintTo(const group_expect& g, std::ostream* os) { *os << g.name; }
+
 struct dispatch_counts {
     std::map<m68ec020_group, std::size_t> rows;
     std::map<m68ec020_group, std::size_t> opcodes;
