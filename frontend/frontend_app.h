@@ -1,0 +1,140 @@
+// The frontend's one state record: everything the program start, the main
+// loop, the game frame, the menus and the overlays share. It is created
+// zeroed (value-initialised) when the program starts.
+#pragma once
+#include <SDL2/SDL.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "frontend/audio_out.h"
+#include "frontend/controllers.h"
+#include "frontend/files.h"
+#include "frontend/game_descriptor.h"
+#include "frontend/ini_store.h"
+#include "frontend/input.h"
+#include "frontend/input_binding.h"
+#include "frontend/menu.h"
+#include "frontend/movie.h"
+#include "frontend/notice.h"
+#include "frontend/paths.h"
+#include "frontend/picture.h"
+#include "frontend/profile.h"
+#include "frontend/rewind.h"
+#include "frontend/settings.h"
+#include "frontend/state_slots.h"
+
+// The seven places of the data folder.
+struct fe_paths {
+    char data_dir[fe_path_max];
+    char settings_file[fe_path_max];  // settings.ini
+    char states_dir[fe_path_max];
+    char nvram_dir[fe_path_max];
+    char screenshots_dir[fe_path_max];
+    char movies_dir[fe_path_max];
+    char log_file[fe_path_max];  // frontend.log
+};
+
+// What the command line asked for.
+struct command_line {
+    char rom[fe_path_max];  // empty: none given
+    int32_t fullscreen;     // -1 no override, 0 windowed, 1 fullscreen
+    int32_t scale;          // 0 none
+    int32_t window_w, window_h;  // 0 none
+    int32_t portable;
+    char profile[fe_path_max];
+    char state[fe_path_max];
+    int32_t no_menu;
+    int32_t rotate;  // -1 none
+    int32_t frames;  // 0 none
+    char screenshot[fe_path_max];
+    int32_t help;
+};
+
+struct frontend_app {
+    // The game: a copy of the descriptor a profile may adjust; game points at it.
+    game_descriptor game_copy;
+    const game_descriptor* game;
+    command_line cli;
+
+    // SDL objects. The game, scanline and mask textures live in the picture output.
+    SDL_Window* window;
+    SDL_Renderer* renderer;
+    SDL_Texture* glow_texture;
+    int32_t glow_width, glow_height;
+
+    fe_paths paths;
+    char base_path[fe_path_max];  // the executable's folder ending in "/", or empty
+
+    ini_store store;
+    fe_settings settings;
+    input_binding bindings[fe_binding_count];  // game inputs, then hotkeys
+
+    game_profile profile;
+    int32_t features[FEATURE_COUNT];
+    char feature_summary[256];
+    char rom_path[fe_path_max];
+    char browse_dir[fe_path_max];  // [paths] browse_dir
+    char status_message[512];
+
+    // Flags.
+    bool rom_ready;
+    bool running;
+    bool paused;
+    bool menu_open;
+    bool quit;
+
+    // Picture (frame_xrgb, frame_rgb555, frame_argb, gamma_dirty, the game
+    // texture) and sound.
+    picture_output picture;
+    std::vector<int16_t> audio_buffer;  // 2 x max_audio_frames + 16 samples
+    audio_output audio;
+
+    // Timing (performance counter).
+    uint64_t counter_frequency;
+    uint64_t last_pass_time;
+    double pacing_accumulator;  // milliseconds
+    double game_frame_ms;       // smoothed duration of run_frame
+    double frame_period_ms;     // 1000 / fps
+    uint32_t second_game_frames;
+    uint32_t present_count;
+    uint64_t second_start;
+    double game_fps;
+    double present_fps;
+    double profile_loop_ms_sum;
+    double profile_present_ms_sum;
+    int32_t profile_passes;
+    uint64_t last_present_start;
+
+    uint64_t frame_count;
+    int32_t frames_limit;
+    uint64_t loop_passes;  // main-loop passes, counted toward frames_limit while no game runs
+    char exit_screenshot_path[fe_path_max];
+
+    // Input.
+    controller_list controllers;
+    input_devices devices;  // snapshot of the keyboard and controllers
+    uint32_t last_input_word;
+    input_state input;
+    int32_t stick_last_dir;  // 0 none, 1 up, 2 down, 3 left, 4 right
+    uint64_t stick_next_repeat;
+
+    // Slots, rewind, movies, menus.
+    int32_t current_slot;  // 1-10
+    bool slots_stale;
+    slot_info slots[slot_count];
+    rewind_ring rewind;
+    bool rewinding;
+    movie_state movie;
+    menu_state menu;
+    fe_notify notify;  // toasts and error boxes of the save-state and movie calls
+
+    // The ROM browser's folder and listing.
+    char browser_dir[fe_path_max];
+    dir_entry* browser_entries;
+    int32_t browser_count;
+
+    // NVRAM file bookkeeping: the image differs from the file, or no file exists yet.
+    bool nvram_dirty;
+};
