@@ -1,0 +1,6 @@
+// AND, ANDI, ANDI to CCR and ANDI to SR in every size and addressing mode.
+#include "cpu/m68ec020/m68ec020_logic.h"
+
+void m68ec020_rows_logic_and(m68ec020_row_sink& rows) {
+    logic_detail::add_rows<logic_detail::and_kind>(rows);
+}

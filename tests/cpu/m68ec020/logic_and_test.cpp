@@ -1,0 +1,138 @@
+// AND, ANDI and ANDI to CCR and SR in every size and addressing mode, stepped
+// through an assembled program (programs/logic_and.s): results, N and Z from
+// the sized result, V and C cleared, X kept, register steps, lengths, cycles.
+#include "tests/cpu/m68ec020/logic_cases.h"
+
+namespace {
+
+using logic_cases::step_case;
+
+constexpr step_case and_cases[] = {
+    // <ea>,Dn byte: only the low byte of Dn changes
+    {"and.b %d1,%d0", 1, 2, {.d0 = 0x12345678, .d1 = 0x0F, .sr = 0x271F},
+     {.d0 = 0x12345608, .d1 = 0x0F, .sr = 0x2710}},
+    {"and.b (%a0),%d0", 1, 6, {.d0 = 0xFFFFFF8F, .m0 = 0xF0000000}, {.d0 = 0xFFFFFF80, .m0 = 0xF0000000, .sr = 0x2708}},
+    {"and.b (%a0)+,%d0", 1, 6, {.d0 = 0xF0, .m0 = 0x0F000000, .sr = 0x2713},
+     {.d0 = 0, .a0 = 0x3001, .m0 = 0x0F000000, .sr = 0x2714}},
+    {"and.b (%a7)+,%d0", 1, 6, {.d0 = 0xFF, .a7 = 0x3000, .m0 = 0x7F000000},
+     {.d0 = 0x7F, .a7 = 0x3002, .m0 = 0x7F000000}},
+    {"and.b -(%a0),%d0", 1, 7, {.d0 = 0xFF, .a0 = 0x3004, .m0 = 0xC3},
+     {.d0 = 0xC3, .a0 = 0x3003, .m0 = 0xC3, .sr = 0x2708}},
+    {"and.b -(%a7),%d0", 1, 7, {.d0 = 0x1234560F, .a7 = 0x3004, .m0 = 0xAA00},
+     {.d0 = 0x1234560A, .a7 = 0x3002, .m0 = 0xAA00}},
+    {"and.b (0x100,%a1),%d0", 2, 7, {.d0 = 0xAAAAAAAA, .m0 = 0x55000000},
+     {.d0 = 0xAAAAAA00, .m0 = 0x55000000, .sr = 0x2704}},
+    {"and.b (1,%a0,%d2.w),%d0", 2, 9, {.d0 = 0xC1, .m1 = 0x00810000}, {.d0 = 0x81, .m1 = 0x00810000, .sr = 0x2708}},
+    {"and.b (0x3006).w,%d0", 2, 6, {.d0 = 0x0F, .m1 = 0x3C00, .sr = 0x2710}, {.d0 = 0x0C, .m1 = 0x3C00, .sr = 0x2710}},
+    {"and.b (0x3007).l,%d0", 3, 6, {.d0 = 0x80, .m1 = 0xFF}, {.d0 = 0x80, .m1 = 0xFF, .sr = 0x2708}},
+    {"and.b #0x0f,%d0 (word 0xff0f)", 2, 4, {.d0 = 0xF3}, {.d0 = 0x03}},
+    // <ea>,Dn word
+    {"and.w %d1,%d0", 1, 2, {.d0 = 0x12345678, .d1 = 0xFFFF8000}, {.d0 = 0x12340000, .d1 = 0xFFFF8000, .sr = 0x2704}},
+    {"and.w (%a0),%d0", 1, 6, {.d0 = 0xFFFFFFFF, .m0 = 0x80010000}, {.d0 = 0xFFFF8001, .m0 = 0x80010000, .sr = 0x2708}},
+    {"and.w (%a0)+,%d0", 1, 6, {.d0 = 0xFFFF, .m0 = 0x7FFF0000}, {.d0 = 0x7FFF, .a0 = 0x3002, .m0 = 0x7FFF0000}},
+    {"and.w -(%a0),%d0", 1, 7, {.d0 = 0x5555FFFF, .a0 = 0x3004, .m0 = 0xF00F},
+     {.d0 = 0x5555F00F, .a0 = 0x3002, .m0 = 0xF00F, .sr = 0x2708}},
+    {"and.w (0x100,%a1),%d0", 2, 7, {.d0 = 0xF0F0, .m0 = 0x0F0F0000}, {.d0 = 0, .m0 = 0x0F0F0000, .sr = 0x2704}},
+    {"and.w (-4,%a0,%d2.w*2),%d0", 2, 9, {.d0 = 0xFF00, .m1 = 0x12340000, .sr = 0x271F},
+     {.d0 = 0x1200, .m1 = 0x12340000, .sr = 0x2710}},
+    {"and.w (0x3002).w,%d0", 2, 6, {.d0 = 0xFFFF, .m0 = 0xABCD}, {.d0 = 0xABCD, .m0 = 0xABCD, .sr = 0x2708}},
+    {"and.w (0x3005).l,%d0", 3, 6, {.d0 = 0xFFFFFFFF, .m1 = 0x00123400}, {.d0 = 0xFFFF1234, .m1 = 0x00123400}},
+    {"and.w #0x8001,%d0", 2, 4, {.d0 = 0xFFFF}, {.d0 = 0x8001, .sr = 0x2708}},
+    // <ea>,Dn long
+    {"and.l %d1,%d0", 1, 2, {.d0 = 0x12345678, .d1 = 0x80000000}, {.d0 = 0, .d1 = 0x80000000, .sr = 0x2704}},
+    {"and.l (%a0),%d0", 1, 6, {.d0 = 0xFFFFFFFF, .m0 = 0x80000001}, {.d0 = 0x80000001, .m0 = 0x80000001, .sr = 0x2708}},
+    {"and.l (%a0)+,%d0", 1, 6, {.d0 = 0xFFFFFFFF, .m0 = 0x7FFFFFFF}, {.d0 = 0x7FFFFFFF, .a0 = 0x3004, .m0 = 0x7FFFFFFF}},
+    {"and.l -(%a0),%d0", 1, 7, {.d0 = 0x0F0F0F0F, .a0 = 0x3008, .m1 = 0x00FF00FF},
+     {.d0 = 0x000F000F, .a0 = 0x3004, .m1 = 0x00FF00FF}},
+    {"and.l (0x104,%a1),%d0", 2, 7, {.d0 = 0xFFFFFFFF, .m1 = 0xF0000000},
+     {.d0 = 0xF0000000, .m1 = 0xF0000000, .sr = 0x2708}},
+    {"and.l (0,%a0,%d2.w),%d0", 2, 9, {.d0 = 0xFFFF0000, .m1 = 0xFFFF, .sr = 0x2713},
+     {.d0 = 0, .m1 = 0xFFFF, .sr = 0x2714}},
+    {"and.l (0x3000).w,%d0", 2, 6, {.d0 = 0xFFFFFFFF, .m0 = 0x12345678}, {.d0 = 0x12345678, .m0 = 0x12345678}},
+    {"and.l (0x3002).l,%d0", 3, 6, {.d0 = 0xFFFFFFFF, .m0 = 0xAABB, .m1 = 0xCCDD0000},
+     {.d0 = 0xAABBCCDD, .m0 = 0xAABB, .m1 = 0xCCDD0000, .sr = 0x2708}},
+    {"and.l #0x80000001,%d0", 3, 6, {.d0 = 0xFFFFFFFF}, {.d0 = 0x80000001, .sr = 0x2708}},
+    // Dn,<ea> byte
+    {"and.b %d1,(%a0)", 1, 8, {.d1 = 0x0F, .m0 = 0x3C000000}, {.d1 = 0x0F, .m0 = 0x0C000000}},
+    {"and.b %d1,(%a0)+", 1, 8, {.d1 = 0xF0, .m0 = 0x0F112233},
+     {.d1 = 0xF0, .a0 = 0x3001, .m0 = 0x00112233, .sr = 0x2704}},
+    {"and.b %d1,(%a7)+", 1, 8, {.d1 = 0x80, .a7 = 0x3000, .m0 = 0xFF000000},
+     {.d1 = 0x80, .a7 = 0x3002, .m0 = 0x80000000, .sr = 0x2708}},
+    {"and.b %d1,-(%a0)", 1, 9, {.d1 = 0xFF, .a0 = 0x3004, .m0 = 0xA5},
+     {.d1 = 0xFF, .a0 = 0x3003, .m0 = 0xA5, .sr = 0x2708}},
+    {"and.b %d1,-(%a7)", 1, 9, {.d1 = 0x01, .a7 = 0x3004, .m0 = 0xFF00}, {.d1 = 0x01, .a7 = 0x3002, .m0 = 0x0100}},
+    {"and.b %d1,(0x101,%a1)", 2, 9, {.d1 = 0x3C, .m0 = 0x00FF0000}, {.d1 = 0x3C, .m0 = 0x003C0000}},
+    {"and.b %d1,(2,%a0,%d2.w)", 2, 11, {.d1 = 0x00, .m1 = 0xFF00}, {.d1 = 0x00, .m1 = 0, .sr = 0x2704}},
+    {"and.b %d1,(0x3007).w", 2, 8, {.d1 = 0xFF, .m1 = 0xC0}, {.d1 = 0xFF, .m1 = 0xC0, .sr = 0x2708}},
+    {"and.b %d1,(0x3003).l", 3, 8, {.d1 = 0x7F, .m0 = 0xFF}, {.d1 = 0x7F, .m0 = 0x7F}},
+    // Dn,<ea> word
+    {"and.w %d1,(%a0)", 1, 8, {.d1 = 0xFF00, .m0 = 0x12345678}, {.d1 = 0xFF00, .m0 = 0x12005678}},
+    {"and.w %d1,(%a0)+", 1, 8, {.d1 = 0x8000, .m0 = 0xFFFF0000},
+     {.d1 = 0x8000, .a0 = 0x3002, .m0 = 0x80000000, .sr = 0x2708}},
+    {"and.w %d1,-(%a0)", 1, 9, {.d1 = 0xFFFF0000, .a0 = 0x3004, .m0 = 0xFFFF},
+     {.d1 = 0xFFFF0000, .a0 = 0x3002, .m0 = 0, .sr = 0x2704}},
+    {"and.w %d1,(0x106,%a1)", 2, 9, {.d1 = 0x0FF0, .m1 = 0xFFFF}, {.d1 = 0x0FF0, .m1 = 0x0FF0}},
+    {"and.w %d1,(-3,%a0,%d2.w)", 2, 11, {.d1 = 0xF00F, .m0 = 0x00FFFF00},
+     {.d1 = 0xF00F, .m0 = 0x00F00F00, .sr = 0x2708}},
+    {"and.w %d1,(0x3004).w", 2, 8, {.d1 = 0x1234, .m1 = 0xFFFF5678}, {.d1 = 0x1234, .m1 = 0x12345678}},
+    {"and.w %d1,(0x3001).l", 3, 8, {.d1 = 0xFFFF, .m0 = 0x00800100}, {.d1 = 0xFFFF, .m0 = 0x00800100, .sr = 0x2708}},
+    // Dn,<ea> long
+    {"and.l %d1,(%a0)", 1, 8, {.d1 = 0xFFFF0000, .m0 = 0x12345678}, {.d1 = 0xFFFF0000, .m0 = 0x12340000}},
+    {"and.l %d1,(%a0)+", 1, 8, {.d1 = 0x80000000, .m0 = 0xFFFFFFFF},
+     {.d1 = 0x80000000, .a0 = 0x3004, .m0 = 0x80000000, .sr = 0x2708}},
+    {"and.l %d1,-(%a0)", 1, 9, {.d1 = 0x0F0F0F0F, .a0 = 0x3008, .m1 = 0xF0F0F0F0},
+     {.d1 = 0x0F0F0F0F, .a0 = 0x3004, .m1 = 0, .sr = 0x2704}},
+    {"and.l %d1,(0x104,%a1)", 2, 9, {.d1 = 0x7FFFFFFF, .m1 = 0xFFFFFFFF}, {.d1 = 0x7FFFFFFF, .m1 = 0x7FFFFFFF}},
+    {"and.l %d1,(-2,%a0,%d2.w)", 2, 11, {.d1 = 0x00FFFF00, .m0 = 0xABCD, .m1 = 0xEF010000},
+     {.d1 = 0x00FFFF00, .m0 = 0x00CD, .m1 = 0xEF000000}},
+    {"and.l %d1,(0x3000).w", 2, 8, {.d1 = 0xFFFFFFFF, .m0 = 0x80000000},
+     {.d1 = 0xFFFFFFFF, .m0 = 0x80000000, .sr = 0x2708}},
+    {"and.l %d1,(0x3003).l", 3, 8, {.d1 = 0xFFFF, .m0 = 0xAA, .m1 = 0xBBCCDD00},
+     {.d1 = 0xFFFF, .m0 = 0, .m1 = 0x00CCDD00}},
+    // ANDI byte: the immediate word precedes the destination's extension words
+    {"andi.b #0x0f,%d0", 2, 2, {.d0 = 0xFFFFFFF5}, {.d0 = 0xFFFFFF05}},
+    {"andi.b #0x81,(%a0)", 2, 8, {.m0 = 0xFF000000}, {.m0 = 0x81000000, .sr = 0x2708}},
+    {"andi.b #0x0f,(%a0)+", 2, 8, {.m0 = 0xF0000000}, {.a0 = 0x3001, .m0 = 0, .sr = 0x2704}},
+    {"andi.b #0x0f,(%a7)+", 2, 8, {.a7 = 0x3000, .m0 = 0x3C000000}, {.a7 = 0x3002, .m0 = 0x0C000000}},
+    {"andi.b #0xf0,-(%a0)", 2, 9, {.a0 = 0x3004, .m0 = 0xFF}, {.a0 = 0x3003, .m0 = 0xF0, .sr = 0x2708}},
+    {"andi.b #0xf0,-(%a7)", 2, 9, {.a7 = 0x3004, .m0 = 0x1100}, {.a7 = 0x3002, .m0 = 0x1000}},
+    {"andi.b #0x3c,(0x102,%a1)", 3, 9, {.m0 = 0xFF00}, {.m0 = 0x3C00}},
+    {"andi.b #0x3c,(3,%a0,%d2.w)", 3, 11, {.m1 = 0xC3}, {.m1 = 0, .sr = 0x2704}},
+    {"andi.b #0xff,(0x3001).w", 3, 8, {.m0 = 0x00800000}, {.m0 = 0x00800000, .sr = 0x2708}},
+    {"andi.b #0x00,(0x3000).l", 4, 8, {.m0 = 0xFF000000}, {.m0 = 0, .sr = 0x2704}},
+    // ANDI word
+    {"andi.w #0x8000,%d0", 2, 2, {.d0 = 0x1234FFFF}, {.d0 = 0x12348000, .sr = 0x2708}},
+    {"andi.w #0x1234,(%a0)", 2, 8, {.m0 = 0xFFFF0000}, {.m0 = 0x12340000}},
+    {"andi.w #0xff00,(%a0)+", 2, 8, {.m0 = 0x00FF0000}, {.a0 = 0x3002, .m0 = 0, .sr = 0x2704}},
+    {"andi.w #0x00ff,-(%a0)", 2, 9, {.a0 = 0x3004, .m0 = 0xABCD}, {.a0 = 0x3002, .m0 = 0xCD}},
+    {"andi.w #0x1234,(0x100,%a1)", 3, 9, {.m0 = 0xFFFFFFFF}, {.m0 = 0x1234FFFF}},
+    {"andi.w #0x0ff0,(0,%a0,%d2.w)", 3, 11, {.m1 = 0xFFFF0000}, {.m1 = 0x0FF00000}},
+    {"andi.w #0xf00f,(0x3006).w", 3, 8, {.m1 = 0xFFFF}, {.m1 = 0xF00F, .sr = 0x2708}},
+    {"andi.w #0xffff,(0x3003).l", 4, 8, {.m0 = 0x80, .m1 = 0x01000000}, {.m0 = 0x80, .m1 = 0x01000000, .sr = 0x2708}},
+    // ANDI long
+    {"andi.l #0x80000001,%d0", 3, 2, {.d0 = 0xFFFFFFFF}, {.d0 = 0x80000001, .sr = 0x2708}},
+    {"andi.l #0x0000ffff,(%a0)", 3, 8, {.m0 = 0x12345678}, {.m0 = 0x5678}},
+    {"andi.l #0xffff0000,(%a0)+", 3, 8, {.m0 = 0xFFFF}, {.a0 = 0x3004, .m0 = 0, .sr = 0x2704}},
+    {"andi.l #0x7fffffff,-(%a0)", 3, 9, {.a0 = 0x3008, .m1 = 0xFFFFFFFF}, {.a0 = 0x3004, .m1 = 0x7FFFFFFF}},
+    {"andi.l #0x12345678,(0x104,%a1)", 4, 9, {.m1 = 0xFFFFFFFF}, {.m1 = 0x12345678}},
+    {"andi.l #0xf0f0f0f0,(0,%a0,%d2.w)", 4, 11, {.m1 = 0x0F0F0F0F}, {.m1 = 0, .sr = 0x2704}},
+    {"andi.l #0x0f0f0f0f,(0x3000).w", 4, 8, {.m0 = 0xFFFFFFFF}, {.m0 = 0x0F0F0F0F}},
+    {"andi.l #0xffffffff,(0x3001).l", 5, 8, {.m0 = 0x00800000, .m1 = 0x01000000},
+     {.m0 = 0x00800000, .m1 = 0x01000000, .sr = 0x2708}},
+    // to CCR and SR
+    {"andi.b #0x00,%ccr", 2, 12, {.sr = 0x271F}, {.sr = 0x2700}},
+    {"andi #0xfff5,%ccr", 2, 12, {.sr = 0x271F}, {.sr = 0x2715}},
+    {"andi.w #0xf8ff,%sr", 2, 12, {.sr = 0x271F}, {.sr = 0x201F}},
+    {"andi.w #0xfff5,%sr", 2, 12, {.sr = 0x271F}, {.sr = 0x2715}},
+    // PC-relative sources (data bytes 81 42 c3 24 a5 66)
+    {"and.b (pcdata,%pc),%d0", 2, 7, {.d0 = 0xFF}, {.d0 = 0x81, .sr = 0x2708}},
+    {"and.b (pcdata-3,%pc,%d2.w),%d0", 2, 9, {.d0 = 0xFF}, {.d0 = 0x42}},
+    {"and.w (pcdata+1,%pc),%d0", 2, 7, {.d0 = 0xFFFFFFFF}, {.d0 = 0xFFFF42C3}},
+    {"and.w (pcdata-2,%pc,%d2.w),%d0", 2, 9, {.d0 = 0xFFFF}, {.d0 = 0xC324, .sr = 0x2708}},
+    {"and.l (pcdata,%pc),%d0", 2, 7, {.d0 = 0xFFFFFFFF}, {.d0 = 0x8142C324, .sr = 0x2708}},
+    {"and.l (pcdata-3,%pc,%d2.w),%d0", 2, 9, {.d0 = 0xFFFFFFFF}, {.d0 = 0x42C324A5}},
+};
+
+TEST(m68ec020_logic, and_in_every_size_and_mode) { logic_cases::run_cases("logic_and", and_cases); }
+
+}  // namespace
