@@ -4,6 +4,5 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh
 cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-# Until the desktop program lands, this runs the scheduler benchmark.
-cmake --build build/release -j "$(nproc)" --target mv_bench
-exec build/release/tests/mv/mv_bench "$@"
+cmake --build build/release -j "$(nproc)" --target vashmere
+exec build/release/frontend/vashmere "$@"

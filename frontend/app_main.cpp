@@ -1,0 +1,585 @@
+// Program start, the main loop and shutdown.
+#include <SDL2/SDL.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+#include "frontend/app.h"
+#include "frontend/bindings.h"
+#include "frontend/dialogs.h"
+#include "frontend/files.h"
+#include "frontend/font.h"
+#include "frontend/log.h"
+#include "frontend/paths.h"
+#include "frontend/platform.h"
+#include "frontend/png_writer.h"
+#include "frontend/screenshot.h"
+#include "frontend/state_container.h"
+#include "frontend/text.h"
+
+// The per-user folder name made from the title: characters a file name
+// cannot hold become "_", a colon becomes " -" (only "-" after a space).
+static void folder_name_from_title(const char* title, char* out, size_t out_size) {
+    size_t n = 0;
+    out[0] = 0;
+    for (const char* p = title ? title : ""; *p && n < 125; p++) {
+        char c = *p;
+        const char* piece;
+        char one[2] = {c, 0};
+        if (std::strchr("<>\"/\\|?*", c)) piece = "_";
+        else if (c == ':') piece = (n > 0 && out[n - 1] == ' ') ? "-" : " -";
+        else piece = one;
+        for (const char* q = piece; *q && n + 1 < out_size; q++) out[n++] = *q;
+        out[n] = 0;
+    }
+    if (!out[0]) str_copy(out, out_size, "game");
+}
+
+static bool choose_data_folder(frontend_app& app) {
+    if (char* base = SDL_GetBasePath()) {
+        str_copy(app.base_path, sizeof app.base_path, base);
+        SDL_free(base);
+    }
+    char marker[fe_path_max];
+    bool portable = app.cli.portable ||
+                    (app.base_path[0] && path_join(marker, sizeof marker, app.base_path, "portable.txt") &&
+                     file_exists(marker));
+    portable = portable && app.base_path[0] && !plat_getenv("APPIMAGE");
+    if (portable) {
+        str_copy(app.paths.data_dir, sizeof app.paths.data_dir, app.base_path);
+    } else {
+        char name[160];
+        folder_name_from_title(app.game->title, name, sizeof name);
+        if (char* pref = SDL_GetPrefPath("Brindlewood", name)) {
+            str_copy(app.paths.data_dir, sizeof app.paths.data_dir, pref);
+            SDL_free(pref);
+        } else {
+            str_copy(app.paths.data_dir, sizeof app.paths.data_dir, app.base_path);
+        }
+    }
+    // Without a trailing "/" the log line and the joined paths read cleanly.
+    size_t len = std::strlen(app.paths.data_dir);
+    while (len > 1 && app.paths.data_dir[len - 1] == '/') app.paths.data_dir[--len] = 0;
+    if (!app.paths.data_dir[0]) str_copy(app.paths.data_dir, sizeof app.paths.data_dir, ".");
+    make_dirs(app.paths.data_dir);
+    fe_paths& p = app.paths;
+    bool ok = path_join(p.settings_file, sizeof p.settings_file, p.data_dir, "settings.ini") &&
+              path_join(p.states_dir, sizeof p.states_dir, p.data_dir, "states") &&
+              path_join(p.screenshots_dir, sizeof p.screenshots_dir, p.data_dir, "screenshots") &&
+              path_join(p.nvram_dir, sizeof p.nvram_dir, p.data_dir, "nvram") &&
+              path_join(p.movies_dir, sizeof p.movies_dir, p.data_dir, "movies") &&
+              path_join(p.log_file, sizeof p.log_file, p.data_dir, "frontend.log");
+    if (ok) {
+        make_dirs(p.states_dir);
+        make_dirs(p.screenshots_dir);
+        make_dirs(p.movies_dir);
+        if (app.game->nvram_get) make_dirs(p.nvram_dir);
+    }
+    return ok;
+}
+
+void app_window_size(const frontend_app& app, int scale, int* w, int* h) {
+    int hh = scale * app.game->height;
+    int ww = int(hh * app.game->aspect + 0.5);
+    if (app.settings.rotation & 1) std::swap(ww, hh);
+    *w = ww;
+    *h = hh;
+}
+
+void app_toggle_fullscreen(frontend_app& app, bool write_settings) {
+    app.settings.fullscreen = !app.settings.fullscreen;
+    if (app.window) {
+        SDL_SetWindowFullscreen(app.window, app.settings.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+        if (!app.settings.fullscreen) {
+            int w, h;
+            app_window_size(app, app.settings.window_scale, &w, &h);
+            SDL_SetWindowSize(app.window, w, h);
+        }
+    }
+    if (write_settings) app_write_settings(app);
+}
+
+void app_run_hotkey(frontend_app& app, int hotkey) {
+    switch (hotkey) {
+    case HOTKEY_MENU: menu_open(app, PAGE_PAUSE); break;
+    case HOTKEY_QUICK_SAVE:
+        if (app.features[FEATURE_SAVE_STATES]) {
+            slot_save(app.paths.states_dir, app.game, app.picture.frame_xrgb.data(), app.frame_count,
+                      app.current_slot, &app.notify);
+            app.slots_stale = true;
+        }
+        break;
+    case HOTKEY_QUICK_LOAD:
+        if (app.features[FEATURE_SAVE_STATES] &&
+            slot_load(app.paths.states_dir, app.game, app.current_slot, &app.notify))
+            app_resume_after_load(app);
+        break;
+    case HOTKEY_SLOT_PREV:
+        app.current_slot = app.current_slot <= 1 ? 10 : app.current_slot - 1;
+        toast_show(app.menu.toast, "Slot %d", app.current_slot);
+        break;
+    case HOTKEY_SLOT_NEXT:
+        app.current_slot = app.current_slot >= 10 ? 1 : app.current_slot + 1;
+        toast_show(app.menu.toast, "Slot %d", app.current_slot);
+        break;
+    case HOTKEY_SCREENSHOT:
+        screenshot_take(app.picture, app.settings.rotation, app.paths.screenshots_dir, app.frame_count,
+                        &app.menu.toast);
+        break;
+    case HOTKEY_FULLSCREEN: app_toggle_fullscreen(app, true); break;
+    case HOTKEY_PAUSE:
+        app.paused = !app.paused;
+        app_clear_game_inputs(app);
+        audio_flush(app.audio);
+        break;
+    case HOTKEY_TOGGLE_FPS:
+        app.settings.gadgets[GADGET_FPS].enabled = !app.settings.gadgets[GADGET_FPS].enabled;
+        break;
+    case HOTKEY_RESET:
+        menu_open(app, PAGE_PAUSE);
+        dialog_open(app.menu, CONFIRM_RESTART, 0, "Restart the game? Unsaved progress will be lost.");
+        break;
+    default: break;
+    }
+}
+
+static const int hotkey_event_order[] = {HOTKEY_MENU,       HOTKEY_QUICK_SAVE, HOTKEY_QUICK_LOAD, HOTKEY_SLOT_PREV,
+                                         HOTKEY_SLOT_NEXT,  HOTKEY_SCREENSHOT, HOTKEY_FULLSCREEN, HOTKEY_PAUSE,
+                                         HOTKEY_TOGGLE_FPS, HOTKEY_RESET};
+
+static bool menu_shown(const frontend_app& app) { return app.menu_open; }
+
+static void handle_event(frontend_app& app, const SDL_Event& ev) {
+    menu_input& in = app.menu.input;
+    bool shown = menu_shown(app);
+    switch (ev.type) {
+    case SDL_QUIT:
+        if (app.running) game_end(app, app.settings.autosave_exit != 0);
+        app.quit = true;
+        return;
+    case SDL_CONTROLLERDEVICEADDED:
+    case SDL_CONTROLLERDEVICEREMOVED:
+        controllers_open(&app.controllers);
+        app_clear_game_inputs(app);
+        toast_show(app.menu.toast, ev.type == SDL_CONTROLLERDEVICEADDED ? "Controller connected"
+                                                                        : "Controller disconnected");
+        return;
+    case SDL_WINDOWEVENT:
+        if (ev.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
+            app_clear_game_inputs(app);
+            if (app.running && !shown && app.settings.pause_on_focus_loss) menu_open(app, PAGE_PAUSE);
+        }
+        return;
+    case SDL_DROPFILE:
+        if (ev.drop.file) {
+            if (app.menu.depth < menu_stack_size) {
+                menu_push(app.menu, PAGE_ROM_SELECTION);
+                rom_choose(app, ev.drop.file);
+            }
+            SDL_free(ev.drop.file);
+        }
+        return;
+    default: break;
+    }
+    if (shown && menu_top(app.menu) == PAGE_CAPTURE) {
+        if (capture_handle_event(app.menu.capture, ev, app.bindings) != capture_result::waiting)
+            menu_pop(app.menu);
+        return;
+    }
+    if (ev.type == SDL_KEYDOWN) {
+        int sc = ev.key.keysym.scancode;
+        bool repeat = ev.key.repeat != 0;
+        if (shown) {
+            switch (sc) {
+            case 40: case 44: case 88: if (!repeat) in.accept = 1; break;
+            case 41: case 42: if (!repeat) in.back = 1; break;
+            case 43: if (!repeat) in.action = 1; break;
+            case 76: if (!repeat) in.action = 2; break;
+            case 75: in.page_up = 1; break;
+            case 78: in.page_down = 1; break;
+            case 82: in.up = 1; break;
+            case 81: in.down = 1; break;
+            case 80: in.left = 1; break;
+            case 79: in.right = 1; break;
+            default: break;
+            }
+        } else if (!repeat) {
+            for (int hk : hotkey_event_order) {
+                const input_binding& b = app.bindings[hotkey_binding_base + hk];
+                bool match = (b.key >= 0 && b.key == sc) || (b.alt_key >= 0 && b.alt_key == sc) ||
+                             (hk == HOTKEY_MENU && sc == scancode_escape);
+                if (match) {
+                    app_run_hotkey(app, hk);
+                    break;
+                }
+            }
+        }
+        if (sc == 40 && (ev.key.keysym.mod & KMOD_ALT)) app_toggle_fullscreen(app, false);
+        return;
+    }
+    if (ev.type == SDL_CONTROLLERBUTTONDOWN) {
+        int button = ev.cbutton.button;
+        if (shown) {
+            switch (button) {
+            case PAD_A: in.accept = 1; break;
+            case PAD_B: in.back = 1; break;
+            case PAD_X: in.action = 2; break;
+            case PAD_Y: in.action = 1; break;
+            case PAD_LEFT_SHOULDER: in.page_up = 1; break;
+            case PAD_RIGHT_SHOULDER: in.page_down = 1; break;
+            case PAD_DPAD_UP: in.up = 1; break;
+            case PAD_DPAD_DOWN: in.down = 1; break;
+            case PAD_DPAD_LEFT: in.left = 1; break;
+            case PAD_DPAD_RIGHT: in.right = 1; break;
+            default: break;
+            }
+        } else {
+            for (int hk : hotkey_event_order) {
+                int32_t pad = app.bindings[hotkey_binding_base + hk].pad;
+                if (pad >= 0 && pad < pad_axis_base && pad == button) {
+                    app_run_hotkey(app, hk);
+                    break;
+                }
+            }
+        }
+        return;
+    }
+    if (!shown) return;
+    if (ev.type == SDL_MOUSEMOTION) {
+        static int last_x = -1, last_y = -1;
+        in.pointer_x = ev.motion.x;
+        in.pointer_y = ev.motion.y;
+        if (last_x >= 0 && (last_x != ev.motion.x || last_y != ev.motion.y)) in.pointer_moved = 1;
+        last_x = ev.motion.x;
+        last_y = ev.motion.y;
+    } else if (ev.type == SDL_MOUSEBUTTONDOWN) {
+        in.pointer_x = ev.button.x;
+        in.pointer_y = ev.button.y;
+        if (ev.button.button == SDL_BUTTON_LEFT) in.click = 1;
+        if (ev.button.button == SDL_BUTTON_RIGHT) in.back = 1;
+    } else if (ev.type == SDL_MOUSEWHEEL) {
+        in.wheel += ev.wheel.y;
+    }
+}
+
+static void menu_stick_navigation(frontend_app& app, uint64_t now) {
+    int dir = 0;
+    for (int i = 0; i < app.controllers.count && !dir; i++) {
+        SDL_GameController* c = app.controllers.pads[i];
+        if (!c) continue;
+        int y = SDL_GameControllerGetAxis(c, SDL_CONTROLLER_AXIS_LEFTY);
+        int x = SDL_GameControllerGetAxis(c, SDL_CONTROLLER_AXIS_LEFTX);
+        if (y < -20000) dir = 1;
+        else if (y > 20000) dir = 2;
+        else if (x < -20000) dir = 3;
+        else if (x > 20000) dir = 4;
+    }
+    if (!dir) {
+        app.stick_last_dir = 0;
+        return;
+    }
+    uint64_t f = app.counter_frequency;
+    bool fire = false;
+    if (dir != app.stick_last_dir) {
+        fire = true;
+        app.stick_next_repeat = now + f * 350 / 1000;
+    } else if (now >= app.stick_next_repeat) {
+        fire = true;
+        app.stick_next_repeat = now + f * 110 / 1000;
+    }
+    app.stick_last_dir = dir;
+    if (!fire) return;
+    menu_input& in = app.menu.input;
+    if (dir == 1) in.up = 1;
+    if (dir == 2) in.down = 1;
+    if (dir == 3) in.left = 1;
+    if (dir == 4) in.right = 1;
+}
+
+static bool display_sync_usable(const frontend_app& app) {
+    if (app.settings.pacing != 1 || !app.settings.vsync) return false;
+    int display = app.window ? SDL_GetWindowDisplayIndex(app.window) : 0;
+    if (display < 0) display = 0;
+    SDL_DisplayMode mode;
+    if (SDL_GetCurrentDisplayMode(display, &mode) != 0) return false;
+    return mode.refresh_rate >= 59 && mode.refresh_rate <= 61;
+}
+
+static bool frames_limit_reached(const frontend_app& app) {
+    return app.frames_limit > 0 && app.frame_count >= uint64_t(app.frames_limit);
+}
+
+static void run_frames(frontend_app& app, double elapsed_ms) {
+    // A benchmark aid: run frames back to back, as fast as the host allows.
+    static const bool unpaced = plat_getenv("FE_NO_PACING") != nullptr;
+    if (unpaced) {
+        if (!frames_limit_reached(app)) run_game_frame(app);
+        return;
+    }
+    if (display_sync_usable(app)) {
+        run_game_frame(app);
+        return;
+    }
+    double period = app.frame_period_ms;
+    app.pacing_accumulator += elapsed_ms;
+    if (app.pacing_accumulator > 4 * period) app.pacing_accumulator = 4 * period;
+    int run = 0;
+    while (app.pacing_accumulator >= period && app.running && run < 4 && !frames_limit_reached(app)) {
+        run_game_frame(app);
+        app.pacing_accumulator -= period;
+        run++;
+    }
+}
+
+static void main_loop(frontend_app& app) {
+    const uint64_t f = app.counter_frequency ? app.counter_frequency : 1;
+    while (!app.quit) {
+        menu_input_clear(app.menu.input);
+        app.menu.input.pointer_x = app.menu.input.pointer_y = -1;
+        SDL_GetMouseState(&app.menu.input.pointer_x, &app.menu.input.pointer_y);
+        SDL_Event ev;
+        while (SDL_PollEvent(&ev)) handle_event(app, ev);
+        if (app.slots_stale && app.rom_ready) {
+            slots_refresh(app.slots, app.renderer, app.paths.states_dir, app.game);
+            app.slots_stale = false;
+        }
+        uint64_t now = SDL_GetPerformanceCounter();
+        if (app.menu_open) menu_stick_navigation(app, now);
+        input_devices_poll(app.controllers, &app.devices);
+        bool combo = menu_combo_held(app.devices, app.settings.menu_combo);
+        if (combo && !app.input.combo_was_down && app.running && !app.menu_open) menu_open(app, PAGE_PAUSE);
+        app.input.combo_was_down = combo;
+
+        now = SDL_GetPerformanceCounter();
+        double elapsed_ms = double(now - app.last_pass_time) * 1000.0 / double(f);
+        app.last_pass_time = now;
+        bool game_ran_before = app.running;
+        if (app.running && !app.paused && !app.menu_open) {
+            input_config cfg = input_config_from_settings(&app.settings);
+            if (rewind_exists(&app.rewind) &&
+                binding_active(app.bindings[hotkey_binding_base + HOTKEY_REWIND], 0, app.devices, cfg)) {
+                app_step_back(app);
+            } else {
+                app.rewinding = false;
+                run_frames(app, elapsed_ms);
+                if (app.running) {
+                    frame_fetch(app.picture, *app.game);
+                    frame_upload(app.picture, app.settings);
+                }
+            }
+        }
+        if (!game_ran_before) app.loop_passes++;
+        double since = double(now - app.second_start) * 1000.0 / double(f);
+        if (since >= 1000.0) {
+            app.game_fps = app.second_game_frames * 1000.0 / since;
+            app.present_fps = app.present_count * 1000.0 / since;
+            app.second_game_frames = 0;
+            app.present_count = 0;
+            app.second_start = now;
+        }
+        uint64_t p0 = SDL_GetPerformanceCounter();
+        present_frame(app);
+        uint64_t p1 = SDL_GetPerformanceCounter();
+        if (app.last_present_start)
+            app.profile_loop_ms_sum += double(p0 - app.last_present_start) * 1000.0 / double(f);
+        app.last_present_start = p0;
+        app.profile_present_ms_sum += double(p1 - p0) * 1000.0 / double(f);
+        if (++app.profile_passes >= 120) {
+            if (plat_getenv("FE_PROFILE"))
+                log_printf("profile: loop %.2f ms, present %.2f ms, game frame %.2f ms, fps %.1f",
+                           app.profile_loop_ms_sum / app.profile_passes,
+                           app.profile_present_ms_sum / app.profile_passes, app.game_frame_ms, app.game_fps);
+            app.profile_passes = 0;
+            app.profile_loop_ms_sum = app.profile_present_ms_sum = 0;
+        }
+        // Scripted runs end after exactly N game frames, or N passes without a game.
+        if (app.frames_limit > 0 &&
+            (frames_limit_reached(app) || (!app.running && app.loop_passes >= uint64_t(app.frames_limit)))) {
+            app.quit = true;
+            break;
+        }
+        static const bool unpaced = plat_getenv("FE_NO_PACING") != nullptr;
+        if (app.menu_open || !app.running) {
+            if (!unpaced) SDL_Delay(8);
+        } else if (!app.settings.vsync && !unpaced) {
+            double wait = app.frame_period_ms - app.pacing_accumulator - 1.0;
+            if (wait > 1.0) SDL_Delay(Uint32(wait));
+        }
+    }
+}
+
+static void load_state_file(frontend_app& app) {
+    size_t size = 0;
+    unsigned char* data = read_file(app.cli.state, &size);
+    if (!data) {
+        log_printf("--state %s rejected: %s", app.cli.state, "cannot read file");
+        return;
+    }
+    char err[200] = "";
+    size_t blob_size = 0;
+    const uint8_t* blob = state_parse(data, size, app.game, nullptr, &blob_size, err, sizeof err);
+    if (blob && app.game->load_state && app.game->load_state(blob, blob_size, err, sizeof err)) {
+        app_resume_after_load(app);
+        slots_refresh(app.slots, app.renderer, app.paths.states_dir, app.game);
+        app.slots_stale = false;
+    } else {
+        if (!err[0]) str_copy(err, sizeof err, "the game refused the state");
+        log_printf("--state %s rejected: %s", app.cli.state, err);
+    }
+    std::free(data);
+}
+
+static void shutdown_all(frontend_app& app) {
+    if (app.exit_screenshot_path[0] && !app.picture.frame_xrgb.empty())
+        picture_write_png(app.picture, 0, app.exit_screenshot_path);
+    log_printf("exit: %llu frames, %d audio underruns, %d drops", (unsigned long long)app.frame_count,
+               app.audio.underruns, app.audio.drops);
+    if (app.paths.settings_file[0]) app_write_settings(app);
+    nvram_save(app);
+    movie_stop(&app.movie, &app.notify);
+    rewind_free(&app.rewind);
+    slots_release(app.slots);
+    audio_close(app.audio);
+    controllers_close(&app.controllers);
+    if (app.game->unload) app.game->unload();
+    font_shutdown();
+    if (app.glow_texture) SDL_DestroyTexture(app.glow_texture);
+    app.glow_texture = nullptr;
+    picture_shutdown(app.picture);
+    if (app.renderer) SDL_DestroyRenderer(app.renderer);
+    if (app.window) SDL_DestroyWindow(app.window);
+    app.renderer = nullptr;
+    app.window = nullptr;
+    app.audio_buffer.clear();
+    app.audio_buffer.shrink_to_fit();
+    std::free(app.browser_entries);
+    app.browser_entries = nullptr;
+    ini_free(&app.store);
+    log_close();
+    SDL_Quit();
+}
+
+static int fail_start(frontend_app& app, const char* format, const char* detail) {
+    log_printf(format, detail);
+    shutdown_all(app);
+    return 1;
+}
+
+static int run_app(frontend_app& app, const game_descriptor* game, int argc, char** argv) {
+    app.game_copy = *game;
+    app.game = &app.game_copy;
+    command_line_defaults(&app.cli);
+    command_line_parse(&app.cli, argc, argv);
+    if (app.cli.help) {
+        usage_print(argc > 0 && argv[0] ? argv[0] : "vashmere", game->rom_archive);
+        return 0;
+    }
+    SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "0");
+    SDL_SetHint(SDL_HINT_GAMECONTROLLER_USE_BUTTON_LABELS, "0");
+    SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "0");
+    SDL_SetHint("SDL_APP_NAME", game->title ? game->title : "");
+    if (SDL_Init(SDL_INIT_TIMER | SDL_INIT_AUDIO | SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER) != 0) {
+        std::fprintf(stderr, "SDL_Init failed: %s\n", SDL_GetError());
+        return 1;
+    }
+    choose_data_folder(app);
+    log_open(app.paths.log_file);
+    log_printf("%s starting; data folder %s", app.game->title, app.paths.data_dir);
+    app_connect_hooks(app);
+
+    profile_places places{app.cli.profile[0] ? app.cli.profile : nullptr, app.paths.data_dir,
+                          app.base_path[0] ? app.base_path : nullptr};
+    profile_load(places, &app.game_copy, &app.profile, app.features, app.feature_summary,
+                 sizeof app.feature_summary);
+    settings_defaults(&app.settings, app.game);
+    bindings_set_defaults(app.bindings, app.game);
+    app.current_slot = 1;
+    settings_load(app_settings_context(app));
+    if (!app.features[FEATURE_REWIND]) app.settings.rewind = 0;
+    if (app.cli.rotate >= 0) app.settings.rotation = app.cli.rotate & 3;
+    if (app.cli.fullscreen >= 0) app.settings.fullscreen = app.cli.fullscreen;
+    if (app.cli.scale > 0) app.settings.window_scale = app.cli.scale;
+    settings_clamp(&app.settings);
+    if (app.current_slot < 1 || app.current_slot > 10) app.current_slot = 1;
+    app.frames_limit = app.cli.frames;
+    str_copy(app.exit_screenshot_path, sizeof app.exit_screenshot_path, app.cli.screenshot);
+
+    app.counter_frequency = SDL_GetPerformanceFrequency();
+    app.picture.gamma_dirty = true;
+
+    int w, h;
+    app_window_size(app, app.settings.window_scale, &w, &h);
+    SDL_DisplayMode desk;
+    if (SDL_GetDesktopDisplayMode(0, &desk) == 0 && desk.w > 0 && desk.h > 0) {
+        bool lowered = false;
+        while ((w >= desk.w - 39 || h >= desk.h - 79) && app.settings.window_scale > 1) {
+            app.settings.window_scale--;
+            app_window_size(app, app.settings.window_scale, &w, &h);
+            lowered = true;
+        }
+        (void)lowered;
+    }
+    if (app.cli.window_w >= 320 && app.cli.window_h >= 240) {
+        w = app.cli.window_w;
+        h = app.cli.window_h;
+    }
+    Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+    if (app.settings.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    app.window = SDL_CreateWindow(app.game->title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h, flags);
+    if (!app.window) return fail_start(app, "SDL_CreateWindow failed: %s", SDL_GetError());
+    SDL_SetWindowMinimumSize(app.window, 320, 240);
+    Uint32 rflags = SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE;
+    if (app.settings.vsync) rflags |= SDL_RENDERER_PRESENTVSYNC;
+    app.renderer = SDL_CreateRenderer(app.window, -1, rflags);
+    if (!app.renderer) app.renderer = SDL_CreateRenderer(app.window, -1, SDL_RENDERER_SOFTWARE);
+    if (!app.renderer) return fail_start(app, "SDL_CreateRenderer failed: %s", SDL_GetError());
+    SDL_RendererInfo info;
+    if (SDL_GetRendererInfo(app.renderer, &info) == 0) log_printf("renderer: %s", info.name);
+    if (!font_init(app.renderer)) log_printf("font atlas failed to initialise");
+
+    int max_frames = app.game->max_audio_frames > 0 ? app.game->max_audio_frames : 0;
+    app.audio_buffer.assign(size_t(2 * max_frames + 16), 0);
+    if (!picture_init(app.picture, app.renderer, app.game->width, app.game->height, app.settings.filter))
+        return fail_start(app, "%s", "out of memory");
+    picture_apply_filter(app.picture, app.settings.filter);
+
+    controllers_open(&app.controllers);
+    audio_open(app.audio, app.settings, app.game->audio_rate, &app.menu.toast);
+
+    if (app.cli.rom[0]) str_copy(app.rom_path, sizeof app.rom_path, app.cli.rom);
+    rom_find(app);
+    if (app.rom_path[0]) {
+        if (rom_load(app, app.rom_path)) app_write_settings(app);
+    } else {
+        std::snprintf(app.status_message, sizeof app.status_message,
+                      "No ROM selected. Choose ROM Selection and pick %s.",
+                      app.game->rom_archive ? app.game->rom_archive : "");
+    }
+    frame_upload(app.picture, app.settings);
+
+    if (app.cli.state[0] && app.rom_ready) {
+        load_state_file(app);
+    } else {
+        if (app.cli.no_menu && app.rom_ready) game_start(app);
+        if (!app.running) menu_open(app, PAGE_MAIN);
+        if (app.rom_ready) {
+            slots_refresh(app.slots, app.renderer, app.paths.states_dir, app.game);
+            app.slots_stale = false;
+        }
+    }
+    app.last_pass_time = app.second_start = SDL_GetPerformanceCounter();
+    app.frame_period_ms = app.game->fps > 0 ? 1000.0 / app.game->fps : 1000.0 / 60.0;
+
+    main_loop(app);
+    shutdown_all(app);
+    return 0;
+}
+
+int frontend_main(const game_descriptor* game, int argc, char** argv) {
+    if (!game) return 1;
+    // Value-initialised: every member starts zeroed.
+    std::unique_ptr<frontend_app> app(new frontend_app());
+    return run_app(*app, game, argc, argv);
+}

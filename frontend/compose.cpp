@@ -1,0 +1,219 @@
+// Composition of one output frame: background, picture, overlay panels, the
+// menu page with its overlays, and the banners.
+#include <SDL2/SDL.h>
+
+#include <cstdio>
+
+#include "frontend/app.h"
+#include "frontend/dialogs.h"
+#include "frontend/draw.h"
+#include "frontend/font.h"
+
+static uint32_t with_alpha(uint32_t colour, uint32_t alpha) { return (colour & 0x00FFFFFFu) | (alpha << 24); }
+
+static bool page_shows_picture(int page) { return page >= 0 && page <= 15 && !((0x27FDu >> page) & 1u); }
+
+static void draw_background(frontend_app& app, int W, int H) {
+    uint32_t accent = accent_colour(app.settings.accent);
+    switch (app.settings.border) {
+    case 1:
+        fill_gradient(app.renderer, 0, 0, W, H, 0xFF1E1512, 0xFF0B0706);
+        for (int k = 1; k <= 6; k++) fill_rect(app.renderer, 0, k * H / 7, W, 1, with_alpha(accent, 0x0A));
+        return;
+    case 2: {
+        if (!app.glow_texture) {
+            app.glow_texture =
+                SDL_CreateTexture(app.renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, 24, 18);
+            if (app.glow_texture) SDL_SetTextureScaleMode(app.glow_texture, SDL_ScaleModeLinear);
+        }
+        if (app.glow_texture && app.picture.game_texture && SDL_SetRenderTarget(app.renderer, app.glow_texture) == 0) {
+            SDL_SetTextureScaleMode(app.picture.game_texture, SDL_ScaleModeLinear);
+            SDL_RenderCopy(app.renderer, app.picture.game_texture, nullptr, nullptr);
+            picture_apply_filter(app.picture, app.settings.filter);
+            SDL_SetRenderTarget(app.renderer, nullptr);
+            SDL_SetTextureColorMod(app.glow_texture, 70, 70, 80);
+            SDL_RenderCopy(app.renderer, app.glow_texture, nullptr, nullptr);
+            return;
+        }
+        fill_rect(app.renderer, 0, 0, W, H, 0xFF000000);
+        return;
+    }
+    default:
+        fill_rect(app.renderer, 0, 0, W, H, 0xFF000000);
+    }
+}
+
+// The box of a gadget of width x height at its place.
+static void gadget_place(const frontend_app& app, const gadget_config& g, int W, int H, int w, int h, int* x,
+                         int* y) {
+    int m = menu_u(app.menu, 16);
+    switch (g.position) {
+    case 1: *x = W - w - m, *y = m; break;
+    case 2: *x = m, *y = H - h - m; break;
+    case 3: *x = W - w - m, *y = H - h - m; break;
+    case 4: *x = (W - w) / 2, *y = m; break;
+    case 5: *x = (W - w) / 2, *y = H - h - m; break;
+    default: *x = m, *y = m; break;
+    }
+    *x += g.offset_x * app.menu.view.ui_unit / 100;
+    *y += g.offset_y * app.menu.view.ui_unit / 100;
+}
+
+static void draw_gadgets(frontend_app& app, int W, int H) {
+    const game_descriptor& game = *app.game;
+    uint64_t watches = game.watch_count < fe_max_watches ? game.watch_count : fe_max_watches;
+    int slots = int(watches) + GADGET_FIRST_WATCH;
+    uint32_t accent = accent_colour(app.settings.accent);
+    static const int sizes[3] = {18, 24, 34};
+    for (int i = 0; i < slots; i++) {
+        const gadget_config& g = app.settings.gadgets[i];
+        if (!g.enabled) continue;
+        int h = menu_u(app.menu, sizes[g.size >= 0 && g.size <= 2 ? g.size : 1]);
+        if (h < 1) h = 1;
+        int x, y;
+        if (i == GADGET_INPUT_DISPLAY) {
+            int p = game.players < 1 ? 2 : (game.players > 4 ? 4 : game.players);
+            int r = h / 3;
+            int w = 14 * h, bh = r + p * (h + r);
+            gadget_place(app, g, W, H, w, bh, &x, &y);
+            fill_rounded_rect(app.renderer, x, y, w, bh, r, 0xAA0E0A08);
+            for (int n = 1; n <= p; n++) {
+                int yr = y + r + (n - 1) * (h + r);
+                char label[4] = {char('0' + n), 'P', 0, 0};
+                draw_text(app.renderer, label, x + r, yr - h / 8, 3 * h / 4, 0xFFBEB0AA, align_left);
+                int k = 0;
+                for (uint64_t j = 0; j < game.input_count && j < fe_max_inputs && k < 8; j++) {
+                    if (game.inputs[j].player != n) continue;
+                    bool on = (app.last_input_word & game.inputs[j].mask) != 0;
+                    fill_rounded_rect(app.renderer, x + 2 * h + k * (h + r), yr, h, 3 * h / 4, h / 4,
+                                      on ? accent : 0xFF423632);
+                    k++;
+                }
+            }
+            continue;
+        }
+        char text[96];
+        if (i == GADGET_FPS) {
+            std::snprintf(text, sizeof text, "%.1f fps", app.game_fps);
+        } else if (i == GADGET_FRAME_TIME) {
+            std::snprintf(text, sizeof text, "%.2f ms", app.game_frame_ms);
+        } else {
+            const ram_watch& wch = game.watches[i - GADGET_FIRST_WATCH];
+            text[0] = 0;
+            if (!wch.format || !wch.format(text, sizeof text)) continue;
+            text[sizeof text - 1] = 0;
+        }
+        int w = text_width(text, h) + h, bh = text_line_height(h) + h / 2;
+        gadget_place(app, g, W, H, w, bh, &x, &y);
+        fill_rounded_rect(app.renderer, x, y, w, bh, h / 3, 0xAA0E0A08);
+        draw_text(app.renderer, text, x + h / 2, y + h / 4, h, 0xFFF6F2F0, align_left);
+    }
+}
+
+static void draw_capture_prompt(frontend_app& app, int W, int H) {
+    menu_state& m = app.menu;
+    fill_rect(app.renderer, 0, 0, W, H, 0xAA000000);
+    fill_rounded_rect(app.renderer, W / 2 - menu_u(m, 360), H / 2 - menu_u(m, 110), menu_u(m, 720), menu_u(m, 220),
+                      menu_u(m, 14), 0xFA261B18);
+    const char* prompt =
+        m.capture.field == CAPTURE_PAD ? "Press a controller button or move a stick for" : "Press a key for";
+    draw_text(app.renderer, prompt, W / 2, H / 2 - menu_u(m, 70), menu_u(m, 24), 0xFFD6CCC8, align_centre);
+    const char* target = "";
+    if (m.capture.hotkey) {
+        target = hotkey_key_name(m.capture.index);
+    } else if (m.capture.index >= 0 && uint64_t(m.capture.index) < app.game->input_count) {
+        target = app.game->inputs[m.capture.index].label;
+    }
+    draw_text(app.renderer, target ? target : "", W / 2, H / 2 - menu_u(m, 30), menu_u(m, 36),
+              accent_colour(app.settings.accent), align_centre);
+    double elapsed = app.counter_frequency
+                         ? double(SDL_GetPerformanceCounter() - m.capture.started) / double(app.counter_frequency)
+                         : 0.0;
+    double t = 5.0 - elapsed;
+    char line[64];
+    std::snprintf(line, sizeof line, "Waiting %.0f s  -  Esc cancels", t > 0 ? t : 0.0);
+    draw_text(app.renderer, line, W / 2, H / 2 + menu_u(m, 40), menu_u(m, 20), 0xFFA0928C, align_centre);
+    if (t <= 0) menu_pop(m);
+}
+
+static void draw_page(frontend_app& app, int page, int W, int H) {
+    switch (page) {
+    case PAGE_CONFIRM: page_confirm(app.menu); break;
+    case PAGE_ERROR: page_error(app.menu); break;
+    case PAGE_CAPTURE: draw_capture_prompt(app, W, H); break;
+    default: break;  // the menu pages draw themselves once they are wired in
+    }
+}
+
+static bool drawn_beneath(int page) {
+    switch (page) {
+    case PAGE_MAIN: case PAGE_PAUSE: case PAGE_DISPLAY: case PAGE_AUDIO: case PAGE_CONTROLS:
+    case PAGE_HOTKEYS: case PAGE_GAMEPLAY: case PAGE_EXTRAS: case PAGE_SAVE_STATE: case PAGE_LOAD_STATE:
+    case PAGE_ROM_SELECTION:
+        return true;
+    default:
+        return false;
+    }
+}
+
+static void draw_menu(frontend_app& app, int W, int H) {
+    menu_state& m = app.menu;
+    int top = menu_top(m);
+    bool overlay = top == PAGE_CONFIRM || top == PAGE_ERROR || top == PAGE_CAPTURE;
+    if (overlay && m.depth >= 2) {
+        menu_input saved = m.input;
+        menu_input_clear(m.input);
+        m.input.pointer_x = m.input.pointer_y = -1;
+        m.depth--;
+        int below = menu_top(m);
+        if (drawn_beneath(below)) draw_page(app, below, W, H);
+        m.depth++;
+        m.input = saved;
+    }
+    draw_page(app, top, W, H);
+    if (m.depth == 0) {
+        if (app.running) menu_close(app);
+        else menu_set_only(m, PAGE_MAIN);
+    }
+}
+
+void present_frame(frontend_app& app) {
+    int W = 0, H = 0;
+    if (SDL_GetRendererOutputSize(app.renderer, &W, &H) != 0 || W <= 0 || H <= 0) W = 1, H = 1;
+    menu_frame_begin(app.menu, app.renderer, W, H, app.settings.accent, app.game->title);
+    SDL_SetRenderDrawColor(app.renderer, 0, 0, 0, 255);
+    SDL_RenderClear(app.renderer);
+    bool menu = app.menu_open;
+    bool visible = app.running && (!menu || (app.menu.depth > 0 && page_shows_picture(menu_top(app.menu))));
+    uint32_t accent = accent_colour(app.settings.accent);
+    if (visible) {
+        draw_background(app, W, H);
+        picture_draw(app.picture, *app.game, app.settings, W, H, menu);
+        if (!menu) draw_gadgets(app, W, H);
+        else fill_gradient(app.renderer, 0, 0, W * 55 / 100, H, 0xEB100A08, 0xC8100A08);
+    } else if (menu) {
+        fill_gradient(app.renderer, 0, 0, W, H, 0xFF211714, 0xFF0C0807);
+        fill_rect(app.renderer, 0, 0, W, menu_u(app.menu, 3), with_alpha(accent, 0xC8));
+    }
+    if (menu) draw_menu(app, W, H);
+    menu = app.menu_open;
+    const menu_state& m = app.menu;
+    if (app.paused && !menu)
+        draw_text(app.renderer, "PAUSED", W / 2, menu_u(m, 30), menu_u(m, 40), 0xE6FFFFFF, align_centre);
+    if (app.rewinding)
+        draw_text(app.renderer, "<< REWIND", menu_u(m, 30), menu_u(m, 30), menu_u(m, 30), accent, align_left);
+    if (app.movie.status[0] && !menu)
+        draw_text(app.renderer, app.movie.status, W - menu_u(m, 24), H - menu_u(m, 40), menu_u(m, 18), 0xDC5A5AFF,
+                  align_right);
+    if (toast_visible(m.toast, SDL_GetPerformanceCounter())) {
+        int s = menu_u(m, 22);
+        int bw = text_width(m.toast.text, s) + menu_u(m, 40);
+        int bh = text_line_height(s) + menu_u(m, 18);
+        int x = (W - bw) / 2, y = H - bh - menu_u(m, 40);
+        fill_rounded_rect(app.renderer, x, y, bw, bh, menu_u(m, 10), 0xE61A1210);
+        fill_rect(app.renderer, x, y + bh - menu_u(m, 3), bw, menu_u(m, 3), accent);
+        draw_text(app.renderer, m.toast.text, W / 2, y + menu_u(m, 8), s, 0xFFF6F2F0, align_centre);
+    }
+    SDL_RenderPresent(app.renderer);
+    app.present_count++;
+}
