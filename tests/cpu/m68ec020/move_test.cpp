@@ -334,13 +334,14 @@ std::vector<bench_access> writes_of(const m68ec020_bench& b) {
 struct push_case {
     const char* what;
     std::vector<u32> words;
+    int cycles;
 };
 
 TEST(m68ec020_move, long_to_predecrement_writes_the_low_word_first) {
     const push_case cases[] = {
-        {"move.l d0,-(a1)", {0x2300}},
-        {"move.l #imm,-(a1)", {0x233C, 0x1122, 0x3344}},
-        {"move.l (a0)+,-(a1)", {0x2318}},
+        {"move.l d0,-(a1)", {0x2300}, 5},
+        {"move.l #imm,-(a1)", {0x233C, 0x1122, 0x3344}, 9},
+        {"move.l (a0)+,-(a1)", {0x2318}, 9},
     };
     for (const push_case& t : cases) {
         SCOPED_TRACE(t.what);
@@ -352,7 +353,7 @@ TEST(m68ec020_move, long_to_predecrement_writes_the_low_word_first) {
         b.cpu.regs[8] = 0x3000;
         b.cpu.regs[9] = 0x5000;
         b.logging = true;
-        EXPECT_EQ(b.step(), t.words[0] == 0x2300 ? 5 : (t.words[0] == 0x233C ? 9 : 9));
+        EXPECT_EQ(b.step(), t.cycles);
         const std::vector<bench_access> w = writes_of(b);
         const std::vector<bench_access> expected = {{'w', 0x4FFC, 0x0000FFFF, 0x3344}, {'w', 0x4FFC, 0xFFFF0000, 0x11220000}};
         EXPECT_EQ(w, expected);
