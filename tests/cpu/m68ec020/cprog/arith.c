@@ -47,9 +47,16 @@ int cprog_main(void) {
         out_nl();
     }
     for (int k = 0; k < 200; k++) {
-        uint32_t a = next(), b = next() >> (next() & 31);
-        uint64_t x = ((uint64_t)next() << 32) | next();
-        uint64_t y = ((uint64_t)next() << 32 | next()) >> (next() & 63);
+        /* One call per statement: the order of two calls in one expression is
+         * unspecified, and the host and 68020 builds must draw the same numbers. */
+        uint32_t a = next();
+        uint32_t b = next();
+        b >>= next() & 31;
+        uint64_t x = (uint64_t)next() << 32;
+        x |= next();
+        uint64_t y = (uint64_t)next() << 32;
+        y |= next();
+        y >>= next() & 63;
         out_u32(a * b);
         div32(a, b);
         out_u64(x * y);
