@@ -1,0 +1,88 @@
+// Helpers of the program tests: a temporary folder, a built ROM set and a
+// headless run of the real program under a timeout.
+#pragma once
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tools/romset_builder/romset_builder.h"
+
+namespace fe4 {
+
+inline std::string temp_dir(const char* tag) {
+    std::string t = std::filesystem::temp_directory_path().string() + "/fe4-" + tag + "-XXXXXX";
+    std::vector<char> buf(t.begin(), t.end());
+    buf.push_back(0);
+    const char* d = mkdtemp(buf.data());
+    return d ? std::string(d) : std::string();
+}
+
+inline std::string slurp(const std::string& path) {
+    std::ifstream f(path, std::ios::binary);
+    std::stringstream s;
+    s << f.rdbuf();
+    return s.str();
+}
+
+// A main-CPU program that waits in a loop with every vector on an RTE.
+inline std::vector<uint8_t> idle_program() {
+    std::vector<uint8_t> p(0x420, 0);
+    auto put32 = [&](size_t at, uint32_t v) {
+        for (int i = 0; i < 4; i++) p[at + i] = uint8_t(v >> (24 - 8 * i));
+    };
+    put32(0, 0x0041FFF0);
+    put32(4, 0x00000400);
+    for (size_t v = 8; v < 0x400; v += 4) put32(v, 0x00000410);
+    p[0x400] = 0x60;  // bra.s *
+    p[0x401] = 0xFE;
+    p[0x410] = 0x4E;  // rte
+    p[0x411] = 0x73;
+    return p;
+}
+
+// The idle set, built once per process.
+inline std::string idle_set() {
+    static std::string path;
+    if (!path.empty()) return path;
+    std::error_code ec;
+    std::filesystem::create_directories(FE4_SET_DIR, ec);
+    std::string zip = std::string(FE4_SET_DIR) + "/idle-" + std::to_string(::getpid()) + ".zip";
+    std::string err;
+    std::vector<uint8_t> sound = {0x00, 0x00, 0xFF, 0xF0, 0x00, 0xC0, 0x00, 0x10, 0x4E, 0x71, 0x60, 0xFE};
+    EXPECT_TRUE(romset::build_program_set(zip, idle_program(), sound, err)) << err;
+    path = zip;
+    return path;
+}
+
+struct run_result {
+    int exit_code;
+    std::string output;
+};
+
+// Runs the program with HOME in `home`, offscreen video and dummy audio,
+// ended by a timeout after 60 seconds at most.
+inline run_result run_program(const std::string& home, const std::string& args, const std::string& env = "") {
+    std::string cmd = "cd '" + home + "' && env -u USERPROFILE HOME='" + home + "' SDL_VIDEODRIVER=offscreen " +
+                      "SDL_AUDIODRIVER=dummy " + env + " timeout 60 '" + FE4_PROGRAM + "' " + args + " 2>&1";
+    run_result r{-1, ""};
+    FILE* p = popen(cmd.c_str(), "r");
+    if (!p) return r;
+    char buf[4096];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, p)) > 0) r.output.append(buf, n);
+    int status = pclose(p);
+    r.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return r;
+}
+
+inline std::string data_dir(const std::string& home) { return home + "/.local/share/Brindlewood/Vashmere"; }
+
+}  // namespace fe4
