@@ -1,0 +1,92 @@
+// NVRAM files: written when missing or changed, retried after a failed write.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <memory>
+
+#include "frontend/app.h"
+#include "tests/frontend/fe4_support.h"
+
+namespace {
+
+uint8_t image_byte = 1;
+bool board_dirty = false;
+int gets = 0;
+
+size_t fake_get(uint8_t* buffer, size_t capacity) {
+    gets++;
+    board_dirty = false;  // taking the image clears the board's mark
+    if (capacity < 128) return 0;
+    std::memset(buffer, image_byte, 128);
+    return 128;
+}
+bool fake_dirty() { return board_dirty; }
+uint32_t fake_fingerprint() { return 0xABCD1234u; }
+
+struct nvram_fixture : ::testing::Test {
+    std::unique_ptr<frontend_app> app{new frontend_app()};
+    game_descriptor game{};
+    std::string dir;
+    void SetUp() override {
+        game.id = "vashmere";
+        game.nvram_get = fake_get;
+        game.nvram_dirty = fake_dirty;
+        game.rom_fingerprint = fake_fingerprint;
+        app->game = &game;
+        app->rom_ready = true;
+        dir = fe4::temp_dir("nvram");
+        std::snprintf(app->paths.nvram_dir, sizeof app->paths.nvram_dir, "%s/nvram", dir.c_str());
+        image_byte = 1;
+        board_dirty = false;
+        gets = 0;
+    }
+    std::string file() const { return dir + "/nvram/vashmere-ABCD1234.nv"; }
+};
+
+}  // namespace
+
+TEST_F(nvram_fixture, the_file_name_carries_the_fingerprint) {
+    char path[fe_path_max];
+    ASSERT_TRUE(nvram_path(*app, path, sizeof path));
+    EXPECT_EQ(std::string(path), file());
+}
+
+TEST_F(nvram_fixture, written_when_missing_then_only_when_changed) {
+    std::filesystem::create_directories(dir + "/nvram");
+    nvram_save(*app);
+    ASSERT_EQ(fe4::slurp(file()), std::string(128, '\x01'));
+    image_byte = 2;
+    nvram_save(*app);  // unchanged: the file stays
+    EXPECT_EQ(fe4::slurp(file()), std::string(128, '\x01'));
+    board_dirty = true;
+    nvram_save(*app);
+    EXPECT_EQ(fe4::slurp(file()), std::string(128, '\x02'));
+}
+
+TEST_F(nvram_fixture, a_failed_write_is_retried_at_the_next_interval) {
+    // No nvram folder: the write fails after the image was taken.
+    board_dirty = true;
+    nvram_save(*app);
+    EXPECT_FALSE(std::filesystem::exists(file()));
+    EXPECT_FALSE(board_dirty);
+    EXPECT_TRUE(app->nvram_dirty);
+    std::filesystem::create_directories(dir + "/nvram");
+    // Place an old file so only the kept mark can cause the rewrite.
+    { std::FILE* f = std::fopen(file().c_str(), "wb"); std::fputs("old", f); std::fclose(f); }
+    image_byte = 3;
+    nvram_save(*app);
+    EXPECT_EQ(fe4::slurp(file()), std::string(128, '\x03'));
+    EXPECT_FALSE(app->nvram_dirty);
+}
+
+TEST_F(nvram_fixture, nothing_without_a_loaded_set_or_the_hook) {
+    std::filesystem::create_directories(dir + "/nvram");
+    app->rom_ready = false;
+    nvram_save(*app);
+    EXPECT_EQ(gets, 0);
+    app->rom_ready = true;
+    game.nvram_get = nullptr;
+    nvram_save(*app);
+    EXPECT_FALSE(std::filesystem::exists(file()));
+}
