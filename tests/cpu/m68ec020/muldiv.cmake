@@ -1,0 +1,2 @@
+# Programs of the multiply/divide, bounds-check/compare-and-swap and bit-field tests.
+m68ec020_programs(muldiv programs/muldiv_cases.s programs/muldiv_modes.s)
