@@ -56,5 +56,8 @@ void nvram_save(frontend_app& app);
 
 // Composes and presents one output frame.
 void present_frame(frontend_app& app);
+// The gadget list and the placement page of the remembered gadget.
+void page_gadgets(frontend_app& app);
+void page_gadget_placement(frontend_app& app);
 // Points the menu hooks and the notice sink at the record.
 void app_connect_hooks(frontend_app& app);

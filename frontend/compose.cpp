@@ -141,6 +141,8 @@ static void draw_page(frontend_app& app, int page, int W, int H) {
     case PAGE_CONFIRM: page_confirm(app.menu); break;
     case PAGE_ERROR: page_error(app.menu); break;
     case PAGE_CAPTURE: draw_capture_prompt(app, W, H); break;
+    case PAGE_GADGETS: page_gadgets(app); break;
+    case PAGE_GADGET_PLACEMENT: page_gadget_placement(app); break;
     default: break;  // the menu pages draw themselves once they are wired in
     }
 }

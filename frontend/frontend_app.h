@@ -137,4 +137,7 @@ struct frontend_app {
 
     // NVRAM file bookkeeping: the image differs from the file, or no file exists yet.
     bool nvram_dirty;
+
+    // The gadget the placement page edits.
+    int32_t gadget_slot;
 };
