@@ -1,0 +1,90 @@
+#include <SDL2/SDL.h>
+
+#include <cstdio>
+#include <cstring>
+#include <utility>
+
+#include "frontend/bindings.h"
+#include "frontend/dialogs.h"
+#include "frontend/page_actions.h"
+#include "frontend/page_util.h"
+#include "frontend/pages.h"
+
+namespace {
+page_actions g_actions = {};
+}
+
+void pages_set_actions(const page_actions& actions) { g_actions = actions; }
+const page_actions& pages_actions() { return g_actions; }
+
+const char* page_on_off(int v) { return v ? "On" : "Off"; }
+
+void page_binding_text(const input_binding& b, char* out, size_t size) {
+    auto key_text = [](int32_t code) -> const char* {
+        if (code < 0 || code >= SDL_NUM_SCANCODES) return "-";
+        const char* n = SDL_GetScancodeName(SDL_Scancode(code));
+        return (n && n[0]) ? n : "?";
+    };
+    char pad[64];
+    binding_name(b.pad, pad, sizeof pad);
+    // SDL's name buffer is shared between calls: copy the first name out.
+    char first[64];
+    std::snprintf(first, sizeof first, "%s", key_text(b.key));
+    std::snprintf(out, size, "%s / %s   |   %s", first, key_text(b.alt_key), pad);
+}
+
+bool page_is_archive_name(const char* name) {
+    size_t n = std::strlen(name);
+    return n > 3 && SDL_strcasecmp(name + n - 4, ".zip") == 0;
+}
+
+bool pages_write_settings(frontend_app& app) {
+    settings_context c = {};
+    c.settings = &app.settings;
+    c.store = &app.store;
+    c.game = app.game;
+    c.bindings = app.bindings;
+    c.rom_path = app.rom_path;
+    c.rom_path_size = sizeof app.rom_path;
+    c.browse_dir = app.browse_dir;
+    c.browse_dir_size = sizeof app.browse_dir;
+    c.current_slot = &app.current_slot;
+    c.file_path = app.paths.settings_file;
+    return settings_write(c);
+}
+
+void page_leave_writing(frontend_app& app) {
+    pages_write_settings(app);
+    menu_pop(app.menu);
+}
+
+void page_apply_window(frontend_app& app) {
+    if (!app.window || !app.game) return;
+    SDL_SetWindowFullscreen(app.window, app.settings.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+    if (app.settings.fullscreen) return;
+    int h = app.settings.window_scale * app.game->height;
+    int w = int(h * app.game->aspect + 0.5);
+    if (app.settings.rotation & 1) std::swap(w, h);
+    SDL_SetWindowSize(app.window, w, h);
+}
+
+void pages_draw(frontend_app& app) {
+    switch (menu_top(app.menu)) {
+    case PAGE_MAIN: page_main(app); break;
+    case PAGE_PAUSE: page_pause(app); break;
+    case PAGE_DISPLAY: page_display(app); break;
+    case PAGE_AUDIO: page_audio(app); break;
+    case PAGE_CONTROLS: page_controls(app); break;
+    case PAGE_PLAYER_CONTROLLERS: page_player_controllers(app); break;
+    case PAGE_HOTKEYS: page_hotkeys(app); break;
+    case PAGE_GAMEPLAY: page_gameplay(app); break;
+    case PAGE_EXTRAS: page_extras(app); break;
+    case PAGE_ABOUT: page_about(app); break;
+    case PAGE_SAVE_STATE: page_states(app, 1); break;
+    case PAGE_LOAD_STATE: page_states(app, 0); break;
+    case PAGE_ROM_SELECTION: page_rom_selection(app); break;
+    case PAGE_CONFIRM: page_confirm(app.menu); break;
+    case PAGE_ERROR: page_error(app.menu); break;
+    default: break;  // gadgets, placement and capture are drawn by the overlays
+    }
+}

@@ -1,0 +1,153 @@
+#include <cstdio>
+
+#include "frontend/dialogs.h"
+#include "frontend/draw.h"
+#include "frontend/font.h"
+#include "frontend/page_actions.h"
+#include "frontend/page_util.h"
+#include "frontend/pages.h"
+
+namespace {
+
+void close_menu(frontend_app& app) {
+    if (pages_actions().menu_close) pages_actions().menu_close(app);
+}
+
+void refresh_slots_if_stale(frontend_app& app) {
+    if (!app.slots_stale) return;
+    slots_refresh(app.slots, app.renderer, app.paths.states_dir, app.game);
+    app.slots_stale = false;
+}
+
+// The right half: the live game, or a "Ready" card for a loaded set.
+void draw_preview(frontend_app& app) {
+    menu_state& m = app.menu;
+    if ((!app.rom_ready && !app.running) || !app.game || !m.view.renderer) return;
+    SDL_Renderer* r = m.view.renderer;
+    const int W = m.view.width, H = m.view.height;
+    const int x0 = W / 2, y0 = menu_u(m, 140);
+    const int aw = W - W / 2 - menu_u(m, 48), ah = H - menu_u(m, 140) - menu_u(m, 110);
+    if (aw < menu_u(m, 200) || ah < menu_u(m, 150)) return;
+    double A = app.game->aspect > 0 ? app.game->aspect : 4.0 / 3.0;
+    if (app.settings.rotation & 1) A = 1.0 / A;
+    const int ph = int(aw / A);
+    int x = x0, y = y0, w = aw, h = ph;
+    if (ah < ph) {
+        w = int(ah * A);
+        h = ah;
+        x += (aw - w) / 2;
+    } else {
+        y += (ah - ph) / 2;
+    }
+    fill_rounded_rect(r, x - menu_u(m, 6), y - menu_u(m, 6), w + menu_u(m, 12), h + menu_u(m, 12), menu_u(m, 10),
+                      0xFF2E221E);
+    if (app.running && app.picture.game_texture) {
+        SDL_SetTextureColorMod(app.picture.game_texture, 255, 255, 255);
+        thumbnail_draw(r, app.picture.game_texture, x, y, w, h, app.game->aspect, app.settings.rotation);
+    } else {
+        fill_rect(r, x, y, w, h, 0xFF120C0A);
+        draw_text(r, "Ready", x + w / 2, y + h / 2 - menu_u(m, 20), menu_u(m, 30), 0xFFD6CCC8, align_centre);
+        draw_text(r, path_basename(app.rom_path), x + w / 2, y + h / 2 + menu_u(m, 20), menu_u(m, 18), 0xFF968882,
+                  align_centre);
+    }
+}
+
+}  // namespace
+
+void page_main(frontend_app& app) {
+    menu_state& m = app.menu;
+    const int depth = m.depth;
+    const bool running = app.running, ready = app.rom_ready;
+    const bool states = page_feature(app, FEATURE_SAVE_STATES);
+    menu_page_begin(m, "Main Menu", app.game ? app.game->kind : nullptr);
+    refresh_slots_if_stale(app);
+    bool ended = false;  // an item closed the menu or quit: draw nothing further
+
+    if (running && menu_item(m, "Resume", nullptr, nullptr, "Return to the game in progress.")) {
+        close_menu(app);
+        ended = true;
+    }
+    if (!ended && menu_item_enabled(m, running ? "Start New Game" : "Start Game", nullptr, ready, nullptr,
+                                    ready ? "Power on the board and start from the beginning."
+                                          : "Select a ROM set first.")) {
+        if (running) {
+            dialog_open(m, CONFIRM_NEW_GAME, 0,
+                        "Start a new game? Unsaved progress in the current game will be lost.");
+        } else if (ready) {
+            if (pages_actions().game_start) pages_actions().game_start(app);
+            close_menu(app);
+        }
+        ended = true;
+    }
+    if (!ended && states) {
+        const bool usable = app.slots[0].usable != 0;
+        if (menu_item_enabled(m, "Continue", usable ? "Autosave" : "none", ready && usable, nullptr,
+                              "Resume from the automatic save made when you last left a game.")) {
+            if (running) {
+                dialog_open(m, CONFIRM_LOAD_SLOT, 0, "Continue from the autosave? Unsaved progress will be lost.");
+            } else if (slot_load(app.paths.states_dir, app.game, 0, &app.notify)) {
+                if (pages_actions().resume_after_load) pages_actions().resume_after_load(app);
+                close_menu(app);
+            }
+            ended = true;
+        }
+        if (!ended && menu_item_enabled(m, "Load State", nullptr, ready, nullptr, "Pick one of the save-state slots.")) {
+            menu_push(m, PAGE_LOAD_STATE);
+            app.slots_stale = true;
+            ended = true;
+        }
+        if (!ended && running && menu_item(m, "Save State", nullptr, nullptr, "Save the current game to a slot.")) {
+            menu_push(m, PAGE_SAVE_STATE);
+            app.slots_stale = true;
+            ended = true;
+        }
+    }
+    struct push_row {
+        const char* label;
+        const char* help;
+        int page;
+    };
+    static const push_row rows[] = {
+        {"Display Settings", "Scaling, filtering, CRT effects, colour and borders.", PAGE_DISPLAY},
+        {"Audio Settings", "Volume, output device and latency.", PAGE_AUDIO},
+        {"Controller Settings", "Keyboard and controller mappings for both players.", PAGE_CONTROLS},
+        {"Gameplay Settings", "Cabinet DIP switches: difficulty, lives, coinage.", PAGE_GAMEPLAY},
+        {"Gadgets", "On-screen panels: score, FPS, frame time, input display.", PAGE_GADGETS},
+        {"Extras", "Rewind, input movies, screenshots and folders.", PAGE_EXTRAS},
+        {"About", "Version, credits and licences.", PAGE_ABOUT},
+    };
+    if (!ended) {
+        const bool has_rom = ready && app.rom_path[0];
+        if (menu_item(m, "ROM Selection", has_rom ? path_basename(app.rom_path) : "not set", nullptr,
+                      has_rom ? app.rom_path : "Choose the ROM archive to play.")) {
+            menu_push(m, PAGE_ROM_SELECTION);
+            ended = true;
+        }
+    }
+    for (const push_row& row : rows) {
+        if (ended) break;
+        if (menu_item(m, row.label, nullptr, nullptr, row.help)) {
+            menu_push(m, row.page);
+            ended = true;
+        }
+    }
+    if (!ended && menu_item(m, "Exit", nullptr, nullptr, "Quit to the desktop.")) {
+        if (running)
+            dialog_open(m, CONFIRM_EXIT, 0, "%s",
+                        app.settings.autosave_exit ? "Exit the game? Progress will be autosaved."
+                                                   : "Exit the game? Unsaved progress will be lost.");
+        else
+            app.quit = true;
+        ended = true;
+    }
+    if (ended || m.depth != depth) return;
+    menu_page_end(m);
+    draw_preview(app);
+    if (!ready && app.status_message[0] && m.view.renderer) {
+        const int W = m.view.width;
+        draw_text(m.view.renderer, "ROM not ready", W / 2, menu_u(m, 150), menu_u(m, 26), 0xFF78A0FF, align_left);
+        draw_text(m.view.renderer, app.status_message, W / 2, menu_u(m, 190), menu_u(m, 18), 0xFFD2C8C8,
+                  align_left);
+    }
+    if (m.input.back && running) close_menu(app);
+}
