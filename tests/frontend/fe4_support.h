@@ -68,10 +68,13 @@ struct run_result {
 };
 
 // Runs the program with HOME in `home`, offscreen video and dummy audio,
-// ended by a timeout after 60 seconds at most.
+// ended by a timeout after 60 seconds at most. Leak checking is off in the
+// child: the video libraries SDL loads and unloads at SDL_Quit leave
+// allocations that can no longer be traced to any module; the program's own
+// allocations are leak-checked by the in-process tests.
 inline run_result run_program(const std::string& home, const std::string& args, const std::string& env = "") {
     std::string cmd = "cd '" + home + "' && env -u USERPROFILE HOME='" + home + "' SDL_VIDEODRIVER=offscreen " +
-                      "SDL_AUDIODRIVER=dummy " + env + " timeout 60 '" + FE4_PROGRAM + "' " + args + " 2>&1";
+                      "SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0 " + env + " timeout 60 '" + FE4_PROGRAM + "' " + args + " 2>&1";
     run_result r{-1, ""};
     FILE* p = popen(cmd.c_str(), "r");
     if (!p) return r;
