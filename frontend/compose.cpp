@@ -8,6 +8,7 @@
 #include "frontend/dialogs.h"
 #include "frontend/draw.h"
 #include "frontend/font.h"
+#include "frontend/pages.h"
 
 static uint32_t with_alpha(uint32_t colour, uint32_t alpha) { return (colour & 0x00FFFFFFu) | (alpha << 24); }
 
@@ -143,7 +144,7 @@ static void draw_page(frontend_app& app, int page, int W, int H) {
     case PAGE_CAPTURE: draw_capture_prompt(app, W, H); break;
     case PAGE_GADGETS: page_gadgets(app); break;
     case PAGE_GADGET_PLACEMENT: page_gadget_placement(app); break;
-    default: break;  // the menu pages draw themselves once they are wired in
+    default: pages_draw(app); break;  // the page on top of the stack
     }
 }
 
