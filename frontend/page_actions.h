@@ -1,6 +1,7 @@
-// What the pages ask of the main program. The main program fills the table
-// once at start-up (pages_set_actions); a missing entry makes its item do
-// nothing, so the pages can also be driven alone.
+// What the pages ask of the main program. The table starts out holding the
+// main program's own operations (game_start, menu_close, rom_choose,
+// app_resume_after_load and a rewind restart); pages_set_actions replaces it,
+// and a null entry makes its item do nothing, so the pages can be driven alone.
 #pragma once
 #include "frontend/frontend_app.h"
 

@@ -4,15 +4,25 @@
 #include <cstring>
 #include <utility>
 
+#include "frontend/app.h"
 #include "frontend/bindings.h"
 #include "frontend/dialogs.h"
 #include "frontend/page_actions.h"
 #include "frontend/page_util.h"
 #include "frontend/pages.h"
+#include "frontend/rewind.h"
 
 namespace {
-page_actions g_actions = {};
+
+void restart_rewind(frontend_app& app) {
+    rewind_free(&app.rewind);
+    if (app.settings.rewind) rewind_create(&app.rewind, app.settings.rewind_mb);
 }
+
+// The main program's own operations, unless a caller (a test) sets others.
+page_actions g_actions = {game_start, menu_close, rom_choose, app_resume_after_load, restart_rewind};
+
+}  // namespace
 
 void pages_set_actions(const page_actions& actions) { g_actions = actions; }
 const page_actions& pages_actions() { return g_actions; }
