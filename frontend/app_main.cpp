@@ -341,6 +341,8 @@ static void main_loop(frontend_app& app) {
         SDL_GetMouseState(&app.menu.input.pointer_x, &app.menu.input.pointer_y);
         SDL_Event ev;
         while (SDL_PollEvent(&ev)) handle_event(app, ev);
+        // Recorded words reach the file while paused or in a menu too.
+        movie_poll(&app.movie, app_now_ms(), &app.notify);
         if (app.slots_stale && app.rom_ready) {
             slots_refresh(app.slots, app.renderer, app.paths.states_dir, app.game);
             app.slots_stale = false;
