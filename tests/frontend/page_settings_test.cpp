@@ -28,6 +28,8 @@ constexpr press right_key{0, 0, 1, 0, 0};
 constexpr press back_key{0, 0, 0, 1, 0};
 
 int g_closed = 0;
+int g_rewind_restarts = 0;
+void count_rewind_restart(frontend_app&) { ++g_rewind_restarts; }
 void count_close(frontend_app& app) {
     ++g_closed;
     app.menu_open = false;
@@ -60,6 +62,8 @@ protected:
         g_closed = 0;
         page_actions a = {};
         a.menu_close = count_close;
+        a.rewind_restart = count_rewind_restart;
+        g_rewind_restarts = 0;
         pages_set_actions(a);
         page_rom_browser_reset();
     }
@@ -417,6 +421,24 @@ TEST_F(pages_test, rom_browser_lists_folders_and_archives) {
     EXPECT_STREQ(stored ? stored : "", roms.c_str());
     ini_free(&st);
     for (const char* n : {"/a.zip", "/B.ZIP", "/notes.txt", "/sub", ""}) std::remove((roms + n).c_str());
+}
+
+TEST_F(pages_test, rewind_toggle_restarts_the_history_only_while_a_game_runs) {
+    app->features[FEATURE_REWIND] = 1;
+    app->settings.rewind = 1;
+    show(PAGE_EXTRAS);
+    frame(0, accept_key);
+    EXPECT_EQ(app->settings.rewind, 0);
+    EXPECT_EQ(g_rewind_restarts, 0) << "no game: nothing to free";
+    app->running = true;
+    frame(0, right_key);
+    EXPECT_EQ(app->settings.rewind, 1);
+    EXPECT_EQ(g_rewind_restarts, 1);
+    app->rewind.budget_bytes = 1;
+    frame(1, accept_key);
+    EXPECT_EQ(app->settings.rewind_mb, 80);
+    EXPECT_EQ(app->rewind.budget_bytes, 80u * 1048576u) << "the budget follows the limit";
+    EXPECT_EQ(saved("ui", "rewind"), 1);
 }
 
 TEST(page_names, zip_archive_names) {
