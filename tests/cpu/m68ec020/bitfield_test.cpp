@@ -37,14 +37,14 @@ std::vector<byte_access> data_bytes(const m68ec020_bench& b) {
 }
 
 // Reads (and writes) of whole parts: {kind, first byte, bytes}.
-struct part {
+struct window_part {
     char kind;
     u32 first;
     unsigned bytes;
 };
-std::vector<byte_access> expand(const std::vector<part>& parts) {
+std::vector<byte_access> expand(const std::vector<window_part>& parts) {
     std::vector<byte_access> out;
-    for (const part& p : parts)
+    for (const window_part& p : parts)
         for (unsigned i = 0; i < p.bytes; ++i) out.push_back({p.kind, p.first + i});
     return out;
 }
@@ -58,7 +58,7 @@ struct stated_case {
     u32 want_d0, want_d1;
     std::array<std::uint8_t, 8> after;
     u32 want_ccr;                        // from CCR 0x13 (X kept, V and C cleared)
-    std::vector<part> accesses;
+    std::vector<window_part> accesses;
     int cycles;
 };
 
@@ -246,13 +246,13 @@ TEST(m68ec020_bitfield, register_fields_over_every_offset_and_width) {
 
 // The window an instruction reads: a byte, word, long or long and fifth byte,
 // by the bits d from the first byte's top bit to the field's end.
-std::vector<part> window_of(bf op, u32 first, unsigned d) {
+std::vector<window_part> window_of(bf op, u32 first, unsigned d) {
     unsigned bytes;
     if (d > 32) bytes = 5;
     else if (op == bf::extu || op == bf::exts || op == bf::ins) bytes = d <= 7 ? 1 : d <= 15 ? 2 : 4;
     else if (op == bf::ffo) bytes = d <= 15 ? 2 : 4;
     else bytes = 4;
-    std::vector<part> parts;
+    std::vector<window_part> parts;
     const auto add = [&](u32 a, unsigned n) {
         parts.push_back({'r', a, n});
         if (writes(op)) parts.push_back({'w', a, n});
