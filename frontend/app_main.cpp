@@ -312,12 +312,6 @@ static bool frames_limit_reached(const frontend_app& app) {
 }
 
 static void run_frames(frontend_app& app, double elapsed_ms) {
-    // A benchmark aid: run frames back to back, as fast as the host allows.
-    static const bool unpaced = plat_getenv("FE_NO_PACING") != nullptr;
-    if (unpaced) {
-        if (!frames_limit_reached(app)) run_game_frame(app);
-        return;
-    }
     if (display_sync_usable(app)) {
         run_game_frame(app);
         return;
@@ -402,10 +396,9 @@ static void main_loop(frontend_app& app) {
             app.quit = true;
             break;
         }
-        static const bool unpaced = plat_getenv("FE_NO_PACING") != nullptr;
         if (app.menu_open || !app.running) {
-            if (!unpaced) SDL_Delay(8);
-        } else if (!app.settings.vsync && !unpaced) {
+            SDL_Delay(8);
+        } else if (!app.settings.vsync) {
             double wait = app.frame_period_ms - app.pacing_accumulator - 1.0;
             if (wait > 1.0) SDL_Delay(Uint32(wait));
         }
