@@ -12,11 +12,15 @@ namespace {
 // only one browser exists per process.
 bool g_locations = false;  // the listing holds the drives
 bool g_show_all = false;   // every file, not only ZIP archives
+// A folder was opened since the page was entered, even when it could not be
+// read: an unreadable start folder is tried once, not again every frame.
+bool g_listed = false;
 
 void free_listing(frontend_app& app) {
     std::free(app.browser_entries);
     app.browser_entries = nullptr;
     app.browser_count = 0;
+    g_listed = false;
 }
 
 void reset_cursor(frontend_app& app) {
@@ -40,6 +44,7 @@ void open_folder(frontend_app& app, const char* folder) {
         app.browser_entries = e;
         app.browser_count = n;
     }
+    g_listed = true;
     reset_cursor(app);
 }
 
@@ -54,6 +59,7 @@ void show_drives(frontend_app& app) {
         app.browser_count = n;
     }
     g_locations = true;
+    g_listed = true;
     reset_cursor(app);
 }
 
@@ -68,11 +74,12 @@ void choose(frontend_app& app, const char* path) {
 void page_rom_browser_reset() {
     g_locations = false;
     g_show_all = false;
+    g_listed = false;
 }
 
 void page_rom_selection(frontend_app& app) {
     menu_state& m = app.menu;
-    if (!app.browser_entries && !g_locations) {
+    if (!app.browser_entries && !g_locations && !g_listed) {
         char start[fe_path_max] = "";
         if (app.browse_dir[0] && dir_exists(app.browse_dir))
             std::snprintf(start, sizeof start, "%s", app.browse_dir);
