@@ -14,34 +14,9 @@
 #include "frontend/log.h"
 #include "frontend/paths.h"
 
+#include "tests/frontend/temp_folder.h"
+
 namespace {
-
-// A fresh folder under the system's temporary folder, removed afterwards.
-struct temp_folder {
-    std::string path;
-    temp_folder() {
-        const char* base = std::getenv("TMPDIR");
-        std::string t = std::string(base && base[0] ? base : "/tmp") + "/fe_files_XXXXXX";
-        std::vector<char> buf(t.begin(), t.end());
-        buf.push_back('\0');
-        if (mkdtemp(buf.data())) path = buf.data();
-    }
-    ~temp_folder() {
-        if (!path.empty()) std::system(("rm -rf '" + path + "'").c_str());
-    }
-    std::string operator/(const std::string& name) const { return path + "/" + name; }
-};
-
-void put(const std::string& path, const std::string& text) {
-    std::ofstream(path, std::ios::binary) << text;
-}
-
-std::string get(const std::string& path) {
-    std::ifstream f(path, std::ios::binary);
-    std::stringstream s;
-    s << f.rdbuf();
-    return s.str();
-}
 
 TEST(ReadFile, ReadsWholeFilesWithATerminator) {
     temp_folder t;

@@ -11,26 +11,9 @@
 #include "frontend/files.h"
 #include "frontend/profile.h"
 
+#include "tests/frontend/temp_folder.h"
+
 namespace {
-
-struct temp_folder {
-    std::string path;
-    temp_folder() {
-        const char* base = std::getenv("TMPDIR");
-        std::string t = std::string(base && base[0] ? base : "/tmp") + "/fe_profile_XXXXXX";
-        std::vector<char> buf(t.begin(), t.end());
-        buf.push_back('\0');
-        if (mkdtemp(buf.data())) path = buf.data();
-    }
-    ~temp_folder() {
-        if (!path.empty()) std::system(("rm -rf '" + path + "'").c_str());
-    }
-    std::string operator/(const std::string& name) const { return path + "/" + name; }
-};
-
-void put(const std::string& path, const std::string& text) {
-    std::ofstream(path, std::ios::binary) << text;
-}
 
 bool parse(game_profile* p, const std::string& text) {
     return profile_parse(p, text.data(), text.size());

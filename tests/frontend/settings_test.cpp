@@ -12,32 +12,9 @@
 #include "frontend/settings.h"
 #include "frontend/text.h"
 
+#include "tests/frontend/temp_folder.h"
+
 namespace {
-
-struct temp_folder {
-    std::string path;
-    temp_folder() {
-        const char* base = std::getenv("TMPDIR");
-        std::string t = std::string(base && base[0] ? base : "/tmp") + "/fe_settings_XXXXXX";
-        std::vector<char> buf(t.begin(), t.end());
-        buf.push_back('\0');
-        if (mkdtemp(buf.data())) path = buf.data();
-    }
-    ~temp_folder() {
-        if (!path.empty()) std::system(("rm -rf '" + path + "'").c_str());
-    }
-    std::string operator/(const std::string& name) const { return path + "/" + name; }
-};
-
-void put(const std::string& path, const std::string& text) {
-    std::ofstream(path, std::ios::binary) << text;
-}
-std::string get(const std::string& path) {
-    std::ifstream f(path, std::ios::binary);
-    std::stringstream s;
-    s << f.rdbuf();
-    return s.str();
-}
 
 // A small game: two inputs, two DIP settings, two watches, a rotated picture.
 bool no_score(char*, size_t) { return false; }
