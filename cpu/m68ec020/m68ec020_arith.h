@@ -3,6 +3,7 @@
 // the cost tables of their addressing modes. ADD and SUB share every shape and
 // differ only in the operation, so each is one parameter (add_kind, sub_kind)
 // and m68ec020_ops_arith_add.cpp / _arith_sub.cpp instantiate one each.
+#include "cpu/m68ec020/m68ec020_mode_costs.h"
 #include "cpu/m68ec020/m68ec020_ops.h"
 
 #include <string>
@@ -152,12 +153,13 @@ struct bind {
 };
 
 // ---- addressing modes and base cycles ----------------------------------------------------
-// Source operand forms (ADD/SUB <ea>,Dn, ADDA/SUBA, CMP).
-inline constexpr ea_cost source_b[] = {
-    {ea_mode::d, 2},    {ea_mode::ind, 6},  {ea_mode::inc, 6},    {ea_mode::inc7, 6},   {ea_mode::dec, 7},
-    {ea_mode::dec7, 7}, {ea_mode::disp, 7}, {ea_mode::idx, 9},    {ea_mode::absw, 6},   {ea_mode::absl, 6},
-    {ea_mode::pcdisp, 7}, {ea_mode::pcidx, 9}, {ea_mode::imm, 4},
-};
+// Source operand forms (ADD/SUB <ea>,Dn, ADDA/SUBA, CMP); the shared tables are in
+// m68ec020_mode_costs.h.
+using mode_costs::source_b;
+using mode_costs::memory_b;
+using mode_costs::memory_wl;
+using mode_costs::data_alterable_b;
+using mode_costs::data_alterable_wl;
 inline constexpr ea_cost source_w[] = {
     {ea_mode::d, 2},    {ea_mode::a, 2},      {ea_mode::ind, 6},   {ea_mode::inc, 6},
     {ea_mode::dec, 7},  {ea_mode::disp, 7},   {ea_mode::idx, 9},   {ea_mode::absw, 6},
@@ -169,24 +171,6 @@ inline constexpr ea_cost source_l[] = {
     {ea_mode::absl, 6}, {ea_mode::pcdisp, 7}, {ea_mode::pcidx, 9}, {ea_mode::imm, 6},
 };
 
-// Memory destinations of the read-modify-write forms (every size costs the same).
-inline constexpr ea_cost memory_b[] = {
-    {ea_mode::ind, 8},  {ea_mode::inc, 8}, {ea_mode::inc7, 8}, {ea_mode::dec, 9},  {ea_mode::dec7, 9},
-    {ea_mode::disp, 9}, {ea_mode::idx, 11}, {ea_mode::absw, 8}, {ea_mode::absl, 8},
-};
-inline constexpr ea_cost memory_wl[] = {
-    {ea_mode::ind, 8}, {ea_mode::inc, 8}, {ea_mode::dec, 9}, {ea_mode::disp, 9},
-    {ea_mode::idx, 11}, {ea_mode::absw, 8}, {ea_mode::absl, 8},
-};
-// Dn or memory (ADDI, SUBI, NEG, NEGX, and ADDQ/SUBQ bytes).
-inline constexpr ea_cost data_alterable_b[] = {
-    {ea_mode::d, 2},   {ea_mode::ind, 8},  {ea_mode::inc, 8},  {ea_mode::inc7, 8}, {ea_mode::dec, 9},
-    {ea_mode::dec7, 9}, {ea_mode::disp, 9}, {ea_mode::idx, 11}, {ea_mode::absw, 8}, {ea_mode::absl, 8},
-};
-inline constexpr ea_cost data_alterable_wl[] = {
-    {ea_mode::d, 2},    {ea_mode::ind, 8}, {ea_mode::inc, 8},  {ea_mode::dec, 9},
-    {ea_mode::disp, 9}, {ea_mode::idx, 11}, {ea_mode::absw, 8}, {ea_mode::absl, 8},
-};
 // ADDQ/SUBQ word and long also take An.
 inline constexpr ea_cost quick_wl[] = {
     {ea_mode::d, 2},   {ea_mode::a, 2},    {ea_mode::ind, 8},  {ea_mode::inc, 8}, {ea_mode::dec, 9},

@@ -4,6 +4,7 @@
 // shape and differ only in the bit operation and their opcode bases, so each
 // is one parameter (and_kind, or_kind, eor_kind) and m68ec020_ops_logic_and.cpp,
 // _logic_or.cpp and _logic_eor.cpp instantiate one each.
+#include "cpu/m68ec020/m68ec020_mode_costs.h"
 #include "cpu/m68ec020/m68ec020_ops.h"
 
 #include <string>
@@ -108,12 +109,13 @@ struct bind {
 };
 
 // ---- addressing modes and base cycles ------------------------------------------------------
-// Sources of AND and OR <ea>,Dn (no An: address registers are never operands here).
-inline constexpr ea_cost source_b[] = {
-    {ea_mode::d, 2},    {ea_mode::ind, 6},    {ea_mode::inc, 6},   {ea_mode::inc7, 6}, {ea_mode::dec, 7},
-    {ea_mode::dec7, 7}, {ea_mode::disp, 7},   {ea_mode::idx, 9},   {ea_mode::absw, 6}, {ea_mode::absl, 6},
-    {ea_mode::pcdisp, 7}, {ea_mode::pcidx, 9}, {ea_mode::imm, 4},
-};
+// Sources of AND and OR <ea>,Dn (no An: address registers are never operands here);
+// the shared tables are in m68ec020_mode_costs.h.
+using mode_costs::source_b;
+using mode_costs::memory_b;
+using mode_costs::memory_wl;
+using mode_costs::data_alterable_b;
+using mode_costs::data_alterable_wl;
 inline constexpr ea_cost source_w[] = {
     {ea_mode::d, 2},    {ea_mode::ind, 6},  {ea_mode::inc, 6},    {ea_mode::dec, 7},    {ea_mode::disp, 7},
     {ea_mode::idx, 9},  {ea_mode::absw, 6}, {ea_mode::absl, 6},   {ea_mode::pcdisp, 7}, {ea_mode::pcidx, 9},
@@ -125,24 +127,6 @@ inline constexpr ea_cost source_l[] = {
     {ea_mode::imm, 6},
 };
 
-// Memory destinations of the read-modify-write forms (every size costs the same).
-inline constexpr ea_cost memory_b[] = {
-    {ea_mode::ind, 8},  {ea_mode::inc, 8},  {ea_mode::inc7, 8}, {ea_mode::dec, 9},  {ea_mode::dec7, 9},
-    {ea_mode::disp, 9}, {ea_mode::idx, 11}, {ea_mode::absw, 8}, {ea_mode::absl, 8},
-};
-inline constexpr ea_cost memory_wl[] = {
-    {ea_mode::ind, 8},  {ea_mode::inc, 8},  {ea_mode::dec, 9}, {ea_mode::disp, 9},
-    {ea_mode::idx, 11}, {ea_mode::absw, 8}, {ea_mode::absl, 8},
-};
-// Dn or memory (EOR, the immediates, NOT).
-inline constexpr ea_cost alterable_b[] = {
-    {ea_mode::d, 2},    {ea_mode::ind, 8},  {ea_mode::inc, 8},  {ea_mode::inc7, 8}, {ea_mode::dec, 9},
-    {ea_mode::dec7, 9}, {ea_mode::disp, 9}, {ea_mode::idx, 11}, {ea_mode::absw, 8}, {ea_mode::absl, 8},
-};
-inline constexpr ea_cost alterable_wl[] = {
-    {ea_mode::d, 2},    {ea_mode::ind, 8}, {ea_mode::inc, 8},  {ea_mode::dec, 9},
-    {ea_mode::disp, 9}, {ea_mode::idx, 11}, {ea_mode::absw, 8}, {ea_mode::absl, 8},
-};
 
 template <unsigned Size>
 constexpr const auto& source_modes() {
@@ -157,8 +141,8 @@ constexpr const auto& memory_modes() {
 }
 template <unsigned Size>
 constexpr const auto& alterable_modes() {
-    if constexpr (Size == 1) return alterable_b;
-    else return alterable_wl;
+    if constexpr (Size == 1) return data_alterable_b;
+    else return data_alterable_wl;
 }
 
 // "op_and_w_%_d" style names.

@@ -44,8 +44,8 @@ constexpr ea_cost tas_modes[] = {
 
 void m68ec020_rows_logic_misc(m68ec020_row_sink& rows) {
     rows.set_group(m68ec020_group::logical);
-    add_ea_rows<not_of<1>::at, alterable_b>(rows, 0x4600, "op_not_b_%");
-    add_ea_rows<not_of<2>::at, alterable_wl>(rows, 0x4640, "op_not_w_%");
-    add_ea_rows<not_of<4>::at, alterable_wl>(rows, 0x4680, "op_not_l_%");
+    add_ea_rows<not_of<1>::at, data_alterable_b>(rows, 0x4600, "op_not_b_%");
+    add_ea_rows<not_of<2>::at, data_alterable_wl>(rows, 0x4640, "op_not_w_%");
+    add_ea_rows<not_of<4>::at, data_alterable_wl>(rows, 0x4680, "op_not_l_%");
     add_ea_rows<tas_op, tas_modes>(rows, 0x4AC0, "op_tas_b_%");
 }
