@@ -2,171 +2,39 @@
 
 #include <cstdio>
 
-namespace {
+const uint32_t mc68681_baud_table[2][16] = {
+    {50, 110, 134, 200, 300, 600, 1200, 1050, 2400, 4800, 7200, 9600, 38400, 0, 0, 0},
+    {75, 110, 134, 150, 300, 600, 1200, 2000, 2400, 4800, 1800, 9600, 19200, 0, 0, 0},
+};
 
-void no_event(void*, int32_t) {}
+namespace {
 
 bool refuse(char* error, size_t error_size, const char* why) {
     if (error && error_size) std::snprintf(error, error_size, "%s", why);
     return false;
 }
 
-bool time_is_valid(const mv::emu_time_t& t) {
-    if (t.attoseconds < 0 || t.attoseconds >= mv::attoseconds_per_second) return false;
-    if (t.seconds < 0 || t.seconds > mv::never_seconds) return false;
-    return t.seconds < mv::never_seconds || t.attoseconds == 0;
-}
+// OPCR bits 2-3 = 01: OP3 is the counter/timer output.
+bool op3_is_counter(uint8_t opcr) { return (opcr & 0x0C) == 0x04; }
 
 }  // namespace
 
-serial_iface::serial_iface() {
-    for (int i = 0; i < 256; i++) {
-        int ones = 0;
-        for (int b = 0; b < 8; b++) ones += (i >> b) & 1;
-        parity_table[i] = uint8_t(ones & 1);
-    }
-}
-
-void serial_iface::start(mv::scheduler& s, void* owner, int channel) {
-    receive_timer = s.timer_alloc(no_event, owner, 10 + 2 * channel);
-    transmit_timer = s.timer_alloc(no_event, owner, 11 + 2 * channel);
-    transmit_clock_level = 0;
-    receive_clock_level = 0;
-}
-
-void serial_iface::save_state(mv::state_writer& w) const {
-    w.write(start_bits);
-    w.write(data_bits);
-    w.write(parity_kind);
-    w.write(stop_bits);
-    w.write(receive_register);
-    w.write(receive_state);
-    w.write(receive_bit_count);
-    w.write(receive_bits_per_frame);
-    w.write(received_byte);
-    w.write(framing_error);
-    w.write(parity_error);
-    w.write(transmit_register);
-    w.write(transmit_state);
-    w.write(transmit_bit_count);
-    w.write(transmit_bit_total);
-    w.write_time(receive_half_bit);
-    w.write_time(transmit_half_bit);
-    w.write(receive_line);
-    w.write(transmit_clock_level);
-    w.write(receive_clock_level);
-}
-
-void serial_iface::load_state(mv::state_reader& r) {
-    r.read_into(start_bits);
-    r.read_into(data_bits);
-    r.read_into(parity_kind);
-    r.read_into(stop_bits);
-    r.read_into(receive_register);
-    r.read_into(receive_state);
-    r.read_into(receive_bit_count);
-    r.read_into(receive_bits_per_frame);
-    r.read_into(received_byte);
-    r.read_into(framing_error);
-    r.read_into(parity_error);
-    r.read_into(transmit_register);
-    r.read_into(transmit_state);
-    r.read_into(transmit_bit_count);
-    r.read_into(transmit_bit_total);
-    receive_half_bit = r.read_time();
-    transmit_half_bit = r.read_time();
-    r.read_into(receive_line);
-    r.read_into(transmit_clock_level);
-    r.read_into(receive_clock_level);
-}
-
-bool serial_iface::check_loaded_state(char* error, size_t error_size) const {
-    // Frame sizes drive the shifts that extract and build frames.
-    if (data_bits > 8) return refuse(error, error_size, "serial data bits out of range");
-    if (start_bits > 1 || stop_bits > 2) return refuse(error, error_size, "serial start or stop bits out of range");
-    if (parity_kind > 4) return refuse(error, error_size, "serial parity kind out of range");
-    if (receive_bits_per_frame > 16) return refuse(error, error_size, "serial receive frame too long");
-    if (transmit_bit_total > 32 || transmit_bit_count > transmit_bit_total)
-        return refuse(error, error_size, "serial transmit frame out of range");
-    if (framing_error > 1 || parity_error > 1) return refuse(error, error_size, "serial error flag out of range");
-    if (!time_is_valid(receive_half_bit) || !time_is_valid(transmit_half_bit))
-        return refuse(error, error_size, "serial bit period out of range");
-    return true;
-}
-
-void duart_channel::reset() {
-    cr = csr = mr1 = mr2 = mr_pointer = sr = 0;
-    receiver_enabled = 0;
-    fifo_read_index = fifo_write_index = fifo_count = 0;
-    holding_waiting = break_state = 0;
-    bits_since_load = 255;
-}
-
-void duart_channel::save_state(mv::state_writer& w) const {
-    serial_iface::save_state(w);
-    w.write(cr);
-    w.write(csr);
-    w.write(mr1);
-    w.write(mr2);
-    w.write(mr_pointer);
-    w.write(sr);
-    w.write(transmit_rate);
-    w.write(receive_rate);
-    w.write(receiver_enabled);
-    for (uint16_t f : fifo) w.write(f);
-    w.write(fifo_read_index);
-    w.write(fifo_write_index);
-    w.write(fifo_count);
-    w.write(thr);
-    w.write(holding_waiting);
-    w.write(break_state);
-    w.write(bits_since_load);
-    w.write(receive_divider);
-    w.write(transmit_divider);
-}
-
-void duart_channel::load_state(mv::state_reader& r) {
-    serial_iface::load_state(r);
-    r.read_into(cr);
-    r.read_into(csr);
-    r.read_into(mr1);
-    r.read_into(mr2);
-    r.read_into(mr_pointer);
-    r.read_into(sr);
-    r.read_into(transmit_rate);
-    r.read_into(receive_rate);
-    r.read_into(receiver_enabled);
-    for (uint16_t& f : fifo) r.read_into(f);
-    r.read_into(fifo_read_index);
-    r.read_into(fifo_write_index);
-    r.read_into(fifo_count);
-    r.read_into(thr);
-    r.read_into(holding_waiting);
-    r.read_into(break_state);
-    r.read_into(bits_since_load);
-    r.read_into(receive_divider);
-    r.read_into(transmit_divider);
-}
-
-bool duart_channel::check_loaded_state(char* error, size_t error_size) const {
-    if (!serial_iface::check_loaded_state(error, error_size)) return false;
-    if (fifo_read_index < 0 || fifo_read_index > 3 || fifo_write_index < 0 || fifo_write_index > 3)
-        return refuse(error, error_size, "DUART receive FIFO index out of range");
-    if (fifo_count < 0 || fifo_count > 4) return refuse(error, error_size, "DUART receive FIFO count out of range");
-    if (mr_pointer > 1 || receiver_enabled > 1 || holding_waiting > 1 || break_state > 1)
-        return refuse(error, error_size, "DUART channel flag out of range");
-    return true;
+mc68681_device::mc68681_device() {
+    channel_a.owner = this;
+    channel_a.channel_number = 0;
+    channel_b.owner = this;
+    channel_b.channel_number = 1;
 }
 
 void mc68681_device::start(mv::scheduler& s, uint32_t clock_hz) {
     clock = clock_hz;
-    counter_timer = s.timer_alloc(no_event, this, counter_timer_id);
+    counter_timer = s.timer_alloc(counter_tick, this, counter_timer_id);
     channel_a.owner = this;
     channel_a.channel_number = 0;
-    channel_a.start(s, &channel_a, 0);
+    channel_a.start(s, 0);
     channel_b.owner = this;
     channel_b.channel_number = 1;
-    channel_b.start(s, &channel_b, 1);
+    channel_b.start(s, 1);
 }
 
 void mc68681_device::reset() {
@@ -176,20 +44,194 @@ void mc68681_device::reset() {
     ipcr = 0;
     irq_output = 0;
     if (irq_hook) irq_hook(hook_user, 0);
-    if (output_hook) output_hook(hook_user, uint8_t(opr ^ 0xFF));
+    output_changed();
     acknowledged = 0;
     ivr = 0x0F;
     channel_a.reset();
     channel_b.reset();
 }
 
-uint8_t mc68681_device::read(uint32_t) { return 0; }
+void mc68681_device::output_changed() {
+    if (output_hook) output_hook(hook_user, uint8_t(opr ^ 0xFF));
+}
 
-void mc68681_device::write(uint32_t, uint8_t) {}
+uint32_t mc68681_device::baud_rate(int32_t channel, uint8_t code) const {
+    const int set = (acr & 0x80) ? 1 : 0;
+    const uint8_t c = code & 0x0F;
+    if (set == 0 && c >= 0x0E) {
+        const uint32_t external = external_clock[channel ? 1 : 0];
+        return c == 0x0E ? external / 16 : external;
+    }
+    return mc68681_baud_table[set][c];
+}
+
+uint8_t mc68681_device::read(uint32_t reg) {
+    switch (reg & 0x0F) {
+        case 0x0:
+        case 0x1:
+        case 0x2:
+        case 0x3: return channel_a.read(reg & 3);
+        case 0x4: {
+            const uint8_t v = ipcr;
+            ipcr &= 0x0F;
+            clear_isr(isr_input_change);
+            return v;
+        }
+        case 0x5: return isr;
+        case 0x6: return uint8_t(counter_read() >> 8);
+        case 0x7: return uint8_t(counter_read());
+        case 0xA: return 0x61;
+        case 0x8:
+        case 0x9:
+        case 0xB: return channel_b.read(reg & 3);
+        case 0xC: return ivr;
+        case 0xD: return uint8_t((input_port & 0x3F) | 0x80 | (acknowledged ? 0 : 0x40));
+        case 0xE: start_counter_command(); return 0xFF;
+        default: stop_counter_command(); return 0xFF;
+    }
+}
+
+void mc68681_device::write(uint32_t reg, uint8_t data) {
+    switch (reg & 0x0F) {
+        case 0x0:
+        case 0x1:
+        case 0x2:
+        case 0x3: channel_a.write(reg & 3, data); break;
+        case 0x4: write_acr(data); break;
+        case 0x5:
+            imr = data;
+            update_irq();
+            break;
+        case 0x6: counter_preset = uint16_t((counter_preset & 0x00FF) | (data << 8)); break;
+        case 0x7: counter_preset = uint16_t((counter_preset & 0xFF00) | data); break;
+        case 0x8:
+        case 0x9:
+        case 0xA:
+        case 0xB: channel_b.write(reg & 3, data); break;
+        case 0xC: ivr = data; break;
+        case 0xD: opcr = data; break;
+        case 0xE:
+            opr |= data;
+            output_changed();
+            break;
+        default:
+            opr &= uint8_t(~data);
+            output_changed();
+            break;
+    }
+}
+
+void mc68681_device::write_acr(uint8_t data) {
+    const uint8_t old = acr;
+    acr = data;
+    if ((old ^ data) & 0x40) {
+        if (data & 0x40) {
+            square_wave = 0;
+            counter_start(counter_reload());
+        } else if (counter_timer) {
+            counter_timer->enable(false);
+        }
+    }
+    if (((ipcr >> 4) & acr) && !(isr & isr_input_change)) set_isr(isr_input_change);
+    // The baud-rate set may have changed: both channels take their rates again.
+    for (duart_channel* c : {&channel_a, &channel_b}) {
+        c->set_clock_select(c->csr);
+        c->update_status();
+    }
+}
 
 uint8_t mc68681_device::irq_acknowledge() {
     acknowledged = 1;
     return ivr;
+}
+
+void mc68681_device::update_irq() {
+    const bool pending = (isr & imr) != 0;
+    if (pending && !irq_output) {
+        irq_output = 1;
+        if (irq_hook) irq_hook(hook_user, 1);
+    } else if (!pending && irq_output) {
+        irq_output = 0;
+        if (irq_hook) irq_hook(hook_user, 0);
+    }
+    if (opcr & 0xF0) {
+        // OP4-OP7 show interrupt sources: RxRDY/FFULL A and B, TxRDY A and B.
+        const auto follow = [&](uint8_t opcr_bit, uint8_t op_bit, uint8_t isr_bit) {
+            if (!(opcr & opcr_bit)) return;
+            opr = (isr & isr_bit) ? uint8_t(opr | op_bit) : uint8_t(opr & ~op_bit);
+        };
+        follow(0x10, 0x10, isr_rxrdy_a);
+        follow(0x20, 0x20, isr_rxrdy_b);
+        follow(0x40, 0x40, isr_txrdy_a);
+        follow(0x80, 0x80, isr_txrdy_b);
+        output_changed();
+    }
+    if (!pending) acknowledged = 0;
+}
+
+void mc68681_device::set_isr(uint8_t bits) {
+    if ((isr | bits) == isr) return;
+    isr |= bits;
+    update_irq();
+}
+
+void mc68681_device::clear_isr(uint8_t bits) {
+    if (!(isr & bits)) return;
+    isr &= uint8_t(~bits);
+    update_irq();
+}
+
+uint32_t mc68681_device::counter_clock() const {
+    const uint32_t source = (acr >> 4) & 3;
+    if (timer_mode()) return source == 3 ? clock / 16 : clock;
+    switch (source) {
+        case 0: return clock;
+        case 1: return channel_a.transmit_rate;
+        case 2: return channel_b.transmit_rate;
+        default: return clock / 16;
+    }
+}
+
+void mc68681_device::counter_start(uint32_t count) {
+    if (counter_timer) counter_timer->adjust(mv::time_from_cycles(count, counter_clock()));
+}
+
+uint16_t mc68681_device::counter_read() const {
+    if (!counter_timer) return 0;
+    return uint16_t(mv::time_to_cycles(counter_timer->remaining(), counter_clock()) & 0xFFFF);
+}
+
+void mc68681_device::start_counter_command() {
+    if (timer_mode()) square_wave = 0;
+    counter_start(counter_reload());
+}
+
+void mc68681_device::stop_counter_command() {
+    if (!timer_mode()) {
+        if (counter_timer) counter_timer->enable(false);
+        if (op3_is_counter(opcr)) opr &= uint8_t(~0x08);
+    }
+    clear_isr(isr_counter_ready);
+}
+
+void mc68681_device::counter_tick(void* user, int32_t) {
+    mc68681_device& d = *static_cast<mc68681_device*>(user);
+    if (!d.timer_mode()) {
+        if (op3_is_counter(d.opcr)) d.opr |= 0x08;
+        d.set_isr(isr_counter_ready);
+        d.counter_start(0xFFFF);
+        return;
+    }
+    d.square_wave ^= 1;
+    if (op3_is_counter(d.opcr)) {
+        d.opr ^= 0x08;
+        d.output_changed();
+    }
+    d.channel_a.timer_clock_tick(d.square_wave);
+    d.channel_b.timer_clock_tick(d.square_wave);
+    // One counter-ready per period of the wave, at its falling edge.
+    if (d.square_wave == 0) d.set_isr(isr_counter_ready);
+    d.counter_start(d.counter_reload());
 }
 
 void mc68681_device::save_state(mv::state_writer& w) const {

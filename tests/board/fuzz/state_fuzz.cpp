@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <utility>
 #include <unistd.h>
 #include <vector>
 
@@ -68,6 +69,15 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
     machine->input_word = 0x00400011;
     for (int i = 0; i < 3; i++) machine->run_frame();
     if (seed) write_seed(corpus, "after_frames");
+    // The DUART busy: channel A sends a character to itself at 9600 bit/s, channel B
+    // one clocked by the counter/timer, which runs in timer mode and interrupts; the
+    // blob is taken with both characters in flight.
+    for (const auto& [reg, value] : {std::pair<uint32_t, uint8_t>{2, 0x10}, {0, 0x07}, {0, 0x80}, {1, 0xBB}, {2, 0x05},
+                                     {10, 0x10}, {8, 0x13}, {8, 0x80}, {9, 0xDD}, {10, 0x05}, {6, 0x00}, {7, 0x40},
+                                     {5, 0x0B}, {4, 0x60}, {3, 0xA5}, {11, 0x5A}})
+        machine->sound_write(0x280000 + 2 * reg, value, 0x00FF);
+    for (int i = 0; i < 8; i++) machine->scheduler.timeslice();
+    if (seed) write_seed(corpus, "duart_traffic");
     machine->maincpu_exec.set_input_line(5, mv::line_assert);
     if (seed) write_seed(corpus, "line_event");
     machine->save_state(start_blob);
