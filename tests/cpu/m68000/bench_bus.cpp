@@ -1,5 +1,6 @@
 #include "bench_bus.h"
 
+#include <cstdio>
 #include <cstring>
 
 namespace m68k_bench {
@@ -97,6 +98,24 @@ void bench::hook_fn(m68000_device& c) {
     b->stopped_state = c.state;
     b->stopped_at = b->stamp();
     c.state = state_halted;  // its handler ends the slice at once
+}
+
+bool bench::load_program(const std::string& name, uint32_t address) {
+    const std::string path = std::string(M68000_PROGRAM_DIR) + "/" + name + ".bin";
+    FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return false;
+    int ch;
+    uint32_t a = address;
+    while ((ch = std::fgetc(f)) != EOF) poke(a++, uint8_t(ch));
+    std::fclose(f);
+    return true;
+}
+
+void bench::run_cycles(int64_t total, int32_t slice) {
+    for (int64_t done = 0; done < total; done += slice) {
+        cpu->cycles = slice;
+        cpu->run();
+    }
 }
 
 std::vector<uint8_t> bench::state_block() const {

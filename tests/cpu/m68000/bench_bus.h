@@ -76,6 +76,12 @@ public:
     // the core is about to start the next instruction.
     outcome run_instruction(const slicing& how);
 
+    // Places an assembled test program (tests/cpu/m68000/programs/<name>.s, built by a
+    // fragment's m68000_programs) at `address`; false when its binary is missing.
+    bool load_program(const std::string& name, uint32_t address = 0);
+    // Runs the core through its own run loop for `total` cycles in slices of `slice`.
+    void run_cycles(int64_t total, int32_t slice = 512);
+
     // The state block of the core now.
     std::vector<uint8_t> state_block() const;
 
