@@ -1,7 +1,17 @@
-// The sound CPU as the board sees it: bus spaces, input lines, reset, run and its
-// 196-byte machine-state block. This core does not execute the sound program yet:
-// it answers its lines, takes resets and consumes its slices as a halted 68000.
+// The sound board's 68000, cycle-exact, run as a state machine of 1,535 states.
+//
+// Every opcode decodes (through decode_table) to one state: ten special states
+// (reset, bus and address error, halt, interrupt, trace, illegal, privilege
+// violation, line A, line F) and one state per instruction form. A state is a
+// fixed list of steps; each bus access in it is an access point with an even
+// label. When an access uses up the slice the state stores that label in
+// `substate` and returns; the next slice resumes it through its partial handler
+// right behind that access. Everything a split state needs lives in the members
+// below, so the state block of the machine state resumes a split state exactly.
+//
+// How a state's steps are written: cpu/m68000/m68000_steps.h.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -25,7 +35,6 @@ struct bus_space {
     uint8_t space = 0;
 };
 
-// States the board needs to name; the rest of the 1,535 belong to the instruction set.
 enum m68000_state : uint16_t {
     state_reset_exception = 0,
     state_bus_error = 1,
@@ -34,28 +43,71 @@ enum m68000_state : uint16_t {
     state_interrupt = 4,
     state_trace = 5,
     state_illegal = 6,
+    state_privilege_violation = 7,
+    state_line_a = 8,
+    state_line_f = 9,
+#define M68000_STATE(number, stem, value, mask) state_##stem = number,
+#include "cpu/m68000/m68000_state_list.inc"
+#undef M68000_STATE
 };
+
+// Bus status codes: bits 0-1 the space (1 data, 2 program, 3 CPU space), 0x08 an
+// access of an exception sequence, 0x10 a read, 0x20 the reset/bus/address error
+// sequences.
+enum : uint16_t {
+    bus_status_data = 0x01,
+    bus_status_program = 0x02,
+    bus_status_cpu_space = 0x03,
+    bus_status_exception = 0x08,
+    bus_status_read = 0x10,
+    bus_status_group0 = 0x20,
+};
+
+// Condition-code bits of alu_flags and of sr bits 0-4.
+enum : uint16_t {
+    flag_c = 0x01,
+    flag_v = 0x02,
+    flag_z = 0x04,
+    flag_n = 0x08,
+    flag_x = 0x10,
+};
+
+class m68000_device;
+// Called before every instruction state when installed; nothing installs one.
+extern void (*m68000_instruction_hook)(m68000_device&);
 
 class m68000_device {
 public:
     static constexpr uint32_t state_count = 1535;
     static constexpr size_t state_block_size = 196;
 
+    using handler = void (m68000_device::*)();
+
+    struct decode_entry {
+        uint16_t value;
+        uint16_t mask;
+        uint16_t state;
+    };
+    // One row per state 10-1534 in ascending order, then line A and line F, then
+    // an all-zero terminator.
+    static const decode_entry decode_list[];
+
     m68000_device();
     m68000_device(const m68000_device&) = delete;
     m68000_device& operator=(const m68000_device&) = delete;
 
+    // ---- members, in this order -------------------------------------------------
     mv::exec_iface* execute_record = nullptr;
     uint8_t lines_are_levels = 1;
     bus_callbacks callbacks;
     std::vector<uint16_t> decode_table;
-    const void* full_handlers = nullptr;
-    const void* partial_handlers = nullptr;
+    const handler* full_handlers = nullptr;
+    const handler* partial_handlers = nullptr;
     bus_space data_space;
     bus_space program_space;
     bus_space cpu_space;
 
-    uint32_t regs[17] = {};
+    uint32_t regs[17] = {};  // D0-D7, A0-A6, USP, SSP
     uint32_t insn_start = 0;
     uint32_t pc = 0;
     uint32_t prefetch_addr = 0;
@@ -99,12 +151,16 @@ public:
     uint32_t slice_end_request = 0;
     int32_t slice_end_cycles = 0;
 
+    // ---- what the board calls ------------------------------------------------------
+    // Builds the decode table and zeroes the running state: the reset exception runs first.
     void start();
+    // Back to the reset exception; registers, sr, next_state and input lines are kept.
     void reset();
+    // Runs the slice whose budget the scheduler stored in `cycles`; returns the overrun.
     int32_t run();
+    // State 1 asserts the line, any other value clears it.
     void set_input_line(int line, int state);
     virtual uint32_t select_stack_pointer();
-    void acknowledge_interrupt(int level);
     void build_decode_table();
 
     void save_state(mv::state_writer& w) const;
@@ -113,7 +169,97 @@ public:
     // core can run from.
     bool check_loaded_state(char* error, size_t error_size) const;
 
-private:
+    // ---- helpers of the states -------------------------------------------------------
+    uint32_t in_supervisor_mode() const { return (sr >> 13) & 1; }
+    uint32_t function_code() const { return ((uint32_t(sr) >> 11 & 4) | bus_status) & 7; }
+    int32_t request_at_slice_end(int request);
+    int32_t serve_slice_end_request();
     void update_pending_interrupt();
+    void derive_opcode_constant();
+    void acknowledge_interrupt();
+    uint32_t take_interrupt_vector();
+
+    // Register n of an opcode's address-register field (7 is the active stack pointer).
+    uint32_t& areg(uint32_t n) { return regs[(n & 7) == 7 ? sp_index : 8 + (n & 7)]; }
+    // Register 0-15 of an index field or a register list (15 is the active stack pointer).
+    uint32_t& reg16(uint32_t n) { return regs[(n & 15) == 15 ? sp_index : (n & 15)]; }
+
+    // The status-register update: sr, then the stack pointer and the pending interrupt.
+    void set_sr(uint16_t value) {
+        sr = value;
+        select_stack_pointer();
+        update_pending_interrupt();
+    }
+    // Exception entry: T cleared, S set.
+    void enter_supervisor() { set_sr(uint16_t((sr & 0x5FFF) | 0x2000)); }
+    // The next-state sample of an instruction ending (a pending trace stays).
+    void sample_interrupt() {
+        if (next_state != 5) next_state = pending_interrupt;
+    }
+    // The pass step of a word: alu_result and the move flags (X from sr, V and C clear).
+    void pass_word(uint16_t w) {
+        alu_result = w;
+        alu_flags = uint16_t((sr & flag_x) | (w == 0 ? flag_z : 0) | (w & 0x8000 ? flag_n : 0));
+    }
+    void pass_byte(uint16_t w) {
+        alu_result = w;
+        alu_flags = uint16_t((sr & flag_x) | ((w & 0xFF) == 0 ? flag_z : 0) | (w & 0x80 ? flag_n : 0));
+    }
+    // Ending steps 5-7: opcode constant, the choice of the next state, the trace check.
+    void end_instruction() {
+        derive_opcode_constant();
+        state = next_state ? uint16_t(next_state) : decode_table[ird];
+        if (sr & 0x8000) next_state = 5;
+    }
+    // The address-error exit of a faulting word access (the access has been made at
+    // the even address below; it costs 4 more cycles).
+    void enter_address_error() {
+        cycles -= 4;
+        state = state_address_error;
+        substate = 0;
+    }
+    // The privilege check: false (and the privilege-violation state chosen) in user mode.
+    bool privileged() {
+        if (sr & 0x2000) return true;
+        state = state_privilege_violation;
+        return false;
+    }
+
+    // Word ALU steps shared by the long immediates and the divides.
+    void alu_and_word(uint16_t a, uint16_t b);
+    void alu_sub_word(uint16_t source, uint16_t destination);
+    void alu_add_word_carry(uint16_t a, uint16_t b);
+    void alu_sub_word_borrow(uint16_t source, uint16_t destination);
+    void alu_shift_pair_in0(uint16_t input);
+    void alu_shift_pair_in1(uint16_t input);
+
+    // Every handler is a state body instantiated into this member: `Resume` false is
+    // the full handler, true the partial handler (Body::run<Resume>(device)).
+    template <class Body, bool Resume>
+    void run_state() {
+        Body::template run<Resume>(*this);
+    }
+
+    // The handler tables, built once per process from the instruction families.
+    static const handler* full_handler_table();
+    static const handler* partial_handler_table();
+    // Highest split label of each state (0 for a state without access points).
+    static const uint8_t* highest_label_table();
+    // Which states have handlers of their own (the rest run the illegal-instruction
+    // sequence), and the stem of each state for messages and tests.
+    static bool state_built(uint32_t state);
+    static uint32_t built_state_count();
+    static const char* state_stem(uint32_t state);
+
+private:
     void clear_running_state();
 };
+
+// The word accesses some states make without the access step's bookkeeping: no
+// status, no cycles. A read carries the space's tag in bits 24-31.
+inline uint16_t space_read_word(const bus_space& s, uint32_t address) {
+    return s.callbacks->read(s.callbacks->user, ((address & s.mask) & ~1u) | (uint32_t(s.space) << 24), 0xFFFF);
+}
+inline void space_write_word(const bus_space& s, uint32_t address, uint16_t data) {
+    s.callbacks->write(s.callbacks->user, (address & s.mask) & ~1u, data, 0xFFFF);
+}

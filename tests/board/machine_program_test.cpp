@@ -198,7 +198,9 @@ TEST(MachineProgram, SoundCpuResetPortActsAtTheMainCpuTime) {
     const mv::emu_time_t ran = mv::time_sub(store_log[1].when, store_log[0].when);
     const int64_t expected = int64_t(mv::time_to_cycles(ran, w5_machine::audiocpu_clock));
     EXPECT_NEAR(double(sound_cycles_run), double(expected), 64.0);
-    EXPECT_EQ(m->audiocpu.state, state_reset_exception);
+    // It took its reset exception in that time: supervisor mode, every level masked.
+    EXPECT_EQ(m->audiocpu.sr & 0x2700, 0x2700);
+    EXPECT_EQ(m->audiocpu.sp_index, 16u);
 }
 
 // ---- determinism ---------------------------------------------------------------------------

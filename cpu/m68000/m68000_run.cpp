@@ -1,0 +1,37 @@
+// The run loop: one slice of the scheduler.
+#include "cpu/m68000/m68000.h"
+
+int32_t m68000_device::run() {
+    // The overrun of the previous slice is paid first; a debt larger than the
+    // budget shrinks by the budget and nothing runs.
+    const int64_t d = int64_t(cycles) - cycles_owed;
+    if (d >= 0) {
+        cycles = int32_t(d);
+        cycles_owed = 0;
+    } else {
+        cycles = 0;
+        cycles_owed = int32_t(-d);
+    }
+    for (;;) {
+        if (cycles > 0) {
+            // A state split in the previous slice resumes behind its last access.
+            if (substate != 0) (this->*partial_handlers[state])();
+            while (cycles > 0) {
+                if (state > state_trace) {
+                    insn_start = pc - 2;
+                    opcode = ird;
+                    if (m68000_instruction_hook) m68000_instruction_hook(*this);
+                }
+                (this->*full_handlers[state])();
+            }
+        }
+        if (slice_end_request == 0) break;
+        serve_slice_end_request();
+    }
+    if (cycles < 0) {
+        cycles_owed = -cycles;
+        cycles = 0;
+        return cycles_owed;
+    }
+    return 0;
+}

@@ -1,0 +1,104 @@
+// The test bench of the sound CPU: a sparse byte memory behind the core's bus
+// functions that logs every access (direction, status code, address with its space
+// tag, lane mask, data, cycle stamp), and a run loop that drives the core through
+// its own run() in slices of a chosen budget, optionally moving it through a save
+// and a load into a fresh device at every slice end.
+#pragma once
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "cpu/m68000/m68000.h"
+
+namespace m68k_bench {
+
+struct bus_access {
+    bool write = false;
+    uint16_t status = 0;   // bus_status when the bus function ran
+    uint32_t address = 0;  // as the bus function received it (even, tag in bits 24-31)
+    uint16_t lanes = 0;
+    uint16_t data = 0;     // the word returned or written
+    int64_t when = 0;      // cycles used before the access
+    bool faulting = false; // a word access at an odd bus_addr: the address error follows
+};
+
+// The byte a logged access moved (or the word), with its byte address.
+inline uint32_t access_byte_address(const bus_access& a) {
+    return (a.address & 0xFFFFFF) | (a.lanes == 0x00FF ? 1u : 0u);
+}
+
+class bench {
+public:
+    bench();
+    ~bench();
+    bench(const bench&) = delete;
+    bench& operator=(const bench&) = delete;
+
+    std::unique_ptr<m68000_device> cpu;
+    std::unique_ptr<m68000_device> spare;  // the device a save/load moves the core into
+    std::map<uint32_t, uint8_t> memory;  // 24-bit addresses; unlisted bytes read 0
+    std::vector<bus_access> log;
+
+    // Empty memory and log, and the core as start() leaves it.
+    void reset();
+
+    uint8_t peek(uint32_t a) const;
+    void poke(uint32_t a, uint8_t v) { memory[a & 0xFFFFFF] = v; }
+    uint16_t peek_word(uint32_t a) const { return uint16_t(peek(a) << 8 | peek(a + 1)); }
+    void poke_word(uint32_t a, uint16_t v) {
+        poke(a, uint8_t(v >> 8));
+        poke(a + 1, uint8_t(v));
+    }
+    void poke_long(uint32_t a, uint32_t v) {
+        poke_word(a, uint16_t(v >> 16));
+        poke_word(a + 2, uint16_t(v));
+    }
+
+    // Puts the core at an instruction boundary before the opcode at `address`, as
+    // the previous instruction's ending leaves it: ird/ir the opcode, irc/data_in the
+    // next word, pc = address + 2, prefetch_addr = address + 4, the state decoded.
+    void boundary_at(uint32_t address);
+
+    // How a run is sliced.
+    struct slicing {
+        int32_t budget = 1 << 20;     // cycles per slice
+        bool save_load = false;       // move the core through save and load into a fresh device between slices
+        int64_t limit = 20000;        // cycles after which the run counts as runaway
+    };
+    struct outcome {
+        int64_t cycles = 0;           // cycles of the instruction, exceptions it raised included
+        bool runaway = false;         // no next instruction within the limit
+        std::vector<uint16_t> labels; // the label stored by every slice that ended behind an access
+    };
+    // Runs one instruction (with the exceptions it raises) from a boundary: stops when
+    // the core is about to start the next instruction.
+    outcome run_instruction(const slicing& how);
+
+    // Places an assembled test program (tests/cpu/m68000/programs/<name>.s, built by a
+    // fragment's m68000_programs) at `address`; false when its binary is missing.
+    bool load_program(const std::string& name, uint32_t address = 0);
+    // Runs the core through its own run loop for `total` cycles in slices of `slice`.
+    void run_cycles(int64_t total, int32_t slice = 512);
+
+    // The state block of the core now.
+    std::vector<uint8_t> state_block() const;
+
+private:
+    static uint16_t read_fn(void* user, uint32_t address, uint16_t lanes);
+    static void write_fn(void* user, uint32_t address, uint16_t data, uint16_t lanes);
+    static void hook_fn(m68000_device& cpu);
+    void attach(m68000_device& d);
+    int64_t stamp() const { return used_before_slice + (slice_budget - cpu->cycles); }
+
+    int64_t used_before_slice = 0;
+    int32_t slice_budget = 0;
+    int hook_calls = 0;
+    bool stopped = false;
+    uint16_t stopped_state = 0;
+    int64_t stopped_at = 0;
+    std::vector<uint8_t> pristine;
+};
+
+}  // namespace m68k_bench

@@ -1,0 +1,1 @@
+m68000_programs(core programs/trap_roundtrip.s)

@@ -1,0 +1,92 @@
+// Every built state against the single-instruction cases of an independent
+// cycle-exact 68000 model, and every case again split at every access (with and
+// without a save and a load into another device at each split): the split runs must
+// equal the unsplit one in bus traffic, timing, registers, memory and state block.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <map>
+
+#include "known_differences.h"
+#include "reference_cases.h"
+
+using namespace m68k_bench;
+
+namespace {
+
+bool built(const bench& b, const reference_case& rc) {
+    return m68000_device::state_built(b.cpu->decode_table[rc.opcode]);
+}
+
+void skip_without_cases() {
+    if (reference_cases().empty()) GTEST_SKIP() << "the shared reference cases are not there: " << M68000_REFERENCE_CASES;
+}
+
+}  // namespace
+
+TEST(ReferenceCases, BuiltStatesAgreeWithTheReferenceModel) {
+    skip_without_cases();
+    bench b;
+    std::map<std::string, int> explained;
+    int run = 0, failed = 0;
+    for (const reference_case& rc : reference_cases()) {
+        if (!built(b, rc)) continue;
+        run++;
+        const case_run r = run_case(b, rc, {});
+        const comparison cmp = compare_with_reference(rc, r);
+        if (cmp.agrees()) continue;
+        if (const known_difference* k = explain(rc, r)) {
+            explained[k->name]++;
+            continue;
+        }
+        if (++failed <= 40)
+            ADD_FAILURE() << std::hex << rc.opcode << std::dec << " " << rc.shape << " ("
+                          << m68000_device::state_stem(b.cpu->decode_table[rc.opcode]) << "):" << cmp.text();
+    }
+    std::printf("built states: %u of %u; reference cases run: %d of %zu; failed: %d\n",
+                m68000_device::built_state_count(), m68000_device::state_count, run, reference_cases().size(), failed);
+    for (const auto& [name, n] : explained) std::printf("  known difference %s: %d cases\n", name.c_str(), n);
+    EXPECT_EQ(failed, 0);
+}
+
+TEST(ReferenceCases, SplitAtEveryCycleGivesTheSameRun) {
+    skip_without_cases();
+    bench b;
+    int failed = 0;
+    for (const reference_case& rc : reference_cases()) {
+        if (!built(b, rc)) continue;
+        const case_run whole = run_case(b, rc, {});
+        if (whole.outcome.runaway) continue;
+        for (int32_t budget = 1; budget <= whole.outcome.cycles && failed < 20; budget++) {
+            bench::slicing how;
+            how.budget = budget;
+            const std::string why = compare_runs(whole, run_case(b, rc, how));
+            if (!why.empty()) {
+                failed++;
+                ADD_FAILURE() << std::hex << rc.opcode << std::dec << " " << rc.shape << " in slices of " << budget
+                              << ":" << why;
+            }
+        }
+    }
+}
+
+TEST(ReferenceCases, SaveAndLoadAtEverySplitGivesTheSameRun) {
+    skip_without_cases();
+    bench b;
+    int failed = 0;
+    for (const reference_case& rc : reference_cases()) {
+        if (!built(b, rc)) continue;
+        const case_run whole = run_case(b, rc, {});
+        if (whole.outcome.runaway) continue;
+        for (int32_t budget : {1, 3, 6}) {
+            bench::slicing how;
+            how.budget = budget;
+            how.save_load = true;
+            const std::string why = compare_runs(whole, run_case(b, rc, how));
+            if (!why.empty() && ++failed <= 20)
+                ADD_FAILURE() << std::hex << rc.opcode << std::dec << " " << rc.shape << " saved and loaded in slices of "
+                              << budget << ":" << why;
+        }
+    }
+    EXPECT_EQ(failed, 0);
+}
