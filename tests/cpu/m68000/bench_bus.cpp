@@ -113,7 +113,7 @@ bool bench::load_program(const std::string& name, uint32_t address) {
 
 void bench::run_cycles(int64_t total, int32_t slice) {
     for (int64_t done = 0; done < total; done += slice) {
-        cpu->cycles = slice;
+        cpu->cycles = int32_t(total - done < slice ? total - done : slice);
         cpu->run();
     }
 }
@@ -128,7 +128,8 @@ bench::outcome bench::run_instruction(const slicing& how) {
     outcome out;
     current = this;
     m68000_instruction_hook = hook_fn;
-    hook_calls = 0;
+    // A run that starts in a special state (no hook) ends at the first instruction.
+    hook_calls = cpu->state <= state_trace ? 1 : 0;
     stopped = false;
     used_before_slice = 0;
     cpu->cycles_owed = 0;

@@ -2,6 +2,8 @@
         .org 0
         .long 0x00008000        | initial SSP
         .long start             | initial PC
+        .org 0x10
+        .long landing           | illegal instruction
         .org 0x84
         .long trap1             | TRAP #1
         .org 0x400
@@ -10,6 +12,10 @@ start:  nop
 after:  nop
         trap #1
         nop
-stop:   .word 0x4AFC            | ILLEGAL ends the test (its vector points at the stop loop)
+stop:   .word 0x4AFC            | ILLEGAL ends the test
 trap1:  nop
         rte
+landing:
+        .rept 64
+        nop
+        .endr
