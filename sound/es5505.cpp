@@ -216,7 +216,7 @@ void es5505_device::write_voice(es5505_voice& v, uint32_t reg, uint16_t data, ui
         // Address bits 16-28 from data bits 0-12.
         const uint64_t m = uint64_t(lanes & 0x1FFF) << 16;
         uint64_t& p = position_of(v, reg);
-        p = (p & ~shift_up(m, address_shift)) | shift_up(uint64_t(data) << 16 & m, address_shift);
+        p = (p & ~shift_up(m, address_shift)) | shift_up((uint64_t(data) << 16) & m, address_shift);
         break;
     }
     case 3:

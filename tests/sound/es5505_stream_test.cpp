@@ -357,6 +357,59 @@ TEST(Es5505State, LoadedValuesThatIndexPastTheTablesAreRefused) {
     EXPECT_TRUE(d.check_loaded_state(nullptr, 0));
 }
 
+TEST(Es5505State, AnyAcceptedBlockRunsWithinItsBounds) {
+    // Blocks of random bytes, with only the values that index a table brought into
+    // range: every one loads, round-trips, and runs with its positions inside the
+    // address mask (the sanitizer build watches the arithmetic on the way).
+    std::vector<int16_t> rom(4096);
+    for (size_t i = 0; i < rom.size(); i++) rom[i] = int16_t(uint16_t(i * 40503u));
+    uint64_t x = 0x9E3779B97F4A7C15u;
+    auto next = [&] {
+        x ^= x << 13;
+        x ^= x >> 7;
+        x ^= x << 17;
+        return x;
+    };
+    const std::pair<size_t, size_t> reserved[] = {{4, 4}, {28, 4}, {40, 8}, {60, 8}, {72, 4}, {80, 4}, {108, 12}, {121, 7}};
+    for (int round = 0; round < 64; round++) {
+        std::vector<uint8_t> b(es5505_device::state_block_size);
+        for (uint8_t& byte : b) byte = uint8_t(next());
+        b[4] &= 0x7F;                                  // page
+        b[5] &= 0x1F;                                  // active voices
+        b[8] = (b[8] & 0x80) ? 0x80 : (b[8] & 0x1F);  // IRQ voice
+        for (size_t i = 10; i < 13; i++) b[i] = 0;     // current voice
+        b[9] &= 0x1F;
+        for (size_t v = 0; v < 32; v++) {
+            const size_t r = 13 + v * 128;
+            b[r + 120] &= 0x1F;
+            for (size_t i : {25, 26, 27, 57, 58, 59}) b[r + i] = 0;  // volumes: one byte each
+            for (const auto& [at, n] : reserved)
+                for (size_t i = 0; i < n; i++) b[r + at + i] = 0;
+        }
+        es5505_device d;
+        d.init(15238090, 4);
+        d.sample_rom = rom.data();
+        d.sample_rom_size = uint32_t(rom.size());
+        mv::state_reader r(b.data(), b.size());
+        d.load_state(r);
+        char error[160] = {};
+        ASSERT_TRUE(d.check_loaded_state(error, sizeof(error))) << round << ": " << error;
+        mv::state_writer w;
+        d.save_state(w);
+        ASSERT_EQ(w.data, b) << round;
+        for (int i = 0; i < 64; i++) {
+            es5505_frame f;
+            d.generate_frame(f);
+        }
+        for (uint32_t v = 0; v <= d.active_voices; v++)
+            EXPECT_EQ(d.voices[v].accumulator & ~d.address_mask, 0u) << round << " " << v;
+        for (uint32_t page = 0; page < 128; page += 5) {
+            d.write(15, uint16_t(page), 0xFFFF);
+            for (uint32_t reg = 0; reg < 16; reg++) (void)d.read(reg);
+        }
+    }
+}
+
 TEST(Es5505State, MachineRefusesABlockWithAVolumePastTheTable) {
     board b;
     play_a_chord(b);
