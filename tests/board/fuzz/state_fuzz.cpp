@@ -2,7 +2,8 @@
 // program is the fixed starting point; every input is offered as a machine state:
 // - refused: the machine must save exactly the bytes it saved before;
 // - accepted: one frame is run on it, then the starting state is loaded back.
-// On an empty corpus folder the target first writes real blobs there as seeds.
+// On an empty corpus folder the target first writes real blobs there as seeds, one
+// of them with every ES5505 voice playing.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -26,6 +27,29 @@ std::vector<uint8_t> start_blob;
     std::abort();
 }
 
+// Every ES5505 voice playing, looping and filtered, through the sound map as the sound
+// CPU would set them up, so the chip's whole block is live when inputs mutate it.
+void play_every_voice() {
+    auto reg = [](uint32_t r, uint32_t data) { machine->sound_write(0x200000 + 2 * r, uint16_t(data), 0xFFFF); };
+    for (uint32_t v = 0; v < 32; v++) {
+        machine->sound_write(0x300000 + 2 * v, uint16_t(v & 3 ? 2 : 0), 0xFFFF);  // bank 2 holds samples
+        reg(15, v);
+        reg(1, 0x0400 + 0x0123 * v);
+        reg(2, v);  // start
+        reg(3, 0);
+        reg(4, v + 1);  // end, 128 words on
+        reg(5, 0);
+        reg(10, v);
+        reg(11, 0x0100 * v);
+        reg(6, 0x2000 + 0x0510 * v);
+        reg(7, 0xFFF0 - 0x0330 * v);
+        reg(8, (0xE0 + v) << 8);
+        reg(9, (0xFF - v) << 8);
+        const uint32_t loop = (v & 1) ? 0x18 : 0x08;  // bounce or wrap
+        reg(0, loop | (v & 3) << 8 | ((v >> 2) & 3) << 10 | 0x20);
+    }
+}
+
 void write_seed(const std::filesystem::path& dir, const char* name) {
     std::vector<uint8_t> blob;
     machine->save_state(blob);
@@ -41,6 +65,8 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
     std::string err;
     if (!romset::read_file(std::string(BOARD_PROG_DIR) + "/ports_copy.bin", c.program, err)) fail(err.c_str());
     c.fill = romset::fill_kind::zero;
+    std::vector<uint8_t>& samples = c.rows[24];  // sample words from 0x200000
+    for (uint32_t i = 0; i < 0x10000; i++) samples.push_back(romset::pattern_byte(24, i, 0));
     std::error_code ec;
     fs::create_directories(BOARD_ROMSET_DIR, ec);
     const std::string zip = std::string(BOARD_ROMSET_DIR) + "/fuzz" + std::to_string(::getpid()) + ".zip";
@@ -78,6 +104,9 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
         machine->sound_write(0x280000 + 2 * reg, value, 0x00FF);
     for (int i = 0; i < 8; i++) machine->scheduler.timeslice();
     if (seed) write_seed(corpus, "duart_traffic");
+    play_every_voice();
+    machine->run_frame();
+    if (seed) write_seed(corpus, "es5505_voices");
     machine->maincpu_exec.set_input_line(5, mv::line_assert);
     if (seed) write_seed(corpus, "line_event");
     machine->save_state(start_blob);
