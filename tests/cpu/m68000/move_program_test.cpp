@@ -71,3 +71,32 @@ TEST(MovePrograms, ByteAndWordCopyThroughEveryModePair) {
         EXPECT_EQ(missing_states(states, state_move_w_dn_dn, state_move_w_imm_absl), "");
     }
 }
+
+TEST(MovePrograms, LongCopyThroughEveryModePair) {
+    // Where move_long_copy.s places its buffers.
+    constexpr uint32_t lsrc = 0x3000, ldst = 0x3400, lsteps = 0x3600, ldone = 0x3618;
+    for (int32_t slice : {1, 7, 600}) {
+        SCOPED_TRACE("slices of " + std::to_string(slice));
+        bench b;
+        ASSERT_TRUE(b.load_program("move_long_copy"));
+        for (uint32_t k = 0; k < 108; k++) {
+            const uint32_t v = uint32_t(b.peek_word(lsrc + 4 * k)) << 16 | b.peek_word(lsrc + 4 * k + 2);
+            b.poke_long(ldst + 4 * k, ~v);
+        }
+        std::set<uint16_t> states;
+        ASSERT_TRUE(run_program(b, slice, 200000, states));
+        EXPECT_EQ(b.peek_word(ldone + 2), 0xD0DE);
+        for (uint32_t k = 0; k < 108; k++) {
+            EXPECT_EQ(b.peek_word(ldst + 4 * k), b.peek_word(lsrc + 4 * k)) << "pair " << k;
+            EXPECT_EQ(b.peek_word(ldst + 4 * k + 2), b.peek_word(lsrc + 4 * k + 2)) << "pair " << k;
+        }
+        auto long_at = [&](uint32_t a) { return uint32_t(b.peek_word(a)) << 16 | b.peek_word(a + 2); };
+        EXPECT_EQ(long_at(lsteps), lsrc + 4);
+        EXPECT_EQ(long_at(lsteps + 4), lsrc - 4);
+        EXPECT_EQ(long_at(lsteps + 8), 0x7FFCu);
+        EXPECT_EQ(long_at(lsteps + 12), 0x5A5AA5A5u);
+        EXPECT_EQ(long_at(lsteps + 16), 0x8000u);
+        EXPECT_EQ(long_at(lsteps + 20), long_at(lsrc));
+        EXPECT_EQ(missing_states(states, state_move_l_dn_dn, state_move_l_imm_absl), "");
+    }
+}

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <initializer_list>
+#include <string>
 #include <vector>
 
 #include "bench_bus.h"
@@ -642,5 +643,342 @@ TEST_F(MoveTest, ALongIndexStoresItsOwnResumePointAndResumesAlike) {
         EXPECT_EQ(split.cycles, whole.cycles);
         EXPECT_EQ(b.memory, memory);
         EXPECT_EQ(b.state_block().size(), end.size());
+    }
+}
+
+// ---- long moves ----------------------------------------------------------------------------------
+TEST_F(MoveTest, LongFlagsComeFromBothWordsInTwoStages) {
+    struct row {
+        uint32_t value;
+        uint16_t want_ccr, want_alu_flags;
+    };
+    // X, V and C set before: X stays, V and C clear; alu_flags keeps the high word's
+    // stage (X, Z and N of H).
+    const row rows[] = {
+        {0x12345678, 0x10, 0x10}, {0x00010000, 0x10, 0x10}, {0x0000FFFF, 0x10, 0x14},
+        {0x80000000, 0x18, 0x18}, {0x00000000, 0x14, 0x14}, {0xFFFFFFFF, 0x18, 0x18},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.value);
+        load({move_op(size_l, m_dn, 3, m_7, r_imm), uint16_t(r.value >> 16), uint16_t(r.value)}, 0x2713);
+        const auto out = run();
+        EXPECT_EQ(dreg(3), r.value);
+        EXPECT_EQ(ccr(), r.want_ccr);
+        EXPECT_EQ(c().alu_flags, r.want_alu_flags);
+        EXPECT_EQ(out.cycles, 12);
+        EXPECT_EQ(c().pc, X + 8);  // the next instruction at X + 6
+    }
+}
+
+TEST_F(MoveTest, MoveaLongLoadsAllBitsAndLeavesSr) {
+    struct row {
+        uint32_t value;
+        uint16_t want_alu_flags;
+    };
+    const row rows[] = {{0x00000000, 0x14}, {0x80000000, 0x18}, {0x00008000, 0x14}, {0x7FFF0000, 0x10}};
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.value);
+        load({move_op(size_l, m_an, 1, m_7, r_imm), uint16_t(r.value >> 16), uint16_t(r.value)}, 0x2713);
+        run();
+        EXPECT_EQ(areg(1), r.value);
+        EXPECT_EQ(c().sr, 0x2713);
+        EXPECT_EQ(c().alu_flags, r.want_alu_flags);
+    }
+    // MOVEA.L D0,A7 writes the active stack pointer.
+    for (const uint16_t sr : {uint16_t(0x2700), uint16_t(0x0700)}) {
+        load({move_op(size_l, m_an, 7, m_dn, 0)}, sr);
+        dreg(0) = 0x00123456;
+        run();
+        EXPECT_EQ(c().regs[sr & 0x2000 ? 16 : 15], 0x00123456u);
+        EXPECT_EQ(c().regs[sr & 0x2000 ? 15 : 16], sr & 0x2000 ? 0x4000u : 0x5000u);
+    }
+}
+
+TEST_F(MoveTest, LongWritesComeInTheOrderOfTheirDestination) {
+    struct row {
+        const char* what;
+        std::initializer_list<uint16_t> words;
+        uint32_t a2;
+        std::vector<uint32_t> write_at;  // in bus order
+        uint32_t a2_after;
+        int64_t cycles;
+        bool low_first() const { return std::string(what).find(",-(") != std::string::npos; }
+    };
+    const uint16_t d1 = 1;
+    const row rows[] = {
+        {"MOVE.L D1,(A2)", {move_op(size_l, m_ind, 2, m_dn, d1)}, 0x2000, {0x2000, 0x2002}, 0x2000, 12},
+        {"MOVE.L D1,(A2)+", {move_op(size_l, m_postinc, 2, m_dn, d1)}, 0x2000, {0x2000, 0x2002}, 0x2004, 12},
+        {"MOVE.L D1,-(A2): low word first", {move_op(size_l, m_predec, 2, m_dn, d1)}, 0x2000, {0x1FFE, 0x1FFC}, 0x1FFC,
+         12},
+        {"MOVE.L D1,(A2)+ at 0xFFFFFE", {move_op(size_l, m_postinc, 2, m_dn, d1)}, 0x00FFFFFE, {0xFFFFFE, 0x000000},
+         0x01000002, 12},
+        {"MOVE.L D1,-(A2) at 2", {move_op(size_l, m_predec, 2, m_dn, d1)}, 2, {0x000000, 0xFFFFFE}, 0xFFFFFFFE, 12},
+        {"MOVE.L D1,(2,A2) at 0xFFFFFFFC", {move_op(size_l, m_disp, 2, m_dn, d1), 0x0002}, 0xFFFFFFFC,
+         {0xFFFFFE, 0x000000}, 0xFFFFFFFC, 16},
+        {"MOVE.L D1,(0x8000).W", {move_op(size_l, m_7, r_absw, m_dn, d1), 0x8000}, 0, {0xFF8000, 0xFF8002}, 0, 16},
+        {"MOVE.L D1,(0xFFFE).W", {move_op(size_l, m_7, r_absw, m_dn, d1), 0xFFFE}, 0, {0xFFFFFE, 0x000000}, 0, 16},
+        {"MOVE.L D1,(0x0000:0x8000).L", {move_op(size_l, m_7, r_absl, m_dn, d1), 0x0000, 0x8000}, 0,
+         {0x008000, 0x008002}, 0, 20},
+        {"MOVE.L D1,(0x0000:0xFFFE).L", {move_op(size_l, m_7, r_absl, m_dn, d1), 0x0000, 0xFFFE}, 0,
+         {0x00FFFE, 0x010000}, 0, 20},
+        {"MOVE.L D1,(0x1234:0x5678).L", {move_op(size_l, m_7, r_absl, m_dn, d1), 0x1234, 0x5678}, 0,
+         {0x345678, 0x34567A}, 0, 20},
+        {"MOVE.L D1,(0,A2,D2.L)", {move_op(size_l, m_index, 2, m_dn, d1), 0x2800}, 0x2000, {0x2010, 0x2012}, 0x2000,
+         18},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.what);
+        load(r.words);
+        dreg(1) = 0x12345678;
+        dreg(2) = 0x10;
+        c().regs[10] = r.a2;
+        const auto out = run();
+        const auto writes = accesses(0x01);
+        ASSERT_EQ(writes.size(), 2u);
+        EXPECT_EQ(writes[0].address, r.write_at[0]);
+        EXPECT_EQ(writes[1].address, r.write_at[1]);
+        // -(An) writes the low word first; the high word always lies at the lower address.
+        EXPECT_EQ(writes[0].data, r.low_first() ? 0x5678 : 0x1234);
+        EXPECT_EQ(writes[1].data, r.low_first() ? 0x1234 : 0x5678);
+        EXPECT_EQ(c().regs[10], r.a2_after);
+        EXPECT_EQ(out.cycles, r.cycles);
+    }
+}
+
+TEST_F(MoveTest, LongRowsOnOneRegister) {
+    struct row {
+        const char* what;
+        std::initializer_list<uint16_t> words;
+        uint32_t a0;
+        std::vector<uint32_t> read_at, write_at;  // in bus order
+        uint32_t a0_after;
+        int64_t cycles;
+    };
+    const row rows[] = {
+        {"MOVE.L (A0)+,(A0)+", {move_op(size_l, m_postinc, 0, m_postinc, 0)}, 0x1000, {0x1000, 0x1002},
+         {0x1004, 0x1006}, 0x1008, 20},
+        {"MOVE.L -(A0),(A0)+", {move_op(size_l, m_postinc, 0, m_predec, 0)}, 0x1000, {0x0FFC, 0x0FFE},
+         {0x0FFC, 0x0FFE}, 0x1000, 22},
+        {"MOVE.L (A0)+,(A0)", {move_op(size_l, m_ind, 0, m_postinc, 0)}, 0x1000, {0x1000, 0x1002}, {0x1004, 0x1006},
+         0x1004, 20},
+        {"MOVE.L (A0)+,-(A0)", {move_op(size_l, m_predec, 0, m_postinc, 0)}, 0x1000, {0x1000, 0x1002},
+         {0x1002, 0x1000}, 0x1000, 20},
+        {"MOVE.L -(A0),-(A0)", {move_op(size_l, m_predec, 0, m_predec, 0)}, 0x1000, {0x0FFC, 0x0FFE},
+         {0x0FFA, 0x0FF8}, 0x0FF8, 22},
+        {"MOVE.L (A0)+,(4,A0)", {move_op(size_l, m_disp, 0, m_postinc, 0), 0x0004}, 0x1000, {0x1000, 0x1002},
+         {0x1008, 0x100A}, 0x1004, 24},
+        {"MOVE.L -(A0),(0,A0)", {move_op(size_l, m_disp, 0, m_predec, 0), 0x0000}, 0x1000, {0x0FFC, 0x0FFE},
+         {0x0FFC, 0x0FFE}, 0x0FFC, 26},
+        {"MOVE.L (A0)+,(0,A0,A0.L)", {move_op(size_l, m_index, 0, m_postinc, 0), 0x8800}, 0x1000, {0x1000, 0x1002},
+         {0x2008, 0x200A}, 0x1004, 26},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.what);
+        load(r.words);
+        areg(0) = r.a0;
+        run();
+        const auto reads = accesses(0x11), writes = accesses(0x01);
+        ASSERT_EQ(reads.size(), 2u);
+        ASSERT_EQ(writes.size(), 2u);
+        for (size_t i = 0; i < 2; i++) {
+            EXPECT_EQ(reads[i].address, r.read_at[i]);
+            EXPECT_EQ(writes[i].address, r.write_at[i]);
+        }
+        EXPECT_EQ(areg(0), r.a0_after);
+    }
+    // Register sources on their own destination register: the value before the step.
+    load({move_op(size_l, m_predec, 2, m_an, 2)});
+    areg(2) = 0x2000;
+    run();
+    ASSERT_EQ(accesses(0x01).size(), 2u);
+    EXPECT_EQ(accesses(0x01)[0].data, 0x2000);  // L at 0x1FFE
+    EXPECT_EQ(accesses(0x01)[1].data, 0x0000);  // H at 0x1FFC
+    EXPECT_EQ(areg(2), 0x1FFCu);
+    load({move_op(size_l, m_postinc, 3, m_an, 3)});
+    areg(3) = 0x3000;
+    run();
+    EXPECT_EQ(b.peek_word(0x3000), 0x0000);
+    EXPECT_EQ(b.peek_word(0x3002), 0x3000);
+    EXPECT_EQ(areg(3), 0x3004u);
+    // MOVEA.L keeps the long it read: the source step is overwritten.
+    for (const int src_mode : {m_postinc, m_predec}) {
+        load({move_op(size_l, m_an, 0, src_mode, 0)});
+        areg(0) = 0x2000;
+        b.poke_long(src_mode == m_postinc ? 0x2000 : 0x1FFC, 0xCAFEF00D);
+        run();
+        EXPECT_EQ(areg(0), 0xCAFEF00Du);
+    }
+    // MOVEA.L (d8,A0,A0.L),A0 forms its address from the old A0 twice.
+    load({move_op(size_l, m_an, 0, m_index, 0), 0x8804});
+    areg(0) = 0x1000;
+    b.poke_long(0x2004, 0x01020304);
+    run();
+    EXPECT_EQ(areg(0), 0x01020304u);
+}
+
+TEST_F(MoveTest, LongOddAddressesFaultWithTheFrameTheirStepsLeave) {
+    struct row {
+        const char* what;
+        std::initializer_list<uint16_t> words;
+        uint32_t a0, a1;
+        uint32_t d0;
+        uint16_t sr_before, status;
+        uint32_t fault, pc;  // pc as an offset from X
+        int64_t cycles;      // of the move, the faulting access's 8 included
+        uint16_t sr_at_fault;
+        int check_slot;
+        uint32_t slot_after;
+        int writes;  // writes that reached the bus (at the even address below)
+    };
+    const row rows[] = {
+        {"MOVE.L -(A0),D0", {move_op(size_l, m_dn, 0, m_predec, 0)}, 0x1001, 0, 0, 0x2700, 0x11, 0xFFD, 2, 10, 0x2700,
+         8, 0xFFD, 0},
+        {"MOVE.L (A0)+,D0", {move_op(size_l, m_dn, 0, m_postinc, 0)}, 0x1001, 0, 0, 0x2700, 0x11, 0x1001, 2, 8,
+         0x2700, 8, 0x1001, 0},
+        {"MOVE.L (d16,A0),D0", {move_op(size_l, m_dn, 0, m_disp, 0), 0x0001}, 0x1000, 0, 0, 0x2700, 0x11, 0x1001, 2,
+         12, 0x2700, 8, 0x1000, 0},
+        {"MOVE.L (0x2001).W,D0", {move_op(size_l, m_dn, 0, m_7, r_absw), 0x2001}, 0, 0, 0, 0x2700, 0x11, 0x2001, 4, 12,
+         0x2700, 8, 0, 0},
+        {"MOVE.L (0x0000:0x2001).L,D0", {move_op(size_l, m_dn, 0, m_7, r_absl), 0x0000, 0x2001}, 0, 0, 0, 0x2700, 0x11,
+         0x2001, 6, 16, 0x2700, 8, 0, 0},
+        {"MOVE.L (0x21,PC),D0", {move_op(size_l, m_dn, 0, m_7, r_pcdisp), 0x0021}, 0, 0, 0, 0x2700, 0x12, X + 0x23, 2,
+         12, 0x2700, 8, 0, 0},
+        {"MOVE.L D0,(A1)", {move_op(size_l, m_ind, 1, m_dn, 0)}, 0, 0x3001, 0x00008000, 0x2700, 0x01, 0x3001, 4, 8,
+         0x2700, 9, 0x3001, 1},
+        {"MOVE.L D0,(A1)+", {move_op(size_l, m_postinc, 1, m_dn, 0)}, 0, 0x3001, 0x00008000, 0x2700, 0x01, 0x3001, 4,
+         8, 0x2700, 9, 0x3001, 1},
+        {"MOVE.L #imm,(A1)+", {move_op(size_l, m_postinc, 1, m_7, r_imm), 0x0000, 0x8000}, 0, 0x3001, 0, 0x2700, 0x01,
+         0x3001, 8, 16, 0x2700, 9, 0x3001, 1},
+        {"MOVE.L (A0)+,(A1)+", {move_op(size_l, m_postinc, 1, m_postinc, 0)}, 0x2000, 0x3001, 0, 0x2700, 0x01, 0x3001,
+         4, 16, 0x2708, 8, 0x2004, 1},
+        {"MOVE.L D0,-(A1)", {move_op(size_l, m_predec, 1, m_dn, 0)}, 0, 0x1001, 0x00008000, 0x2700, 0x01, 0x0FFF, 4,
+         12, 0x2700, 9, 0x1001, 1},
+        {"MOVE.L (A0),-(A1) with A0 odd", {move_op(size_l, m_predec, 1, m_ind, 0)}, 0x2001, 0x1001, 0, 0x2700, 0x11,
+         0x2001, 2, 8, 0x2700, 9, 0x1001, 0},
+        {"MOVE.L D0,(1,A0)", {move_op(size_l, m_disp, 0, m_dn, 0), 0x0001}, 0x1000, 0, 0x00000001, 0x2705, 0x01,
+         0x1001, 4, 12, 0x2705, 8, 0x1000, 1},
+        {"MOVE.L (A2),(1,A0)", {move_op(size_l, m_disp, 0, m_ind, 2), 0x0001}, 0x1000, 0, 0, 0x2705, 0x01, 0x1001, 4,
+         20, 0x2700, 8, 0x1000, 1},
+        {"MOVE.L D0,(0x2001).W", {move_op(size_l, m_7, r_absw, m_dn, 0), 0x2001}, 0, 0, 0x00008000, 0x2700, 0x01,
+         0x2001, 4, 12, 0x2700, 8, 0, 1},
+        {"MOVE.L (A2),(0x0000:0x3001).L", {move_op(size_l, m_7, r_absl, m_ind, 2), 0x0000, 0x3001}, 0, 0, 0, 0x2700,
+         0x01, 0x3001, 4, 20, 0x2708, 8, 0, 1},
+        {"MOVE.L D0,(0x0000:0x3001).L", {move_op(size_l, m_7, r_absl, m_dn, 0), 0x0000, 0x3001}, 0, 0, 0x00008000,
+         0x2700, 0x01, 0x3001, 6, 16, 0x2700, 8, 0, 1},
+    };
+    for (const row& r : rows) {
+        for (const int32_t budget : {1 << 20, 1}) {
+            SCOPED_TRACE(std::string(r.what) + (budget == 1 ? " one cycle per slice" : ""));
+            load(r.words, r.sr_before);
+            areg(0) = r.a0;
+            areg(1) = r.a1;
+            c().regs[10] = 0x2000;  // A2
+            dreg(0) = r.d0;
+            b.poke_long(0x2000, 0x00008000);
+            const uint16_t opcode = *r.words.begin();
+            const auto out = run(budget);
+            ASSERT_TRUE(took_address_error());
+            const auto f = frame();
+            EXPECT_EQ(f.status & 0x1F, r.status | 0x04);
+            EXPECT_EQ(f.fault_address, r.fault);
+            EXPECT_EQ(f.pc, X + r.pc);
+            EXPECT_EQ(f.ird, opcode);
+            EXPECT_EQ(f.sr, r.sr_at_fault);
+            EXPECT_EQ(c().regs[r.check_slot], r.slot_after);
+            EXPECT_EQ(accesses(0x01).size(), size_t(r.writes));
+            EXPECT_EQ(out.cycles, r.cycles + address_error_cycles);
+        }
+    }
+}
+
+TEST_F(MoveTest, LongFlagStagesBetweenTheWrites) {
+    // The operand 0x00010000: stage 1 (the low word) sets Z, stage 2 (the high word)
+    // clears it again. Where a slice ends between the stages, sr shows stage 1: after
+    // the high write of MOVE.L (A0),(A1), after the prefetch of MOVE.L (A0),-(A1); the
+    // register order of (An) leaves sr as it was until the low write, and that of
+    // (d16,An) makes stage 2 first, on the sr it found.
+    struct row {
+        const char* what;
+        std::initializer_list<uint16_t> words;
+        int32_t cycles;
+        uint16_t want_ccr;
+    };
+    const row rows[] = {
+        {"MOVE.L (A0),(A1) after the high write", {move_op(size_l, m_ind, 1, m_ind, 0)}, 12, 0x04},
+        {"MOVE.L (A0),-(A1) after the prefetch", {move_op(size_l, m_predec, 1, m_ind, 0)}, 12, 0x04},
+        {"MOVE.L (A0),(0,A1,D0.W) after the refill read", {move_op(size_l, m_index, 1, m_ind, 0), 0x0000}, 14, 0x04},
+        {"MOVE.L D1,(A1) after the high write", {move_op(size_l, m_ind, 1, m_dn, 1)}, 4, 0x0B},
+        {"MOVE.L D1,(A1) after the low write", {move_op(size_l, m_ind, 1, m_dn, 1)}, 8, 0x04},
+        {"MOVE.L D1,(8,A1) after the high write", {move_op(size_l, m_disp, 1, m_dn, 1), 0x0008}, 8, 0x03},
+        {"MOVE.L D1,(8,A1) after the low write", {move_op(size_l, m_disp, 1, m_dn, 1), 0x0008}, 12, 0x04},
+        {"MOVE.L D1,(xxx).L before the high write", {move_op(size_l, m_7, r_absl, m_dn, 1), 0x0000, 0x3100}, 8, 0x04},
+        {"MOVE.L D1,(xxx).L after the high write", {move_op(size_l, m_7, r_absl, m_dn, 1), 0x0000, 0x3100}, 12, 0x00},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.what);
+        // N, V and C set before (0x0B), Z clear.
+        load(r.words, 0x270B);
+        areg(0) = 0x3000;
+        areg(1) = 0x3100;
+        dreg(1) = 0x00010000;
+        b.poke_long(0x3000, 0x00010000);
+        run_for(r.cycles);
+        EXPECT_NE(c().substate, 0);
+        EXPECT_EQ(ccr(), r.want_ccr);
+        c().cycles = 64;
+        c().run();
+        EXPECT_EQ(ccr(), 0x00);
+    }
+}
+
+TEST_F(MoveTest, LongPredecrementSamplesTheInterruptBetweenItsWrites) {
+    // -(An) makes the ending's transfer after the low word's write: an interrupt that
+    // the low write raises is taken after the move, one the high write raises is not.
+    // (An) takes both.
+    struct row {
+        const char* what;
+        uint16_t opcode;
+        uint32_t trigger;
+        bool taken;
+    };
+    const row rows[] = {
+        {"MOVE.L D0,-(A1), low write", move_op(size_l, m_predec, 1, m_dn, 0), 0x30FE, true},
+        {"MOVE.L D0,-(A1), high write", move_op(size_l, m_predec, 1, m_dn, 0), 0x30FC, false},
+        {"MOVE.L D0,(A1), high write", move_op(size_l, m_ind, 1, m_dn, 0), 0x3100, true},
+        {"MOVE.L D0,(A1), low write", move_op(size_l, m_ind, 1, m_dn, 0), 0x3102, true},
+    };
+    raising_bus bus;
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.what);
+        load({r.opcode}, 0x2000);
+        bus.b = &b;
+        bus.trigger = r.trigger;
+        c().callbacks.read = raising_bus::read;
+        c().callbacks.write = raising_bus::write;
+        c().callbacks.user = &bus;
+        areg(1) = 0x3100;
+        c().set_input_line(6, 0);
+        run_for(12 + 1);
+        EXPECT_EQ(c().state, r.taken ? uint16_t(state_interrupt) : uint16_t(state_nop));
+    }
+}
+
+TEST_F(MoveTest, LongMovesLeaveTheTraceRequestForTheNextEnding) {
+    const std::initializer_list<uint16_t> rows[] = {
+        {move_op(size_l, m_dn, 1, m_dn, 0)},
+        {move_op(size_l, m_ind, 1, m_ind, 0)},
+        {move_op(size_l, m_predec, 1, m_dn, 0)},
+        {move_op(size_l, m_disp, 1, m_ind, 0), 0x0008},
+        {move_op(size_l, m_7, r_absw, m_dn, 0), 0x3100},
+        {move_op(size_l, m_7, r_absl, m_ind, 0), 0x0000, 0x3100},
+    };
+    for (const auto& words : rows) {
+        load(words, 0xA700);
+        areg(0) = 0x3000;
+        areg(1) = 0x3100;
+        const auto out = run();
+        EXPECT_EQ(c().state, state_nop) << std::hex << *words.begin();
+        EXPECT_EQ(c().next_state, 5u);
+        EXPECT_FALSE(out.runaway);
     }
 }
