@@ -28,6 +28,8 @@ struct bus_access {
 inline uint32_t access_byte_address(const bus_access& a) {
     return (a.address & 0xFFFFFF) | (a.lanes == 0x00FF ? 1u : 0u);
 }
+// The byte a byte access moved: the lane of its mask (a read logs the whole word).
+inline uint16_t access_byte(const bus_access& a) { return uint16_t(a.lanes == 0xFF00 ? a.data >> 8 : a.data & 0xFF); }
 
 class bench {
 public:
