@@ -12,7 +12,7 @@ struct lea_ind {
     template <bool Resume>
     static bool run(m68000_device& c) {
         M68K_BEGIN
-        c.areg(c.opcode >> 9) = c.areg(c.opcode);
+        c.areg(c.opcode >> 9) = control_address<ea_mode::ind>(c, 0, 0);
         M68K_PREFETCH(2)
         c.end_instruction();
         M68K_END
@@ -98,7 +98,7 @@ struct pea_ind_prefix {
     template <bool Resume>
     static bool run(m68000_device& c) {
         M68K_BEGIN
-        c.addr_temp = c.areg(c.opcode);
+        c.addr_temp = control_address<ea_mode::ind>(c, 0, 0);
         c.pass_word(uint16_t(c.addr_temp));
         c.bus_addr = c.pc = c.prefetch_addr;
         c.ir = c.irc;
@@ -147,7 +147,7 @@ struct pea_absolute {
         template <bool Resume>
         static bool run(m68000_device& c) {
             M68K_BEGIN
-            c.addr_temp = m68k_alu::sign_extend_word(c.data_in);
+            c.addr_temp = control_address<ea_mode::absw>(c, 0, c.data_in);
             M68K_END
         }
     };

@@ -9,10 +9,13 @@
 
 namespace {
 
-// The bound fetch (labels 2 ... 2k for its k accesses). P is pc at the start, the
+// The bound fetch, labels 2 ... 2k for its k accesses. P is pc at the start, the
 // address of the word behind the opcode. A memory form leaves the bound in
 // bus_value, the effective address in addr_temp and prefetch_addr at the word after
 // the next opcode; the Dn form reads nothing; #imm leaves its bound in data_in.
+//
+// (An), (An)+ and -(An): the bound read at An (label 2); (An)+ advances An before
+// it, -(An) lowers An and moves pc past the next opcode after 2 internal cycles.
 template <ea_mode M>
 struct chk_bound {
     template <bool Resume>
@@ -27,7 +30,7 @@ struct chk_bound {
             c.areg(c.opcode) -= 2;
             c.bus_addr = c.addr_temp = c.areg(c.opcode);
         } else {
-            c.bus_addr = c.addr_temp = c.areg(c.opcode);
+            c.bus_addr = c.addr_temp = control_address<ea_mode::ind>(c, 0, 0);
         }
         M68K_DATA_READ_WORD(2)
         M68K_END

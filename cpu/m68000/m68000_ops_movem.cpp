@@ -33,13 +33,13 @@ struct movem_prefix_register {
         if (ToMemory) {
             c.micro_cond = c.alu_aux == 0;
             c.pc = c.bus_addr + 2;
-            c.addr_temp = c.areg(c.opcode);
+            c.addr_temp = control_address<ea_mode::ind>(c, 0, 0);
             c.prefetch_addr = M == ea_mode::predec ? c.addr_temp - 2 : c.addr_temp;
         } else {
             c.prefetch_addr = c.bus_addr + 2;
         }
         M68K_PROGRAM_READ(2)
-        if (!ToMemory) c.prefetch_addr = c.areg(c.opcode);
+        if (!ToMemory) c.prefetch_addr = control_address<ea_mode::ind>(c, 0, 0);
         M68K_END
     }
 };
