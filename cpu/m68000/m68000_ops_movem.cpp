@@ -1,0 +1,351 @@
+// MOVEM in its 28 forms: word and long, registers to memory in (An), -(An) and the
+// control modes without the PC, memory to registers in (An), (An)+ and all seven
+// control modes. The register mask is the first extension word; the mode's own
+// extension words follow it (so a PC-relative base is X + 4), then the next
+// opcode. A state is four phases: the prefix (every access before the register
+// loop), the start of the loop (for memory to registers the first data read), the
+// register loop, and the write-back of An with the ending.
+//
+// The loop resumes from device members alone: alu_aux (the mask bits left),
+// reg_index (the register being moved), micro_cond (set when the current register
+// is the last), prefetch_addr (the next data word's address), addr_temp (the last
+// data word's address) and data_in (the last word read). Every pass clears a mask
+// bit, so the loop ends within sixteen passes whatever the state block held.
+#include <type_traits>
+
+#include "cpu/m68000/m68000_flow_steps.h"
+
+namespace {
+
+// ---- prefixes: the extension words and the next opcode; the effective address in
+// prefetch_addr, the next opcode in bus_value --------------------------------------
+
+// (An), (An)+, -(An): the next opcode at X + 4 (label 2). Registers to memory set
+// up the first write address (An - 2 for -(An)) and the end-of-list flag before
+// the read.
+template <ea_mode M, bool ToMemory>
+struct movem_prefix_register {
+    template <bool Resume>
+    static bool run(m68000_device& c) {
+        M68K_BEGIN
+        c.alu_aux = c.data_in;
+        c.bus_addr = c.prefetch_addr;
+        if (ToMemory) {
+            c.micro_cond = c.alu_aux == 0;
+            c.pc = c.bus_addr + 2;
+            c.addr_temp = control_address<ea_mode::ind>(c, 0, 0);
+            c.prefetch_addr = M == ea_mode::predec ? c.addr_temp - 2 : c.addr_temp;
+        } else {
+            c.prefetch_addr = c.bus_addr + 2;
+        }
+        M68K_PROGRAM_READ(2)
+        if (!ToMemory) c.prefetch_addr = control_address<ea_mode::ind>(c, 0, 0);
+        M68K_END
+    }
+};
+
+// (d16,An), (d8,An,Xi), (xxx).W, (d16,PC), (d8,PC,Xi): the extension word at X + 4
+// (label 2), the address formed behind it (the indexed modes: the brief extension
+// word step, 2 cycles), the next opcode at X + 6 (label 4; after a long index,
+// LongIndex, the state's highest label).
+template <ea_mode M, bool ToMemory, int LongIndex>
+struct movem_prefix_extension {
+    template <bool Resume>
+    static bool run(m68000_device& c) {
+        M68K_BEGIN
+        c.alu_aux = c.data_in;
+        c.bus_addr = c.pc = c.prefetch_addr;
+        c.prefetch_addr = c.bus_addr + 2;
+        M68K_PROGRAM_READ(2)
+        c.irc = c.data_in = c.bus_value;
+        if (M == ea_mode::absw) {
+            // The absolute address is assembled in addr_temp (registers to memory)
+            // or data_temp (memory to registers).
+            const uint32_t a = control_address<ea_mode::absw>(c, 0, c.data_in);
+            if (ToMemory) c.addr_temp = a;
+            else c.data_temp = a;
+            c.prefetch_addr = a;
+        } else {
+            if (ToMemory && !is_indexed(M)) c.addr_temp = m68k_alu::sign_extend_word(c.data_in);
+            c.prefetch_addr = control_address<M>(c, c.bus_addr, c.data_in);
+            // Memory to registers leave the extension word itself in the ALU.
+            if (!ToMemory && is_indexed(M)) c.pass_word(c.data_in);
+        }
+        c.bus_addr += 2;
+        if (ToMemory) {
+            if (!is_indexed(M)) c.micro_cond = c.alu_aux == 0;
+            c.pc = c.bus_addr + 2;
+        }
+        if (is_indexed(M) && c.micro_cond) {
+            M68K_PROGRAM_READ(LongIndex)
+        } else {
+            M68K_PROGRAM_READ(4)
+        }
+        M68K_END
+    }
+};
+
+// (xxx).L: the address's high word at X + 4 (label 2), its low word at X + 6 (4),
+// the next opcode at X + 8 (6).
+template <bool ToMemory>
+struct movem_prefix_absl {
+    template <bool Resume>
+    static bool run(m68000_device& c) {
+        M68K_BEGIN
+        c.alu_aux = c.data_in;
+        c.bus_addr = c.pc = c.prefetch_addr;
+        c.prefetch_addr = c.bus_addr + 2;
+        M68K_PROGRAM_READ(2)
+        c.irc = c.data_in = c.bus_value;
+        if (ToMemory) c.addr_temp = uint32_t(c.data_in) << 16;
+        else c.data_temp = uint32_t(c.data_in) << 16;
+        c.bus_addr = c.pc = c.prefetch_addr;
+        c.prefetch_addr = c.bus_addr + 2;
+        M68K_PROGRAM_READ(4)
+        c.irc = c.data_in = c.bus_value;
+        {
+            uint32_t& a = ToMemory ? c.addr_temp : c.data_temp;
+            a = control_address<ea_mode::absl>(c, 0, uint16_t(a >> 16), c.data_in);
+            c.prefetch_addr = a;
+        }
+        c.bus_addr += 2;
+        if (ToMemory) {
+            c.micro_cond = c.alu_aux == 0;
+            c.pc = c.bus_addr + 2;
+        }
+        M68K_PROGRAM_READ(6)
+        M68K_END
+    }
+};
+
+// ---- the start of the loop ------------------------------------------------------------
+
+// Registers to memory: the next opcode goes into irc; the indexed modes, whose
+// brief extension word step used micro_cond, set the end-of-list flag only now.
+template <ea_mode M>
+struct movem_store_start {
+    template <bool Resume>
+    static bool run(m68000_device& c) {
+        M68K_BEGIN
+        c.irc = c.bus_value;
+        if (is_indexed(M)) c.micro_cond = c.alu_aux == 0;
+        M68K_END
+    }
+};
+
+// Memory to registers: the next opcode into irc and ir, pc behind it, then the
+// first data read at the effective address (label L): the first register's first
+// word, or for an empty mask the one extra read.
+template <ea_mode M, int L>
+struct movem_first_read {
+    template <bool Resume>
+    static bool run(m68000_device& c) {
+        M68K_BEGIN
+        c.irc = c.data_in = c.bus_value;
+        c.ir = c.irc;
+        c.micro_cond = c.alu_aux == 0;
+        c.pc = c.bus_addr + 2;
+        c.bus_addr = c.addr_temp = c.prefetch_addr;
+        c.prefetch_addr = c.bus_addr + 2;
+        M68K_READ_WORD_FROM(is_pc_relative(M) ? c.program_space : c.data_space, is_pc_relative(M) ? 0x12 : 0x11, L)
+        c.data_in = c.bus_value;
+        M68K_END
+    }
+};
+
+// ---- the register loops --------------------------------------------------------------
+
+inline void walk(m68000_device& c, bool descending) {
+    if (descending) register_walk_descending(c);
+    else register_walk(c);
+}
+
+// Registers to memory, word: each register's low word (label L); -(An) walks the
+// mask the other way, downwards from An - 2, and keeps the last address written.
+template <int L, bool Descending>
+struct movem_store_words {
+    template <bool Resume>
+    static bool run(m68000_device& c) {
+        M68K_BEGIN
+        walk(c, Descending);
+        if (c.micro_cond == 0) {
+            for (;;) {
+                c.bus_addr = c.prefetch_addr;
+                c.micro_cond = c.alu_aux == 0;
+                c.data_out = uint16_t(c.regs[c.reg_index]);
+                if (Descending) c.addr_temp = c.bus_addr;
+                c.prefetch_addr = Descending ? c.bus_addr - 2 : c.bus_addr + 2;
+                M68K_DATA_WRITE_WORD(L)
+                walk(c, Descending);
+                if (c.micro_cond) break;
+            }
+        }
+        M68K_END
+    }
+};
+
+// Registers to memory, long: the high word at the lower address first (labels L,
+// L + 2); -(An) writes the low word first, at the higher address.
+template <int L, bool Descending>
+struct movem_store_longs {
+    template <bool Resume>
+    static bool run(m68000_device& c) {
+        M68K_BEGIN
+        walk(c, Descending);
+        if (c.micro_cond == 0) {
+            for (;;) {
+                c.bus_addr = c.prefetch_addr;
+                c.data_out = uint16_t(Descending ? c.regs[c.reg_index] : c.regs[c.reg_index] >> 16);
+                if (Descending) c.addr_temp = c.bus_addr;
+                c.prefetch_addr = Descending ? c.bus_addr - 2 : c.bus_addr + 2;
+                M68K_DATA_WRITE_WORD(L)
+                c.bus_addr = c.prefetch_addr;
+                c.micro_cond = c.alu_aux == 0;
+                c.data_out = uint16_t(Descending ? c.regs[c.reg_index] >> 16 : c.regs[c.reg_index]);
+                if (Descending) c.addr_temp = c.bus_addr;
+                c.prefetch_addr = Descending ? c.bus_addr - 2 : c.bus_addr + 2;
+                M68K_DATA_WRITE_WORD(L + 2)
+                walk(c, Descending);
+                if (c.micro_cond) break;
+            }
+        }
+        M68K_END
+    }
+};
+
+// Memory to registers, word: each word sign-extended into its register, then the
+// next word read (label L); the read after the last register is dropped.
+template <int L, bool Pc>
+struct movem_load_words {
+    template <bool Resume>
+    static bool run(m68000_device& c) {
+        M68K_BEGIN
+        register_walk(c);
+        if (c.micro_cond == 0) {
+            for (;;) {
+                c.bus_addr = c.prefetch_addr;
+                c.micro_cond = c.alu_aux == 0;
+                c.addr_temp = c.bus_addr;
+                c.regs[c.reg_index] = m68k_alu::sign_extend_word(c.data_in);
+                c.prefetch_addr = c.bus_addr + 2;
+                M68K_READ_WORD_FROM(Pc ? c.program_space : c.data_space, Pc ? 0x12 : 0x11, L)
+                c.data_in = c.bus_value;
+                register_walk(c);
+                if (c.micro_cond) break;
+            }
+        }
+        M68K_END
+    }
+};
+
+// Memory to registers, long: the word in hand is the register's high half; its low
+// half is read (label L), then the word after it (L + 2).
+template <int L, bool Pc>
+struct movem_load_longs {
+    template <bool Resume>
+    static bool run(m68000_device& c) {
+        M68K_BEGIN
+        register_walk(c);
+        if (c.micro_cond == 0) {
+            for (;;) {
+                c.bus_addr = c.prefetch_addr;
+                c.regs[c.reg_index] = (c.regs[c.reg_index] & 0xFFFF) | (uint32_t(c.data_in) << 16);
+                c.prefetch_addr = c.bus_addr + 2;
+                M68K_READ_WORD_FROM(Pc ? c.program_space : c.data_space, Pc ? 0x12 : 0x11, L)
+                c.data_in = c.bus_value;
+                c.bus_addr = c.prefetch_addr;
+                c.micro_cond = c.alu_aux == 0;
+                c.addr_temp = c.bus_addr;
+                c.regs[c.reg_index] = (c.regs[c.reg_index] & 0xFFFF0000u) | c.data_in;
+                c.prefetch_addr = c.bus_addr + 2;
+                M68K_READ_WORD_FROM(Pc ? c.program_space : c.data_space, Pc ? 0x12 : 0x11, L + 2)
+                c.data_in = c.bus_value;
+                register_walk(c);
+                if (c.micro_cond) break;
+            }
+        }
+        M68K_END
+    }
+};
+
+// ---- the end: -(An) and (An)+ write An back (the last address written, or the
+// extra read's), then the ending's prefetch of the word behind the next opcode -----
+template <ea_mode M, int L>
+struct movem_finish {
+    template <bool Resume>
+    static bool run(m68000_device& c) {
+        M68K_BEGIN
+        c.prefetch_addr = c.pc;
+        if (M == ea_mode::predec || M == ea_mode::postinc) c.areg(c.opcode) = c.addr_temp;
+        M68K_PREFETCH(L)
+        c.end_instruction();
+        M68K_END
+    }
+};
+
+template <ea_mode M, bool Long, bool ToMemory>
+struct movem_state {
+    static constexpr int prefix_reads = 1 + extension_words(M);
+    static constexpr int first_read = 2 * prefix_reads + 2;  // memory to registers
+    static constexpr int loop = ToMemory ? 2 * prefix_reads + 2 : first_read + 2;
+    static constexpr int last = loop + (Long ? 4 : 2);
+    static constexpr int long_index = last + 2;
+    static constexpr int highest = is_indexed(M) ? long_index : last;
+
+    using prefix = std::conditional_t<
+        extension_words(M) == 0, movem_prefix_register<M, ToMemory>,
+        std::conditional_t<M == ea_mode::absl, movem_prefix_absl<ToMemory>,
+                           movem_prefix_extension<M, ToMemory, long_index>>>;
+    using start = std::conditional_t<ToMemory, movem_store_start<M>, movem_first_read<M, first_read>>;
+    using body = std::conditional_t<
+        ToMemory,
+        std::conditional_t<Long, movem_store_longs<loop, M == ea_mode::predec>,
+                           movem_store_words<loop, M == ea_mode::predec>>,
+        std::conditional_t<Long, movem_load_longs<loop, is_pc_relative(M)>,
+                           movem_load_words<loop, is_pc_relative(M)>>>;
+
+    template <bool Resume>
+    static bool run(m68000_device& c) {
+        return prefix::template run<Resume>(c) && start::template run<Resume>(c) &&
+               body::template run<Resume>(c) && movem_finish<M, last>::template run<Resume>(c);
+    }
+};
+
+template <ea_mode M, bool Long, bool ToMemory>
+void add_movem(m68000_handler_sink& s, uint16_t state) {
+    using st = movem_state<M, Long, ToMemory>;
+    s.add<st>(state, uint8_t(st::highest));
+}
+
+}  // namespace
+
+void m68000_handlers_movem(m68000_handler_sink& s) {
+    add_movem<ea_mode::ind, false, true>(s, state_movem_w_list_ind);
+    add_movem<ea_mode::predec, false, true>(s, state_movem_w_list_predec);
+    add_movem<ea_mode::disp, false, true>(s, state_movem_w_list_disp);
+    add_movem<ea_mode::index, false, true>(s, state_movem_w_list_index);
+    add_movem<ea_mode::absw, false, true>(s, state_movem_w_list_absw);
+    add_movem<ea_mode::absl, false, true>(s, state_movem_w_list_absl);
+    add_movem<ea_mode::ind, true, true>(s, state_movem_l_list_ind);
+    add_movem<ea_mode::predec, true, true>(s, state_movem_l_list_predec);
+    add_movem<ea_mode::disp, true, true>(s, state_movem_l_list_disp);
+    add_movem<ea_mode::index, true, true>(s, state_movem_l_list_index);
+    add_movem<ea_mode::absw, true, true>(s, state_movem_l_list_absw);
+    add_movem<ea_mode::absl, true, true>(s, state_movem_l_list_absl);
+    add_movem<ea_mode::ind, false, false>(s, state_movem_w_ind_list);
+    add_movem<ea_mode::postinc, false, false>(s, state_movem_w_postinc_list);
+    add_movem<ea_mode::disp, false, false>(s, state_movem_w_disp_list);
+    add_movem<ea_mode::index, false, false>(s, state_movem_w_index_list);
+    add_movem<ea_mode::absw, false, false>(s, state_movem_w_absw_list);
+    add_movem<ea_mode::absl, false, false>(s, state_movem_w_absl_list);
+    add_movem<ea_mode::pcdisp, false, false>(s, state_movem_w_pcdisp_list);
+    add_movem<ea_mode::pcindex, false, false>(s, state_movem_w_pcindex_list);
+    add_movem<ea_mode::ind, true, false>(s, state_movem_l_ind_list);
+    add_movem<ea_mode::postinc, true, false>(s, state_movem_l_postinc_list);
+    add_movem<ea_mode::disp, true, false>(s, state_movem_l_disp_list);
+    add_movem<ea_mode::index, true, false>(s, state_movem_l_index_list);
+    add_movem<ea_mode::absw, true, false>(s, state_movem_l_absw_list);
+    add_movem<ea_mode::absl, true, false>(s, state_movem_l_absl_list);
+    add_movem<ea_mode::pcdisp, true, false>(s, state_movem_l_pcdisp_list);
+    add_movem<ea_mode::pcindex, true, false>(s, state_movem_l_pcindex_list);
+}
