@@ -129,11 +129,17 @@ namespace {
 const char* const reg_names[19] = {"d0", "d1", "d2", "d3", "d4", "d5", "d6", "d7", "a0", "a1",
                                    "a2", "a3", "a4", "a5", "a6", "usp", "ssp", "sr", "pc"};
 
+// The byte a byte access moved: a write carries it in both halves, a read returns it
+// in the half of its lane (bits 8-15 at an even address).
+unsigned access_byte(const bus_access& a) {
+    return (a.write || a.lanes == 0x00FF) ? unsigned(a.data & 0xFF) : unsigned(a.data >> 8);
+}
+
 std::string describe(const bus_access& a) {
     char s[64];
     const bool byte = a.lanes != 0xFFFF;
     std::snprintf(s, sizeof s, "%c%c:%06x:%04x@%lld(%02x)", a.write ? 'w' : 'r', byte ? 'b' : 'w',
-                  access_byte_address(a), byte ? unsigned(a.write ? a.data & 0xFF : a.data & 0xFF) : a.data,
+                  access_byte_address(a), byte ? access_byte(a) : a.data,
                   (long long)a.when, a.status);
     return s;
 }
@@ -165,7 +171,7 @@ std::string compare_bus(const reference_case& rc, const std::vector<bus_access>&
         const bus_access& a = ours[i];
         const reference_access& r = rc.bus[i];
         const bool byte = a.lanes != 0xFFFF;
-        const uint16_t data = byte ? uint16_t(a.data & 0xFF) : a.data;
+        const uint16_t data = byte ? uint16_t(access_byte(a)) : a.data;
         const uint16_t rdata = r.byte ? uint16_t(r.data & 0xFF) : r.data;
         if (a.write != r.write || byte != r.byte || access_byte_address(a) != r.address || data != rdata) same = false;
         if (i < timed_until && a.when - ours[0].when != r.when - rc.bus[0].when) same = false;
