@@ -1,0 +1,88 @@
+// DBcc Dn,disp16 for the sixteen conditions: when the condition holds the
+// instruction only moves on (12 cycles); when it does not, the low word of Dn is
+// decremented and the loop branches to the target (10 cycles) unless the counter ran
+// out from 0 to 0xFFFF, when it falls through (14 cycles). The target word is read
+// before the counter decides, so an odd target faults on both of those paths.
+#include <utility>
+
+#include "cpu/m68000/m68000_unary_steps.h"
+
+namespace {
+
+using namespace m68k_unary;
+namespace alu = m68k_unary_alu;
+
+template <uint32_t CC>
+struct dbcc_state {
+    template <bool Resume>
+    static bool run(m68000_device& c) {
+        M68K_BEGIN
+        if (CC == 0) c.micro_cond = 1;
+        else if (CC != 1) c.micro_cond = alu::condition_value(CC, c.sr);  // DBF leaves it to the counter
+        c.cycles -= 2;
+        if (CC != 1 && c.micro_cond) {
+            // Condition true: a first ending on the DBcc opcode, then the ending proper.
+            latch_decode(c);
+            c.prefetch_addr = c.pc + 2;
+            c.derive_opcode_constant();
+            c.cycles -= 2;
+            if (c.sr & 0x8000) c.next_state = 5;
+            c.bus_addr = c.prefetch_addr;
+            c.prefetch_addr += 2;
+            M68K_PROGRAM_READ(8)
+            c.irc = c.data_in = c.bus_value;
+            M68K_PREFETCH(10)
+            c.end_instruction();
+        } else {
+            c.bus_addr = c.addr_temp = c.pc + sign_extend_word(c.data_in);
+            c.alu_source = uint16_t(operand_dreg(c));
+            c.alu_flags = uint16_t((c.sr & flag_x) | (c.alu_source == 0 ? flag_z : 0));
+            c.micro_cond = c.alu_flags & flag_z;
+            c.pc += 2;
+            c.prefetch_addr = c.addr_temp + 2;
+            {
+                // The counter's decrement: the 16-bit sum w + 0xFFFF with its flags.
+                const m68k_alu::result r = m68k_alu::add<2>(0xFFFF, c.alu_source);
+                c.alu_flags = r.flags;
+                c.alu_result = uint16_t(r.value);
+            }
+            M68K_PROGRAM_READ(2)
+            c.irc = c.bus_value;  // data_in keeps the displacement
+            if (c.micro_cond) {
+                // The counter ran out: a first ending on the DBcc opcode that reads the
+                // next instruction's word; the word read at the target is dropped.
+                c.bus_addr = c.pc;
+                latch_decode(c);
+                c.prefetch_addr = c.pc + 2;
+                M68K_PROGRAM_READ(6)
+                c.irc = c.data_in = c.bus_value;
+                c.derive_opcode_constant();
+                if (c.sr & 0x8000) c.next_state = 5;
+            }
+            c.bus_addr = c.prefetch_addr;
+            c.ir = c.irc;
+            c.pc = c.prefetch_addr;
+            c.prefetch_addr += 2;
+            c.ird = c.irc;
+            c.sample_interrupt();
+            operand_dreg(c) = (operand_dreg(c) & 0xFFFF0000u) | c.alu_result;
+            M68K_PROGRAM_READ(4)
+            c.irc = c.data_in = c.bus_value;
+            c.end_instruction();
+        }
+        M68K_END
+    }
+};
+
+// DBT stores only 8 and 10, the others up to 10 as well (DBF at most 6).
+template <uint32_t... CC>
+void add_conditions(m68000_handler_sink& s, std::integer_sequence<uint32_t, CC...>) {
+    (s.add<dbcc_state<CC>>(uint16_t(CC == 0 ? uint32_t(state_dbt_w_dn) : state_dbf_w_dn + 9 * (CC - 1)), CC == 1 ? 6 : 10),
+     ...);
+}
+
+static_assert(state_dble_w_dn == state_dbf_w_dn + 9 * 14, "the DBcc states lie nine apart from DBF on");
+
+}  // namespace
+
+void m68000_handlers_dbcc(m68000_handler_sink& s) { add_conditions(s, std::make_integer_sequence<uint32_t, 16>{}); }

@@ -1,0 +1,536 @@
+// The frame shared by the single-operand instructions (NEG, NEGX, CLR, NOT, NBCD,
+// TST, TAS and the status-register moves): the operand address steps of the eleven
+// modes, the operand reads (a long high word first), the read-modify-write endings
+// (a long written low word first, the prefetch between the reads and the writes)
+// and the register-walk step of the index modes.
+//
+// Phases take their first label as a template parameter: `L0` is the label before
+// the phase's first access (its first access stores L0 + 2), so a state's labels run
+// 2, 4, ... in the order of its accesses. The index modes store `LI` (2n + 2 for a
+// state of n accesses) instead of L0 + 2 when a long index splits at the extension
+// word.
+//
+// An instruction is an `Op` struct (see `standard_incidentals`) that gives its
+// operation and the forms of the incidental latch updates it makes while the
+// operand address is formed; those updates are part of the saved machine state only.
+#pragma once
+#include <bit>
+#include <type_traits>
+
+#include "cpu/m68000/m68000_steps.h"
+#include "cpu/m68000/m68000_unary_alu.h"
+
+namespace m68k_unary {
+
+enum class mode { dn, ind, postinc, predec, disp, index, absw, absl, pcdisp, pcindex, imm };
+
+constexpr int extension_words(mode m) {
+    switch (m) {
+    case mode::disp:
+    case mode::index:
+    case mode::absw:
+    case mode::pcdisp:
+    case mode::pcindex:
+    case mode::imm: return 1;
+    case mode::absl: return 2;
+    default: return 0;
+    }
+}
+constexpr bool pc_relative(mode m) { return m == mode::pcdisp || m == mode::pcindex; }
+
+// The highest label a state stores: 2 per access, or 2n + 2 in the index modes
+// (the long-index split at the extension word).
+constexpr uint8_t highest_label(mode m, int accesses) {
+    return uint8_t(m == mode::index || m == mode::pcindex ? 2 * accesses + 2 : 2 * accesses);
+}
+
+constexpr uint32_t sign_extend_word(uint32_t v) { return m68k_alu::sign_extend_word(v); }
+
+// The operand's address register: A7 is the active stack pointer.
+inline uint32_t& operand_areg(m68000_device& c) { return c.areg(c.opcode); }
+// A data register operand.
+inline uint32_t& operand_dreg(m68000_device& c) { return c.regs[c.opcode & 7]; }
+
+// The step of (An)+ and -(An): the size, but 2 for a byte on A7.
+template <int Size>
+inline uint32_t address_step(const m68000_device& c) {
+    return (Size == 1 && (c.opcode & 7) == 7) ? 2u : uint32_t(Size);
+}
+
+// base + d8 + index of a brief extension word: d8 from the low byte of data_in, the
+// index register from irc bits 12-15 (A7 the active stack pointer), all 32 bits of it
+// when bit 11 is set, else its low word sign-extended.
+inline uint32_t index_address(m68000_device& c, uint32_t base) {
+    const uint32_t x = c.reg16(uint32_t(c.irc) >> 12);
+    const uint32_t index = (c.irc & 0x0800) ? x : sign_extend_word(x);
+    return base + m68k_alu::sign_extend_byte(c.data_in) + index;
+}
+
+// One step of the register walk: the lowest set bit of alu_aux is cleared and its
+// number put in reg_index (15 as the active stack pointer's entry); 0 when no bit
+// is set.
+inline void register_walk(m68000_device& c) {
+    if (c.alu_aux == 0) {
+        c.reg_index = 0;
+        return;
+    }
+    const uint32_t n = uint32_t(std::countr_zero(unsigned(c.alu_aux)));
+    c.reg_index = n == 15 ? c.sp_index : n;
+    c.alu_aux = uint16_t(c.alu_aux & (c.alu_aux - 1));
+}
+
+// The low word of the register that reg_index names (always one of the 17 entries
+// in a state the core runs; 0 otherwise, so no index leaves the array).
+inline uint16_t indexed_register_word(const m68000_device& c) {
+    return c.reg_index < 17 ? uint16_t(c.regs[c.reg_index]) : uint16_t(0);
+}
+
+// ---- sized accesses -------------------------------------------------------------------
+// One operand access whose width is a template constant: a byte has no odd-address
+// test, a word has it. PROGRAM selects the program space (a PC-relative operand).
+#define M68K_OPERAND_READ(SIZE, PROGRAM, L)                                                        \
+    c.bus_status = (PROGRAM) ? 0x12 : 0x11;                                                        \
+    c.bus_value = (SIZE) == 1 ? m68k_bus_read_byte(c.data_space, c.bus_addr)                       \
+                              : m68k_bus_read_word((PROGRAM) ? c.program_space : c.data_space, c.bus_addr); \
+    c.cycles -= 4;                                                                                 \
+    M68K_SPLIT(L)                                                                                  \
+    if ((SIZE) != 1) {                                                                             \
+        M68K_ODD_TEST                                                                              \
+    }
+
+#define M68K_OPERAND_WRITE(SIZE, L)                                                                \
+    c.bus_status = 0x01;                                                                           \
+    if ((SIZE) == 1) m68k_bus_write_byte(c.data_space, c.bus_addr, c.data_out);                    \
+    else m68k_bus_write_word(c.data_space, c.bus_addr, c.data_out);                                \
+    c.cycles -= 4;                                                                                 \
+    M68K_SPLIT(L)                                                                                  \
+    if ((SIZE) != 1) {                                                                             \
+        M68K_ODD_TEST                                                                              \
+    }
+
+// Ending step E1: the instruction register takes the prefetched word and pc moves to
+// the prefetch address; `next` is what prefetch_addr holds after it.
+inline void load_instruction_register(m68000_device& c, uint32_t next) {
+    c.bus_addr = c.prefetch_addr;
+    c.ir = c.irc;
+    c.pc = c.prefetch_addr;
+    c.prefetch_addr = next;
+}
+// Ending step E2 without the write's address: the decode latch and the next-state
+// sample.
+inline void latch_decode(m68000_device& c) {
+    c.ird = c.ir;
+    c.sample_interrupt();
+}
+
+// ---- the incidental updates ------------------------------------------------------------
+// What every instruction makes while its operand address is formed (most use these
+// forms; NOT and MOVE to SR change the test, CLR, TST and TAS add a step in the
+// absolute modes).
+struct standard_incidentals {
+    // The test of data_in: alu_result := data_in, alu_flags := X with Z or N of
+    // data_in at the operand size (a byte for the byte forms, a word otherwise).
+    template <int Size>
+    static void test_data_in(m68000_device& c) {
+        c.alu_result = c.data_in;
+        c.alu_flags = m68k_unary_alu::test<Size == 1 ? 1 : 2>(c.data_in, c.sr);
+    }
+    // The step some instructions add where (xxx).W and (xxx).L latch byte_latch.
+    template <int Size>
+    static void absolute_step(m68000_device&) {}
+};
+
+// The test of data_in with X and C together (0x11) where sr has X set.
+struct carry_with_x_incidentals : standard_incidentals {
+    template <int Size>
+    static void test_data_in(m68000_device& c) {
+        c.alu_result = c.data_in;
+        c.alu_flags = uint16_t(((c.sr & 0x10) ? 0x11 : 0) | m68k_alu::nz<Size == 1 ? 1 : 2>(c.data_in));
+    }
+};
+
+// byte_latch := the low byte of the register that reg_index names.
+inline void latch_byte(m68000_device& c) {
+    c.byte_latch = uint8_t(indexed_register_word(c));
+}
+
+// ---- the operand address steps ----------------------------------------------------------
+// Each leaves bus_addr = ea for the first operand access; the byte and word forms
+// also leave addr_temp = ea and prefetch_addr at the instruction-stream word after
+// irc (unchanged in (An)), the long forms prefetch_addr = ea + 2.
+template <mode M, int Size, class Op, int L0, int LI>
+struct address_steps;
+
+template <int Size, class Op, int L0, int LI>
+struct address_steps<mode::ind, Size, Op, L0, LI> {
+    template <bool Resume>
+    static bool run(m68000_device& c) {
+        M68K_BEGIN
+        Op::template test_data_in<Size>(c);
+        c.bus_addr = operand_areg(c);
+        if (Size == 4) {
+            c.prefetch_addr = c.bus_addr + 2;
+        } else {
+            latch_byte(c);
+            c.addr_temp = c.bus_addr;
+        }
+        M68K_END
+    }
+};
+
+template <int Size, class Op, int L0, int LI>
+struct address_steps<mode::postinc, Size, Op, L0, LI> {
+    template <bool Resume>
+    static bool run(m68000_device& c) {
+        M68K_BEGIN
+        Op::template test_data_in<Size>(c);
+        c.bus_addr = operand_areg(c);
+        if (Size == 4) {
+            // The long form adds 4 only after the high word's read.
+            c.prefetch_addr = c.bus_addr + 2;
+        } else {
+            c.alu_source = c.data_in;
+            latch_byte(c);
+            c.addr_temp = c.bus_addr;
+            operand_areg(c) += address_step<Size>(c);
+            c.prefetch_addr = c.pc + 2;
+        }
+        M68K_END
+    }
+};
+
+template <int Size, class Op, int L0, int LI>
+struct address_steps<mode::predec, Size, Op, L0, LI> {
+    template <bool Resume>
+    static bool run(m68000_device& c) {
+        M68K_BEGIN
+        Op::template test_data_in<Size>(c);
+        if (Size == 4) {
+            c.cycles -= 2;
+            operand_areg(c) -= 4;
+            c.bus_addr = operand_areg(c);
+            c.prefetch_addr = c.bus_addr + 2;
+        } else {
+            c.alu_source = c.data_in;
+            latch_byte(c);
+            c.pc = c.prefetch_addr;
+            c.cycles -= 2;
+            operand_areg(c) -= address_step<Size>(c);
+            c.bus_addr = c.addr_temp = operand_areg(c);
+        }
+        M68K_END
+    }
+};
+
+// The tail shared by the modes whose last extension access leaves ea in
+// prefetch_addr: the byte and word forms keep ea in addr_temp and point
+// prefetch_addr at the word after irc (`next`), the long forms at ea + 2.
+template <int Size>
+inline void operand_at_prefetch_address(m68000_device& c, uint32_t next) {
+    c.bus_addr = c.prefetch_addr;
+    if (Size == 4) {
+        c.prefetch_addr = c.bus_addr + 2;
+    } else {
+        c.addr_temp = c.bus_addr;
+        c.prefetch_addr = next;
+    }
+}
+
+// (d16,An) and (d16,PC): An, or pc (the extension word's address), plus d16.
+template <bool PC, int Size, class Op, int L0>
+struct displacement_steps {
+    template <bool Resume>
+    static bool run(m68000_device& c) {
+        M68K_BEGIN
+        c.bus_addr = c.prefetch_addr;
+        c.prefetch_addr = (PC ? c.pc : operand_areg(c)) + sign_extend_word(c.data_in);
+        M68K_PROGRAM_READ(L0 + 2)
+        c.irc = c.data_in = c.bus_value;
+        if (Size != 4) latch_byte(c);
+        Op::template test_data_in<Size>(c);
+        operand_at_prefetch_address<Size>(c, c.pc + 4);
+        M68K_END
+    }
+};
+template <int Size, class Op, int L0, int LI>
+struct address_steps<mode::disp, Size, Op, L0, LI> : displacement_steps<false, Size, Op, L0> {};
+template <int Size, class Op, int L0, int LI>
+struct address_steps<mode::pcdisp, Size, Op, L0, LI> : displacement_steps<true, Size, Op, L0> {};
+
+// (d8,An,Xi) and (d8,PC,Xi): 2 internal cycles, the refill of the prefetch (whose
+// split stores LI on the long-index path), the register walk.
+template <bool PC, int Size, class Op, int L0, int LI>
+struct index_steps {
+    template <bool Resume>
+    static bool run(m68000_device& c) {
+        M68K_BEGIN
+        c.cycles -= 2;
+        c.bus_addr = c.prefetch_addr;
+        c.micro_cond = c.irc & 0x0800;
+        c.prefetch_addr = index_address(c, PC ? c.pc : operand_areg(c));
+        c.alu_result = uint16_t(m68k_alu::sign_extend_byte(c.data_in));
+        c.alu_flags = uint16_t((c.data_in & 0x80) ? 0x08 : (c.data_in & 0xFF) == 0 ? 0x04 : 0);
+        if (c.micro_cond) {
+            M68K_PROGRAM_READ(LI)
+        } else {
+            M68K_PROGRAM_READ(L0 + 2)
+        }
+        c.irc = c.data_in = c.bus_value;
+        register_walk(c);
+        if (Size != 4) latch_byte(c);
+        Op::template test_data_in<Size>(c);
+        operand_at_prefetch_address<Size>(c, c.pc + 4);
+        M68K_END
+    }
+};
+template <int Size, class Op, int L0, int LI>
+struct address_steps<mode::index, Size, Op, L0, LI> : index_steps<false, Size, Op, L0, LI> {};
+template <int Size, class Op, int L0, int LI>
+struct address_steps<mode::pcindex, Size, Op, L0, LI> : index_steps<true, Size, Op, L0, LI> {};
+
+template <int Size, class Op, int L0, int LI>
+struct address_steps<mode::absw, Size, Op, L0, LI> {
+    template <bool Resume>
+    static bool run(m68000_device& c) {
+        M68K_BEGIN
+        c.bus_addr = c.prefetch_addr;
+        c.pc = c.prefetch_addr;
+        c.addr_temp = c.prefetch_addr = sign_extend_word(c.data_in);
+        latch_byte(c);
+        Op::template absolute_step<Size>(c);
+        M68K_PROGRAM_READ(L0 + 2)
+        c.irc = c.data_in = c.bus_value;
+        Op::template test_data_in<Size>(c);
+        c.bus_addr = c.addr_temp;
+        c.prefetch_addr = Size == 4 ? c.addr_temp + 2 : c.pc + 2;
+        M68K_END
+    }
+};
+
+template <int Size, class Op, int L0, int LI>
+struct address_steps<mode::absl, Size, Op, L0, LI> {
+    template <bool Resume>
+    static bool run(m68000_device& c) {
+        M68K_BEGIN
+        c.bus_addr = c.prefetch_addr;
+        c.addr_temp = (c.addr_temp & 0xFFFF) | (uint32_t(c.data_in) << 16);
+        c.prefetch_addr += 2;
+        M68K_PROGRAM_READ(L0 + 2)
+        c.data_in = c.bus_value;  // the low address word goes into data_in only
+        latch_byte(c);
+        Op::template absolute_step<Size>(c);
+        c.bus_addr = c.prefetch_addr;
+        c.pc = c.prefetch_addr;
+        c.addr_temp = (c.addr_temp & 0xFFFF0000u) | c.data_in;
+        c.prefetch_addr = c.addr_temp;
+        M68K_PROGRAM_READ(L0 + 4)
+        c.irc = c.data_in = c.bus_value;
+        Op::template test_data_in<Size>(c);
+        c.bus_addr = c.addr_temp;
+        c.prefetch_addr = Size == 4 ? c.addr_temp + 2 : c.pc + 2;
+        M68K_END
+    }
+};
+
+// #imm (word): the immediate into the low half of data_temp and the high half of
+// addr_temp, then the refill of the prefetch; the operand is data_temp.
+template <int Size, class Op, int L0, int LI>
+struct address_steps<mode::imm, Size, Op, L0, LI> {
+    template <bool Resume>
+    static bool run(m68000_device& c) {
+        M68K_BEGIN
+        c.bus_addr = c.pc = c.prefetch_addr;
+        c.data_temp = (c.data_temp & 0xFFFF0000u) | c.data_in;
+        c.addr_temp = (c.addr_temp & 0xFFFF) | (uint32_t(c.data_in) << 16);
+        c.prefetch_addr += 2;
+        M68K_PROGRAM_READ(L0 + 2)
+        c.irc = c.data_in = c.bus_value;
+        M68K_END
+    }
+};
+
+// ---- the operand reads -----------------------------------------------------------------
+// A byte or word at bus_addr (label L) into data_in.
+template <mode M, int Size, int L>
+struct operand_read {
+    template <bool Resume>
+    static bool run(m68000_device& c) {
+        M68K_BEGIN
+        M68K_OPERAND_READ(Size, pc_relative(M), L)
+        c.data_in = c.bus_value;
+        M68K_END
+    }
+};
+
+// A long: the high word at ea (label L) into alu_source and alu_temp, then the low
+// word at ea + 2 (label L + 2) into data_in, with addr_temp left at ea + 2. (An)+
+// adds 4 between the two reads; prefetch_addr returns to the instruction stream.
+template <mode M, int L>
+struct operand_read<M, 4, L> {
+    template <bool Resume>
+    static bool run(m68000_device& c) {
+        M68K_BEGIN
+        M68K_DATA_READ_WORD(L)
+        c.data_in = c.bus_value;
+        c.bus_addr = c.addr_temp = c.prefetch_addr;
+        c.alu_source = c.alu_temp = c.data_in;
+        if (M == mode::postinc) operand_areg(c) += 4;
+        c.prefetch_addr = c.pc + (M == mode::disp || M == mode::index ? 4 : 2);
+        M68K_DATA_READ_WORD(L + 2)
+        c.data_in = c.bus_value;
+        M68K_END
+    }
+};
+
+// ---- read-modify-write endings -----------------------------------------------------------
+// An `Op` of these endings gives
+//   template <int Size> static void apply(m68000_device&, uint32_t operand);  // byte/word
+//   static void low(m68000_device&, uint32_t word);   // a long's low half
+//   static void high(m68000_device&, uint32_t word);  // its high half (borrow from alu_flags)
+// each setting alu_result and alu_flags and making its transfer into sr.
+
+// Byte or word in memory: E1, the operation, the prefetch (label L), E2, the write
+// back at ea (label L + 2), E3.
+template <int Size, class Op, int L>
+struct rmw_memory_end {
+    template <bool Resume>
+    static bool run(m68000_device& c) {
+        M68K_BEGIN
+        load_instruction_register(c, c.addr_temp);
+        Op::template apply<Size>(c, c.data_in);
+        M68K_PROGRAM_READ(L)
+        c.irc = c.data_in = c.bus_value;
+        c.bus_addr = c.prefetch_addr;
+        latch_decode(c);
+        c.data_out = Size == 1 ? uint16_t((c.alu_result & 0xFF) * 0x0101) : c.alu_result;
+        c.prefetch_addr = c.pc + 2;
+        M68K_OPERAND_WRITE(Size, L + 2)
+        c.end_instruction();
+        M68K_END
+    }
+};
+
+// A long in memory (addr_temp at ea + 2, the low word in data_in, the high word in
+// alu_source): the low half, the prefetch (label L), the high half, the low word
+// written at ea + 2 (label L + 2), E2, the high word written at ea (label L + 4).
+template <class Op, int L>
+struct rmw_long_memory_end {
+    template <bool Resume>
+    static bool run(m68000_device& c) {
+        M68K_BEGIN
+        load_instruction_register(c, c.addr_temp);
+        Op::low(c, c.data_in);
+        M68K_PROGRAM_READ(L)
+        c.irc = c.data_in = c.bus_value;
+        c.bus_addr = c.addr_temp;
+        c.data_out = c.alu_result;
+        c.prefetch_addr = c.addr_temp - 2;
+        Op::high(c, c.alu_source);
+        M68K_DATA_WRITE_WORD(L + 2)
+        c.bus_addr = c.prefetch_addr;
+        latch_decode(c);
+        c.data_out = c.alu_result;
+        c.prefetch_addr = c.pc + 2;
+        M68K_DATA_WRITE_WORD(L + 4)
+        c.end_instruction();
+        M68K_END
+    }
+};
+
+// Byte or word in Dn: the result replaces bits 0-7 or 0-15 before the prefetch.
+template <int Size, class Op>
+struct rmw_register {
+    static constexpr int accesses = 1;
+    template <bool Resume>
+    static bool run(m68000_device& c) {
+        M68K_BEGIN
+        load_instruction_register(c, c.prefetch_addr + 2);
+        Op::template apply<Size>(c, operand_dreg(c));
+        latch_decode(c);
+        {
+            const uint32_t keep = Size == 1 ? 0xFFFFFF00u : 0xFFFF0000u;
+            operand_dreg(c) = (operand_dreg(c) & keep) | (c.alu_result & ~keep);
+        }
+        M68K_PROGRAM_READ(2)
+        c.irc = c.data_in = c.bus_value;
+        c.end_instruction();
+        M68K_END
+    }
+};
+
+// A long in Dn: both halves and their transfers before the prefetch, the low word
+// written before it and the high word after it, then 2 closing cycles.
+template <class Op>
+struct rmw_register<4, Op> {
+    static constexpr int accesses = 1;
+    template <bool Resume>
+    static bool run(m68000_device& c) {
+        M68K_BEGIN
+        load_instruction_register(c, c.prefetch_addr + 2);
+        Op::low(c, operand_dreg(c) & 0xFFFF);
+        operand_dreg(c) = (operand_dreg(c) & 0xFFFF0000u) | c.alu_result;
+        Op::high(c, operand_dreg(c) >> 16);
+        M68K_PROGRAM_READ(2)
+        c.irc = c.data_in = c.bus_value;
+        latch_decode(c);
+        c.prefetch_addr = c.pc + 2;
+        operand_dreg(c) = (operand_dreg(c) & 0xFFFF) | (uint32_t(c.alu_result) << 16);
+        c.cycles -= 2;  // charged after the opcode constant, before the next state: no step reads cycles
+        c.end_instruction();
+        M68K_END
+    }
+};
+
+// A whole read-modify-write state in a memory mode: the address steps, the operand
+// read(s) and the ending, labelled in access order.
+template <mode M, int Size, class Op>
+struct rmw_memory {
+    static constexpr int ext = extension_words(M);
+    static constexpr int accesses = ext + (Size == 4 ? 5 : 3);
+    static constexpr int long_index_label = 2 * accesses + 2;
+    using address = address_steps<M, Size, Op, 0, long_index_label>;
+    using read = operand_read<M, Size, 2 * ext + 2>;
+    using end = std::conditional_t<Size == 4, rmw_long_memory_end<Op, 2 * ext + 6>,
+                                   rmw_memory_end<Size, Op, 2 * ext + 4>>;
+    template <bool Resume>
+    static bool run(m68000_device& c) {
+        return address::template run<Resume>(c) && read::template run<Resume>(c) && end::template run<Resume>(c);
+    }
+};
+
+// A read-modify-write instruction in a data-alterable mode.
+template <class Op>
+struct rmw {
+    template <mode M, int Size>
+    using form = std::conditional_t<M == mode::dn, rmw_register<Size, Op>, rmw_memory<M, Size, Op>>;
+};
+
+// ---- registration -------------------------------------------------------------------------
+// The state of every instruction form with the highest label it stores.
+template <class Body>
+void add_form(m68000_handler_sink& s, uint16_t state, mode m) {
+    s.add<Body>(state, highest_label(m, Body::accesses));
+}
+// The eight data-alterable modes of one size, in the state list's order (Dn, (An),
+// (An)+, -(An), (d16,An), (d8,An,Xi), (xxx).W, (xxx).L) from the state of the Dn form.
+// `Form<M, Size>` is the body of each; its `accesses` counts its accesses.
+template <template <mode, int> class Form, int Size>
+void add_data_alterable(m68000_handler_sink& s, uint16_t first) {
+    add_form<Form<mode::dn, Size>>(s, first, mode::dn);
+    add_form<Form<mode::ind, Size>>(s, uint16_t(first + 1), mode::ind);
+    add_form<Form<mode::postinc, Size>>(s, uint16_t(first + 2), mode::postinc);
+    add_form<Form<mode::predec, Size>>(s, uint16_t(first + 3), mode::predec);
+    add_form<Form<mode::disp, Size>>(s, uint16_t(first + 4), mode::disp);
+    add_form<Form<mode::index, Size>>(s, uint16_t(first + 5), mode::index);
+    add_form<Form<mode::absw, Size>>(s, uint16_t(first + 6), mode::absw);
+    add_form<Form<mode::absl, Size>>(s, uint16_t(first + 7), mode::absl);
+}
+// The 24 states of byte, word and long, the byte Dn form first.
+template <template <mode, int> class Form>
+void add_three_sizes(m68000_handler_sink& s, uint16_t first) {
+    add_data_alterable<Form, 1>(s, first);
+    add_data_alterable<Form, 2>(s, uint16_t(first + 8));
+    add_data_alterable<Form, 4>(s, uint16_t(first + 16));
+}
+
+}  // namespace m68k_unary
