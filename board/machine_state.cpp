@@ -246,12 +246,8 @@ bool w5_machine::load_state_body(const uint8_t* data, size_t size, char* error, 
     const uint32_t registered = r.read<uint32_t>();
     if (r.error) return refuse(error, error_size, "the state ends early");
     if (registered != timers.size()) return refuse(error, error_size, "the number of board timers differs");
-    for (mv::sched_timer* t : timers) {
-        read_timer(r, *t);
-        t->next = t->prev = nullptr;
-    }
-
     // Anonymous timers pending now are discarded: back to the free list for reuse.
+    // The old lists are walked before any link is cleared, so none is lost.
     for (mv::sched_timer* list : {scheduler.active_timers, scheduler.inactive_timers}) {
         for (mv::sched_timer* t = list; t;) {
             mv::sched_timer* next = t->next;
@@ -265,6 +261,10 @@ bool w5_machine::load_state_body(const uint8_t* data, size_t size, char* error, 
         }
     }
     scheduler.active_timers = scheduler.inactive_timers = nullptr;
+    for (mv::sched_timer* t : timers) {
+        read_timer(r, *t);
+        t->next = t->prev = nullptr;
+    }
 
     std::vector<mv::sched_timer*> entries;
     std::vector<uint8_t> named(timers.size(), 0);
