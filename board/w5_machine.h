@@ -212,6 +212,8 @@ public:
     std::vector<mv::sched_timer*> timers;
 
 private:
+    // The blob a load takes before it reads, to put back on refusal (not in the state).
+    std::vector<uint8_t> snapshot;
     bool load_state_body(const uint8_t* data, size_t size, char* error, size_t error_size);
     bool check_loaded_state(char* error, size_t error_size) const;
 };
