@@ -159,19 +159,16 @@ TEST(IniStore, SetReplacesOrAppendsAndGrows) {
 // that end up at the cut are not written for the next read to trim away.
 TEST(IniStore, CutEntriesReadBackEqualAfterAWrite) {
     const std::string key60(60, 'k'), value2040(2040, 'v');
-    struct row {
-        std::string line;
-        const char* what;
-    } rows[] = {
-        {key60 + "      tail = 1", "key cut among blanks"},
-        {std::string(63, 'q') + "  = 2", "key exactly at its size"},
-        {"v = " + value2040 + "          end", "value cut among blanks"},
-        {"w =\t  " + value2040 + "\t\t\t\t\t\t\t\t\tx", "value cut among tabs"},
-        {"[" + std::string(45, 's') + "   more]", "section cut among blanks"},
-        {"x = y", "a short entry after the long section"},
+    const std::string lines[] = {
+        key60 + "      tail = 1",                                        // a key cut among blanks
+        std::string(63, 'q') + "  = 2",                                  // a key exactly at its size
+        "v = " + value2040 + "          end",                            // a value cut among blanks
+        "w =\t  " + value2040 + "\t\t\t\t\t\t\t\t\tx",                       // among tabs
+        "[" + std::string(45, 's') + "   more]",                         // a section cut among blanks
+        "x = y",
     };
     std::string text;
-    for (const row& r : rows) text += r.line + "\n";
+    for (const std::string& l : lines) text += l + "\n";
     ini_store first{};
     ini_parse(&first, text.data(), text.size());
     ASSERT_EQ(first.count, 5);
