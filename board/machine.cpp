@@ -14,6 +14,7 @@ w5_machine::w5_machine() {
     audiocpu_exec.suspend_flags = mv::suspend_reset;
     esp_exec.suspend_flags = mv::suspend_reset;
     eeprom.erase();
+    video_enabled = true;
     instance = this;
 }
 
@@ -247,16 +248,18 @@ std::vector<m68ec020_cpu::native_routine> predecode_table;
 const predecode_routine predecode_routines[] = {{0xFFFFFFFFu, nullptr}};
 }  // namespace
 
-int predecode_reset(m68ec020_cpu::predecode_fn& slot) {
+int predecode_reset(const predecode_routine* list, m68ec020_cpu::predecode_fn& slot) {
     predecode_table.assign(1u << 20, nullptr);
     int count = 0;
-    for (const predecode_routine* p = predecode_routines; p->routine; p++) {
+    for (const predecode_routine* p = list; p->routine; p++) {
         predecode_table[(p->address >> 1) & 0xFFFFF] = p->routine;
         count++;
     }
     slot = count ? predecode_lookup : nullptr;
     return count;
 }
+
+int predecode_reset(m68ec020_cpu::predecode_fn& slot) { return predecode_reset(predecode_routines, slot); }
 
 m68ec020_cpu::native_routine predecode_lookup(uint32_t pc) {
     if (pc & 0xE00001) return nullptr;

@@ -1,5 +1,6 @@
 // The machine state: one blob of raw little-endian fields behind a 12-byte header.
 // A load either succeeds completely or puts back a snapshot taken before it.
+#include <bit>
 #include <cstdio>
 #include <cstring>
 
@@ -15,13 +16,20 @@ constexpr int32_t device_other = 2;
 // More active timers than this cannot come from the board.
 constexpr uint32_t max_active_timers = 4096;
 
+// Arrays of words, each little-endian: on a little-endian host that is their memory
+// as it stands, copied in one piece (the RAM blocks are most of the blob, and
+// rewind and the state loader's snapshot copy them often).
 template <typename T, size_t N>
 void write_words(mv::state_writer& w, const T (&words)[N]) {
     const size_t at = w.data.size();
     w.data.resize(at + N * sizeof(T));
     uint8_t* p = w.data.data() + at;
-    for (size_t i = 0; i < N; i++)
-        for (size_t b = 0; b < sizeof(T); b++) *p++ = uint8_t(uint64_t(words[i]) >> (8 * b));
+    if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(p, words, sizeof(words));
+    } else {
+        for (size_t i = 0; i < N; i++)
+            for (size_t b = 0; b < sizeof(T); b++) *p++ = uint8_t(uint64_t(words[i]) >> (8 * b));
+    }
 }
 
 template <typename T, size_t N>
@@ -32,10 +40,14 @@ void read_words(mv::state_reader& r, T (&words)[N]) {
         return;
     }
     const uint8_t* p = r.data + r.position;
-    for (size_t i = 0; i < N; i++) {
-        uint64_t v = 0;
-        for (size_t b = 0; b < sizeof(T); b++) v |= uint64_t(*p++) << (8 * b);
-        words[i] = T(v);
+    if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(words, p, sizeof(words));
+    } else {
+        for (size_t i = 0; i < N; i++) {
+            uint64_t v = 0;
+            for (size_t b = 0; b < sizeof(T); b++) v |= uint64_t(*p++) << (8 * b);
+            words[i] = T(v);
+        }
     }
     r.position += N * sizeof(T);
 }
@@ -125,8 +137,12 @@ void exec_iface_load(mv::exec_iface& e, mv::state_reader& r) {
 }
 
 void w5_machine::save_state(std::vector<uint8_t>& out) const {
+    // The blob is written into the caller's storage, which a caller that saves often
+    // (rewind, the loader's snapshot) keeps at the blob's size: no new allocation.
     mv::state_writer w;
-    w.data.reserve(out.capacity() > 2800000 ? out.capacity() : 2800000);
+    w.data.swap(out);
+    w.data.clear();
+    w.data.reserve(2800000);
     w.write_bytes(state_magic, 4);
     w.write(state_version);
     w.write(state_build_word);
@@ -222,7 +238,8 @@ bool w5_machine::load_state(const uint8_t* data, size_t size, char* error, size_
         return refuse(error, error_size, "not a machine state of this build (header, version or build word differ)");
     if (!timer_vblank || timers.empty()) return refuse(error, error_size, "the machine is not started");
 
-    std::vector<uint8_t> snapshot;
+    // The snapshot lives in the machine, so loading many states (rewind) reuses it;
+    // the restore below takes no snapshot of its own, so nothing overwrites it.
     if (!restoring) save_state(snapshot);
     if (load_state_body(data, size, error, error_size)) return true;
     if (!restoring) {
@@ -246,12 +263,8 @@ bool w5_machine::load_state_body(const uint8_t* data, size_t size, char* error, 
     const uint32_t registered = r.read<uint32_t>();
     if (r.error) return refuse(error, error_size, "the state ends early");
     if (registered != timers.size()) return refuse(error, error_size, "the number of board timers differs");
-    for (mv::sched_timer* t : timers) {
-        read_timer(r, *t);
-        t->next = t->prev = nullptr;
-    }
-
     // Anonymous timers pending now are discarded: back to the free list for reuse.
+    // The old lists are walked before any link is cleared, so none is lost.
     for (mv::sched_timer* list : {scheduler.active_timers, scheduler.inactive_timers}) {
         for (mv::sched_timer* t = list; t;) {
             mv::sched_timer* next = t->next;
@@ -265,6 +278,10 @@ bool w5_machine::load_state_body(const uint8_t* data, size_t size, char* error, 
         }
     }
     scheduler.active_timers = scheduler.inactive_timers = nullptr;
+    for (mv::sched_timer* t : timers) {
+        read_timer(r, *t);
+        t->next = t->prev = nullptr;
+    }
 
     std::vector<mv::sched_timer*> entries;
     std::vector<uint8_t> named(timers.size(), 0);

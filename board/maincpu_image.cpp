@@ -132,7 +132,7 @@ bool maincpu_state_check(const m68ec020_cpu& c, char* error, size_t error_size) 
     if (c.cpu_type != m68ec020_cpu::cpu_type_ec020) return refuse(error, error_size, "processor model is not the 68EC020");
     if (c.lines_are_levels != 1 || c.has_fpu != 0 || c.has_pmmu != 0)
         return refuse(error, error_size, "model flags out of range");
-    if (c.sr_mask != 0xF71F) return refuse(error, error_size, "status register mask out of range");
+    if (c.sr_mask != m68ec020_cpu::ec020_sr_mask) return refuse(error, error_size, "status register mask out of range");
     if (c.flag_s != 0 && c.flag_s != 4) return refuse(error, error_size, "supervisor flag out of range");
     if (c.flag_m != 0 && c.flag_m != 2) return refuse(error, error_size, "master flag out of range");
     if (c.flag_t1 != 0 && c.flag_t1 != 0x8000) return refuse(error, error_size, "trace flag T1 out of range");
@@ -147,13 +147,16 @@ bool maincpu_state_check(const m68ec020_cpu& c, char* error, size_t error_size) 
     if (c.access_size > 2 || c.access_read > 1) return refuse(error, error_size, "access latch out of range");
     for (uint8_t v : c.icache_valid)
         if (v > 1) return refuse(error, error_size, "instruction cache valid flag out of range");
-    // Cycle constants enter the cycle counter's arithmetic.
+    // The cycle constants are the model's, not state: the execute loop ends a slice
+    // only because every instruction costs at least what they make it cost.
     const int32_t extras[] = {c.extra_bcc_b_not_taken, c.extra_bcc_w_not_taken, c.extra_dbcc_taken,
                               c.extra_dbcc_expired,    c.extra_scc_true,        c.extra_movem_w,
                               c.extra_movem_l,         c.extra_shift};
-    for (int32_t e : extras)
-        if (e < -64 || e > 64) return refuse(error, error_size, "cycle adjustment out of range");
-    if (c.reset_insn_cycles < 0 || c.reset_insn_cycles > 4096 || c.reset_cycles < 0 || c.reset_cycles > 255)
-        return refuse(error, error_size, "reset cycles out of range");
+    for (size_t i = 0; i < 8; i++)
+        if (extras[i] != m68ec020_cpu::ec020_cycle_adjustments[i])
+            return refuse(error, error_size, "cycle adjustment is not the 68EC020's");
+    if (c.reset_insn_cycles != m68ec020_cpu::ec020_reset_insn_cycles)
+        return refuse(error, error_size, "RESET instruction cycles are not the 68EC020's");
+    if (c.reset_cycles < 0 || c.reset_cycles > 255) return refuse(error, error_size, "reset cycles out of range");
     return true;
 }

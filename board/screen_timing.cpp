@@ -24,7 +24,7 @@ void w5_machine::vblank() {
     vblank_start_time = now;
     vblank_end_time = mv::time_add(now, mv::time_from_attoseconds(vblank_length));
     frame_count++;
-    video.screen_update();
+    if (video_enabled) video.screen_update();
     // Both interrupts only while the main CPU is not held in reset, halted or disabled.
     if (!(maincpu_exec.pending_suspend_flags & 0x53)) {
         maincpu_exec.set_input_line(2, mv::line_hold);

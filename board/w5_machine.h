@@ -206,9 +206,14 @@ public:
     mv::sched_timer* timer_irq3 = nullptr;
     uint64_t frame_count = 0;
     bool frame_done = false;
+    // Set by the constructor and never cleared by the board: the vblank renders the
+    // frame only while it is set (a host that needs no picture may clear it).
+    bool video_enabled = false;
     std::vector<mv::sched_timer*> timers;
 
 private:
+    // The blob a load takes before it reads, to put back on refusal (not in the state).
+    std::vector<uint8_t> snapshot;
     bool load_state_body(const uint8_t* data, size_t size, char* error, size_t error_size);
     bool check_loaded_state(char* error, size_t error_size) const;
 };
@@ -250,6 +255,9 @@ struct predecode_routine {
     uint32_t address;
     m68ec020_cpu::native_routine routine;
 };
-// Number of routines registered; stores predecode_lookup in the slot when any was.
+// Rebuilds the table from the board's list of routines (which holds none): the
+// number registered; stores predecode_lookup in the slot when any was, else null.
 int predecode_reset(m68ec020_cpu::predecode_fn& slot);
+// The same from another list, ended by an entry with a null routine.
+int predecode_reset(const predecode_routine* list, m68ec020_cpu::predecode_fn& slot);
 m68ec020_cpu::native_routine predecode_lookup(uint32_t pc);

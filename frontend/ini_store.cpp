@@ -97,6 +97,14 @@ bool ini_set_int(ini_store* store, const char* section, const char* key, int32_t
     return ini_set(store, section, key, text);
 }
 
+// The text as an entry field of `field_size` bytes keeps it: trimmed, at most
+// field_size - 1 bytes, and trimmed again after the cut.
+static void trim_to_field(std::string& text, size_t field_size) {
+    text.resize(str_trim(text.data()));
+    if (text.size() >= field_size) text.resize(field_size - 1);
+    text.resize(str_trim(text.data()));
+}
+
 void ini_parse(ini_store* store, const char* text, size_t size) {
     std::string section;
     std::string line;
@@ -123,8 +131,10 @@ void ini_parse(ini_store* store, const char* text, size_t size) {
         if (eq == std::string::npos) continue;
         std::string key = line.substr(0, eq);
         std::string value = line.substr(eq + 1);
-        key.resize(str_trim(key.data()));
-        value.resize(str_trim(value.data()));
+        // Trimmed, cut to the entry's field, then trimmed again: a cut can leave
+        // blanks at the end, which the next read of the written file would trim.
+        trim_to_field(key, sizeof(ini_entry::key));
+        trim_to_field(value, sizeof(ini_entry::value));
         if (!ini_set(store, section.c_str(), key.c_str(), value.c_str()) && !warned) {
             log_printf("settings: too many entries; the rest of the file is ignored");
             warned = true;

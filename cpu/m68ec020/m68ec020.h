@@ -137,11 +137,21 @@ struct m68ec020_cpu {
     void execute();
     void set_input_line(int line, int state);
 
+    // Constants of the 68EC020 model that the model set-up stores: the eight
+    // cycle adjustments (extra_bcc_b_not_taken to extra_shift, in member order),
+    // the RESET instruction's cost and the implemented status-register bits. The
+    // execute loop relies on them: with other adjustments a slice need not end.
+    static constexpr i32 ec020_cycle_adjustments[8] = {-2, 0, 0, 4, 0, 4, 4, 1};
+    static constexpr i32 ec020_reset_insn_cycles = 518;
+    static constexpr u32 ec020_sr_mask = 0xF71F;
+
     // Machine-state image: save copies the object; load takes every byte but the
-    // callbacks, hooks, instruction count and table pointers, then puts every
-    // value that indexes, shifts or counts back into range.
+    // callbacks, hooks, instruction count and table pointers. An image that is not
+    // of this model (model word and flags, status-register mask, cycle constants)
+    // or whose stop state is not 0 or 1 is refused: false, the object unchanged.
+    // Otherwise every value that indexes, shifts or counts is put back into range.
     void save_image(u8 (&out)[state_size]) const;
-    void load_image(const u8 (&in)[state_size]);
+    [[nodiscard]] bool load_image(const u8 (&in)[state_size]);
 
     // ---- model set-up and reset -----------------------------------------------
     void clear_state();

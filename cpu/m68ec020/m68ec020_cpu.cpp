@@ -167,29 +167,39 @@ bool m68ec020_cpu::test_condition(unsigned cc) const {
 
 void m68ec020_cpu::save_image(u8 (&out)[state_size]) const { std::memcpy(out, this, state_size); }
 
-void m68ec020_cpu::load_image(const u8 (&in)[state_size]) {
+bool m68ec020_cpu::load_image(const u8 (&in)[state_size]) {
     constexpr std::size_t hooks_end = offsetof(m68ec020_cpu, lines_are_levels);
     constexpr std::size_t tables_begin = offsetof(m68ec020_cpu, handler_index);
     constexpr std::size_t tables_end = offsetof(m68ec020_cpu, reserved_188);
-    auto* self = reinterpret_cast<unsigned char*>(this);
-    std::memcpy(self + hooks_end, in + hooks_end, tables_begin - hooks_end);
-    std::memcpy(self + tables_end, in + tables_end, state_size - tables_end);
-    // A state file is untrusted: values that the core uses as indexes, in
-    // shifts or in cycle arithmetic are brought back into the ranges the core
-    // itself produces. (ir is masked wherever it indexes a table.)
-    flag_t1 &= 0x8000;
-    flag_t0 &= 0x4000;
-    flag_s &= 4;
-    flag_m &= 2;
-    int_mask &= 0x700;
-    irq_level &= 0x700;
-    sr_mask &= 0xF71F;
+    m68ec020_cpu c = *this;
+    auto* bytes = reinterpret_cast<unsigned char*>(&c);
+    std::memcpy(bytes + hooks_end, in + hooks_end, tables_begin - hooks_end);
+    std::memcpy(bytes + tables_end, in + tables_end, state_size - tables_end);
+    // A state file is untrusted. The model's constants are not state: an image
+    // holding others comes from another writer (a cycle adjustment below the
+    // model's lets an instruction give cycles back, so a slice never ends), and
+    // bit 1 of the stop state would halt this model for good.
+    const i32 adjustments[8] = {c.extra_bcc_b_not_taken, c.extra_bcc_w_not_taken, c.extra_dbcc_taken,
+                                c.extra_dbcc_expired,    c.extra_scc_true,        c.extra_movem_w,
+                                c.extra_movem_l,         c.extra_shift};
+    if (std::memcmp(adjustments, ec020_cycle_adjustments, sizeof adjustments) != 0) return false;
+    if (c.cpu_type != cpu_type_ec020 || c.sr_mask != ec020_sr_mask || c.reset_insn_cycles != ec020_reset_insn_cycles)
+        return false;
+    if (c.lines_are_levels != 1 || c.has_fpu != 0 || c.has_pmmu != 0) return false;
+    if (c.stop_state > 1) return false;
+    // Values that the core uses as indexes, in shifts or in cycle arithmetic are
+    // brought back into the ranges the core itself produces. (ir is masked
+    // wherever it indexes a table.)
+    c.flag_t1 &= 0x8000;
+    c.flag_t0 &= 0x4000;
+    c.flag_s &= 4;
+    c.flag_m &= 2;
+    c.int_mask &= 0x700;
+    c.irq_level &= 0x700;
     auto clamp = [](i32& v, i32 lo, i32 hi) { v = v < lo ? lo : (v > hi ? hi : v); };
-    for (i32* e : {&extra_bcc_b_not_taken, &extra_bcc_w_not_taken, &extra_dbcc_taken, &extra_dbcc_expired,
-                   &extra_scc_true, &extra_movem_w, &extra_movem_l, &extra_shift})
-        clamp(*e, -255, 255);
-    clamp(reset_insn_cycles, 0, 65535);
-    clamp(reset_cycles, 0, 255);
-    clamp(cycles, -65536, 0x3FFFFFFF);
-    for (u8& v : icache_valid) v = v ? 1 : 0;
+    clamp(c.reset_cycles, 0, 255);
+    clamp(c.cycles, -65536, 0x3FFFFFFF);
+    for (u8& v : c.icache_valid) v = v ? 1 : 0;
+    *this = c;
+    return true;
 }

@@ -20,26 +20,3 @@ if(TARGET board_bench)
   add_dependencies(board_bench board_programs)
   target_compile_definitions(board_bench PRIVATE ${board_test_defs})
 endif()
-
-# The libFuzzer target on the machine-state loader: only with -DVM_FUZZ=ON and clang
-# (e.g. -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_C_COMPILER=clang -DVM_FUZZ=ON). The
-# board's own libraries get the fuzzer's coverage; a bounded run is the "slow" test
-# board_state_fuzz, seeded with real blobs that the target writes on first use.
-if(VM_FUZZ)
-  if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
-    message(FATAL_ERROR "VM_FUZZ needs clang: configure with -DCMAKE_CXX_COMPILER=clang++")
-  endif()
-  foreach(lib board sound m68000)
-    target_compile_options(${lib} PRIVATE -fsanitize=fuzzer-no-link,address,undefined -g)
-  endforeach()
-  add_executable(board_state_fuzz ${CMAKE_CURRENT_SOURCE_DIR}/fuzz/state_fuzz.cpp)
-  target_compile_options(board_state_fuzz PRIVATE -fsanitize=fuzzer,address,undefined -g)
-  target_link_options(board_state_fuzz PRIVATE -fsanitize=fuzzer,address,undefined)
-  target_link_libraries(board_state_fuzz PRIVATE board romset_builder_lib)
-  target_compile_definitions(board_state_fuzz PRIVATE ${board_test_defs})
-  add_dependencies(board_state_fuzz board_programs)
-  add_test(NAME board_state_fuzz
-    COMMAND board_state_fuzz -max_total_time=60 -max_len=3000000 -timeout=60 -rss_limit_mb=8000
-            -print_final_stats=1 ${CMAKE_CURRENT_BINARY_DIR}/state_corpus)
-  set_tests_properties(board_state_fuzz PROPERTIES LABELS slow TIMEOUT 900)
-endif()

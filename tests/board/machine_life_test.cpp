@@ -34,6 +34,7 @@ TEST(MachineObject, ConstructedWithErasedEepromAndIdleRecords) {
     for (uint8_t i : m->mb87078_index) EXPECT_EQ(i, 0x42);
     EXPECT_EQ(m->dsp_halt, 1);
     EXPECT_TRUE(m->timers.empty());
+    EXPECT_TRUE(m->video_enabled);
     // Not started: a frame does nothing and a state is refused.
     m->run_frame();
     EXPECT_EQ(m->frame_count, 0u);
@@ -203,13 +204,49 @@ TEST(ScreenTiming, DelayToAScreenPosition) {
     }
 }
 
-TEST(Predecode, BoardRegistersNoRoutine) {
-    m68ec020_cpu::predecode_fn slot = predecode_lookup;
+void routine_a(m68ec020_cpu*) {}
+void routine_b(m68ec020_cpu*) {}
+
+// The lookup rule on a table that holds routines: program addresses by their bits
+// 1-20, bits 24 and up ignored, odd addresses and those at 2 MB or above none.
+TEST(Predecode, LookupFindsRegisteredRoutinesOnlyInTheProgramRom) {
+    const predecode_routine list[] = {{0x000400, routine_a}, {0x1FFFFE, routine_b}, {0xFFFFFFFFu, nullptr}};
+    m68ec020_cpu::predecode_fn slot = nullptr;
+    ASSERT_EQ(predecode_reset(list, slot), 2);
+    EXPECT_EQ(slot, predecode_lookup);
+    struct probe {
+        uint32_t pc;
+        m68ec020_cpu::native_routine want;
+    } probes[] = {
+        {0x000400, routine_a}, {0x1FFFFE, routine_b}, {0x01000400, routine_a}, {0xFF1FFFFE, routine_b},
+        {0x000401, nullptr},   {0x000402, nullptr},   {0x1FFFFF, nullptr},     {0x200400, nullptr},
+        {0x400400, nullptr},   {0xE00400, nullptr},   {0x000000, nullptr},
+    };
+    for (const probe& p : probes) EXPECT_EQ(predecode_lookup(p.pc), p.want) << std::hex << p.pc;
+    // The board's own list registers nothing, clears what was there and leaves the hook null.
     EXPECT_EQ(predecode_reset(slot), 0);
     EXPECT_EQ(slot, nullptr);
-    for (uint32_t pc : {0x000001u, 0x000401u, 0x200000u, 0x3FFFFEu, 0xE00000u, 0x01200000u})
-        EXPECT_EQ(predecode_lookup(pc), nullptr) << std::hex << pc;
-    EXPECT_EQ(predecode_lookup(0x400), nullptr);
+    EXPECT_EQ(predecode_lookup(0x000400), nullptr);
+    EXPECT_EQ(predecode_lookup(0x1FFFFE), nullptr);
+}
+
+// The vblank renders only while video_enabled is set; the frame goes on either way.
+TEST(MachineFrame, VblankRendersOnlyWhileVideoIsEnabled) {
+    auto m = started_machine("vblank_count");
+    EXPECT_TRUE(m->video_enabled);
+    mv::bitmap_t<uint32_t>& frame = m->video.bitmap;
+    ASSERT_EQ(frame.width, 416);
+    const uint32_t mark = 0x12345678;
+    frame.fill(mark);
+    m->video_enabled = false;
+    run_frames(*m, 2);
+    EXPECT_EQ(m->frame_count, 2u);
+    for (uint32_t p : frame.pixels) ASSERT_EQ(p, mark);
+    m->video_enabled = true;
+    run_frames(*m, 1);
+    EXPECT_EQ(m->frame_count, 3u);
+    EXPECT_NE(frame.pix(200, 100), mark);  // inside the visible area
+    EXPECT_EQ(frame.pix(10, 100), mark);   // outside it: the render is clipped
 }
 
 TEST(RomLoad, MissingArchiveIsRefusedWithItsReason) {

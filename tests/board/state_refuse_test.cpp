@@ -154,6 +154,17 @@ TEST_F(StateRefuse, OutOfRangeValues) {
         {"cache valid byte 2", "cache", [&](auto& b, auto&) { b[cpu(0x6B0 + 5)] = 2; }},
         {"reset cycles huge", "reset cycles", [&](auto& b, auto&) { put_le<int32_t>(b, cpu(0x14C), 0x7FFFFFFF); }},
         {"shift cycles huge", "cycle adjustment", [&](auto& b, auto&) { put_le<int32_t>(b, cpu(0x13C), 1 << 20); }},
+        // The cycle constants are the model's: with MOVEM.l at -64 a slice ran without end.
+        {"MOVEM.l cycles -64", "not the 68EC020's", [&](auto& b, auto&) { put_le<int32_t>(b, cpu(0x138), -64); }},
+        {"Bcc.b not taken -1", "not the 68EC020's", [&](auto& b, auto&) { put_le<int32_t>(b, cpu(0x120), -1); }},
+        {"Bcc.w not taken 1", "not the 68EC020's", [&](auto& b, auto&) { put_le<int32_t>(b, cpu(0x124), 1); }},
+        {"DBcc taken -1", "not the 68EC020's", [&](auto& b, auto&) { put_le<int32_t>(b, cpu(0x128), -1); }},
+        {"DBcc expired 3", "not the 68EC020's", [&](auto& b, auto&) { put_le<int32_t>(b, cpu(0x12C), 3); }},
+        {"Scc true 2", "not the 68EC020's", [&](auto& b, auto&) { put_le<int32_t>(b, cpu(0x130), 2); }},
+        {"MOVEM.w cycles 5", "not the 68EC020's", [&](auto& b, auto&) { put_le<int32_t>(b, cpu(0x134), 5); }},
+        {"shift cycles 0", "not the 68EC020's", [&](auto& b, auto&) { put_le<int32_t>(b, cpu(0x13C), 0); }},
+        {"RESET instruction 100 cycles", "RESET", [&](auto& b, auto&) { put_le<int32_t>(b, cpu(0x140), 100); }},
+        {"status register mask 0", "status register mask", [&](auto& b, auto&) { put_le<uint32_t>(b, cpu(0x108), 0); }},
         // devices
         {"sound CPU state 1535", "sound CPU state", [](auto& b, auto& l) { put_le<uint16_t>(b, l.sound_cpu + 180, 1535); }},
         {"DUART FIFO count 5", "FIFO", [](auto& b, auto& l) { put_le<int32_t>(b, l.duart + 16 + 63 + 31, 5); }},
@@ -233,6 +244,49 @@ TEST_F(StateRefuse, RepeatedRefusalsDoNotGrowTheTimerPool) {
         ASSERT_TRUE(m->load_state(good.data(), good.size()));
     }
     EXPECT_EQ(m->scheduler.owned_timers().size(), owned);
+}
+
+// Loads that succeed walk the old timer lists too: every pending line-event timer,
+// wherever it stands in the active list, goes back to the free list, so loading
+// the same blob again and again (as rewind does) keeps the pool at one size.
+TEST_F(StateRefuse, RepeatedLoadsReturnEveryLineEventTimer) {
+    // Move the anonymous entry behind the first registered one, due at that one's
+    // expiry, so the loaded active list holds a registered timer before it.
+    std::vector<state_layout::entry> order;
+    state_layout::entry anon_entry{};
+    for (const auto& e : lay.entries) {
+        if (e.index < 0) anon_entry = e;
+        else order.push_back(e);
+    }
+    ASSERT_LT(anon_entry.index, 0);
+    ASSERT_FALSE(order.empty());
+    order.insert(order.begin() + 1, anon_entry);
+    std::vector<uint8_t> blob = with_active(good, lay, order);
+    const mv::emu_time_t first_expiry = get_time(good, L::timer(order[0].index) + 37);
+    const size_t anon_at = L::active_count + 4 + 4;  // behind the count and the first entry
+    ASSERT_EQ(int32_t(get_le(blob, anon_at, 4)), -1);
+    put_time(blob, anon_at + 32, first_expiry);  // index, id, device, param, start, then the expiry
+
+    char err[200] = {};
+    ASSERT_TRUE(m->load_state(blob.data(), blob.size(), err, sizeof(err))) << err;
+    ASSERT_FALSE(m->scheduler.active_timers->temporary);
+    ASSERT_TRUE(m->scheduler.active_timers->next->temporary);
+    const size_t owned = m->scheduler.owned_timers().size();
+    const size_t free_count = m->scheduler.free_timers.size();
+    for (int i = 0; i < 10; i++) ASSERT_TRUE(m->load_state(blob.data(), blob.size(), err, sizeof(err))) << err;
+    EXPECT_EQ(m->scheduler.owned_timers().size(), owned);
+    EXPECT_EQ(m->scheduler.free_timers.size(), free_count);
+    // A refusal after such a state puts it back with the same pool.
+    std::vector<uint8_t> bad = blob;
+    bad[lay.dsp_halt] = 2;  // the reorder kept every offset from the CPU image on
+    EXPECT_FALSE(m->load_state(bad.data(), bad.size(), err, sizeof(err)));
+    EXPECT_EQ(m->scheduler.owned_timers().size(), owned);
+    EXPECT_EQ(saved(*m), blob);
+    // Every timer is in exactly one place: a list or the free list.
+    size_t listed = 0;
+    for (mv::sched_timer* t = m->scheduler.active_timers; t; t = t->next) listed++;
+    for (mv::sched_timer* t = m->scheduler.inactive_timers; t; t = t->next) listed++;
+    EXPECT_EQ(listed + m->scheduler.free_timers.size(), owned);
 }
 
 }  // namespace

@@ -155,6 +155,49 @@ TEST(IniStore, SetReplacesOrAppendsAndGrows) {
     ini_free(&st);
 }
 
+// A cut entry reads back equal once written: the cut is trimmed again, so blanks
+// that end up at the cut are not written for the next read to trim away.
+TEST(IniStore, CutEntriesReadBackEqualAfterAWrite) {
+    const std::string key60(60, 'k'), value2040(2040, 'v');
+    const std::string lines[] = {
+        key60 + "      tail = 1",                                        // a key cut among blanks
+        std::string(63, 'q') + "  = 2",                                  // a key exactly at its size
+        "v = " + value2040 + "          end",                            // a value cut among blanks
+        "w =\t  " + value2040 + "\t\t\t\t\t\t\t\t\tx",                       // among tabs
+        "[" + std::string(45, 's') + "   more]",                         // a section cut among blanks
+        "x = y",
+    };
+    std::string text;
+    for (const std::string& l : lines) text += l + "\n";
+    ini_store first{};
+    ini_parse(&first, text.data(), text.size());
+    ASSERT_EQ(first.count, 5);
+    EXPECT_EQ(std::string(first.entries[0].key), key60);
+    EXPECT_EQ(std::string(first.entries[1].key), std::string(63, 'q'));
+    EXPECT_EQ(std::string(first.entries[2].value), value2040);
+    EXPECT_EQ(std::string(first.entries[3].value), value2040);
+    size_t size = 0;
+    char* written = ini_format(&first, &size);
+    ASSERT_NE(written, nullptr);
+    ini_store second{};
+    ini_parse(&second, written, size);
+    ASSERT_EQ(second.count, first.count);
+    for (int i = 0; i < first.count; i++) {
+        const ini_entry& e = first.entries[i];
+        const char* v = ini_get(&second, e.section, e.key);
+        ASSERT_NE(v, nullptr) << "entry " << i << " was not read back";
+        EXPECT_STREQ(v, e.value) << "entry " << i;
+    }
+    size_t size2 = 0;
+    char* rewritten = ini_format(&second, &size2);
+    ASSERT_NE(rewritten, nullptr);
+    EXPECT_EQ(std::string(rewritten, size2), std::string(written, size));
+    std::free(written);
+    std::free(rewritten);
+    ini_free(&first);
+    ini_free(&second);
+}
+
 TEST(IniStore, RefusesMoreThanItsEntryLimit) {
     ini_store st{};
     std::string text;

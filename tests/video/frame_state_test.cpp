@@ -104,6 +104,14 @@ TEST(Frame, FlipChangeRedrawsEveryTilemapInTheSameFrame) {
 TEST(Frame, BeforeInitNothingIsDrawn) {
     w5_video v;
     v.clear();
+    mv::state_writer before;
+    v.save_state(before);
+    ASSERT_EQ(before.size(), w5_video::state_block_bytes);
+    // A frame target of the board's size, filled with a mark that no render leaves.
+    mv::bitmap_t<uint32_t> target;
+    target.allocate(416, 256);
+    target.fill(0x5A5A5A5Au);
+    v.screen_update(target);
     v.screen_update();
     v.buffer_sprites();
     v.playfield_written(3);
@@ -111,9 +119,11 @@ TEST(Frame, BeforeInitNothingIsDrawn) {
     v.chars_written(3);
     v.pivot_written(3);
     v.palette_written(3);
-    mv::state_writer w;
-    v.save_state(w);
-    EXPECT_EQ(w.size(), w5_video::state_block_bytes);
+    for (uint32_t p : target.pixels) ASSERT_EQ(p, 0x5A5A5A5Au);
+    EXPECT_TRUE(v.bitmap.pixels.empty());
+    mv::state_writer after;
+    v.save_state(after);
+    EXPECT_EQ(after.data, before.data);
     v.release();
 }
 

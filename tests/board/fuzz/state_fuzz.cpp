@@ -1,30 +1,47 @@
-// libFuzzer target on w5_machine::load_state. A started machine running a test
-// program is the fixed starting point; every input is offered as a machine state:
-// - refused: the machine must save exactly the bytes it saved before;
-// - accepted: one frame is run on it, then the starting state is loaded back.
-// On an empty corpus folder the target first writes real blobs there as seeds, one
-// of them with every ES5505 voice playing.
+// libFuzzer target on w5_machine::load_state. One machine, started once around a
+// test program, takes every input as a machine state (in the compact form of
+// fuzz::zero_runs_decode, so mutations land on the state's fields, not its zeros):
+// - accepted: the machine runs on from it for a few time slices (the sound output
+//   timer ends a slice every ~537 main-CPU cycles), and for every 32nd accepted
+//   input a whole frame, which renders the loaded video state; the next input
+//   then loads over whatever state that left;
+// - refused: the loader's snapshot rule must have put the machine back, so it
+//   saves exactly the bytes it saved before the attempt (checked for every 8th
+//   refusal: a save costs as much as a load).
+// Nothing here names a device block, so the blocks of the sound CPU and the sound
+// devices are fuzzed as they stand in the build.
+// On an empty corpus folder the target first writes blobs of the machine as seeds.
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
-#include <filesystem>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <utility>
-#include <unistd.h>
 #include <vector>
 
 #include "board/w5_machine.h"
+#include "tests/fuzz_support.h"
 #include "tools/romset_builder/romset_builder.h"
 
 namespace {
 
-std::unique_ptr<w5_machine> machine;
-std::vector<uint8_t> start_blob;
+constexpr const char* target = "board_state_fuzz";
 
-[[noreturn]] void fail(const char* why) {
-    std::fprintf(stderr, "state_fuzz: %s\n", why);
-    std::abort();
+std::unique_ptr<w5_machine> machine;
+// The bytes the machine saves now, while `known_valid`: a refusal must keep them.
+std::vector<uint8_t> known;
+bool known_valid = false;
+uint64_t accepted = 0;
+uint64_t refused = 0;
+
+// Longer than any blob of the board; the loader ignores bytes after the video block.
+constexpr size_t blob_limit = 3000000;
+std::vector<uint8_t> blob;
+
+std::vector<uint8_t> now_blob;
+
+const std::vector<uint8_t>& saved() {
+    machine->save_state(now_blob);
+    return now_blob;
 }
 
 // Every ES5505 voice playing, looping and filtered, through the sound map as the sound
@@ -50,77 +67,82 @@ void play_every_voice() {
     }
 }
 
-void write_seed(const std::filesystem::path& dir, const char* name) {
-    std::vector<uint8_t> blob;
-    machine->save_state(blob);
-    std::string err;
-    if (!romset::write_file((dir / name).string(), blob, err)) fail(err.c_str());
+// The DUART busy: channel A sends a character to itself at 9600 bit/s, channel B one
+// clocked by the counter/timer, which runs in timer mode and interrupts.
+void duart_traffic() {
+    for (const auto& [reg, value] : {std::pair<uint32_t, uint8_t>{2, 0x10}, {0, 0x07}, {0, 0x80}, {1, 0xBB}, {2, 0x05},
+                                     {10, 0x10}, {8, 0x13}, {8, 0x80}, {9, 0xDD}, {10, 0x05}, {6, 0x00}, {7, 0x40},
+                                     {5, 0x0B}, {4, 0x60}, {3, 0xA5}, {11, 0x5A}})
+        machine->sound_write(0x280000 + 2 * reg, value, 0x00FF);
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
-    namespace fs = std::filesystem;
     romset::content c;
     std::string err;
-    if (!romset::read_file(std::string(BOARD_PROG_DIR) + "/ports_copy.bin", c.program, err)) fail(err.c_str());
+    if (!romset::read_file(std::string(BOARD_PROG_DIR) + "/ports_copy.bin", c.program, err)) fuzz::fail(target, err);
+    c.sound_program = {0x00, 0x00, 0xFF, 0xF0, 0x00, 0xC0, 0x00, 0x10, 0x4E, 0x71, 0x60, 0xFE};
     c.fill = romset::fill_kind::zero;
     std::vector<uint8_t>& samples = c.rows[24];  // sample words from 0x200000
     for (uint32_t i = 0; i < 0x10000; i++) samples.push_back(romset::pattern_byte(24, i, 0));
-    std::error_code ec;
-    fs::create_directories(BOARD_ROMSET_DIR, ec);
-    const std::string zip = std::string(BOARD_ROMSET_DIR) + "/fuzz" + std::to_string(::getpid()) + ".zip";
-    if (!romset::build_set(zip, c, err)) fail(err.c_str());
-    machine = std::make_unique<w5_machine>();
-    if (!machine->load_roms(zip.c_str(), err)) fail(err.c_str());
-    fs::remove(zip, ec);
-    // Graphics are not needed to run frames here; without them the video starts fast.
+    {
+        fuzz::scratch_folder scratch(target);
+        const std::string zip = scratch.file("set.zip");
+        if (!romset::build_set(zip, c, err)) fuzz::fail(target, err);
+        machine = std::make_unique<w5_machine>();
+        if (!machine->load_roms(zip.c_str(), err)) fuzz::fail(target, err);
+    }
+    // The graphics regions are not needed to render tiles and sprites of zeros, and
+    // without them the video starts fast.
     machine->rom_regions.sprite_gfx = {};
     machine->rom_regions.sprite_gfx_hi = {};
     machine->rom_regions.tile_gfx = {};
     machine->rom_regions.tile_gfx_hi = {};
     machine->start();
 
-    // The corpus folder is the last argument that is not an option.
-    fs::path corpus;
-    for (int i = *argc - 1; i > 0; i--) {
-        if ((*argv)[i][0] != '-') {
-            corpus = (*argv)[i];
-            break;
-        }
-    }
-    const bool seed = !corpus.empty() && (!fs::exists(corpus, ec) || fs::is_empty(corpus, ec));
-    if (seed) fs::create_directories(corpus, ec);
-    if (seed) write_seed(corpus, "after_start");
+    const fuzz::seed_writer seeds(*argc, *argv);
+    auto seed = [&](const char* name) {
+        const std::vector<uint8_t> compact = fuzz::zero_runs_encode(saved());
+        fuzz::zero_runs_decode(compact.data(), compact.size(), blob, blob_limit);
+        if (blob != saved()) fuzz::fail(target, "the compact form does not give the blob back");
+        seeds.write(name, compact);
+    };
+    seed("after_start");
     machine->input_word = 0x00400011;
     for (int i = 0; i < 3; i++) machine->run_frame();
-    if (seed) write_seed(corpus, "after_frames");
-    // The DUART busy: channel A sends a character to itself at 9600 bit/s, channel B
-    // one clocked by the counter/timer, which runs in timer mode and interrupts; the
-    // blob is taken with both characters in flight.
-    for (const auto& [reg, value] : {std::pair<uint32_t, uint8_t>{2, 0x10}, {0, 0x07}, {0, 0x80}, {1, 0xBB}, {2, 0x05},
-                                     {10, 0x10}, {8, 0x13}, {8, 0x80}, {9, 0xDD}, {10, 0x05}, {6, 0x00}, {7, 0x40},
-                                     {5, 0x0B}, {4, 0x60}, {3, 0xA5}, {11, 0x5A}})
-        machine->sound_write(0x280000 + 2 * reg, value, 0x00FF);
+    seed("after_frames");
+    duart_traffic();
     for (int i = 0; i < 8; i++) machine->scheduler.timeslice();
-    if (seed) write_seed(corpus, "duart_traffic");
+    seed("duart_traffic");  // both characters in flight
     play_every_voice();
     machine->run_frame();
-    if (seed) write_seed(corpus, "es5505_voices");
+    seed("es5505_voices");
     machine->maincpu_exec.set_input_line(5, mv::line_assert);
-    if (seed) write_seed(corpus, "line_event");
-    machine->save_state(start_blob);
+    seed("line_event");
+    machine->run_frame();
+    machine->scheduler.timeslice();
+    seed("between_slices");
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    if (machine->load_state(data, size)) {
-        machine->run_frame();
-        if (!machine->load_state(start_blob.data(), start_blob.size())) fail("the starting state no longer loads");
+    fuzz::zero_runs_decode(data, size, blob, blob_limit);
+    if (!machine->load_state(blob.data(), blob.size())) {
+        // A save costs as much as the load; every 8th refusal is compared.
+        if (!known_valid) {
+            known = saved();
+            known_valid = true;
+        } else if (++refused % 8 == 0 && saved() != known) {
+            fuzz::fail(target, "a refused load changed the machine");
+        }
         return 0;
     }
-    std::vector<uint8_t> now;
-    machine->save_state(now);
-    if (now != start_blob) fail("a refused load changed the machine");
+    known_valid = false;
+    if (++accepted % 32 == 0) {
+        machine->run_frame();
+    } else {
+        for (int i = 0; i < 4; i++) machine->scheduler.timeslice();
+    }
     return 0;
 }

@@ -200,15 +200,86 @@ TEST(m68ec020_image, load_keeps_callbacks_and_tables_and_clamps_indexes) {
     std::memset(hostile, 0xA5, 0x40);                                   // callbacks
     std::memset(hostile + offsetof(m68ec020_cpu, handler_index), 0xA5, 24);  // table pointers
     std::memset(hostile + offsetof(m68ec020_cpu, flag_t1), 0xFF, 36);      // flag words
-    std::memset(hostile + offsetof(m68ec020_cpu, extra_bcc_b_not_taken), 0x7F, 32);
-    b.cpu.load_image(hostile);
+    std::memset(hostile + offsetof(m68ec020_cpu, icache_valid), 0x80, 128);
+    ASSERT_TRUE(b.cpu.load_image(hostile));
     EXPECT_EQ(std::memcmp(&b.cpu, image, 0x40), 0);
     EXPECT_EQ(b.cpu.handler_index, m68ec020_cpu::handler_index_tables);
     EXPECT_EQ(b.cpu.regs[3], 0x12345678u);
     EXPECT_EQ(b.cpu.flag_s, 4u);
     EXPECT_EQ(b.cpu.flag_m, 2u);
+    EXPECT_EQ(b.cpu.flag_t1, 0x8000u);
+    EXPECT_EQ(b.cpu.flag_t0, 0x4000u);
     EXPECT_LE(b.cpu.bank_index(), 6u);
-    EXPECT_LE(b.cpu.extra_shift, 255);
+    EXPECT_EQ(b.cpu.icache_valid[127], 1);
+}
+
+// An image is refused whole, the object left as it was, when a model constant is
+// not the 68EC020's or the stop state is more than STOP's bit: with MOVEM.l at
+// -64 cycles a register, a slice once ran millions of instructions without end.
+TEST(m68ec020_image, images_of_another_model_or_halted_are_refused_untouched) {
+    struct edit {
+        const char* what;
+        std::size_t offset;
+        std::uint32_t value;
+    };
+    const std::size_t adjust = offsetof(m68ec020_cpu, extra_bcc_b_not_taken);
+    std::vector<edit> edits = {
+        {"MOVEM.l -64 cycles a register", offsetof(m68ec020_cpu, extra_movem_l), std::uint32_t(-64)},
+        {"shift 0 cycles a bit", offsetof(m68ec020_cpu, extra_shift), 0},
+        {"RESET 517 cycles", offsetof(m68ec020_cpu, reset_insn_cycles), 517},
+        {"status register mask 0", offsetof(m68ec020_cpu, sr_mask), 0},
+        {"status register mask 0xFFFF", offsetof(m68ec020_cpu, sr_mask), 0xFFFF},
+        {"stop state 2", offsetof(m68ec020_cpu, stop_state), 2},
+        {"stop state 3", offsetof(m68ec020_cpu, stop_state), 3},
+        {"model word 7", offsetof(m68ec020_cpu, cpu_type), 7},
+    };
+    // Each of the eight adjustments one above and one below the model's value.
+    for (std::size_t i = 0; i < 8; ++i) {
+        const std::uint32_t model = std::uint32_t(m68ec020_cpu::ec020_cycle_adjustments[i]);
+        edits.push_back({"adjustment + 1", adjust + 4 * i, model + 1});
+        edits.push_back({"adjustment - 1", adjust + 4 * i, model - 1});
+    }
+    m68ec020_bench b;
+    b.poke32(0, 0x00008000);
+    b.poke32(4, 0x00000400);
+    b.place(0x400, {0x4E71, 0x60FE});  // NOP, BRA *
+    b.boot();
+    b.run(20);
+    b.cpu.regs[5] = 0xCAFEF00D;
+    std::uint8_t image[m68ec020_cpu::state_size];
+    b.cpu.save_image(image);
+    for (const edit& e : edits) {
+        std::uint8_t bad[m68ec020_cpu::state_size];
+        std::memcpy(bad, image, sizeof bad);
+        std::memcpy(bad + e.offset, &e.value, 4);
+        m68ec020_cpu before = b.cpu;
+        before.regs[5] = 0x11111111;
+        b.cpu.regs[5] = 0x11111111;
+        EXPECT_FALSE(b.cpu.load_image(bad)) << e.what << " at " << e.offset;
+        EXPECT_EQ(std::memcmp(&b.cpu, &before, sizeof before), 0) << e.what << ": the object changed";
+    }
+    // The unedited image, and one stopped by STOP, load.
+    ASSERT_TRUE(b.cpu.load_image(image));
+    EXPECT_EQ(b.cpu.regs[5], 0xCAFEF00Du);
+    std::uint32_t stopped = 1;
+    std::memcpy(image + offsetof(m68ec020_cpu, stop_state), &stopped, 4);
+    ASSERT_TRUE(b.cpu.load_image(image));
+    EXPECT_EQ(b.cpu.stop_state, 1u);
+}
+
+// The model set-up stores exactly the constants that a load requires.
+TEST(m68ec020_image, model_set_up_stores_the_constants_a_load_requires) {
+    m68ec020_bench b;
+    const std::int32_t stored[8] = {b.cpu.extra_bcc_b_not_taken, b.cpu.extra_bcc_w_not_taken, b.cpu.extra_dbcc_taken,
+                                    b.cpu.extra_dbcc_expired,    b.cpu.extra_scc_true,        b.cpu.extra_movem_w,
+                                    b.cpu.extra_movem_l,         b.cpu.extra_shift};
+    const std::int32_t model[8] = {-2, 0, 0, 4, 0, 4, 4, 1};
+    for (std::size_t i = 0; i < 8; ++i) {
+        EXPECT_EQ(stored[i], model[i]) << i;
+        EXPECT_EQ(m68ec020_cpu::ec020_cycle_adjustments[i], model[i]) << i;
+    }
+    EXPECT_EQ(b.cpu.reset_insn_cycles, 518);
+    EXPECT_EQ(b.cpu.sr_mask, 0xF71Fu);
 }
 
 TEST(m68ec020_image, loaded_opcode_register_is_cut_to_sixteen_bits_before_indexing) {
@@ -223,7 +294,7 @@ TEST(m68ec020_image, loaded_opcode_register_is_cut_to_sixteen_bits_before_indexi
     loaded.pc = 0x1001;      // the next fetch faults and gives back ir's base cycles
     loaded.run_mode = 0;
     loaded.save_image(image);
-    b.cpu.load_image(image);
+    ASSERT_TRUE(b.cpu.load_image(image));
     EXPECT_EQ(b.run(1), 50 - 10);
     EXPECT_EQ(b.cpu.pc, 0x6000u);
 }

@@ -1,11 +1,16 @@
 // Feeds arbitrary bytes to the save-state container checks, with and without
-// a summary, against a game that has every hook the checks may call.
+// a summary, against a game that has every hook the checks may call. On an empty
+// corpus folder the target first writes containers made by the frontend's writer.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 
+#include <cstdlib>
+#include <vector>
+
 #include "frontend/state_container.h"
+#include "tests/fuzz_support.h"
 
 static uint32_t fuzz_fingerprint() { return 0x1234ABCD; }
 
@@ -18,6 +23,32 @@ static bool fuzz_validate(const uint8_t* blob, size_t size, char* err, size_t er
         return false;
     }
     return true;
+}
+
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+    const fuzz::seed_writer seeds(*argc, *argv);
+    if (!seeds.active) return 0;
+    const std::vector<uint32_t> picture(16 * 12, 0x00FF8040u);
+    const uint8_t blob[] = {2, 4, 6, 8, 10, 12};  // an even sum: the validate hook accepts it
+    for (int odd = 0; odd < 2; odd++) {
+        state_contents c{};
+        c.game_id = "vashmere";
+        c.adapter_version = "1.0";
+        c.rom_fingerprint = 0x1234ABCD;
+        c.saved_time = 1700000000;
+        c.frames_played = 1234;
+        c.picture = picture.data();
+        c.picture_width = 16;
+        c.picture_height = 12;
+        c.blob = blob;
+        c.blob_size = sizeof blob - size_t(odd);  // an odd file size has the fingerprint hook
+        size_t size = 0;
+        uint8_t* file = state_container_make(c, &size);
+        if (!file) fuzz::fail("state_parse_fuzz", "cannot make a container");
+        seeds.write(odd ? "odd_size.fest" : "even_size.fest", file, size);
+        std::free(file);
+    }
+    return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -1,0 +1,46 @@
+# libFuzzer targets (configure with clang and -DVM_FUZZ=ON). Included before the
+# source folders, so every library of the build gets the fuzzer's coverage and the
+# sanitizers; a library added later needs nothing more.
+#
+# Each target registers two CTest tests that start from an empty corpus folder,
+# which the target fills with its own seeds (built with the project's tools):
+#   <name>_brief  about 20 seconds, label "fuzz" (CI runs these),
+#   <name>_long   VM_FUZZ_LONG_SECONDS, labels "fuzz_long" and "slow".
+# The custom target fuzz_targets builds every target and nothing else.
+if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+  message(FATAL_ERROR "VM_FUZZ needs clang: configure with -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_C_COMPILER=clang")
+endif()
+set(VM_FUZZ_BRIEF_SECONDS 20 CACHE STRING "Length of each brief fuzz run (label fuzz)")
+set(VM_FUZZ_LONG_SECONDS 1800 CACHE STRING "Length of each long fuzz run (label slow)")
+
+add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all
+                    -fno-omit-frame-pointer
+                    -fsanitize-coverage-ignorelist=${CMAKE_CURRENT_LIST_DIR}/fuzz_coverage_ignore.txt)
+add_link_options(-fsanitize=address,undefined)
+add_custom_target(fuzz_targets)
+
+# vm_fuzz_target(NAME SOURCES... DEPS... DEFS... OPTIONS...): a libFuzzer binary;
+# OPTIONS are extra libFuzzer flags of both runs (e.g. -max_len=N).
+function(vm_fuzz_target name)
+  cmake_parse_arguments(VF "" "" "SOURCES;DEPS;DEFS;OPTIONS" ${ARGN})
+  add_executable(${name} ${VF_SOURCES})
+  target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+  target_link_libraries(${name} PRIVATE ${VF_DEPS})
+  target_compile_definitions(${name} PRIVATE ${VF_DEFS})
+  add_dependencies(fuzz_targets ${name})
+  foreach(run brief long)
+    if(run STREQUAL brief)
+      set(seconds ${VM_FUZZ_BRIEF_SECONDS})
+      set(labels fuzz)
+    else()
+      set(seconds ${VM_FUZZ_LONG_SECONDS})
+      set(labels "fuzz_long;slow")
+    endif()
+    add_test(NAME ${name}_${run}
+      COMMAND ${CMAKE_COMMAND} -DFUZZER=$<TARGET_FILE:${name}> -DSECONDS=${seconds}
+              -DCORPUS=${CMAKE_CURRENT_BINARY_DIR}/${name}_${run}_corpus "-DOPTIONS=${VF_OPTIONS}"
+              -P ${PROJECT_SOURCE_DIR}/cmake/run_fuzz.cmake)
+    math(EXPR limit "${seconds} * 2 + 120")
+    set_tests_properties(${name}_${run} PROPERTIES LABELS "${labels}" TIMEOUT ${limit})
+  endforeach()
+endfunction()
