@@ -96,6 +96,7 @@ std::vector<table_row> read_state_tables(std::string& error) {
 }
 
 bool prepare_row(const table_row& row, bench& b, std::string& error) {
+    b.reset();
     m68000_device& c = *b.cpu;
     for (int i = 0; i < 8; i++) c.regs[i] = 0;
     for (int i = 0; i < 7; i++) c.regs[8 + i] = 0x3000 + 0x100 * uint32_t(i);
@@ -152,7 +153,9 @@ std::string check_row(const table_row& row) {
     const int state = state_of_stem(row.stem);
     if (state < 0) return " no state named " + row.stem;
     if (!m68000_device::state_built(uint32_t(state))) return " state not built";
-    bench whole, sliced;
+    // Two benches for every row of the process (a bench starts two cores, each building
+    // its decode table); prepare_row resets them.
+    static bench whole, sliced;
     std::string err;
     if (!prepare_row(row, whole, err) || !prepare_row(row, sliced, err)) return " " + err;
     // Rows of states that decode reaches name words that decode to them; the states
