@@ -7,8 +7,22 @@
 
 #include "frontend/frontend_app.h"
 
-// The whole life of the program after the process entry; returns the exit code.
+// The whole life of the program after the process entry; returns the exit code:
+// app_start, then main_loop_pass until quit, then app_shutdown.
 int frontend_main(const game_descriptor* game, int argc, char** argv);
+// Program start on a zeroed record: command line, SDL, data folder, log,
+// profile, settings, window, renderer, buffers, controllers, audio, ROM set,
+// --state, the menu or the game. Returns -1 when the main loop is to run, or
+// the exit code (the usage text was printed, or start-up failed and
+// everything made so far was released).
+int app_start(frontend_app& app, const game_descriptor* game, int argc, char** argv);
+// One pass of the main loop: events, menu navigation, game frames or a rewind
+// step, the picture, composition and presentation, the pass's sleep. Sets
+// quit when the program is to end.
+void main_loop_pass(frontend_app& app);
+// Writes everything back and releases everything after the loop; returns the
+// exit code.
+int app_shutdown(frontend_app& app);
 
 // Command line. False when an argument asks for the usage text.
 void command_line_defaults(command_line* cli);
@@ -33,6 +47,8 @@ void app_window_size(const frontend_app& app, int scale, int* w, int* h);
 void app_toggle_fullscreen(frontend_app& app, bool write_settings);
 // Runs one hotkey (HOTKEY_*); the rewind hotkey does nothing here.
 void app_run_hotkey(frontend_app& app, int hotkey);
+// Reads the keyboard and the open controllers into app.devices.
+void app_poll_devices(frontend_app& app);
 // Performance-counter time in milliseconds.
 uint64_t app_now_ms();
 

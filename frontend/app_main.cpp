@@ -327,81 +327,79 @@ static void run_frames(frontend_app& app, double elapsed_ms) {
     }
 }
 
-static void main_loop(frontend_app& app) {
+void main_loop_pass(frontend_app& app) {
     const uint64_t f = app.counter_frequency ? app.counter_frequency : 1;
-    while (!app.quit) {
-        menu_input_clear(app.menu.input);
-        app.menu.input.pointer_x = app.menu.input.pointer_y = -1;
-        SDL_GetMouseState(&app.menu.input.pointer_x, &app.menu.input.pointer_y);
-        SDL_Event ev;
-        while (SDL_PollEvent(&ev)) handle_event(app, ev);
-        // Recorded words reach the file while paused or in a menu too.
-        movie_poll(&app.movie, app_now_ms(), &app.notify);
-        if (app.slots_stale && app.rom_ready) {
-            slots_refresh(app.slots, app.renderer, app.paths.states_dir, app.game);
-            app.slots_stale = false;
-        }
-        uint64_t now = SDL_GetPerformanceCounter();
-        if (app.menu_open) menu_stick_navigation(app, now);
-        input_devices_poll(app.controllers, &app.devices);
-        bool combo = menu_combo_held(app.devices, app.settings.menu_combo);
-        if (combo && !app.input.combo_was_down && app.running && !app.menu_open) menu_open(app, PAGE_PAUSE);
-        app.input.combo_was_down = combo;
+    menu_input_clear(app.menu.input);
+    app.menu.input.pointer_x = app.menu.input.pointer_y = -1;
+    SDL_GetMouseState(&app.menu.input.pointer_x, &app.menu.input.pointer_y);
+    SDL_Event ev;
+    while (SDL_PollEvent(&ev)) handle_event(app, ev);
+    // Recorded words reach the file while paused or in a menu too.
+    movie_poll(&app.movie, app_now_ms(), &app.notify);
+    if (app.slots_stale && app.rom_ready) {
+        slots_refresh(app.slots, app.renderer, app.paths.states_dir, app.game);
+        app.slots_stale = false;
+    }
+    uint64_t now = SDL_GetPerformanceCounter();
+    if (app.menu_open) menu_stick_navigation(app, now);
+    app_poll_devices(app);
+    bool combo = menu_combo_held(app.devices, app.settings.menu_combo);
+    if (combo && !app.input.combo_was_down && app.running && !app.menu_open) menu_open(app, PAGE_PAUSE);
+    app.input.combo_was_down = combo;
 
-        now = SDL_GetPerformanceCounter();
-        double elapsed_ms = double(now - app.last_pass_time) * 1000.0 / double(f);
-        app.last_pass_time = now;
-        bool game_ran_before = app.running;
-        if (app.running && !app.paused && !app.menu_open) {
-            input_config cfg = input_config_from_settings(&app.settings);
-            if (rewind_exists(&app.rewind) &&
-                binding_active(app.bindings[hotkey_binding_base + HOTKEY_REWIND], 0, app.devices, cfg)) {
-                app_step_back(app);
-            } else {
-                app.rewinding = false;
-                run_frames(app, elapsed_ms);
-                if (app.running) {
-                    frame_fetch(app.picture, *app.game);
-                    frame_upload(app.picture, app.settings);
-                }
+    now = SDL_GetPerformanceCounter();
+    double elapsed_ms = double(now - app.last_pass_time) * 1000.0 / double(f);
+    app.last_pass_time = now;
+    bool game_ran_before = app.running;
+    if (app.running && !app.paused && !app.menu_open) {
+        input_config cfg = input_config_from_settings(&app.settings);
+        if (rewind_exists(&app.rewind) &&
+            binding_active(app.bindings[hotkey_binding_base + HOTKEY_REWIND], 0, app.devices, cfg)) {
+            app_step_back(app);
+        } else {
+            app.rewinding = false;
+            run_frames(app, elapsed_ms);
+            if (app.running) {
+                frame_fetch(app.picture, *app.game);
+                frame_upload(app.picture, app.settings);
             }
         }
-        if (!game_ran_before) app.loop_passes++;
-        double since = double(now - app.second_start) * 1000.0 / double(f);
-        if (since >= 1000.0) {
-            app.game_fps = app.second_game_frames * 1000.0 / since;
-            app.present_fps = app.present_count * 1000.0 / since;
-            app.second_game_frames = 0;
-            app.present_count = 0;
-            app.second_start = now;
-        }
-        uint64_t p0 = SDL_GetPerformanceCounter();
-        present_frame(app);
-        uint64_t p1 = SDL_GetPerformanceCounter();
-        if (app.last_present_start)
-            app.profile_loop_ms_sum += double(p0 - app.last_present_start) * 1000.0 / double(f);
-        app.last_present_start = p0;
-        app.profile_present_ms_sum += double(p1 - p0) * 1000.0 / double(f);
-        if (++app.profile_passes >= 120) {
-            if (plat_getenv("FE_PROFILE"))
-                log_printf("profile: loop %.2f ms, present %.2f ms, game frame %.2f ms, fps %.1f",
-                           app.profile_loop_ms_sum / app.profile_passes,
-                           app.profile_present_ms_sum / app.profile_passes, app.game_frame_ms, app.game_fps);
-            app.profile_passes = 0;
-            app.profile_loop_ms_sum = app.profile_present_ms_sum = 0;
-        }
-        // Scripted runs end after exactly N game frames, or N passes without a game.
-        if (app.frames_limit > 0 &&
-            (frames_limit_reached(app) || (!app.running && app.loop_passes >= uint64_t(app.frames_limit)))) {
-            app.quit = true;
-            break;
-        }
-        if (app.menu_open || !app.running) {
-            SDL_Delay(8);
-        } else if (!app.settings.vsync) {
-            double wait = app.frame_period_ms - app.pacing_accumulator - 1.0;
-            if (wait > 1.0) SDL_Delay(Uint32(wait));
-        }
+    }
+    if (!game_ran_before) app.loop_passes++;
+    double since = double(now - app.second_start) * 1000.0 / double(f);
+    if (since >= 1000.0) {
+        app.game_fps = app.second_game_frames * 1000.0 / since;
+        app.present_fps = app.present_count * 1000.0 / since;
+        app.second_game_frames = 0;
+        app.present_count = 0;
+        app.second_start = now;
+    }
+    uint64_t p0 = SDL_GetPerformanceCounter();
+    present_frame(app);
+    uint64_t p1 = SDL_GetPerformanceCounter();
+    if (app.last_present_start)
+        app.profile_loop_ms_sum += double(p0 - app.last_present_start) * 1000.0 / double(f);
+    app.last_present_start = p0;
+    app.profile_present_ms_sum += double(p1 - p0) * 1000.0 / double(f);
+    if (++app.profile_passes >= 120) {
+        if (plat_getenv("FE_PROFILE"))
+            log_printf("profile: loop %.2f ms, present %.2f ms, game frame %.2f ms, fps %.1f",
+                       app.profile_loop_ms_sum / app.profile_passes,
+                       app.profile_present_ms_sum / app.profile_passes, app.game_frame_ms, app.game_fps);
+        app.profile_passes = 0;
+        app.profile_loop_ms_sum = app.profile_present_ms_sum = 0;
+    }
+    // Scripted runs end after exactly N game frames, or N passes without a game.
+    if (app.frames_limit > 0 &&
+        (frames_limit_reached(app) || (!app.running && app.loop_passes >= uint64_t(app.frames_limit)))) {
+        app.quit = true;
+        return;
+    }
+    if (app.menu_open || !app.running) {
+        SDL_Delay(8);
+    } else if (!app.settings.vsync) {
+        double wait = app.frame_period_ms - app.pacing_accumulator - 1.0;
+        if (wait > 1.0) SDL_Delay(Uint32(wait));
     }
 }
 
@@ -426,7 +424,7 @@ static void load_state_file(frontend_app& app) {
     std::free(data);
 }
 
-static void shutdown_all(frontend_app& app) {
+int app_shutdown(frontend_app& app) {
     if (app.exit_screenshot_path[0] && !app.picture.frame_xrgb.empty())
         picture_write_png(app.picture, 0, app.exit_screenshot_path);
     log_printf("exit: %llu frames, %d audio underruns, %d drops", (unsigned long long)app.frame_count,
@@ -454,15 +452,16 @@ static void shutdown_all(frontend_app& app) {
     ini_free(&app.store);
     log_close();
     SDL_Quit();
+    return 0;
 }
 
 static int fail_start(frontend_app& app, const char* format, const char* detail) {
     log_printf(format, detail);
-    shutdown_all(app);
+    app_shutdown(app);
     return 1;
 }
 
-static int run_app(frontend_app& app, const game_descriptor* game, int argc, char** argv) {
+int app_start(frontend_app& app, const game_descriptor* game, int argc, char** argv) {
     app.game_copy = *game;
     app.game = &app.game_copy;
     command_line_defaults(&app.cli);
@@ -566,15 +565,15 @@ static int run_app(frontend_app& app, const game_descriptor* game, int argc, cha
     }
     app.last_pass_time = app.second_start = SDL_GetPerformanceCounter();
     app.frame_period_ms = app.game->fps > 0 ? 1000.0 / app.game->fps : 1000.0 / 60.0;
-
-    main_loop(app);
-    shutdown_all(app);
-    return 0;
+    return -1;
 }
 
 int frontend_main(const game_descriptor* game, int argc, char** argv) {
     if (!game) return 1;
     // Value-initialised: every member starts zeroed.
     std::unique_ptr<frontend_app> app(new frontend_app());
-    return run_app(*app, game, argc, argv);
+    int code = app_start(*app, game, argc, argv);
+    if (code >= 0) return code;
+    while (!app->quit) main_loop_pass(*app);
+    return app_shutdown(*app);
 }

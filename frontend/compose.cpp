@@ -217,6 +217,7 @@ void present_frame(frontend_app& app) {
         fill_rect(app.renderer, x, y + bh - menu_u(m, 3), bw, menu_u(m, 3), accent);
         draw_text(app.renderer, m.toast.text, W / 2, y + menu_u(m, 8), s, 0xFFF6F2F0, align_centre);
     }
+    if (app.present_hook) app.present_hook(app, app.present_hook_user);
     SDL_RenderPresent(app.renderer);
     app.present_count++;
 }

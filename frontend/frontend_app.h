@@ -140,4 +140,13 @@ struct frontend_app {
 
     // The gadget the placement page edits.
     int32_t gadget_slot;
+
+    // Called with the composed output right before it is presented (null in
+    // the program; tests read the pixels there).
+    void (*present_hook)(frontend_app& app, void* user);
+    void* present_hook_user;
+    // Called after every poll of the keyboard and controllers (null in the
+    // program; tests hold keys there).
+    void (*input_hook)(frontend_app& app, input_devices* devices, void* user);
+    void* input_hook_user;
 };

@@ -10,6 +10,11 @@ uint64_t app_now_ms() {
     return f ? SDL_GetPerformanceCounter() / (f / 1000 ? f / 1000 : 1) : SDL_GetTicks();
 }
 
+void app_poll_devices(frontend_app& app) {
+    input_devices_poll(app.controllers, &app.devices);
+    if (app.input_hook) app.input_hook(app, &app.devices, app.input_hook_user);
+}
+
 void app_clear_game_inputs(frontend_app& app) {
     input_state_clear_game_inputs(&app.input);
     app.last_input_word = 0;
@@ -32,7 +37,7 @@ void run_game_frame(frontend_app& app) {
     if (movie_playing(&app.movie)) {
         movie_next_word(&app.movie, &word, &app.notify);
     } else {
-        input_devices_poll(app.controllers, &app.devices);
+        app_poll_devices(app);
         input_config cfg = input_config_from_settings(&app.settings);
         word = input_word_build(&app.input, g.inputs, g.input_count, app.bindings, app.devices, cfg);
     }

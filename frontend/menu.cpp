@@ -235,5 +235,10 @@ int thumbnail_draw(SDL_Renderer* r, SDL_Texture* t, int x, int y, int w, int h, 
         }
     }
     SDL_Rect dst = {x + w / 2 - rw / 2, y + h / 2 - rh / 2, rw, rh};
+    if (draw_recording()) {
+        const int sw = (rotation & 1) ? rh : rw, sh = (rotation & 1) ? rw : rh;
+        draw_record_emit(r, {draw_record::image_box, x + w / 2 - sw / 2, y + h / 2 - sh / 2,
+                             x + w / 2 - sw / 2 + sw, y + h / 2 - sh / 2 + sh, 0xFF000000u, nullptr, 0});
+    }
     return SDL_RenderCopyEx(r, t, nullptr, &dst, rotation * 90.0, nullptr, SDL_FLIP_NONE);
 }

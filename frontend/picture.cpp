@@ -4,6 +4,8 @@
 #include <cmath>
 #include <new>
 
+#include "frontend/draw.h"
+
 bool picture_init(picture_output& p, SDL_Renderer* renderer, int w, int h, int filter) {
     picture_shutdown(p);
     if (!renderer || w <= 0 || h <= 0 || w > 4096 || h > 4096) return false;
@@ -127,6 +129,14 @@ void picture_draw(picture_output& p, const game_descriptor& game, const fe_setti
     if (dimmed) SDL_SetTextureColorMod(p.game_texture, 90, 90, 100);
     else SDL_SetTextureColorMod(p.game_texture, 255, 255, 255);
     SDL_RenderCopyEx(p.renderer, p.game_texture, nullptr, &dst, angle, nullptr, SDL_FLIP_NONE);
+    if (draw_recording()) {
+        // The box as shown: a quarter turn about the centre swaps its sides.
+        const bool odd = (s.rotation & 1) != 0;
+        const int sw = odd ? dst.h : dst.w, sh = odd ? dst.w : dst.h;
+        const int cx = dst.x + dst.w / 2, cy = dst.y + dst.h / 2;
+        draw_record_emit(p.renderer, {draw_record::image_box, cx - sw / 2, cy - sh / 2, cx - sw / 2 + sw,
+                                      cy - sh / 2 + sh, 0xFF000000u, nullptr, 0});
+    }
     if (s.scanlines > 0) {
         crt_effects_update(p, s, dst);
         if (p.scanline_texture) {

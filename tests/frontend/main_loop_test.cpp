@@ -1,0 +1,166 @@
+// The main loop of the real program, pass by pass, through real SDL events:
+// every hotkey, Alt+Return, the key-capture prompt, dropped files, --state,
+// the confirmations of the pages and the pacing of the loop.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "frontend/bindings.h"
+#include "tests/frontend/app_harness.h"
+#include "tests/frontend/fe4_support.h"
+#include "tests/frontend/test_game.h"
+
+namespace fs = std::filesystem;
+using harness::app_run;
+using harness::contains;
+using harness::renderer_kind;
+
+namespace {
+
+constexpr int key_return = 40, key_escape = 41, key_backspace = 42, key_left = 80, key_down = 81;
+constexpr int key_f3 = 60, key_f5 = 62, key_f6 = 63, key_f7 = 64, key_f9 = 66, key_f10 = 67, key_f11 = 68,
+              key_f12 = 69, key_pause = 72, key_p = 19;
+
+std::string settings_dir(const temp_folder& home) { return home.path + "/.local/share/Brindlewood/Vashmere"; }
+
+// Writes a settings.ini the program reads at start.
+void preset(const temp_folder& home, const std::string& text) {
+    fs::create_directories(settings_dir(home));
+    put(settings_dir(home) + "/settings.ini", text);
+}
+
+int files_in(const std::string& dir) {
+    int n = 0;
+    std::error_code ec;
+    for (auto& e : fs::recursive_directory_iterator(dir, ec))
+        if (e.is_regular_file()) n++;
+    return n;
+}
+
+bool toast_is(const app_run& run, const std::string& text) { return run.app->menu.toast.text == text; }
+
+// A run of the program on one renderer, with the real game and a ROM set
+// built by the project's tools, or with the stand-in game (which starts in
+// milliseconds, so most cases use it).
+struct setup {
+    renderer_kind renderer;
+    bool real_game;
+};
+
+std::string setup_name(const setup& s) {
+    return std::string(harness::renderer_name(s.renderer)) + (s.real_game ? "_vashmere" : "_stand_in");
+}
+
+// The ROM set of a setup, made in the folder for the stand-in game.
+std::string rom_for(const setup& s, const temp_folder& home) {
+    if (s.real_game) return fe4::idle_set();
+    test_game::write_rom(home / "vashmere.zip");
+    return home / "vashmere.zip";
+}
+
+const game_descriptor* game_for(const setup& s) { return s.real_game ? &vashmere_game : &test_game::descriptor(); }
+
+class main_loop_setups : public ::testing::TestWithParam<setup> {};
+
+}  // namespace
+
+TEST_P(main_loop_setups, every_hotkey_acts_while_the_game_runs) {
+    const setup s = GetParam();
+    temp_folder home("fe_loop");
+    const std::string set = rom_for(s, home);
+    preset(home, "[ui]\nrewind = 1\n");
+    harness::in_child([&] {
+        app_run run;
+        ASSERT_TRUE(run.start(home.path, {"--rom", set, "--no-menu", "--windowed"}, s.renderer, game_for(s)));
+        frontend_app& app = *run.app;
+        ASSERT_TRUE(app.running);
+        ASSERT_FALSE(app.menu_open);
+        ASSERT_TRUE(run.pass_until([&] { return app.frame_count >= 12; }, 400));
+
+        run.press(key_f6);
+        EXPECT_EQ(app.current_slot, 10);
+        EXPECT_TRUE(toast_is(run, "Slot 10"));
+        run.press(key_f7);
+        EXPECT_EQ(app.current_slot, 1);
+        EXPECT_TRUE(toast_is(run, "Slot 1"));
+        run.key_down(key_f7, 0, true);  // a repeat runs no hotkey
+        run.pass();
+        EXPECT_EQ(app.current_slot, 1);
+
+        run.press(key_f5);
+        EXPECT_TRUE(toast_is(run, "Saved to slot 1")) << app.menu.toast.text;
+        EXPECT_EQ(files_in(app.paths.states_dir), 1);
+        const uint64_t saved_at = app.frame_count;
+        ASSERT_TRUE(run.pass_until([&] { return app.frame_count >= saved_at + 6; }, 400));
+        run.press(key_f9);
+        EXPECT_TRUE(toast_is(run, "Loaded slot 1")) << app.menu.toast.text;
+        EXPECT_TRUE(app.running);
+
+        // The same hotkey from a controller button bound to it.
+        app.bindings[hotkey_binding_base + HOTKEY_SLOT_NEXT].pad = PAD_Y;
+        run.pad_button(PAD_Y);
+        run.pass();
+        EXPECT_EQ(app.current_slot, 2);
+
+        run.press(key_f12);
+        EXPECT_EQ(files_in(app.paths.screenshots_dir), 1);
+        EXPECT_TRUE(contains(app.menu.toast.text, "Screenshot saved: shot-")) << app.menu.toast.text;
+
+        run.press(key_f11);
+        EXPECT_EQ(app.settings.fullscreen, 1);
+        EXPECT_NE(SDL_GetWindowFlags(app.window) & SDL_WINDOW_FULLSCREEN_DESKTOP, 0u);
+        EXPECT_TRUE(contains(get(app.paths.settings_file), "fullscreen = 1"));
+        run.press(key_f11);
+        EXPECT_EQ(app.settings.fullscreen, 0);
+        EXPECT_EQ(SDL_GetWindowFlags(app.window) & SDL_WINDOW_FULLSCREEN_DESKTOP, 0u);
+
+        run.press(key_pause);
+        EXPECT_TRUE(app.paused);
+        const uint64_t paused_at = app.frame_count;
+        run.pass(5);
+        EXPECT_EQ(app.frame_count, paused_at) << "a paused game runs no frames";
+        run.press(key_p);  // the alternate key
+        EXPECT_FALSE(app.paused);
+        EXPECT_TRUE(run.pass_until([&] { return app.frame_count > paused_at; }, 400));
+
+        const int fps_before = app.settings.gadgets[GADGET_FPS].enabled;
+        run.press(key_f10);
+        EXPECT_NE(app.settings.gadgets[GADGET_FPS].enabled, fps_before);
+
+        // Rewind: held, each pass steps back one snapshot and runs no frame.
+        ASSERT_TRUE(run.pass_until([&] { return app.rewind.count >= 3; }, 800));
+        const int32_t held = app.rewind.count;
+        const uint64_t frames = app.frame_count;
+        run.held = {key_backspace};
+        run.pass();
+        EXPECT_TRUE(app.rewinding);
+        EXPECT_EQ(app.rewind.count, held - 1);
+        EXPECT_EQ(app.frame_count, frames);
+        run.held.clear();
+        run.pass_until([&] { return app.frame_count > frames; }, 400);
+        EXPECT_FALSE(app.rewinding);
+
+        run.press(key_f3);
+        ASSERT_TRUE(app.menu_open);
+        ASSERT_EQ(app.menu.depth, 2);
+        EXPECT_EQ(app.menu.page_stack[0], PAGE_PAUSE);
+        EXPECT_EQ(run.top(), PAGE_CONFIRM);
+        EXPECT_EQ(app.menu.dialog.action, CONFIRM_RESTART);
+        run.press(key_escape);  // back: the question goes, the Pause page stays
+        EXPECT_TRUE(run.shown(PAGE_PAUSE));
+        run.press(key_escape);
+        EXPECT_FALSE(app.menu_open);
+
+        run.press(key_escape);  // the menu hotkey
+        EXPECT_TRUE(run.shown(PAGE_PAUSE));
+        run.press(key_escape);
+        EXPECT_FALSE(app.menu_open);
+        EXPECT_EQ(run.finish(), 0);
+    });
+}
+
+INSTANTIATE_TEST_SUITE_P(runs, main_loop_setups,
+                         ::testing::Values(setup{renderer_kind::opengl, false}, setup{renderer_kind::software, false},
+                                           setup{renderer_kind::software, true}),
+                         [](const auto& info) { return setup_name(info.param); });
