@@ -23,14 +23,14 @@ static void draw_background(frontend_app& app, int W, int H) {
         return;
     case 2: {
         if (!app.glow_texture) {
+            // Creating a texture binds it at once: the commands queued so far go first.
+            SDL_RenderFlush(app.renderer);
             app.glow_texture =
                 SDL_CreateTexture(app.renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, 24, 18);
             if (app.glow_texture) SDL_SetTextureScaleMode(app.glow_texture, SDL_ScaleModeLinear);
         }
         if (app.glow_texture && app.picture.game_texture && SDL_SetRenderTarget(app.renderer, app.glow_texture) == 0) {
-            SDL_SetTextureScaleMode(app.picture.game_texture, SDL_ScaleModeLinear);
-            SDL_RenderCopy(app.renderer, app.picture.game_texture, nullptr, nullptr);
-            picture_apply_filter(app.picture, app.settings.filter);
+            picture_copy_linear(app.picture, nullptr);
             SDL_SetRenderTarget(app.renderer, nullptr);
             SDL_SetTextureColorMod(app.glow_texture, 70, 70, 80);
             SDL_RenderCopy(app.renderer, app.glow_texture, nullptr, nullptr);
@@ -183,6 +183,8 @@ static void draw_menu(frontend_app& app, int W, int H) {
 void present_frame(frontend_app& app) {
     int W = 0, H = 0;
     if (SDL_GetRendererOutputSize(app.renderer, &W, &H) != 0 || W <= 0 || H <= 0) W = 1, H = 1;
+    // Between frames: a filter change made by the last frame's menu takes effect now.
+    picture_sync_filter(app.picture);
     menu_frame_begin(app.menu, app.renderer, W, H, app.settings.accent, app.game->title);
     SDL_SetRenderDrawColor(app.renderer, 0, 0, 0, 255);
     SDL_RenderClear(app.renderer);

@@ -27,7 +27,9 @@ bool picture_init(picture_output& p, SDL_Renderer* renderer, int w, int h, int f
     p.width = w;
     p.height = h;
     p.gamma_dirty = true;
+    p.filter_applied = -1;
     picture_apply_filter(p, filter);
+    picture_sync_filter(p);
     return true;
 }
 
@@ -42,11 +44,33 @@ void picture_shutdown(picture_output& p) {
     p.frame_argb = {};
     p.width = p.height = 0;
     p.renderer = nullptr;
+    p.filter_applied = -1;
 }
 
-void picture_apply_filter(picture_output& p, int filter) {
-    if (p.game_texture)
-        SDL_SetTextureScaleMode(p.game_texture, filter == 1 ? SDL_ScaleModeLinear : SDL_ScaleModeNearest);
+void picture_apply_filter(picture_output& p, int filter) { p.filter = filter == 1 ? 1 : 0; }
+
+void picture_sync_filter(picture_output& p) {
+    if (!p.game_texture || p.filter == p.filter_applied) return;
+    if (p.renderer) SDL_RenderFlush(p.renderer);
+    SDL_SetTextureScaleMode(p.game_texture, p.filter == 1 ? SDL_ScaleModeLinear : SDL_ScaleModeNearest);
+    p.filter_applied = p.filter;
+    if (!p.frame_argb.empty()) SDL_UpdateTexture(p.game_texture, nullptr, p.frame_argb.data(), p.width * 4);
+}
+
+void picture_copy_linear(picture_output& p, const SDL_Rect* dst) {
+    if (!p.game_texture || !p.renderer) return;
+    const bool change = p.filter_applied != 1;
+    // The copy runs before the scale mode returns: each change waits for the
+    // commands queued before it.
+    if (change) {
+        SDL_RenderFlush(p.renderer);
+        SDL_SetTextureScaleMode(p.game_texture, SDL_ScaleModeLinear);
+    }
+    SDL_RenderCopy(p.renderer, p.game_texture, nullptr, dst);
+    if (change) {
+        SDL_RenderFlush(p.renderer);
+        SDL_SetTextureScaleMode(p.game_texture, SDL_ScaleModeNearest);
+    }
 }
 
 void frame_fetch(picture_output& p, const game_descriptor& game) {

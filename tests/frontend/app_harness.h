@@ -12,13 +12,16 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
+#include <ostream>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "frontend/app.h"
+#include "frontend/draw.h"
 #include "frontend/vashmere_game.h"
 #include "tests/frontend/temp_folder.h"
 
@@ -27,6 +30,7 @@ namespace harness {
 enum class renderer_kind { opengl, software };
 
 inline const char* renderer_name(renderer_kind r) { return r == renderer_kind::opengl ? "opengl" : "software"; }
+inline void PrintTo(renderer_kind r, std::ostream* os) { *os << renderer_name(r); }
 
 // Runs body in a forked child and waits for it. The child ends with _exit, so
 // no destructor or leak check of this process runs twice; a failure inside
@@ -198,5 +202,73 @@ struct app_run {
 };
 
 inline bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+}  // namespace harness
+
+namespace harness {
+
+// One presented frame: its pixels (0x00RRGGBB, rows top to bottom) and what
+// the draw layer recorded while composing it.
+struct frame_capture {
+    int width = 0, height = 0;
+    std::vector<uint32_t> pixels;
+    std::vector<draw_record> records;
+    std::vector<std::string> texts;  // the text of each text record, in order
+
+    uint32_t at(int x, int y) const { return pixels[size_t(y) * size_t(width) + size_t(x)]; }
+    // The first text record whose text is exactly this, or null.
+    const draw_record* text(const std::string& t) const {
+        for (size_t i = 0, k = 0; i < records.size(); i++) {
+            if (records[i].kind != draw_record::text_box) continue;
+            if (texts[k++] == t) return &records[i];
+        }
+        return nullptr;
+    }
+    bool has_text(const std::string& t) const { return text(t) != nullptr; }
+    bool has_text_containing(const std::string& part) const {
+        for (const auto& t : texts)
+            if (contains(t, part)) return true;
+        return false;
+    }
+};
+
+// Runs one pass and captures the frame it presents.
+inline frame_capture capture_pass(app_run& run) {
+    frame_capture cap;
+    struct ctx {
+        frame_capture* cap;
+    } c{&cap};
+    draw_record_set(
+        [](void* user, const draw_record& r) {
+            frame_capture* f = static_cast<ctx*>(user)->cap;
+            f->records.push_back(r);
+            if (r.kind == draw_record::text_box) {
+                f->texts.emplace_back(r.text ? r.text : "");
+                f->records.back().text = nullptr;
+            }
+        },
+        &c);
+    run.app->present_hook = [](frontend_app& app, void* user) {
+        frame_capture* f = static_cast<ctx*>(user)->cap;
+        SDL_GetRendererOutputSize(app.renderer, &f->width, &f->height);
+        f->pixels.assign(size_t(f->width) * size_t(f->height), 0);
+        SDL_RenderReadPixels(app.renderer, nullptr, SDL_PIXELFORMAT_ARGB8888, f->pixels.data(), f->width * 4);
+        for (auto& p : f->pixels) p &= 0xFFFFFFu;
+    };
+    run.app->present_hook_user = &c;
+    run.pass();
+    run.app->present_hook = nullptr;
+    run.app->present_hook_user = nullptr;
+    draw_record_set(nullptr, nullptr);
+    return cap;
+}
+
+// The pixels of a box of a frame, row by row.
+inline std::vector<uint32_t> box_pixels(const frame_capture& f, const draw_record& box) {
+    std::vector<uint32_t> out;
+    for (int y = std::max(0, box.y0); y < std::min(f.height, box.y1); y++)
+        for (int x = std::max(0, box.x0); x < std::min(f.width, box.x1); x++) out.push_back(f.at(x, y));
+    return out;
+}
 
 }  // namespace harness

@@ -164,3 +164,93 @@ INSTANTIATE_TEST_SUITE_P(runs, main_loop_setups,
                          ::testing::Values(setup{renderer_kind::opengl, false}, setup{renderer_kind::software, false},
                                            setup{renderer_kind::software, true}),
                          [](const auto& info) { return setup_name(info.param); });
+
+namespace {
+
+class main_loop_renderers : public ::testing::TestWithParam<renderer_kind> {};
+
+// Presses a key n times, one pass each.
+void press_n(app_run& run, int key, int n) {
+    for (int i = 0; i < n; i++) run.press(key);
+}
+
+// Ends the page's opening fade and puts the highlight on its row at once.
+void settle(app_run& run) {
+    run.app->menu.opened_at = 0;
+    run.app->menu.highlight_y = -1;
+    run.pass(2);
+}
+
+// The texts of a frame that must look the same in another: the game title,
+// the page title and the footer hint.
+void expect_same_text_pixels(const harness::frame_capture& a, const harness::frame_capture& b,
+                             const std::string& title, const char* when) {
+    for (const std::string& t : {std::string("Vashmere"), title,
+                                std::string("Enter/A  Select     Esc/B  Back     Left/Right  Change")}) {
+        const draw_record* ra = a.text(t);
+        const draw_record* rb = b.text(t);
+        ASSERT_NE(ra, nullptr) << t;
+        ASSERT_NE(rb, nullptr) << t;
+        EXPECT_EQ(harness::box_pixels(a, *ra), harness::box_pixels(b, *rb)) << "\"" << t << "\" " << when;
+    }
+}
+
+}  // namespace
+
+TEST_P(main_loop_renderers, menu_text_keeps_its_pixels_when_the_filtering_changes) {
+    temp_folder home("fe_loop");
+    harness::in_child([&] {
+        app_run run;
+        ASSERT_TRUE(run.start(home.path, {"--windowed"}, GetParam(), &test_game::descriptor()));
+        SDL_RendererInfo info{};
+        ASSERT_EQ(SDL_GetRendererInfo(run.app->renderer, &info), 0);
+        EXPECT_STREQ(info.name, harness::renderer_name(GetParam()));
+        ASSERT_TRUE(run.shown(PAGE_MAIN));
+        press_n(run, key_down, 4);  // Start Game, Continue, Load State, ROM Selection, Display Settings
+        run.press(key_return);
+        ASSERT_TRUE(run.shown(PAGE_DISPLAY));
+        settle(run);
+        const harness::frame_capture before = harness::capture_pass(run);
+
+        press_n(run, key_down, 4);  // Mode, Window Size, Scaling, Aspect Ratio, Filtering
+        run.press(key_return);
+        EXPECT_EQ(run.app->settings.filter, 1);
+        settle(run);
+        expect_same_text_pixels(before, harness::capture_pass(run), "Display", "after Filtering");
+
+        press_n(run, key_down, 11);  // ... Restore Defaults
+        run.press(key_return);
+        EXPECT_EQ(run.app->settings.filter, 0);
+        EXPECT_TRUE(toast_is(run, "Display settings restored"));
+        settle(run);
+        expect_same_text_pixels(before, harness::capture_pass(run), "Display", "after Restore Defaults");
+
+        // Filtering on again, then every setting back from the Extras page.
+        press_n(run, key_down, 5);  // wraps to Filtering
+        run.press(key_return);
+        ASSERT_EQ(run.app->settings.filter, 1);
+        run.press(key_escape);
+        ASSERT_TRUE(run.shown(PAGE_MAIN));
+        press_n(run, key_down, 5);  // from Display Settings to Extras
+        run.press(key_return);
+        ASSERT_TRUE(run.shown(PAGE_EXTRAS));
+        settle(run);
+        const harness::frame_capture extras = harness::capture_pass(run);
+        const int reset_row = 9;  // Rewind, Limit, three autosave and focus rows, Record, Play, Screenshot, Data Folder
+        press_n(run, key_down, reset_row);
+        run.press(key_return);
+        ASSERT_EQ(run.top(), PAGE_CONFIRM);
+        EXPECT_EQ(run.app->menu.dialog.action, CONFIRM_RESET_SETTINGS);
+        run.press(key_left);  // Yes
+        run.press(key_return);
+        EXPECT_EQ(run.app->settings.filter, 0);
+        ASSERT_TRUE(run.shown(PAGE_EXTRAS));
+        settle(run);
+        expect_same_text_pixels(extras, harness::capture_pass(run), "Extras", "after Reset All Settings");
+        EXPECT_EQ(run.finish(), 0);
+    });
+}
+
+INSTANTIATE_TEST_SUITE_P(renderers, main_loop_renderers,
+                         ::testing::Values(renderer_kind::opengl, renderer_kind::software),
+                         [](const auto& info) { return std::string(harness::renderer_name(info.param)); });
