@@ -12,6 +12,7 @@
 #include "frontend/files.h"
 #include "frontend/font.h"
 #include "frontend/log.h"
+#include "frontend/pages.h"
 #include "frontend/paths.h"
 #include "frontend/platform.h"
 #include "frontend/png_writer.h"
@@ -183,14 +184,22 @@ static void handle_event(frontend_app& app, const SDL_Event& ev) {
         return;
     default: break;
     }
+    // Return with Alt held toggles fullscreen wherever it is pressed (key
+    // repeats count), and is nothing else: no menu choice, no binding.
+    const bool alt_return = is_alt_return(ev);
     if (shown && menu_top(app.menu) == PAGE_CAPTURE) {
         if (capture_handle_event(app.menu.capture, ev, app.bindings) != capture_result::waiting)
             menu_pop(app.menu);
+        if (alt_return) app_toggle_fullscreen(app, false);
         return;
     }
     if (ev.type == SDL_KEYDOWN) {
         int sc = ev.key.keysym.scancode;
         bool repeat = ev.key.repeat != 0;
+        if (alt_return) {
+            app_toggle_fullscreen(app, false);
+            return;
+        }
         if (shown) {
             switch (sc) {
             case 40: case 44: case 88: if (!repeat) in.accept = 1; break;
@@ -216,7 +225,6 @@ static void handle_event(frontend_app& app, const SDL_Event& ev) {
                 }
             }
         }
-        if (sc == 40 && (ev.key.keysym.mod & KMOD_ALT)) app_toggle_fullscreen(app, false);
         return;
     }
     if (ev.type == SDL_CONTROLLERBUTTONDOWN) {

@@ -121,7 +121,7 @@ static void draw_capture_prompt(frontend_app& app, int W, int H) {
     draw_text(app.renderer, prompt, W / 2, H / 2 - menu_u(m, 70), menu_u(m, 24), 0xFFD6CCC8, align_centre);
     const char* target = "";
     if (m.capture.hotkey) {
-        target = hotkey_key_name(m.capture.index);
+        target = page_hotkey_label(m.capture.index);
     } else if (m.capture.index >= 0 && uint64_t(m.capture.index) < app.game->input_count) {
         target = app.game->inputs[m.capture.index].label;
     }

@@ -225,6 +225,12 @@ struct frame_capture {
         return nullptr;
     }
     bool has_text(const std::string& t) const { return text(t) != nullptr; }
+    // The text drawn right after the first text that is exactly `t` ("" when none).
+    std::string text_after(const std::string& t) const {
+        for (size_t k = 0; k + 1 < texts.size(); k++)
+            if (texts[k] == t) return texts[k + 1];
+        return "";
+    }
     bool has_text_containing(const std::string& part) const {
         for (const auto& t : texts)
             if (contains(t, part)) return true;

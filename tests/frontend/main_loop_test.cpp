@@ -254,3 +254,160 @@ TEST_P(main_loop_renderers, menu_text_keeps_its_pixels_when_the_filtering_change
 INSTANTIATE_TEST_SUITE_P(renderers, main_loop_renderers,
                          ::testing::Values(renderer_kind::opengl, renderer_kind::software),
                          [](const auto& info) { return std::string(harness::renderer_name(info.param)); });
+
+namespace {
+
+constexpr int key_lctrl = 224, key_lalt = 226, key_tab = 43, key_right = 79, key_up = 82;
+
+// Starts the stand-in game's program without a ROM set on the software renderer.
+void start_plain(app_run& run, const temp_folder& home, std::vector<std::string> args = {"--windowed"}) {
+    ASSERT_TRUE(run.start(home.path, args, renderer_kind::software, &test_game::descriptor()));
+}
+
+// Opens a page of the main menu by its row (no ROM set: Start Game, Continue,
+// Load State, ROM Selection, Display, Audio, Controller, Gameplay, Gadgets,
+// Extras, About, Exit).
+void open_main_row(app_run& run, int row) {
+    ASSERT_TRUE(run.shown(PAGE_MAIN));
+    run.app->menu.cursor[PAGE_MAIN] = row;
+    run.press(key_return);
+}
+
+}  // namespace
+
+TEST(main_loop, the_capture_prompt_names_the_hotkey_takes_keys_and_buttons_and_cancels) {
+    temp_folder home("fe_loop");
+    harness::in_child([&] {
+        app_run run;
+        start_plain(run, home);
+        frontend_app& app = *run.app;
+        open_main_row(run, 6);  // Controller Settings
+        ASSERT_TRUE(run.shown(PAGE_CONTROLS));
+        app.menu.cursor[PAGE_CONTROLS] = 1;  // Hotkeys
+        run.press(key_return);
+        ASSERT_TRUE(run.shown(PAGE_HOTKEYS));
+
+        const input_binding& quick_save = app.bindings[hotkey_binding_base + HOTKEY_QUICK_SAVE];
+        app.menu.cursor[PAGE_HOTKEYS] = HOTKEY_QUICK_SAVE;
+        run.press(key_return);
+        ASSERT_TRUE(run.shown(PAGE_CAPTURE));
+        harness::frame_capture f = harness::capture_pass(run);
+        EXPECT_EQ(f.text_after("Press a key for"), "Quick Save") << "the prompt names the hotkey by its label";
+
+        run.press(key_escape);  // cancels
+        EXPECT_TRUE(run.shown(PAGE_HOTKEYS));
+        EXPECT_EQ(quick_save.key, 62);
+
+        run.press(key_return);
+        ASSERT_TRUE(run.shown(PAGE_CAPTURE));
+        run.press(key_tab);  // a key field takes any other key
+        EXPECT_TRUE(run.shown(PAGE_HOTKEYS));
+        EXPECT_EQ(quick_save.key, key_tab);
+
+        // A modifier on its own is a binding too: it is taken when released.
+        run.press(key_return);
+        run.key_down(key_lctrl, KMOD_LCTRL);
+        run.pass();
+        EXPECT_TRUE(run.shown(PAGE_CAPTURE));
+        run.key_up(key_lctrl);
+        run.pass();
+        EXPECT_TRUE(run.shown(PAGE_HOTKEYS));
+        EXPECT_EQ(quick_save.key, key_lctrl);
+
+        // The controller field: keys wait, a button is taken.
+        run.key(key_tab);
+        run.pass();  // action 1: the controller binding
+        ASSERT_TRUE(run.shown(PAGE_CAPTURE));
+        EXPECT_TRUE(harness::capture_pass(run).has_text("Press a controller button or move a stick for"));
+        run.press(key_right);
+        EXPECT_TRUE(run.shown(PAGE_CAPTURE));
+        run.pad_axis(1, 20000);  // not far enough
+        run.pass();
+        EXPECT_TRUE(run.shown(PAGE_CAPTURE));
+        run.pad_axis(1, -30000);
+        run.pass();
+        EXPECT_TRUE(run.shown(PAGE_HOTKEYS));
+        EXPECT_EQ(quick_save.pad, 102);  // axis 1 pushed negative
+
+        // The menu hotkey's key field takes Escape; its controller field ignores it.
+        app.menu.cursor[PAGE_HOTKEYS] = HOTKEY_MENU;
+        run.press(key_return);
+        run.press(key_escape);
+        EXPECT_TRUE(run.shown(PAGE_HOTKEYS));
+        EXPECT_EQ(app.bindings[hotkey_binding_base + HOTKEY_MENU].key, key_escape);
+        run.key(key_tab);
+        run.pass();
+        ASSERT_TRUE(run.shown(PAGE_CAPTURE));
+        run.press(key_escape);
+        EXPECT_TRUE(run.shown(PAGE_CAPTURE));
+        run.pad_button(PAD_B);
+        run.pass();
+        EXPECT_EQ(app.bindings[hotkey_binding_base + HOTKEY_MENU].pad, PAD_B);
+
+        // A game input row names its input.
+        run.press(key_escape);
+        ASSERT_TRUE(run.shown(PAGE_CONTROLS));
+        app.menu.cursor[PAGE_CONTROLS] = 4 + 5;  // P1 Button 2
+        run.press(key_return);
+        ASSERT_TRUE(run.shown(PAGE_CAPTURE));
+        EXPECT_EQ(harness::capture_pass(run).text_after("Press a key for"), "P1 Button 2 (bottom middle)");
+
+        // Left alone for five seconds, the prompt goes and the binding stays.
+        const input_binding b2 = app.bindings[5];
+        app.menu.capture.started -= 6 * app.counter_frequency;
+        run.pass();
+        EXPECT_TRUE(run.shown(PAGE_CONTROLS));
+        EXPECT_EQ(app.bindings[5].key, b2.key);
+        EXPECT_EQ(run.finish(), 0);
+    });
+}
+
+TEST(main_loop, alt_return_toggles_fullscreen_in_the_menu_in_the_game_and_under_the_capture_prompt) {
+    temp_folder home("fe_loop");
+    test_game::write_rom(home / "vashmere.zip");
+    harness::in_child([&] {
+        app_run run;
+        start_plain(run, home, {"--windowed", "--rom", home / "vashmere.zip"});
+        frontend_app& app = *run.app;
+        auto alt_return = [&] {
+            run.key_down(key_lalt, KMOD_LALT);
+            run.key_down(key_return, KMOD_LALT);
+            run.key_up(key_return, KMOD_LALT);
+            run.key_up(key_lalt);
+            run.pass();
+        };
+        ASSERT_TRUE(run.shown(PAGE_MAIN));
+        alt_return();
+        EXPECT_EQ(app.settings.fullscreen, 1);
+        EXPECT_NE(SDL_GetWindowFlags(app.window) & SDL_WINDOW_FULLSCREEN_DESKTOP, 0u);
+        EXPECT_TRUE(run.shown(PAGE_MAIN)) << "Alt+Return only toggles: it does not choose the row too";
+        EXPECT_FALSE(app.running);
+        alt_return();
+        EXPECT_EQ(app.settings.fullscreen, 0);
+
+        // Under the capture prompt the prompt stays and nothing is bound.
+        open_main_row(run, 6);
+        app.menu.cursor[PAGE_CONTROLS] = 4;  // P1 Up
+        run.press(key_return);
+        ASSERT_TRUE(run.shown(PAGE_CAPTURE));
+        const input_binding up = app.bindings[0];
+        alt_return();
+        EXPECT_EQ(app.settings.fullscreen, 1);
+        EXPECT_TRUE(run.shown(PAGE_CAPTURE));
+        EXPECT_EQ(app.bindings[0].key, up.key);
+        EXPECT_EQ(app.bindings[0].alt_key, up.alt_key);
+        run.press(key_escape);
+        EXPECT_TRUE(run.shown(PAGE_CONTROLS));
+
+        // In the game, without writing the settings.
+        run.press(key_escape);
+        app.menu.cursor[PAGE_MAIN] = 0;  // Start Game
+        run.press(key_return);
+        ASSERT_TRUE(app.running);
+        ASSERT_FALSE(app.menu_open);
+        alt_return();
+        EXPECT_EQ(app.settings.fullscreen, 0);
+        EXPECT_EQ(SDL_GetWindowFlags(app.window) & SDL_WINDOW_FULLSCREEN_DESKTOP, 0u);
+        EXPECT_EQ(run.finish(), 0);
+    });
+}
