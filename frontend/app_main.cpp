@@ -11,6 +11,7 @@
 #include "frontend/dialogs.h"
 #include "frontend/files.h"
 #include "frontend/font.h"
+#include "frontend/frame_pacing.h"
 #include "frontend/log.h"
 #include "frontend/pages.h"
 #include "frontend/paths.h"
@@ -99,6 +100,7 @@ void app_toggle_fullscreen(frontend_app& app, bool write_settings) {
             SDL_SetWindowSize(app.window, w, h);
         }
     }
+    present_probe_restart(app.present_pacing);
     if (write_settings) app_write_settings(app);
 }
 
@@ -175,10 +177,14 @@ static void handle_event(frontend_app& app, const SDL_Event& ev) {
         return;
     case SDL_DROPFILE:
         if (ev.drop.file) {
-            if (app.menu.depth < menu_stack_size) {
-                menu_push(app.menu, PAGE_ROM_SELECTION);
-                rom_choose(app, ev.drop.file);
-            }
+            // The question or the error the file gives must be seen: over a
+            // running game the menu opens first.
+            if (!shown) menu_open(app, app.running ? PAGE_PAUSE : PAGE_MAIN);
+            // The ROM Selection page and a question or an error box above it
+            // need two places; a full stack goes back to its first page.
+            if (app.menu.depth > menu_stack_size - 2) menu_set_only(app.menu, app.menu.page_stack[0]);
+            menu_push(app.menu, PAGE_ROM_SELECTION);
+            rom_choose(app, ev.drop.file);
             SDL_free(ev.drop.file);
         }
         return;
@@ -306,35 +312,6 @@ static void menu_stick_navigation(frontend_app& app, uint64_t now) {
     if (dir == 4) in.right = 1;
 }
 
-static bool display_sync_usable(const frontend_app& app) {
-    if (app.settings.pacing != 1 || !app.settings.vsync) return false;
-    int display = app.window ? SDL_GetWindowDisplayIndex(app.window) : 0;
-    if (display < 0) display = 0;
-    SDL_DisplayMode mode;
-    if (SDL_GetCurrentDisplayMode(display, &mode) != 0) return false;
-    return mode.refresh_rate >= 59 && mode.refresh_rate <= 61;
-}
-
-static bool frames_limit_reached(const frontend_app& app) {
-    return app.frames_limit > 0 && app.frame_count >= uint64_t(app.frames_limit);
-}
-
-static void run_frames(frontend_app& app, double elapsed_ms) {
-    if (display_sync_usable(app)) {
-        run_game_frame(app);
-        return;
-    }
-    double period = app.frame_period_ms;
-    app.pacing_accumulator += elapsed_ms;
-    if (app.pacing_accumulator > 4 * period) app.pacing_accumulator = 4 * period;
-    int run = 0;
-    while (app.pacing_accumulator >= period && app.running && run < 4 && !frames_limit_reached(app)) {
-        run_game_frame(app);
-        app.pacing_accumulator -= period;
-        run++;
-    }
-}
-
 void main_loop_pass(frontend_app& app) {
     const uint64_t f = app.counter_frequency ? app.counter_frequency : 1;
     menu_input_clear(app.menu.input);
@@ -344,10 +321,6 @@ void main_loop_pass(frontend_app& app) {
     while (SDL_PollEvent(&ev)) handle_event(app, ev);
     // Recorded words reach the file while paused or in a menu too.
     movie_poll(&app.movie, app_now_ms(), &app.notify);
-    if (app.slots_stale && app.rom_ready) {
-        slots_refresh(app.slots, app.renderer, app.paths.states_dir, app.game);
-        app.slots_stale = false;
-    }
     uint64_t now = SDL_GetPerformanceCounter();
     if (app.menu_open) menu_stick_navigation(app, now);
     app_poll_devices(app);
@@ -366,8 +339,8 @@ void main_loop_pass(frontend_app& app) {
             app_step_back(app);
         } else {
             app.rewinding = false;
-            run_frames(app, elapsed_ms);
-            if (app.running) {
+            // The picture changes only when a frame ran.
+            if (app_run_frames(app, elapsed_ms) > 0 && app.running) {
                 frame_fetch(app.picture, *app.game);
                 frame_upload(app.picture, app.settings);
             }
@@ -385,6 +358,8 @@ void main_loop_pass(frontend_app& app) {
     uint64_t p0 = SDL_GetPerformanceCounter();
     present_frame(app);
     uint64_t p1 = SDL_GetPerformanceCounter();
+    if (app.last_present_end) app_pacing_after_present(app, double(p1 - app.last_present_end) * 1000.0 / double(f));
+    app.last_present_end = p1;
     if (app.last_present_start)
         app.profile_loop_ms_sum += double(p0 - app.last_present_start) * 1000.0 / double(f);
     app.last_present_start = p0;
@@ -399,37 +374,36 @@ void main_loop_pass(frontend_app& app) {
     }
     // Scripted runs end after exactly N game frames, or N passes without a game.
     if (app.frames_limit > 0 &&
-        (frames_limit_reached(app) || (!app.running && app.loop_passes >= uint64_t(app.frames_limit)))) {
+        (app_frames_limit_reached(app) || (!app.running && app.loop_passes >= uint64_t(app.frames_limit)))) {
         app.quit = true;
         return;
     }
-    if (app.menu_open || !app.running) {
-        SDL_Delay(8);
-    } else if (!app.settings.vsync) {
-        double wait = app.frame_period_ms - app.pacing_accumulator - 1.0;
-        if (wait > 1.0) SDL_Delay(Uint32(wait));
-    }
+    if (uint32_t sleep = app_pass_sleep_ms(app)) SDL_Delay(sleep);
 }
 
-static void load_state_file(frontend_app& app) {
+// Loads the --state file into the machine; false with the reason when it was refused.
+static bool load_state_file(frontend_app& app, char* err, size_t err_size) {
     size_t size = 0;
     unsigned char* data = read_file(app.cli.state, &size);
     if (!data) {
-        log_printf("--state %s rejected: %s", app.cli.state, "cannot read file");
-        return;
-    }
-    char err[200] = "";
-    size_t blob_size = 0;
-    const uint8_t* blob = state_parse(data, size, app.game, nullptr, &blob_size, err, sizeof err);
-    if (blob && app.game->load_state && app.game->load_state(blob, blob_size, err, sizeof err)) {
-        app_resume_after_load(app);
-        slots_refresh(app.slots, app.renderer, app.paths.states_dir, app.game);
-        app.slots_stale = false;
-    } else {
-        if (!err[0]) str_copy(err, sizeof err, "the game refused the state");
+        str_copy(err, err_size, "cannot read file");
         log_printf("--state %s rejected: %s", app.cli.state, err);
+        return false;
     }
+    err[0] = 0;
+    size_t blob_size = 0;
+    const uint8_t* blob = state_parse(data, size, app.game, nullptr, &blob_size, err, err_size);
+    bool ok = blob && app.game->load_state && app.game->load_state(blob, blob_size, err, err_size);
     std::free(data);
+    if (!ok) {
+        if (!err[0]) str_copy(err, err_size, "the game refused the state");
+        log_printf("--state %s rejected: %s", app.cli.state, err);
+        return false;
+    }
+    app_resume_after_load(app);
+    slots_refresh(app.slots, app.renderer, app.paths.states_dir, app.game);
+    app.slots_stale = false;
+    return true;
 }
 
 int app_shutdown(frontend_app& app) {
@@ -561,16 +535,25 @@ int app_start(frontend_app& app, const game_descriptor* game, int argc, char** a
     }
     frame_upload(app.picture, app.settings);
 
+    // A refused --state is shown in the error box over the main menu, as
+    // when no game runs at all.
+    char state_error[200] = "";
     if (app.cli.state[0] && app.rom_ready) {
-        load_state_file(app);
-    } else {
-        if (app.cli.no_menu && app.rom_ready) game_start(app);
-        if (!app.running) menu_open(app, PAGE_MAIN);
-        if (app.rom_ready) {
-            slots_refresh(app.slots, app.renderer, app.paths.states_dir, app.game);
-            app.slots_stale = false;
-        }
+        load_state_file(app, state_error, sizeof state_error);
+    } else if (app.cli.state[0]) {
+        str_copy(state_error, sizeof state_error, "no ROM set is loaded");
+        log_printf("--state %s rejected: %s", app.cli.state, state_error);
+    } else if (app.cli.no_menu && app.rom_ready) {
+        game_start(app);
     }
+    if (!app.running) menu_open(app, PAGE_MAIN);
+    if (app.rom_ready && app.slots_stale) {
+        slots_refresh(app.slots, app.renderer, app.paths.states_dir, app.game);
+        app.slots_stale = false;
+    }
+    if (state_error[0])
+        error_box_show(app.menu, "Cannot load state", "%s could not be loaded:\n%s", path_basename(app.cli.state),
+                       state_error);
     app.last_pass_time = app.second_start = SDL_GetPerformanceCounter();
     app.frame_period_ms = app.game->fps > 0 ? 1000.0 / app.game->fps : 1000.0 / 60.0;
     return -1;

@@ -11,6 +11,7 @@
 #include "frontend/audio_out.h"
 #include "frontend/controllers.h"
 #include "frontend/files.h"
+#include "frontend/frame_pacing.h"
 #include "frontend/game_descriptor.h"
 #include "frontend/ini_store.h"
 #include "frontend/input.h"
@@ -106,6 +107,8 @@ struct frontend_app {
     double profile_present_ms_sum;
     int32_t profile_passes;
     uint64_t last_present_start;
+    uint64_t last_present_end;
+    present_probe present_pacing;  // whether presenting waits for the display
 
     uint64_t frame_count;
     int32_t frames_limit;

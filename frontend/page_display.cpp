@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "frontend/frame_pacing.h"
 #include "frontend/page_util.h"
 #include "frontend/pages.h"
 #include "frontend/picture.h"
@@ -22,9 +23,7 @@ const char* label_of(const char* const* labels, int n, int v) { return labels[(v
 void apply_filter(frontend_app& app) {
     if (app.picture.game_texture) picture_apply_filter(app.picture, app.settings.filter);
 }
-void apply_vsync(frontend_app& app) {
-    if (app.renderer) SDL_RenderSetVSync(app.renderer, app.settings.vsync ? 1 : 0);
-}
+void apply_vsync(frontend_app& app) { app_set_vsync(app); }
 
 }  // namespace
 

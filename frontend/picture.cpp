@@ -116,6 +116,7 @@ int frame_upload(picture_output& p, const fe_settings& s) {
         dst[i] = uint32_t(t[(c >> 16) & 0xFF]) << 16 | uint32_t(t[(c >> 8) & 0xFF]) << 8 | t[c & 0xFF] |
                  0xFF000000u;
     }
+    p.uploads++;
     return SDL_UpdateTexture(p.game_texture, nullptr, dst, p.width * 4);
 }
 

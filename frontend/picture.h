@@ -22,6 +22,7 @@ struct picture_output {
     uint8_t colour_table[256] = {};
     int filter = 0;           // the scale mode asked for: 0 nearest, 1 linear
     int filter_applied = -1;  // the scale mode the game texture has (-1 none yet)
+    uint64_t uploads = 0;     // pictures uploaded so far
     bool gamma_dirty = true;              // rebuild the table before the next upload
     SDL_Texture* scanline_texture = nullptr;
     SDL_Texture* mask_texture = nullptr;

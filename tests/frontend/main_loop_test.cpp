@@ -411,3 +411,239 @@ TEST(main_loop, alt_return_toggles_fullscreen_in_the_menu_in_the_game_and_under_
         EXPECT_EQ(run.finish(), 0);
     });
 }
+
+namespace {
+
+// Starts the stand-in game's program with a ROM set in the home folder.
+std::string start_with_rom(app_run& run, const temp_folder& home, std::vector<std::string> more = {}) {
+    const std::string rom = home / "vashmere.zip";
+    test_game::write_rom(rom);
+    std::vector<std::string> args = {"--windowed", "--rom", rom};
+    args.insert(args.end(), more.begin(), more.end());
+    EXPECT_TRUE(run.start(home.path, args, renderer_kind::software, &test_game::descriptor()));
+    return rom;
+}
+
+// Chooses "Yes" in the confirmation on top.
+void answer_yes(app_run& run) {
+    ASSERT_EQ(run.top(), PAGE_CONFIRM);
+    run.press(key_left);
+    run.press(key_return);
+}
+
+}  // namespace
+
+TEST(main_loop, reset_all_settings_resizes_the_window_reopens_the_paused_audio_and_says_so) {
+    temp_folder home("fe_loop");
+    preset(home, "[display]\nwindow_scale = 2\n[audio]\nvolume = 10\n");
+    harness::in_child([&] {
+        app_run run;
+        start_plain(run, home);
+        frontend_app& app = *run.app;
+        int w = 0, h = 0;
+        SDL_GetWindowSize(app.window, &w, &h);
+        ASSERT_EQ(h, 448);
+        ASSERT_EQ(app.settings.volume, 10);
+        auto audio_opens = [&] {
+            const std::string log = run.log();
+            int n = 0;
+            for (size_t at = 0; (at = log.find("] audio: 48000 Hz", at)) != std::string::npos; at++) n++;
+            return n;
+        };
+        ASSERT_EQ(audio_opens(), 1);
+        open_main_row(run, 9);  // Extras
+        app.menu.cursor[PAGE_EXTRAS] = 9;  // Reset All Settings
+        run.press(key_return);
+        answer_yes(run);
+        EXPECT_EQ(app.settings.volume, 80);
+        EXPECT_EQ(app.settings.window_scale, 3);
+        SDL_GetWindowSize(app.window, &w, &h);
+        EXPECT_EQ(w, 896);
+        EXPECT_EQ(h, 672);
+        EXPECT_NE(app.audio.device, 0u);
+        EXPECT_EQ(audio_opens(), 2) << "the audio output is opened again";
+        EXPECT_EQ(SDL_GetAudioDeviceStatus(app.audio.device), SDL_AUDIO_PAUSED) << "and paused under the menu";
+        EXPECT_TRUE(toast_is(run, "All settings restored")) << app.menu.toast.text;
+        EXPECT_TRUE(contains(get(app.paths.settings_file), "window_scale = 3"));
+        EXPECT_TRUE(run.shown(PAGE_EXTRAS));
+        EXPECT_EQ(run.finish(), 0);
+    });
+}
+
+TEST(main_loop, state_file_given_at_start) {
+    temp_folder home("fe_loop");
+    harness::in_child([&] {
+        std::string slot;
+        {
+            app_run first;
+            start_with_rom(first, home, {"--no-menu"});
+            ASSERT_TRUE(first.pass_until([&] { return test_game::machine.frames >= 7; }, 400));
+            first.press(key_f5);
+            ASSERT_TRUE(toast_is(first, "Saved to slot 1"));
+            char p[fe_path_max];
+            ASSERT_TRUE(slot_path(first.app->paths.states_dir, first.app->game, 1, p, sizeof p));
+            slot = p;
+            EXPECT_EQ(first.finish(), 0);
+        }
+        put(home / "junk.fest", "not a save state at all");
+        {
+            // A good one: the game runs from it, no menu.
+            app_run run;
+            start_with_rom(run, home, {"--state", slot});
+            EXPECT_TRUE(run.app->running);
+            EXPECT_FALSE(run.app->menu_open);
+            EXPECT_GE(test_game::machine.frames, 7u);
+            run.pass(3);
+            EXPECT_TRUE(run.app->running);
+            EXPECT_EQ(run.finish(), 0);
+        }
+        struct refused {
+            std::string file, reason;
+        } cases[] = {{home / "junk.fest", "file is truncated"}, {home / "none.fest", "cannot read file"}};
+        for (const refused& c : cases) {
+            // A refused one: the reason in the error box over the main menu.
+            app_run run;
+            start_with_rom(run, home, {"--state", c.file});
+            EXPECT_FALSE(run.app->running);
+            run.pass();
+            ASSERT_TRUE(run.shown(PAGE_ERROR)) << c.file;
+            EXPECT_EQ(run.app->menu.depth, 2);
+            EXPECT_EQ(run.app->menu.page_stack[0], PAGE_MAIN);
+            EXPECT_TRUE(contains(run.app->menu.error_box.text, c.reason)) << run.app->menu.error_box.text;
+            EXPECT_TRUE(contains(run.log(), "--state " + c.file + " rejected: " + c.reason)) << run.log();
+            run.press(key_escape);  // closes the box
+            EXPECT_TRUE(run.shown(PAGE_MAIN));
+            run.press(key_escape);  // no game: the main menu stays, no Paused page
+            EXPECT_TRUE(run.shown(PAGE_MAIN));
+            EXPECT_EQ(run.finish(), 0);
+        }
+        {
+            // Without a ROM set the state cannot be loaded, and the user is told.
+            temp_folder empty("fe_loop");
+            app_run run;
+            start_plain(run, empty, {"--windowed", "--state", slot});
+            run.pass();
+            ASSERT_TRUE(run.shown(PAGE_ERROR));
+            EXPECT_EQ(run.app->menu.page_stack[0], PAGE_MAIN);
+            EXPECT_TRUE(contains(run.app->menu.error_box.text, "no ROM set is loaded")) << run.app->menu.error_box.text;
+            EXPECT_EQ(run.finish(), 0);
+        }
+    });
+}
+
+TEST(main_loop, the_slot_list_is_read_when_a_page_needs_it_not_during_play) {
+    temp_folder home("fe_loop");
+    harness::in_child([&] {
+        app_run run;
+        start_with_rom(run, home, {"--no-menu"});
+        frontend_app& app = *run.app;
+        EXPECT_FALSE(app.slots_stale);
+        EXPECT_EQ(app.slots[1].present, 0);
+        run.press(key_f5);
+        ASSERT_TRUE(toast_is(run, "Saved to slot 1"));
+        const uint64_t at = app.frame_count;
+        ASSERT_TRUE(run.pass_until([&] { return app.frame_count >= at + 4; }, 400));
+        EXPECT_TRUE(app.slots_stale) << "no slot file is read while the game runs";
+        EXPECT_EQ(app.slots[1].present, 0);
+        run.press(key_escape);
+        ASSERT_TRUE(run.shown(PAGE_PAUSE));
+        app.menu.cursor[PAGE_PAUSE] = 3;  // Load State
+        run.press(key_return);
+        ASSERT_TRUE(run.shown(PAGE_LOAD_STATE));
+        run.pass();  // the page's first frame
+        EXPECT_FALSE(app.slots_stale);
+        EXPECT_EQ(app.slots[1].present, 1);
+        EXPECT_EQ(app.slots[1].usable, 1);
+        EXPECT_EQ(run.finish(), 0);
+    });
+}
+
+TEST(main_loop, a_dropped_file_is_checked_and_its_question_shown) {
+    temp_folder home("fe_loop");
+    harness::in_child([&] {
+        app_run run;
+        const std::string rom = start_with_rom(run, home);
+        frontend_app& app = *run.app;
+        test_game::write_rom(home / "other.zip");
+        put(home / "notes.txt", "no ROM set");
+
+        // In the menu, without a game: a bad file says why, a good one loads.
+        run.drop(home / "notes.txt");
+        run.pass();
+        ASSERT_TRUE(run.shown(PAGE_ERROR));
+        EXPECT_STREQ(app.menu.error_box.title, "ROM not usable");
+        EXPECT_TRUE(contains(app.menu.error_box.text, "notes.txt")) << app.menu.error_box.text;
+        run.press(key_return);
+        EXPECT_TRUE(run.shown(PAGE_ROM_SELECTION));
+        run.press(key_escape);
+        ASSERT_TRUE(run.shown(PAGE_MAIN));
+        run.drop(home / "other.zip");
+        run.pass();
+        EXPECT_TRUE(app.rom_ready);
+        EXPECT_STREQ(app.rom_path, (home / "other.zip").c_str());
+        EXPECT_TRUE(toast_is(run, "ROM ready: other.zip")) << app.menu.toast.text;
+        EXPECT_TRUE(run.shown(PAGE_MAIN));
+        EXPECT_EQ(app.menu.depth, 1);
+
+        // During play: the menu opens with the question in sight.
+        app.menu.cursor[PAGE_MAIN] = 0;  // Start Game
+        run.press(key_return);
+        ASSERT_TRUE(app.running);
+        ASSERT_FALSE(app.menu_open);
+        run.drop(rom);
+        run.pass();
+        ASSERT_TRUE(run.shown(PAGE_CONFIRM));
+        EXPECT_EQ(app.menu.dialog.action, CONFIRM_SWITCH_ROM);
+        EXPECT_STREQ(app.menu.dialog.message, "Switch to vashmere.zip? The current game will end.");
+        EXPECT_EQ(app.menu.page_stack[0], PAGE_PAUSE);
+        run.press(key_escape);  // "No" by back: the question goes, the menu stays
+        EXPECT_TRUE(run.shown(PAGE_ROM_SELECTION));
+        EXPECT_TRUE(app.running);
+        run.drop(rom);
+        run.pass();
+        answer_yes(run);
+        EXPECT_FALSE(app.running);
+        EXPECT_STREQ(app.rom_path, rom.c_str());
+        EXPECT_TRUE(toast_is(run, "ROM ready: vashmere.zip")) << app.menu.toast.text;
+        EXPECT_TRUE(run.shown(PAGE_MAIN));
+        EXPECT_EQ(app.menu.depth, 1);
+
+        // With every place of the page stack taken the file is still checked.
+        for (int i = 1; i < menu_stack_size; i++) menu_push(app.menu, PAGE_ABOUT);
+        ASSERT_EQ(app.menu.depth, menu_stack_size);
+        run.drop(home / "notes.txt");
+        run.pass();
+        EXPECT_TRUE(run.shown(PAGE_ERROR));
+        EXPECT_STREQ(app.menu.error_box.title, "ROM not usable");
+        EXPECT_EQ(run.finish(), 0);
+    });
+}
+
+TEST(main_loop, with_vsync_on_and_a_present_that_does_not_wait_the_loop_sleeps_to_the_frame_time) {
+    // The offscreen driver's present returns at once, though it reports a 60 Hz display.
+    for (const char* pacing : {"0", "1"}) {
+        temp_folder home("fe_loop");
+        preset(home, std::string("[display]\nvsync = 1\npacing = ") + pacing + "\n");
+        harness::in_child([&] {
+            app_run run;
+            start_with_rom(run, home, {"--no-menu"});
+            frontend_app& app = *run.app;
+            ASSERT_EQ(app.settings.vsync, 1);
+            ASSERT_TRUE(run.pass_until([&] { return app.present_pacing.done; }, 60));
+            EXPECT_FALSE(app.present_pacing.paces) << "the present was measured as not waiting";
+            const uint64_t f0 = app.frame_count, u0 = app.picture.uploads, t0 = SDL_GetPerformanceCounter();
+            int passes = 0;
+            while (app.frame_count < f0 + 20 && passes < 4000) {
+                run.pass();
+                passes++;
+            }
+            const double elapsed_ms = double(SDL_GetPerformanceCounter() - t0) * 1000.0 / double(app.counter_frequency);
+            const uint64_t frames = app.frame_count - f0;
+            ASSERT_GE(frames, 20u);
+            EXPECT_LE(passes, int(2 * frames + 5)) << "passes that sleep to the frame time, pacing " << pacing;
+            EXPECT_LE(app.picture.uploads - u0, frames) << "a picture is uploaded only after a frame ran";
+            EXPECT_LE(double(frames), elapsed_ms / app.frame_period_ms + 5) << "never faster than the game's rate";
+            EXPECT_EQ(run.finish(), 0);
+        });
+    }
+}
