@@ -79,8 +79,12 @@ uint32_t app_pass_sleep_ms(const frontend_app& app) {
     if (app.settings.vsync && !app.present_pacing.done) return 0;
     if (app.menu_open || !app.running) return 8;
     if (app_present_paces(app)) return 0;
-    const double wait = app.frame_period_ms - app.pacing_accumulator - 1.0;
-    return wait > 1.0 ? uint32_t(wait) : 0;
+    // To the time the next frame is due, in whole milliseconds and at least
+    // one while it is not due yet: waking early by a fraction of a
+    // millisecond costs one more short nap, never a pass that spins.
+    const double due = app.frame_period_ms - app.pacing_accumulator;
+    if (due <= 0) return 0;
+    return due >= 1.0 ? uint32_t(due) : 1;
 }
 
 void app_pacing_after_present(frontend_app& app, double since_last_present_ms) {

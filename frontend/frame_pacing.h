@@ -36,7 +36,9 @@ bool app_present_paces(const frontend_app& app);
 int app_run_frames(frontend_app& app, double elapsed_ms);
 // Whether --frames has been reached.
 bool app_frames_limit_reached(const frontend_app& app);
-// Milliseconds the pass sleeps (0 none).
+// Milliseconds the pass sleeps (0 none): 8 in a menu or without a game;
+// with a game, nothing while the present waits for the display, else until
+// the next frame is due.
 uint32_t app_pass_sleep_ms(const frontend_app& app);
 // After a pass: feeds the measurement while it runs.
 void app_pacing_after_present(frontend_app& app, double since_last_present_ms);
