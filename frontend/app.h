@@ -55,7 +55,8 @@ uint64_t app_now_ms();
 // Game start and end, the menu over the game.
 void run_game_frame(frontend_app& app);
 void game_start(frontend_app& app);
-void game_end(frontend_app& app, bool autosave);
+// Ends the running game; false when an autosave was asked for and failed.
+bool game_end(frontend_app& app, bool autosave);
 void menu_open(frontend_app& app, int page);
 void menu_close(frontend_app& app);
 // One main-loop pass of stepping back through the rewind ring.
@@ -64,11 +65,16 @@ void app_step_back(frontend_app& app);
 // ROM archive search, loading and choice.
 void rom_find(frontend_app& app);
 bool rom_load(frontend_app& app, const char* path);
+// Whether a path names a regular file; otherwise the reason, said plainly
+// ("... was not found.", "... is a folder, not a ROM archive.", "... is not a
+// regular file."), before any loader opens it.
+bool rom_path_usable(const char* path, char* reason, size_t reason_size);
 void rom_choose(frontend_app& app, const char* path);
 // The NVRAM file of the loaded set: "<nvram>/<id>-<FINGERPRINT>.nv".
 bool nvram_path(const frontend_app& app, char* out, size_t out_size);
-// Writes the NVRAM file when it is missing or the image changed.
-void nvram_save(frontend_app& app);
+// Writes the NVRAM file when it is missing or the image changed; false when
+// that write failed.
+bool nvram_save(frontend_app& app);
 
 // Composes and presents one output frame.
 void present_frame(frontend_app& app);

@@ -39,7 +39,7 @@ static void confirm_action_run(void* user, const dialog_state& d) {
         }
         break;
     case CONFIRM_EXIT:
-        if (app.running) game_end(app, app.settings.autosave_exit != 0);
+        if (app.running && !game_end(app, app.settings.autosave_exit != 0)) app.exit_autosave_failed = true;
         app.quit = true;
         break;
     case CONFIRM_MAIN_MENU:

@@ -20,6 +20,7 @@
 #include "frontend/screenshot.h"
 #include "frontend/state_container.h"
 #include "frontend/text.h"
+#include "frontend/window_size.h"
 
 // The per-user folder name made from the title: characters a file name
 // cannot hold become "_", a colon becomes " -" (only "-" after a space).
@@ -39,7 +40,9 @@ static void folder_name_from_title(const char* title, char* out, size_t out_size
     if (!out[0]) str_copy(out, out_size, "game");
 }
 
-static bool choose_data_folder(frontend_app& app) {
+// Chooses and makes the data folder and its subfolders. When the per-user
+// folder cannot be had, the executable's folder is used and `notice` says so.
+static bool choose_data_folder(frontend_app& app, char* notice, size_t notice_size) {
     if (char* base = SDL_GetBasePath()) {
         str_copy(app.base_path, sizeof app.base_path, base);
         SDL_free(base);
@@ -59,13 +62,19 @@ static bool choose_data_folder(frontend_app& app) {
             SDL_free(pref);
         } else {
             str_copy(app.paths.data_dir, sizeof app.paths.data_dir, app.base_path);
+            std::snprintf(notice, notice_size,
+                          "The per-user data folder could not be made (%s). Settings, save states and the log "
+                          "are kept in %s instead.",
+                          SDL_GetError(), app.base_path[0] ? app.base_path : "the current folder");
         }
     }
     // Without a trailing "/" the log line and the joined paths read cleanly.
     size_t len = std::strlen(app.paths.data_dir);
     while (len > 1 && app.paths.data_dir[len - 1] == '/') app.paths.data_dir[--len] = 0;
     if (!app.paths.data_dir[0]) str_copy(app.paths.data_dir, sizeof app.paths.data_dir, ".");
-    make_dirs(app.paths.data_dir);
+    if (!make_dirs(app.paths.data_dir) && !notice[0])
+        std::snprintf(notice, notice_size, "The data folder %s cannot be made: settings and save states will not be kept.",
+                      app.paths.data_dir);
     fe_paths& p = app.paths;
     bool ok = path_join(p.settings_file, sizeof p.settings_file, p.data_dir, "settings.ini") &&
               path_join(p.states_dir, sizeof p.states_dir, p.data_dir, "states") &&
@@ -83,11 +92,7 @@ static bool choose_data_folder(frontend_app& app) {
 }
 
 void app_window_size(const frontend_app& app, int scale, int* w, int* h) {
-    int hh = scale * app.game->height;
-    int ww = int(hh * app.game->aspect + 0.5);
-    if (app.settings.rotation & 1) std::swap(ww, hh);
-    *w = ww;
-    *h = hh;
+    window_size_for_scale(scale, app.game->height, app.game->aspect, app.settings.rotation, w, h);
 }
 
 void app_toggle_fullscreen(frontend_app& app, bool write_settings) {
@@ -159,7 +164,7 @@ static void handle_event(frontend_app& app, const SDL_Event& ev) {
     bool shown = menu_shown(app);
     switch (ev.type) {
     case SDL_QUIT:
-        if (app.running) game_end(app, app.settings.autosave_exit != 0);
+        if (app.running && !game_end(app, app.settings.autosave_exit != 0)) app.exit_autosave_failed = true;
         app.quit = true;
         return;
     case SDL_CONTROLLERDEVICEADDED:
@@ -406,14 +411,9 @@ static bool load_state_file(frontend_app& app, char* err, size_t err_size) {
     return true;
 }
 
-int app_shutdown(frontend_app& app) {
-    if (app.exit_screenshot_path[0] && !app.picture.frame_xrgb.empty())
-        picture_write_png(app.picture, 0, app.exit_screenshot_path);
-    log_printf("exit: %llu frames, %d audio underruns, %d drops", (unsigned long long)app.frame_count,
-               app.audio.underruns, app.audio.drops);
-    if (app.paths.settings_file[0]) app_write_settings(app);
-    nvram_save(app);
-    movie_stop(&app.movie, &app.notify);
+// Releases everything start-up made, in reverse order, and shuts SDL down;
+// writes no file.
+static void release_all(frontend_app& app) {
     rewind_free(&app.rewind);
     slots_release(app.slots);
     audio_close(app.audio);
@@ -434,12 +434,38 @@ int app_shutdown(frontend_app& app) {
     ini_free(&app.store);
     log_close();
     SDL_Quit();
-    return 0;
 }
 
+int app_shutdown(frontend_app& app) {
+    if (app.exit_screenshot_path[0] && !app.picture.frame_xrgb.empty())
+        picture_write_png(app.picture, 0, app.exit_screenshot_path);
+    log_printf("exit: %llu frames, %d audio underruns, %d drops", (unsigned long long)app.frame_count,
+               app.audio.underruns, app.audio.drops);
+    // What could not be written back is said (the log lines also go to
+    // standard error) and makes the exit code 1.
+    bool lost = false;
+    if (app.exit_autosave_failed) {
+        log_printf("exit: the game could not be autosaved (see above)");
+        lost = true;
+    }
+    if (app.paths.settings_file[0] && !app_write_settings(app)) {
+        log_printf("exit: the settings could not be saved to %s", app.paths.settings_file);
+        lost = true;
+    }
+    if (!nvram_save(app)) {
+        log_printf("exit: the NVRAM file could not be written (see above)");
+        lost = true;
+    }
+    movie_stop(&app.movie, &app.notify);
+    release_all(app);
+    return lost ? 1 : 0;
+}
+
+// A failed start-up: the reason in the log, everything made so far released,
+// nothing written.
 static int fail_start(frontend_app& app, const char* format, const char* detail) {
     log_printf(format, detail);
-    app_shutdown(app);
+    release_all(app);
     return 1;
 }
 
@@ -460,9 +486,11 @@ int app_start(frontend_app& app, const game_descriptor* game, int argc, char** a
         std::fprintf(stderr, "SDL_Init failed: %s\n", SDL_GetError());
         return 1;
     }
-    choose_data_folder(app);
+    char folder_notice[fe_path_max + 256] = "";
+    choose_data_folder(app, folder_notice, sizeof folder_notice);
     log_open(app.paths.log_file);
     log_printf("%s starting; data folder %s", app.game->title, app.paths.data_dir);
+    if (folder_notice[0]) log_printf("%s", folder_notice);
     app_connect_hooks(app);
 
     profile_places places{app.cli.profile[0] ? app.cli.profile : nullptr, app.paths.data_dir,
@@ -476,8 +504,8 @@ int app_start(frontend_app& app, const game_descriptor* game, int argc, char** a
     if (!app.features[FEATURE_REWIND]) app.settings.rewind = 0;
     if (app.cli.rotate >= 0) app.settings.rotation = app.cli.rotate & 3;
     if (app.cli.fullscreen >= 0) app.settings.fullscreen = app.cli.fullscreen;
+    // Not held to the menu's 1-8: the desktop-fit rule below bounds the window.
     if (app.cli.scale > 0) app.settings.window_scale = app.cli.scale;
-    settings_clamp(&app.settings);
     if (app.current_slot < 1 || app.current_slot > 10) app.current_slot = 1;
     app.frames_limit = app.cli.frames;
     str_copy(app.exit_screenshot_path, sizeof app.exit_screenshot_path, app.cli.screenshot);
@@ -485,18 +513,12 @@ int app_start(frontend_app& app, const game_descriptor* game, int argc, char** a
     app.counter_frequency = SDL_GetPerformanceFrequency();
     app.picture.gamma_dirty = true;
 
+    SDL_DisplayMode desk;
+    if (SDL_GetDesktopDisplayMode(0, &desk) == 0 && desk.w > 0 && desk.h > 0)
+        app.settings.window_scale = scale_fitting_desktop(app.settings.window_scale, app.game->height,
+                                                          app.game->aspect, app.settings.rotation, desk.w, desk.h);
     int w, h;
     app_window_size(app, app.settings.window_scale, &w, &h);
-    SDL_DisplayMode desk;
-    if (SDL_GetDesktopDisplayMode(0, &desk) == 0 && desk.w > 0 && desk.h > 0) {
-        bool lowered = false;
-        while ((w >= desk.w - 39 || h >= desk.h - 79) && app.settings.window_scale > 1) {
-            app.settings.window_scale--;
-            app_window_size(app, app.settings.window_scale, &w, &h);
-            lowered = true;
-        }
-        (void)lowered;
-    }
     if (app.cli.window_w >= 320 && app.cli.window_h >= 240) {
         w = app.cli.window_w;
         h = app.cli.window_h;
@@ -524,10 +546,15 @@ int app_start(frontend_app& app, const game_descriptor* game, int argc, char** a
     controllers_open(&app.controllers);
     audio_open(app.audio, app.settings, app.game->audio_rate, &app.menu.toast);
 
+    // A path from the command line or the search is remembered only once it
+    // loaded: one that fails leaves the stored rom setting as it was.
+    char stored_rom[fe_path_max];
+    str_copy(stored_rom, sizeof stored_rom, app.rom_path);
     if (app.cli.rom[0]) str_copy(app.rom_path, sizeof app.rom_path, app.cli.rom);
     rom_find(app);
     if (app.rom_path[0]) {
         if (rom_load(app, app.rom_path)) app_write_settings(app);
+        else str_copy(app.rom_path, sizeof app.rom_path, stored_rom);
     } else {
         std::snprintf(app.status_message, sizeof app.status_message,
                       "No ROM selected. Choose ROM Selection and pick %s.",
@@ -551,6 +578,7 @@ int app_start(frontend_app& app, const game_descriptor* game, int argc, char** a
         slots_refresh(app.slots, app.renderer, app.paths.states_dir, app.game);
         app.slots_stale = false;
     }
+    if (folder_notice[0]) error_box_show(app.menu, "Data folder", "%s", folder_notice);
     if (state_error[0])
         error_box_show(app.menu, "Cannot load state", "%s could not be loaded:\n%s", path_basename(app.cli.state),
                        state_error);

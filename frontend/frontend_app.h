@@ -140,6 +140,8 @@ struct frontend_app {
 
     // NVRAM file bookkeeping: the image differs from the file, or no file exists yet.
     bool nvram_dirty;
+    // The autosave of the game ended by quitting could not be written.
+    bool exit_autosave_failed;
 
     // The gadget the placement page edits.
     int32_t gadget_slot;

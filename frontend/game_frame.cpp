@@ -95,16 +95,19 @@ void game_start(frontend_app& app) {
     app.pacing_accumulator = 0;
 }
 
-void game_end(frontend_app& app, bool autosave) {
+bool game_end(frontend_app& app, bool autosave) {
     nvram_save(app);
+    bool saved = true;
     if (app.running && autosave && app.features[FEATURE_SAVE_STATES]) {
-        slot_save(app.paths.states_dir, app.game, app.picture.frame_xrgb.data(), app.frame_count, 0, &app.notify);
+        saved = slot_save(app.paths.states_dir, app.game, app.picture.frame_xrgb.data(), app.frame_count, 0,
+                          &app.notify);
         app.slots_stale = true;
     }
     movie_stop(&app.movie, &app.notify);
     app.running = false;
     app_clear_game_inputs(app);
     audio_flush(app.audio);
+    return saved;
 }
 
 void menu_open(frontend_app& app, int page) {

@@ -74,9 +74,8 @@ void page_apply_window(frontend_app& app) {
     SDL_SetWindowFullscreen(app.window, app.settings.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
     present_probe_restart(app.present_pacing);
     if (app.settings.fullscreen) return;
-    int h = app.settings.window_scale * app.game->height;
-    int w = int(h * app.game->aspect + 0.5);
-    if (app.settings.rotation & 1) std::swap(w, h);
+    int w = 0, h = 0;
+    app_window_size(app, app.settings.window_scale, &w, &h);
     SDL_SetWindowSize(app.window, w, h);
 }
 

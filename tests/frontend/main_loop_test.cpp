@@ -3,6 +3,8 @@
 // the confirmations of the pages and the pacing of the loop.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <string>
 
@@ -646,4 +648,99 @@ TEST(main_loop, with_vsync_on_and_a_present_that_does_not_wait_the_loop_sleeps_t
             EXPECT_EQ(run.finish(), 0);
         });
     }
+}
+
+TEST(main_loop, a_failed_start_writes_no_file) {
+    temp_folder home("fe_loop");
+    preset(home, "[display]\nwindow_scale = 2\n");
+    const std::string ini = settings_dir(home) + "/settings.ini";
+    harness::in_child([&] {
+        // A picture larger than any texture: the picture buffers cannot be made.
+        game_descriptor huge = test_game::descriptor();
+        huge.width = 100000;
+        app_run run;
+        EXPECT_FALSE(run.start(home.path, {"--windowed"}, renderer_kind::software, &huge));
+        EXPECT_EQ(run.start_code, 1);
+        EXPECT_EQ(SDL_WasInit(0), 0u) << "SDL is shut down";
+        const std::string log = get(settings_dir(home) + "/frontend.log");
+        EXPECT_TRUE(contains(log, "out of memory")) << log;
+        EXPECT_FALSE(contains(log, "exit:")) << log;
+    });
+    EXPECT_EQ(get(ini), "[display]\nwindow_scale = 2\n") << "settings.ini is left as it was";
+}
+
+TEST(main_loop, a_rom_path_that_cannot_be_opened_is_not_remembered) {
+    temp_folder home("fe_loop");
+    test_game::write_rom(home / "stored.zip");
+    fs::create_directories(home / "folder.zip");
+    ASSERT_EQ(mkfifo((home / "pipe.zip").c_str(), 0600), 0);
+    struct row {
+        std::string path, reason;
+    } rows[] = {
+        {home / "missing.zip", home / "missing.zip was not found."},
+        {home / "folder.zip", home / "folder.zip is a folder, not a ROM archive."},
+        {home / "pipe.zip", home / "pipe.zip is not a regular file."},
+    };
+    for (const row& r : rows) {
+        // The stored set is gone for the time of the run, so nothing else loads.
+        preset(home, "[paths]\nrom = " + (home / "stored.zip") + "\n");
+        fs::rename(home / "stored.zip", home / "away.zip");
+        harness::in_child([&] {
+            app_run run;
+            ASSERT_TRUE(run.start(home.path, {"--windowed", "--rom", r.path}, renderer_kind::software,
+                                  &test_game::descriptor()));
+            EXPECT_FALSE(run.app->rom_ready);
+            EXPECT_STREQ(run.app->status_message, r.reason.c_str());
+            EXPECT_TRUE(contains(run.log(), "ROM " + r.path + " rejected: " + r.reason)) << run.log();
+            run.pass();
+            EXPECT_EQ(run.finish(), 0);
+        });
+        fs::rename(home / "away.zip", home / "stored.zip");
+        EXPECT_TRUE(contains(get(settings_dir(home) + "/settings.ini"), "rom = " + (home / "stored.zip")))
+            << r.path;
+    }
+    // A path that loads is remembered.
+    harness::in_child([&] {
+        app_run run;
+        test_game::write_rom(home / "good.zip");
+        ASSERT_TRUE(run.start(home.path, {"--windowed", "--rom", home / "good.zip"}, renderer_kind::software,
+                              &test_game::descriptor()));
+        EXPECT_TRUE(run.app->rom_ready);
+        EXPECT_EQ(run.finish(), 0);
+    });
+    EXPECT_TRUE(contains(get(settings_dir(home) + "/settings.ini"), "rom = " + (home / "good.zip")));
+}
+
+TEST(main_loop, what_cannot_be_written_at_exit_is_said_and_fails_the_exit_code) {
+    temp_folder home("fe_loop");
+    harness::in_child([&] {
+        app_run run;
+        start_with_rom(run, home, {"--no-menu"});
+        frontend_app& app = *run.app;
+        ASSERT_TRUE(app.running);
+        ASSERT_EQ(app.settings.autosave_exit, 1);
+        // A file where the states folder was, a folder where the settings
+        // file's temporary goes: neither the autosave nor settings.ini can be written.
+        fs::remove_all(app.paths.states_dir);
+        put(app.paths.states_dir, "in the way");
+        fs::create_directories(std::string(app.paths.settings_file) + ".tmp");
+        run.quit();
+        run.pass();
+        EXPECT_TRUE(app.quit);
+        EXPECT_EQ(run.finish(), 1);
+        const std::string log = get(settings_dir(home) + "/frontend.log");
+        EXPECT_TRUE(contains(log, "exit: the game could not be autosaved")) << log;
+        EXPECT_TRUE(contains(log, "exit: the settings could not be saved to " + settings_dir(home) + "/settings.ini"))
+            << log;
+    });
+    // Everything writable: exit code 0.
+    harness::in_child([&] {
+        temp_folder fine("fe_loop");
+        app_run run;
+        start_with_rom(run, fine, {"--no-menu"});
+        run.quit();
+        run.pass();
+        EXPECT_EQ(run.finish(), 0);
+        EXPECT_TRUE(fs::exists(settings_dir(fine) + "/states"));
+    });
 }
