@@ -744,3 +744,185 @@ TEST(main_loop, what_cannot_be_written_at_exit_is_said_and_fails_the_exit_code) 
         EXPECT_TRUE(fs::exists(settings_dir(fine) + "/states"));
     });
 }
+
+namespace {
+
+// Puts the cursor of the page on top on a row, lets the list scroll to it
+// and presses Return.
+void choose_row(app_run& run, int row) {
+    run.app->menu.cursor[run.top()] = row;
+    run.pass();
+    run.press(key_return);
+}
+
+// Opens the Pause page over the running game.
+void pause_menu(app_run& run) {
+    ASSERT_TRUE(run.app->running);
+    ASSERT_FALSE(run.app->menu_open);
+    run.press(key_escape);
+    ASSERT_TRUE(run.shown(PAGE_PAUSE));
+}
+
+void run_frames(app_run& run, uint64_t n) {
+    const uint64_t at = run.app->frame_count;
+    ASSERT_TRUE(run.pass_until([&] { return run.app->frame_count >= at + n; }, 600));
+}
+
+}  // namespace
+
+TEST(main_loop, every_confirmation_of_the_pages_runs_its_action) {
+    temp_folder home("fe_loop");
+    harness::in_child([&] {
+        app_run run;
+        start_with_rom(run, home, {"--no-menu"});
+        frontend_app& app = *run.app;
+        char slot1[fe_path_max], autosave[fe_path_max];
+        ASSERT_TRUE(slot_path(app.paths.states_dir, app.game, 1, slot1, sizeof slot1));
+        ASSERT_TRUE(slot_path(app.paths.states_dir, app.game, 0, autosave, sizeof autosave));
+        run_frames(run, 5);
+
+        // Pause, Save State, slot 1 (empty): saved at once, back in the game.
+        pause_menu(run);
+        choose_row(run, 2);
+        ASSERT_TRUE(run.shown(PAGE_SAVE_STATE));
+        run.pass();
+        choose_row(run, 0);
+        EXPECT_TRUE(fs::exists(slot1));
+        EXPECT_FALSE(app.menu_open);
+        const uint32_t saved_frames = test_game::machine.frames;
+
+        // CONFIRM_SAVE_SLOT: slot 1 again asks; "No" keeps the file, "Yes" writes it.
+        run_frames(run, 5);
+        pause_menu(run);
+        choose_row(run, 2);
+        run.pass();
+        choose_row(run, 0);
+        ASSERT_EQ(run.top(), PAGE_CONFIRM);
+        EXPECT_EQ(app.menu.dialog.action, CONFIRM_SAVE_SLOT);
+        run.press(key_return);  // "No" is selected first
+        EXPECT_TRUE(run.shown(PAGE_SAVE_STATE));
+        choose_row(run, 0);
+        answer_yes(run);
+        EXPECT_FALSE(app.menu_open) << "saved from the Pause page: back to the game";
+        EXPECT_EQ(app.current_slot, 1);
+
+        // CONFIRM_LOAD_SLOT from the Load State page.
+        run_frames(run, 5);
+        pause_menu(run);
+        choose_row(run, 3);
+        ASSERT_TRUE(run.shown(PAGE_LOAD_STATE));
+        run.pass();
+        choose_row(run, 1);  // slot 1 (row 0 is the autosave)
+        ASSERT_EQ(run.top(), PAGE_CONFIRM);
+        EXPECT_EQ(app.menu.dialog.action, CONFIRM_LOAD_SLOT);
+        EXPECT_STREQ(app.menu.dialog.message, "Load Slot 1  *? Unsaved progress will be lost.");
+        answer_yes(run);
+        EXPECT_FALSE(app.menu_open);
+        EXPECT_TRUE(toast_is(run, "Loaded slot 1")) << app.menu.toast.text;
+        EXPECT_GT(test_game::machine.frames, saved_frames) << "slot 1 holds the second save";
+
+        // CONFIRM_RESTART from the Pause page.
+        const int resets = test_game::machine.resets;
+        pause_menu(run);
+        choose_row(run, 1);
+        EXPECT_EQ(app.menu.dialog.action, CONFIRM_RESTART);
+        answer_yes(run);
+        EXPECT_EQ(test_game::machine.resets, resets + 1);
+        EXPECT_EQ(app.frame_count, 0u);
+        EXPECT_FALSE(app.menu_open);
+
+        // CONFIRM_DEFAULT_CONTROLS from the Controls page.
+        pause_menu(run);
+        app.bindings[0].key = 4;
+        app.settings.deadzone = 55;
+        choose_row(run, 6);
+        ASSERT_TRUE(run.shown(PAGE_CONTROLS));
+        choose_row(run, 4 + 27);  // after the 27 inputs
+        EXPECT_EQ(app.menu.dialog.action, CONFIRM_DEFAULT_CONTROLS);
+        answer_yes(run);
+        EXPECT_EQ(app.bindings[0].key, 82);
+        EXPECT_EQ(app.settings.deadzone, 30);
+        EXPECT_TRUE(toast_is(run, "Default controls restored"));
+        EXPECT_TRUE(run.shown(PAGE_CONTROLS));
+        run.press(key_escape);
+        run.press(key_escape);
+        ASSERT_FALSE(app.menu_open);
+
+        // CONFIRM_PLAY_MOVIE: record a few frames, stop, play the latest.
+        pause_menu(run);
+        choose_row(run, 8);
+        ASSERT_TRUE(run.shown(PAGE_EXTRAS));
+        choose_row(run, 5);  // Record Input Movie
+        EXPECT_FALSE(app.menu_open);
+        EXPECT_TRUE(contains(app.movie.status, "REC movie-")) << app.movie.status;
+        run_frames(run, 6);
+        pause_menu(run);
+        choose_row(run, 8);
+        choose_row(run, 5);  // Stop Recording
+        EXPECT_TRUE(toast_is(run, "Recording saved"));
+        choose_row(run, 6);  // Play Latest Movie
+        ASSERT_EQ(run.top(), PAGE_CONFIRM);
+        EXPECT_EQ(app.menu.dialog.action, CONFIRM_PLAY_MOVIE);
+        answer_yes(run);
+        EXPECT_FALSE(app.menu_open);
+        EXPECT_TRUE(contains(app.movie.status, "PLAY movie-")) << app.movie.status;
+        run_frames(run, 10);
+        EXPECT_FALSE(movie_playing(&app.movie)) << "the recorded words ran out";
+
+        // CONFIRM_DELETE_SLOT on the Load State page.
+        pause_menu(run);
+        choose_row(run, 3);
+        run.pass();
+        app.menu.cursor[PAGE_LOAD_STATE] = 1;
+        run.press(76);  // Delete
+        ASSERT_EQ(run.top(), PAGE_CONFIRM);
+        EXPECT_EQ(app.menu.dialog.action, CONFIRM_DELETE_SLOT);
+        EXPECT_STREQ(app.menu.dialog.message, "Delete slot 1?");
+        answer_yes(run);
+        EXPECT_FALSE(fs::exists(slot1));
+        run.pass();
+        EXPECT_EQ(app.slots[1].present, 0);
+        run.press(key_escape);
+        run.press(key_escape);
+
+        // CONFIRM_NEW_GAME from the main menu while the game runs.
+        ASSERT_FALSE(app.menu_open);
+        pause_menu(run);
+        choose_row(run, 9);  // Return to Main Menu
+        EXPECT_EQ(app.menu.dialog.action, CONFIRM_MAIN_MENU);
+        run.press(key_escape);  // back out of the question
+        ASSERT_TRUE(run.shown(PAGE_PAUSE));
+        menu_set_only(app.menu, PAGE_MAIN);
+        run.pass();
+        choose_row(run, 1);  // Start New Game
+        EXPECT_EQ(app.menu.dialog.action, CONFIRM_NEW_GAME);
+        const int resets2 = test_game::machine.resets;
+        answer_yes(run);
+        EXPECT_EQ(test_game::machine.resets, resets2 + 1);
+        EXPECT_FALSE(app.menu_open);
+
+        // CONFIRM_MAIN_MENU: the game ends with its autosave.
+        run_frames(run, 3);
+        pause_menu(run);
+        choose_row(run, 9);
+        answer_yes(run);
+        EXPECT_FALSE(app.running);
+        EXPECT_TRUE(run.shown(PAGE_MAIN));
+        EXPECT_EQ(app.menu.depth, 1);
+        EXPECT_TRUE(fs::exists(autosave));
+        fs::remove(autosave);
+
+        // CONFIRM_EXIT: Continue from the autosave is gone, so start, then exit.
+        choose_row(run, 0);  // Start Game
+        ASSERT_TRUE(app.running);
+        run_frames(run, 3);
+        pause_menu(run);
+        choose_row(run, 10);
+        EXPECT_EQ(app.menu.dialog.action, CONFIRM_EXIT);
+        EXPECT_STREQ(app.menu.dialog.message, "Exit to the desktop? The game will be autosaved.");
+        answer_yes(run);
+        EXPECT_TRUE(app.quit);
+        EXPECT_TRUE(fs::exists(autosave));
+        EXPECT_EQ(run.finish(), 0);
+    });
+}
