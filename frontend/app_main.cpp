@@ -139,6 +139,7 @@ void app_run_hotkey(frontend_app& app, int hotkey) {
     case HOTKEY_FULLSCREEN: app_toggle_fullscreen(app, true); break;
     case HOTKEY_PAUSE:
         app.paused = !app.paused;
+        app.rewinding = false;
         app_clear_game_inputs(app);
         audio_flush(app.audio);
         break;

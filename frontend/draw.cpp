@@ -13,7 +13,7 @@ int g_compound = 0;
 
 void record_fill(SDL_Renderer* r, int x, int y, int w, int h, uint32_t colour) {
     if (!g_recorder || g_compound || w <= 0 || h <= 0) return;
-    draw_record_emit(r, {draw_record::fill_box, x, y, x + w, y + h, colour, nullptr, 0});
+    draw_record_emit(r, {draw_record::fill_box, x, y, x + w, y + h, colour, nullptr, 0, nullptr, 0});
 }
 
 struct compound {
@@ -40,6 +40,7 @@ void draw_record_emit(SDL_Renderer* r, draw_record record) {
     record.x1 += vp.x;
     record.y0 += vp.y;
     record.y1 += vp.y;
+    // The glyph boxes move with the text (the viewport of a text is always the whole output).
     g_recorder(g_recorder_user, record);
 }
 

@@ -16,6 +16,10 @@ struct draw_record {
     uint32_t colour;     // 0xAABBGGRR; a picture counts as opaque
     const char* text;    // the text drawn (only during the call), else null
     int size;            // the text size
+    // A text's glyphs: glyph_count ink boxes of four values (x0, y0, x1, y1),
+    // only during the call.
+    const int32_t* glyphs;
+    int glyph_count;
 };
 using draw_recorder = void (*)(void* user, const draw_record& record);
 // Sets the recorder (null: none).

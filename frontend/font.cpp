@@ -7,6 +7,7 @@
 #include <cmath>
 #include <memory>
 #include <new>
+#include <vector>
 
 #include "frontend/draw.h"
 
@@ -146,6 +147,8 @@ int draw_text(SDL_Renderer* renderer, const char* text, int x, int y, int size, 
     const char* start = text;
     const bool record = draw_recording();
     double ix0 = 1e9, iy0 = 1e9, ix1 = -1e9, iy1 = -1e9;
+    static std::vector<int32_t> glyph_boxes;  // only while a recorder is set
+    if (record) glyph_boxes.clear();
     for (int g; (g = utf8_next_glyph(&text)) >= 0;) {
         const glyph& gl = glyph_table[g];
         if (g != 0) {  // the space has nothing to draw
@@ -155,16 +158,21 @@ int draw_text(SDL_Renderer* renderer, const char* text, int x, int y, int size, 
             SDL_RenderCopy(renderer, g_font_texture, &src, &dst);
             const ink_box& b = g_ink[g];
             if (record && b.left < b.right) {
-                ix0 = std::min(ix0, dst.x + b.left * k);
-                iy0 = std::min(iy0, dst.y + b.top * k);
-                ix1 = std::max(ix1, dst.x + b.right * k);
-                iy1 = std::max(iy1, dst.y + b.bottom * k);
+                const double gx0 = dst.x + b.left * k, gy0 = dst.y + b.top * k;
+                const double gx1 = dst.x + b.right * k, gy1 = dst.y + b.bottom * k;
+                ix0 = std::min(ix0, gx0);
+                iy0 = std::min(iy0, gy0);
+                ix1 = std::max(ix1, gx1);
+                iy1 = std::max(iy1, gy1);
+                for (double v : {std::floor(gx0), std::floor(gy0), std::ceil(gx1), std::ceil(gy1)})
+                    glyph_boxes.push_back(int32_t(v));
             }
         }
         pen += gl.advance * k;
     }
     if (record && ix0 < ix1)
         draw_record_emit(renderer, {draw_record::text_box, int(std::floor(ix0)), int(std::floor(iy0)),
-                                    int(std::ceil(ix1)), int(std::ceil(iy1)), colour, start, size});
+                                    int(std::ceil(ix1)), int(std::ceil(iy1)), colour, start, size,
+                                    glyph_boxes.data(), int(glyph_boxes.size() / 4)});
     return w;
 }

@@ -112,6 +112,7 @@ bool game_end(frontend_app& app, bool autosave) {
 
 void menu_open(frontend_app& app, int page) {
     app.menu_open = true;
+    app.rewinding = false;  // no step back happens under the menu
     menu_set_only(app.menu, page);
     if (page == PAGE_LOAD_STATE || page == PAGE_SAVE_STATE) app.slots_stale = true;
     app_clear_game_inputs(app);

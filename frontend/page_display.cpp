@@ -1,5 +1,6 @@
 #include <SDL2/SDL.h>
 
+#include <algorithm>
 #include <cstdio>
 
 #include "frontend/frame_pacing.h"
@@ -120,7 +121,8 @@ void page_display(frontend_app& app) {
 
     // A live preview, so every change shows at once, effects included.
     const int W = m.view.width, H = m.view.height;
-    const int x = W * 52 / 100, y = menu_u(m, 150);
+    // Right of the list and its scroll bar, however wide the list is.
+    const int x = std::max(W * 52 / 100, m.layout.list_x + m.layout.list_width + menu_u(m, 24)), y = menu_u(m, 150);
     const int pw = W - x - menu_u(m, 48), ph = H - menu_u(m, 150) - menu_u(m, 120);
     if (app.running && app.game && app.renderer && pw > menu_u(m, 200) && ph > 0) {
         SDL_Rect vp = {x, y, pw, ph};

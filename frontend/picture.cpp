@@ -160,7 +160,7 @@ void picture_draw(picture_output& p, const game_descriptor& game, const fe_setti
         const int sw = odd ? dst.h : dst.w, sh = odd ? dst.w : dst.h;
         const int cx = dst.x + dst.w / 2, cy = dst.y + dst.h / 2;
         draw_record_emit(p.renderer, {draw_record::image_box, cx - sw / 2, cy - sh / 2, cx - sw / 2 + sw,
-                                      cy - sh / 2 + sh, 0xFF000000u, nullptr, 0});
+                                      cy - sh / 2 + sh, 0xFF000000u, nullptr, 0, nullptr, 0});
     }
     if (s.scanlines > 0) {
         crt_effects_update(p, s, dst);

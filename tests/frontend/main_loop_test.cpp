@@ -176,8 +176,9 @@ void press_n(app_run& run, int key, int n) {
     for (int i = 0; i < n; i++) run.press(key);
 }
 
-// Ends the page's opening fade and puts the highlight on its row at once.
+// Ends the page's opening fade and any toast, and puts the highlight on its row at once.
 void settle(app_run& run) {
+    run.app->menu.toast.expires_at = 0;  // a toast takes the footer's place while it lasts
     run.app->menu.opened_at = 0;
     run.app->menu.highlight_y = -1;
     run.pass(2);
