@@ -320,6 +320,9 @@ static void menu_stick_navigation(frontend_app& app, uint64_t now) {
 
 void main_loop_pass(frontend_app& app) {
     const uint64_t f = app.counter_frequency ? app.counter_frequency : 1;
+    // Without a game the menu is always shown, so the hotkeys (which act only
+    // while no menu is shown) never meet a game that is not running.
+    if (!app.running && !app.menu_open) menu_open(app, PAGE_MAIN);
     menu_input_clear(app.menu.input);
     app.menu.input.pointer_x = app.menu.input.pointer_y = -1;
     SDL_GetMouseState(&app.menu.input.pointer_x, &app.menu.input.pointer_y);

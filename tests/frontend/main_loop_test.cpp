@@ -927,3 +927,33 @@ TEST(main_loop, every_confirmation_of_the_pages_runs_its_action) {
         EXPECT_EQ(run.finish(), 0);
     });
 }
+
+TEST(main_loop, losing_the_focus_pauses_and_controllers_coming_and_going_are_told) {
+    temp_folder home("fe_loop");
+    harness::in_child([&] {
+        app_run run;
+        start_with_rom(run, home, {"--no-menu"});
+        frontend_app& app = *run.app;
+        run_frames(run, 2);
+        SDL_Event ev{};
+        ev.type = SDL_CONTROLLERDEVICEADDED;
+        app_run::push(ev);
+        run.pass();
+        EXPECT_TRUE(toast_is(run, "Controller connected"));
+        ev.type = SDL_CONTROLLERDEVICEREMOVED;
+        app_run::push(ev);
+        run.pass();
+        EXPECT_TRUE(toast_is(run, "Controller disconnected"));
+        EXPECT_FALSE(app.menu_open);
+        run.window_event(SDL_WINDOWEVENT_FOCUS_LOST);
+        run.pass();
+        EXPECT_TRUE(run.shown(PAGE_PAUSE)) << "pause_on_focus_loss is on by default";
+        run.press(key_escape);
+        ASSERT_FALSE(app.menu_open);
+        app.settings.pause_on_focus_loss = 0;
+        run.window_event(SDL_WINDOWEVENT_FOCUS_LOST);
+        run.pass();
+        EXPECT_FALSE(app.menu_open);
+        EXPECT_EQ(run.finish(), 0);
+    });
+}
