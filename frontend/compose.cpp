@@ -48,7 +48,7 @@ static void draw_background(frontend_app& app, int W, int H) {
 
 // Boxes drawn over the game that the banners keep clear of.
 struct box_list {
-    SDL_Rect boxes[fe_gadget_count + 2];
+    SDL_Rect boxes[fe_gadget_count + 4];  // the panels, then the banners
     int count;
     void add(const SDL_Rect& r) {
         if (count < int(sizeof boxes / sizeof boxes[0])) boxes[count++] = r;
