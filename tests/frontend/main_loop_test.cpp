@@ -629,7 +629,8 @@ TEST(main_loop, with_vsync_on_and_a_present_that_does_not_wait_the_loop_sleeps_t
         preset(home, std::string("[display]\nvsync = 1\npacing = ") + pacing + "\n");
         harness::in_child([&] {
             app_run run;
-            start_with_rom(run, home, {"--no-menu"});
+            // A small window: the measured passes are the loop's, not the drawing's.
+            start_with_rom(run, home, {"--no-menu", "--window", "320x240"});
             frontend_app& app = *run.app;
             ASSERT_EQ(app.settings.vsync, 1);
             ASSERT_TRUE(run.pass_until([&] { return app.present_pacing.done; }, 60));
