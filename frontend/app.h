@@ -7,8 +7,22 @@
 
 #include "frontend/frontend_app.h"
 
-// The whole life of the program after the process entry; returns the exit code.
+// The whole life of the program after the process entry; returns the exit code:
+// app_start, then main_loop_pass until quit, then app_shutdown.
 int frontend_main(const game_descriptor* game, int argc, char** argv);
+// Program start on a zeroed record: command line, SDL, data folder, log,
+// profile, settings, window, renderer, buffers, controllers, audio, ROM set,
+// --state, the menu or the game. Returns -1 when the main loop is to run, or
+// the exit code (the usage text was printed, or start-up failed and
+// everything made so far was released).
+int app_start(frontend_app& app, const game_descriptor* game, int argc, char** argv);
+// One pass of the main loop: events, menu navigation, game frames or a rewind
+// step, the picture, composition and presentation, the pass's sleep. Sets
+// quit when the program is to end.
+void main_loop_pass(frontend_app& app);
+// Writes everything back and releases everything after the loop; returns the
+// exit code.
+int app_shutdown(frontend_app& app);
 
 // Command line. False when an argument asks for the usage text.
 void command_line_defaults(command_line* cli);
@@ -33,13 +47,16 @@ void app_window_size(const frontend_app& app, int scale, int* w, int* h);
 void app_toggle_fullscreen(frontend_app& app, bool write_settings);
 // Runs one hotkey (HOTKEY_*); the rewind hotkey does nothing here.
 void app_run_hotkey(frontend_app& app, int hotkey);
+// Reads the keyboard and the open controllers into app.devices.
+void app_poll_devices(frontend_app& app);
 // Performance-counter time in milliseconds.
 uint64_t app_now_ms();
 
 // Game start and end, the menu over the game.
 void run_game_frame(frontend_app& app);
 void game_start(frontend_app& app);
-void game_end(frontend_app& app, bool autosave);
+// Ends the running game; false when an autosave was asked for and failed.
+bool game_end(frontend_app& app, bool autosave);
 void menu_open(frontend_app& app, int page);
 void menu_close(frontend_app& app);
 // One main-loop pass of stepping back through the rewind ring.
@@ -48,11 +65,16 @@ void app_step_back(frontend_app& app);
 // ROM archive search, loading and choice.
 void rom_find(frontend_app& app);
 bool rom_load(frontend_app& app, const char* path);
+// Whether a path names a regular file; otherwise the reason, said plainly
+// ("... was not found.", "... is a folder, not a ROM archive.", "... is not a
+// regular file."), before any loader opens it.
+bool rom_path_usable(const char* path, char* reason, size_t reason_size);
 void rom_choose(frontend_app& app, const char* path);
 // The NVRAM file of the loaded set: "<nvram>/<id>-<FINGERPRINT>.nv".
 bool nvram_path(const frontend_app& app, char* out, size_t out_size);
-// Writes the NVRAM file when it is missing or the image changed.
-void nvram_save(frontend_app& app);
+// Writes the NVRAM file when it is missing or the image changed; false when
+// that write failed.
+bool nvram_save(frontend_app& app);
 
 // Composes and presents one output frame.
 void present_frame(frontend_app& app);

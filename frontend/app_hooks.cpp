@@ -5,7 +5,9 @@
 #include "frontend/app.h"
 #include "frontend/bindings.h"
 #include "frontend/dialogs.h"
+#include "frontend/frame_pacing.h"
 #include "frontend/log.h"
+#include "frontend/page_util.h"
 #include "frontend/paths.h"
 #include "frontend/platform.h"
 
@@ -37,7 +39,7 @@ static void confirm_action_run(void* user, const dialog_state& d) {
         }
         break;
     case CONFIRM_EXIT:
-        if (app.running) game_end(app, app.settings.autosave_exit != 0);
+        if (app.running && !game_end(app, app.settings.autosave_exit != 0)) app.exit_autosave_failed = true;
         app.quit = true;
         break;
     case CONFIRM_MAIN_MENU:
@@ -69,13 +71,16 @@ static void confirm_action_run(void* user, const dialog_state& d) {
         break;
     case CONFIRM_RESET_SETTINGS: {
         settings_defaults(&app.settings, app.game);
+        if (!app.features[FEATURE_REWIND]) app.settings.rewind = 0;
         bindings_set_defaults(app.bindings, app.game);
         app.picture.gamma_dirty = true;
         picture_apply_filter(app.picture, app.settings.filter);
-        SDL_RenderSetVSync(app.renderer, app.settings.vsync ? 1 : 0);
-        if (app.window)
-            SDL_SetWindowFullscreen(app.window, app.settings.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+        app_set_vsync(app);
+        page_apply_window(app);
+        audio_open(app.audio, app.settings, app.game->audio_rate, &app.menu.toast);
+        if (app.menu_open) audio_pause(app.audio);
         app_write_settings(app);
+        toast_show(app.menu.toast, "All settings restored");
         break;
     }
     case CONFIRM_DEFAULT_CONTROLS:

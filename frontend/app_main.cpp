@@ -11,13 +11,16 @@
 #include "frontend/dialogs.h"
 #include "frontend/files.h"
 #include "frontend/font.h"
+#include "frontend/frame_pacing.h"
 #include "frontend/log.h"
+#include "frontend/pages.h"
 #include "frontend/paths.h"
 #include "frontend/platform.h"
 #include "frontend/png_writer.h"
 #include "frontend/screenshot.h"
 #include "frontend/state_container.h"
 #include "frontend/text.h"
+#include "frontend/window_size.h"
 
 // The per-user folder name made from the title: characters a file name
 // cannot hold become "_", a colon becomes " -" (only "-" after a space).
@@ -37,7 +40,9 @@ static void folder_name_from_title(const char* title, char* out, size_t out_size
     if (!out[0]) str_copy(out, out_size, "game");
 }
 
-static bool choose_data_folder(frontend_app& app) {
+// Chooses and makes the data folder and its subfolders. When the per-user
+// folder cannot be had, the executable's folder is used and `notice` says so.
+static bool choose_data_folder(frontend_app& app, char* notice, size_t notice_size) {
     if (char* base = SDL_GetBasePath()) {
         str_copy(app.base_path, sizeof app.base_path, base);
         SDL_free(base);
@@ -57,13 +62,19 @@ static bool choose_data_folder(frontend_app& app) {
             SDL_free(pref);
         } else {
             str_copy(app.paths.data_dir, sizeof app.paths.data_dir, app.base_path);
+            std::snprintf(notice, notice_size,
+                          "The per-user data folder could not be made (%s). Settings, save states and the log "
+                          "are kept in %s instead.",
+                          SDL_GetError(), app.base_path[0] ? app.base_path : "the current folder");
         }
     }
     // Without a trailing "/" the log line and the joined paths read cleanly.
     size_t len = std::strlen(app.paths.data_dir);
     while (len > 1 && app.paths.data_dir[len - 1] == '/') app.paths.data_dir[--len] = 0;
     if (!app.paths.data_dir[0]) str_copy(app.paths.data_dir, sizeof app.paths.data_dir, ".");
-    make_dirs(app.paths.data_dir);
+    if (!make_dirs(app.paths.data_dir) && !notice[0])
+        std::snprintf(notice, notice_size, "The data folder %s cannot be made: settings and save states will not be kept.",
+                      app.paths.data_dir);
     fe_paths& p = app.paths;
     bool ok = path_join(p.settings_file, sizeof p.settings_file, p.data_dir, "settings.ini") &&
               path_join(p.states_dir, sizeof p.states_dir, p.data_dir, "states") &&
@@ -81,11 +92,7 @@ static bool choose_data_folder(frontend_app& app) {
 }
 
 void app_window_size(const frontend_app& app, int scale, int* w, int* h) {
-    int hh = scale * app.game->height;
-    int ww = int(hh * app.game->aspect + 0.5);
-    if (app.settings.rotation & 1) std::swap(ww, hh);
-    *w = ww;
-    *h = hh;
+    window_size_for_scale(scale, app.game->height, app.game->aspect, app.settings.rotation, w, h);
 }
 
 void app_toggle_fullscreen(frontend_app& app, bool write_settings) {
@@ -98,6 +105,7 @@ void app_toggle_fullscreen(frontend_app& app, bool write_settings) {
             SDL_SetWindowSize(app.window, w, h);
         }
     }
+    present_probe_restart(app.present_pacing);
     if (write_settings) app_write_settings(app);
 }
 
@@ -131,6 +139,7 @@ void app_run_hotkey(frontend_app& app, int hotkey) {
     case HOTKEY_FULLSCREEN: app_toggle_fullscreen(app, true); break;
     case HOTKEY_PAUSE:
         app.paused = !app.paused;
+        app.rewinding = false;
         app_clear_game_inputs(app);
         audio_flush(app.audio);
         break;
@@ -156,7 +165,7 @@ static void handle_event(frontend_app& app, const SDL_Event& ev) {
     bool shown = menu_shown(app);
     switch (ev.type) {
     case SDL_QUIT:
-        if (app.running) game_end(app, app.settings.autosave_exit != 0);
+        if (app.running && !game_end(app, app.settings.autosave_exit != 0)) app.exit_autosave_failed = true;
         app.quit = true;
         return;
     case SDL_CONTROLLERDEVICEADDED:
@@ -174,23 +183,35 @@ static void handle_event(frontend_app& app, const SDL_Event& ev) {
         return;
     case SDL_DROPFILE:
         if (ev.drop.file) {
-            if (app.menu.depth < menu_stack_size) {
-                menu_push(app.menu, PAGE_ROM_SELECTION);
-                rom_choose(app, ev.drop.file);
-            }
+            // The question or the error the file gives must be seen: over a
+            // running game the menu opens first.
+            if (!shown) menu_open(app, app.running ? PAGE_PAUSE : PAGE_MAIN);
+            // The ROM Selection page and a question or an error box above it
+            // need two places; a full stack goes back to its first page.
+            if (app.menu.depth > menu_stack_size - 2) menu_set_only(app.menu, app.menu.page_stack[0]);
+            menu_push(app.menu, PAGE_ROM_SELECTION);
+            rom_choose(app, ev.drop.file);
             SDL_free(ev.drop.file);
         }
         return;
     default: break;
     }
+    // Return with Alt held toggles fullscreen wherever it is pressed (key
+    // repeats count), and is nothing else: no menu choice, no binding.
+    const bool alt_return = is_alt_return(ev);
     if (shown && menu_top(app.menu) == PAGE_CAPTURE) {
         if (capture_handle_event(app.menu.capture, ev, app.bindings) != capture_result::waiting)
             menu_pop(app.menu);
+        if (alt_return) app_toggle_fullscreen(app, false);
         return;
     }
     if (ev.type == SDL_KEYDOWN) {
         int sc = ev.key.keysym.scancode;
         bool repeat = ev.key.repeat != 0;
+        if (alt_return) {
+            app_toggle_fullscreen(app, false);
+            return;
+        }
         if (shown) {
             switch (sc) {
             case 40: case 44: case 88: if (!repeat) in.accept = 1; break;
@@ -216,7 +237,6 @@ static void handle_event(frontend_app& app, const SDL_Event& ev) {
                 }
             }
         }
-        if (sc == 40 && (ev.key.keysym.mod & KMOD_ALT)) app_toggle_fullscreen(app, false);
         return;
     }
     if (ev.type == SDL_CONTROLLERBUTTONDOWN) {
@@ -298,142 +318,106 @@ static void menu_stick_navigation(frontend_app& app, uint64_t now) {
     if (dir == 4) in.right = 1;
 }
 
-static bool display_sync_usable(const frontend_app& app) {
-    if (app.settings.pacing != 1 || !app.settings.vsync) return false;
-    int display = app.window ? SDL_GetWindowDisplayIndex(app.window) : 0;
-    if (display < 0) display = 0;
-    SDL_DisplayMode mode;
-    if (SDL_GetCurrentDisplayMode(display, &mode) != 0) return false;
-    return mode.refresh_rate >= 59 && mode.refresh_rate <= 61;
-}
-
-static bool frames_limit_reached(const frontend_app& app) {
-    return app.frames_limit > 0 && app.frame_count >= uint64_t(app.frames_limit);
-}
-
-static void run_frames(frontend_app& app, double elapsed_ms) {
-    if (display_sync_usable(app)) {
-        run_game_frame(app);
-        return;
-    }
-    double period = app.frame_period_ms;
-    app.pacing_accumulator += elapsed_ms;
-    if (app.pacing_accumulator > 4 * period) app.pacing_accumulator = 4 * period;
-    int run = 0;
-    while (app.pacing_accumulator >= period && app.running && run < 4 && !frames_limit_reached(app)) {
-        run_game_frame(app);
-        app.pacing_accumulator -= period;
-        run++;
-    }
-}
-
-static void main_loop(frontend_app& app) {
+void main_loop_pass(frontend_app& app) {
     const uint64_t f = app.counter_frequency ? app.counter_frequency : 1;
-    while (!app.quit) {
-        menu_input_clear(app.menu.input);
-        app.menu.input.pointer_x = app.menu.input.pointer_y = -1;
-        SDL_GetMouseState(&app.menu.input.pointer_x, &app.menu.input.pointer_y);
-        SDL_Event ev;
-        while (SDL_PollEvent(&ev)) handle_event(app, ev);
-        // Recorded words reach the file while paused or in a menu too.
-        movie_poll(&app.movie, app_now_ms(), &app.notify);
-        if (app.slots_stale && app.rom_ready) {
-            slots_refresh(app.slots, app.renderer, app.paths.states_dir, app.game);
-            app.slots_stale = false;
-        }
-        uint64_t now = SDL_GetPerformanceCounter();
-        if (app.menu_open) menu_stick_navigation(app, now);
-        input_devices_poll(app.controllers, &app.devices);
-        bool combo = menu_combo_held(app.devices, app.settings.menu_combo);
-        if (combo && !app.input.combo_was_down && app.running && !app.menu_open) menu_open(app, PAGE_PAUSE);
-        app.input.combo_was_down = combo;
+    // Without a game the menu is always shown, so the hotkeys (which act only
+    // while no menu is shown) never meet a game that is not running.
+    if (!app.running && !app.menu_open) menu_open(app, PAGE_MAIN);
+    menu_input_clear(app.menu.input);
+    app.menu.input.pointer_x = app.menu.input.pointer_y = -1;
+    SDL_GetMouseState(&app.menu.input.pointer_x, &app.menu.input.pointer_y);
+    SDL_Event ev;
+    while (SDL_PollEvent(&ev)) handle_event(app, ev);
+    // Recorded words reach the file while paused or in a menu too.
+    movie_poll(&app.movie, app_now_ms(), &app.notify);
+    uint64_t now = SDL_GetPerformanceCounter();
+    if (app.menu_open) menu_stick_navigation(app, now);
+    app_poll_devices(app);
+    bool combo = menu_combo_held(app.devices, app.settings.menu_combo);
+    if (combo && !app.input.combo_was_down && app.running && !app.menu_open) menu_open(app, PAGE_PAUSE);
+    app.input.combo_was_down = combo;
 
-        now = SDL_GetPerformanceCounter();
-        double elapsed_ms = double(now - app.last_pass_time) * 1000.0 / double(f);
-        app.last_pass_time = now;
-        bool game_ran_before = app.running;
-        if (app.running && !app.paused && !app.menu_open) {
-            input_config cfg = input_config_from_settings(&app.settings);
-            if (rewind_exists(&app.rewind) &&
-                binding_active(app.bindings[hotkey_binding_base + HOTKEY_REWIND], 0, app.devices, cfg)) {
-                app_step_back(app);
-            } else {
-                app.rewinding = false;
-                run_frames(app, elapsed_ms);
-                if (app.running) {
-                    frame_fetch(app.picture, *app.game);
-                    frame_upload(app.picture, app.settings);
-                }
+    now = SDL_GetPerformanceCounter();
+    double elapsed_ms = double(now - app.last_pass_time) * 1000.0 / double(f);
+    app.last_pass_time = now;
+    bool game_ran_before = app.running;
+    if (app.running && !app.paused && !app.menu_open) {
+        input_config cfg = input_config_from_settings(&app.settings);
+        if (rewind_exists(&app.rewind) &&
+            binding_active(app.bindings[hotkey_binding_base + HOTKEY_REWIND], 0, app.devices, cfg)) {
+            app_step_back(app);
+        } else {
+            app.rewinding = false;
+            // The picture changes only when a frame ran.
+            if (app_run_frames(app, elapsed_ms) > 0 && app.running) {
+                frame_fetch(app.picture, *app.game);
+                frame_upload(app.picture, app.settings);
             }
         }
-        if (!game_ran_before) app.loop_passes++;
-        double since = double(now - app.second_start) * 1000.0 / double(f);
-        if (since >= 1000.0) {
-            app.game_fps = app.second_game_frames * 1000.0 / since;
-            app.present_fps = app.present_count * 1000.0 / since;
-            app.second_game_frames = 0;
-            app.present_count = 0;
-            app.second_start = now;
-        }
-        uint64_t p0 = SDL_GetPerformanceCounter();
-        present_frame(app);
-        uint64_t p1 = SDL_GetPerformanceCounter();
-        if (app.last_present_start)
-            app.profile_loop_ms_sum += double(p0 - app.last_present_start) * 1000.0 / double(f);
-        app.last_present_start = p0;
-        app.profile_present_ms_sum += double(p1 - p0) * 1000.0 / double(f);
-        if (++app.profile_passes >= 120) {
-            if (plat_getenv("FE_PROFILE"))
-                log_printf("profile: loop %.2f ms, present %.2f ms, game frame %.2f ms, fps %.1f",
-                           app.profile_loop_ms_sum / app.profile_passes,
-                           app.profile_present_ms_sum / app.profile_passes, app.game_frame_ms, app.game_fps);
-            app.profile_passes = 0;
-            app.profile_loop_ms_sum = app.profile_present_ms_sum = 0;
-        }
-        // Scripted runs end after exactly N game frames, or N passes without a game.
-        if (app.frames_limit > 0 &&
-            (frames_limit_reached(app) || (!app.running && app.loop_passes >= uint64_t(app.frames_limit)))) {
-            app.quit = true;
-            break;
-        }
-        if (app.menu_open || !app.running) {
-            SDL_Delay(8);
-        } else if (!app.settings.vsync) {
-            double wait = app.frame_period_ms - app.pacing_accumulator - 1.0;
-            if (wait > 1.0) SDL_Delay(Uint32(wait));
-        }
     }
+    if (!game_ran_before) app.loop_passes++;
+    double since = double(now - app.second_start) * 1000.0 / double(f);
+    if (since >= 1000.0) {
+        app.game_fps = app.second_game_frames * 1000.0 / since;
+        app.present_fps = app.present_count * 1000.0 / since;
+        app.second_game_frames = 0;
+        app.present_count = 0;
+        app.second_start = now;
+    }
+    uint64_t p0 = SDL_GetPerformanceCounter();
+    present_frame(app);
+    uint64_t p1 = SDL_GetPerformanceCounter();
+    if (app.last_present_end) app_pacing_after_present(app, double(p1 - app.last_present_end) * 1000.0 / double(f));
+    app.last_present_end = p1;
+    if (app.last_present_start)
+        app.profile_loop_ms_sum += double(p0 - app.last_present_start) * 1000.0 / double(f);
+    app.last_present_start = p0;
+    app.profile_present_ms_sum += double(p1 - p0) * 1000.0 / double(f);
+    if (++app.profile_passes >= 120) {
+        if (plat_getenv("FE_PROFILE"))
+            log_printf("profile: loop %.2f ms, present %.2f ms, game frame %.2f ms, fps %.1f",
+                       app.profile_loop_ms_sum / app.profile_passes,
+                       app.profile_present_ms_sum / app.profile_passes, app.game_frame_ms, app.game_fps);
+        app.profile_passes = 0;
+        app.profile_loop_ms_sum = app.profile_present_ms_sum = 0;
+    }
+    // Scripted runs end after exactly N game frames, or N passes without a game.
+    if (app.frames_limit > 0 &&
+        (app_frames_limit_reached(app) || (!app.running && app.loop_passes >= uint64_t(app.frames_limit)))) {
+        app.quit = true;
+        return;
+    }
+    if (uint32_t sleep = app_pass_sleep_ms(app)) SDL_Delay(sleep);
 }
 
-static void load_state_file(frontend_app& app) {
+// Loads the --state file into the machine; false with the reason when it was refused.
+static bool load_state_file(frontend_app& app, char* err, size_t err_size) {
     size_t size = 0;
     unsigned char* data = read_file(app.cli.state, &size);
     if (!data) {
-        log_printf("--state %s rejected: %s", app.cli.state, "cannot read file");
-        return;
-    }
-    char err[200] = "";
-    size_t blob_size = 0;
-    const uint8_t* blob = state_parse(data, size, app.game, nullptr, &blob_size, err, sizeof err);
-    if (blob && app.game->load_state && app.game->load_state(blob, blob_size, err, sizeof err)) {
-        app_resume_after_load(app);
-        slots_refresh(app.slots, app.renderer, app.paths.states_dir, app.game);
-        app.slots_stale = false;
-    } else {
-        if (!err[0]) str_copy(err, sizeof err, "the game refused the state");
+        str_copy(err, err_size, "cannot read file");
         log_printf("--state %s rejected: %s", app.cli.state, err);
+        return false;
     }
+    err[0] = 0;
+    size_t blob_size = 0;
+    const uint8_t* blob = state_parse(data, size, app.game, nullptr, &blob_size, err, err_size);
+    bool ok = blob && app.game->load_state && app.game->load_state(blob, blob_size, err, err_size);
     std::free(data);
+    if (!ok) {
+        if (!err[0]) str_copy(err, err_size, "the game refused the state");
+        log_printf("--state %s rejected: %s", app.cli.state, err);
+        return false;
+    }
+    app_resume_after_load(app);
+    slots_refresh(app.slots, app.renderer, app.paths.states_dir, app.game);
+    app.slots_stale = false;
+    return true;
 }
 
-static void shutdown_all(frontend_app& app) {
-    if (app.exit_screenshot_path[0] && !app.picture.frame_xrgb.empty())
-        picture_write_png(app.picture, 0, app.exit_screenshot_path);
-    log_printf("exit: %llu frames, %d audio underruns, %d drops", (unsigned long long)app.frame_count,
-               app.audio.underruns, app.audio.drops);
-    if (app.paths.settings_file[0]) app_write_settings(app);
-    nvram_save(app);
-    movie_stop(&app.movie, &app.notify);
+// Releases everything start-up made, in reverse order, and shuts SDL down;
+// writes no file.
+static void release_all(frontend_app& app) {
     rewind_free(&app.rewind);
     slots_release(app.slots);
     audio_close(app.audio);
@@ -456,13 +440,40 @@ static void shutdown_all(frontend_app& app) {
     SDL_Quit();
 }
 
+int app_shutdown(frontend_app& app) {
+    if (app.exit_screenshot_path[0] && !app.picture.frame_xrgb.empty())
+        picture_write_png(app.picture, 0, app.exit_screenshot_path);
+    log_printf("exit: %llu frames, %d audio underruns, %d drops", (unsigned long long)app.frame_count,
+               app.audio.underruns, app.audio.drops);
+    // What could not be written back is said (the log lines also go to
+    // standard error) and makes the exit code 1.
+    bool lost = false;
+    if (app.exit_autosave_failed) {
+        log_printf("exit: the game could not be autosaved (see above)");
+        lost = true;
+    }
+    if (app.paths.settings_file[0] && !app_write_settings(app)) {
+        log_printf("exit: the settings could not be saved to %s", app.paths.settings_file);
+        lost = true;
+    }
+    if (!nvram_save(app)) {
+        log_printf("exit: the NVRAM file could not be written (see above)");
+        lost = true;
+    }
+    movie_stop(&app.movie, &app.notify);
+    release_all(app);
+    return lost ? 1 : 0;
+}
+
+// A failed start-up: the reason in the log, everything made so far released,
+// nothing written.
 static int fail_start(frontend_app& app, const char* format, const char* detail) {
     log_printf(format, detail);
-    shutdown_all(app);
+    release_all(app);
     return 1;
 }
 
-static int run_app(frontend_app& app, const game_descriptor* game, int argc, char** argv) {
+int app_start(frontend_app& app, const game_descriptor* game, int argc, char** argv) {
     app.game_copy = *game;
     app.game = &app.game_copy;
     command_line_defaults(&app.cli);
@@ -479,9 +490,11 @@ static int run_app(frontend_app& app, const game_descriptor* game, int argc, cha
         std::fprintf(stderr, "SDL_Init failed: %s\n", SDL_GetError());
         return 1;
     }
-    choose_data_folder(app);
+    char folder_notice[fe_path_max + 256] = "";
+    choose_data_folder(app, folder_notice, sizeof folder_notice);
     log_open(app.paths.log_file);
     log_printf("%s starting; data folder %s", app.game->title, app.paths.data_dir);
+    if (folder_notice[0]) log_printf("%s", folder_notice);
     app_connect_hooks(app);
 
     profile_places places{app.cli.profile[0] ? app.cli.profile : nullptr, app.paths.data_dir,
@@ -495,8 +508,8 @@ static int run_app(frontend_app& app, const game_descriptor* game, int argc, cha
     if (!app.features[FEATURE_REWIND]) app.settings.rewind = 0;
     if (app.cli.rotate >= 0) app.settings.rotation = app.cli.rotate & 3;
     if (app.cli.fullscreen >= 0) app.settings.fullscreen = app.cli.fullscreen;
+    // Not held to the menu's 1-8: the desktop-fit rule below bounds the window.
     if (app.cli.scale > 0) app.settings.window_scale = app.cli.scale;
-    settings_clamp(&app.settings);
     if (app.current_slot < 1 || app.current_slot > 10) app.current_slot = 1;
     app.frames_limit = app.cli.frames;
     str_copy(app.exit_screenshot_path, sizeof app.exit_screenshot_path, app.cli.screenshot);
@@ -504,18 +517,12 @@ static int run_app(frontend_app& app, const game_descriptor* game, int argc, cha
     app.counter_frequency = SDL_GetPerformanceFrequency();
     app.picture.gamma_dirty = true;
 
+    SDL_DisplayMode desk;
+    if (SDL_GetDesktopDisplayMode(0, &desk) == 0 && desk.w > 0 && desk.h > 0)
+        app.settings.window_scale = scale_fitting_desktop(app.settings.window_scale, app.game->height,
+                                                          app.game->aspect, app.settings.rotation, desk.w, desk.h);
     int w, h;
     app_window_size(app, app.settings.window_scale, &w, &h);
-    SDL_DisplayMode desk;
-    if (SDL_GetDesktopDisplayMode(0, &desk) == 0 && desk.w > 0 && desk.h > 0) {
-        bool lowered = false;
-        while ((w >= desk.w - 39 || h >= desk.h - 79) && app.settings.window_scale > 1) {
-            app.settings.window_scale--;
-            app_window_size(app, app.settings.window_scale, &w, &h);
-            lowered = true;
-        }
-        (void)lowered;
-    }
     if (app.cli.window_w >= 320 && app.cli.window_h >= 240) {
         w = app.cli.window_w;
         h = app.cli.window_h;
@@ -543,10 +550,15 @@ static int run_app(frontend_app& app, const game_descriptor* game, int argc, cha
     controllers_open(&app.controllers);
     audio_open(app.audio, app.settings, app.game->audio_rate, &app.menu.toast);
 
+    // A path from the command line or the search is remembered only once it
+    // loaded: one that fails leaves the stored rom setting as it was.
+    char stored_rom[fe_path_max];
+    str_copy(stored_rom, sizeof stored_rom, app.rom_path);
     if (app.cli.rom[0]) str_copy(app.rom_path, sizeof app.rom_path, app.cli.rom);
     rom_find(app);
     if (app.rom_path[0]) {
         if (rom_load(app, app.rom_path)) app_write_settings(app);
+        else str_copy(app.rom_path, sizeof app.rom_path, stored_rom);
     } else {
         std::snprintf(app.status_message, sizeof app.status_message,
                       "No ROM selected. Choose ROM Selection and pick %s.",
@@ -554,27 +566,37 @@ static int run_app(frontend_app& app, const game_descriptor* game, int argc, cha
     }
     frame_upload(app.picture, app.settings);
 
+    // A refused --state is shown in the error box over the main menu, as
+    // when no game runs at all.
+    char state_error[200] = "";
     if (app.cli.state[0] && app.rom_ready) {
-        load_state_file(app);
-    } else {
-        if (app.cli.no_menu && app.rom_ready) game_start(app);
-        if (!app.running) menu_open(app, PAGE_MAIN);
-        if (app.rom_ready) {
-            slots_refresh(app.slots, app.renderer, app.paths.states_dir, app.game);
-            app.slots_stale = false;
-        }
+        load_state_file(app, state_error, sizeof state_error);
+    } else if (app.cli.state[0]) {
+        str_copy(state_error, sizeof state_error, "no ROM set is loaded");
+        log_printf("--state %s rejected: %s", app.cli.state, state_error);
+    } else if (app.cli.no_menu && app.rom_ready) {
+        game_start(app);
     }
+    if (!app.running) menu_open(app, PAGE_MAIN);
+    if (app.rom_ready && app.slots_stale) {
+        slots_refresh(app.slots, app.renderer, app.paths.states_dir, app.game);
+        app.slots_stale = false;
+    }
+    if (folder_notice[0]) error_box_show(app.menu, "Data folder", "%s", folder_notice);
+    if (state_error[0])
+        error_box_show(app.menu, "Cannot load state", "%s could not be loaded:\n%s", path_basename(app.cli.state),
+                       state_error);
     app.last_pass_time = app.second_start = SDL_GetPerformanceCounter();
     app.frame_period_ms = app.game->fps > 0 ? 1000.0 / app.game->fps : 1000.0 / 60.0;
-
-    main_loop(app);
-    shutdown_all(app);
-    return 0;
+    return -1;
 }
 
 int frontend_main(const game_descriptor* game, int argc, char** argv) {
     if (!game) return 1;
     // Value-initialised: every member starts zeroed.
     std::unique_ptr<frontend_app> app(new frontend_app());
-    return run_app(*app, game, argc, argv);
+    int code = app_start(*app, game, argc, argv);
+    if (code >= 0) return code;
+    while (!app->quit) main_loop_pass(*app);
+    return app_shutdown(*app);
 }

@@ -16,6 +16,10 @@ struct capture_state {
     int32_t field;
     int32_t hotkey;
     uint64_t started;
+    // A modifier key held down and not yet taken (0 none): a modifier is bound
+    // when it is released on its own, so that Alt+Return (the fullscreen
+    // toggle) and the like reach their own handling instead.
+    int32_t pending_modifier;
 };
 
 // What an event did to the capture: nothing (keep waiting), stored a new
@@ -25,10 +29,14 @@ enum class capture_result { waiting, stored, cancelled };
 // A stick has to be pushed this far (strictly) to be captured.
 constexpr int32_t capture_axis_threshold = 24000;
 
+// Whether a key-down event is Return with an Alt key held: the fullscreen
+// toggle, which is never a binding or a menu action.
+bool is_alt_return(const SDL_Event& ev);
+
 // Handles one event while the capture page is on top. `bindings` is the
 // table of fe_binding_count bindings (game inputs, then hotkeys). Escape
 // cancels, except that the menu hotkey's key fields take it; key fields take
-// any other key, the controller field a button or a stick pushed beyond
+// any other key (a modifier key when it is released without another key, and
+// never Alt+Return), the controller field a button or a stick pushed beyond
 // 24,000. A target outside its group cancels.
-capture_result capture_handle_event(const capture_state& cap, const SDL_Event& ev,
-                                    input_binding* bindings);
+capture_result capture_handle_event(capture_state& cap, const SDL_Event& ev, input_binding* bindings);

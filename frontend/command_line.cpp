@@ -35,7 +35,7 @@ void command_line_parse(command_line* cli, int argc, char** argv) {
             cli->fullscreen = 0;
         } else if (!std::strcmp(a, "--scale")) {
             int32_t n = 0;
-            if (const char* v = value(); v && parse_whole_int(v, &n) && n > 0) cli->scale = n > 8 ? 8 : n;
+            if (const char* v = value(); v && parse_whole_int(v, &n) && n > 0) cli->scale = n;
         } else if (!std::strcmp(a, "--window")) {
             if (const char* v = value()) {
                 int w = 0, h = 0;

@@ -2,6 +2,7 @@
 // menu page with its overlays, and the banners.
 #include <SDL2/SDL.h>
 
+#include <algorithm>
 #include <cstdio>
 
 #include "frontend/app.h"
@@ -9,6 +10,7 @@
 #include "frontend/draw.h"
 #include "frontend/font.h"
 #include "frontend/pages.h"
+#include "frontend/text_fit.h"
 
 static uint32_t with_alpha(uint32_t colour, uint32_t alpha) { return (colour & 0x00FFFFFFu) | (alpha << 24); }
 
@@ -23,14 +25,14 @@ static void draw_background(frontend_app& app, int W, int H) {
         return;
     case 2: {
         if (!app.glow_texture) {
+            // Creating a texture binds it at once: the commands queued so far go first.
+            SDL_RenderFlush(app.renderer);
             app.glow_texture =
                 SDL_CreateTexture(app.renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, 24, 18);
             if (app.glow_texture) SDL_SetTextureScaleMode(app.glow_texture, SDL_ScaleModeLinear);
         }
         if (app.glow_texture && app.picture.game_texture && SDL_SetRenderTarget(app.renderer, app.glow_texture) == 0) {
-            SDL_SetTextureScaleMode(app.picture.game_texture, SDL_ScaleModeLinear);
-            SDL_RenderCopy(app.renderer, app.picture.game_texture, nullptr, nullptr);
-            picture_apply_filter(app.picture, app.settings.filter);
+            picture_copy_linear(app.picture, nullptr);
             SDL_SetRenderTarget(app.renderer, nullptr);
             SDL_SetTextureColorMod(app.glow_texture, 70, 70, 80);
             SDL_RenderCopy(app.renderer, app.glow_texture, nullptr, nullptr);
@@ -44,23 +46,52 @@ static void draw_background(frontend_app& app, int W, int H) {
     }
 }
 
-// The box of a gadget of width x height at its place.
-static void gadget_place(const frontend_app& app, const gadget_config& g, int W, int H, int w, int h, int* x,
-                         int* y) {
-    int m = menu_u(app.menu, 16);
-    switch (g.position) {
-    case 1: *x = W - w - m, *y = m; break;
-    case 2: *x = m, *y = H - h - m; break;
-    case 3: *x = W - w - m, *y = H - h - m; break;
-    case 4: *x = (W - w) / 2, *y = m; break;
-    case 5: *x = (W - w) / 2, *y = H - h - m; break;
-    default: *x = m, *y = m; break;
+// Boxes drawn over the game that the banners keep clear of.
+struct box_list {
+    SDL_Rect boxes[fe_gadget_count + 4];  // the panels, then the banners
+    int count;
+    void add(const SDL_Rect& r) {
+        if (count < int(sizeof boxes / sizeof boxes[0])) boxes[count++] = r;
     }
+};
+
+// Moves a box down (or up) past every box of the list it meets.
+static SDL_Rect clear_of(SDL_Rect r, const box_list& taken, bool down, int gap) {
+    for (int pass = 0; pass <= taken.count; pass++) {
+        bool moved = false;
+        for (int i = 0; i < taken.count; i++) {
+            const SDL_Rect& b = taken.boxes[i];
+            if (!SDL_HasIntersection(&r, &b)) continue;
+            r.y = down ? b.y + b.h + gap : b.y - gap - r.h;
+            moved = true;
+        }
+        if (!moved) break;
+    }
+    return r;
+}
+
+// The box of a gadget of width x height at its place. Gadgets sharing a
+// place stack: downward from a top place, upward from a bottom one.
+static void gadget_place(const frontend_app& app, const gadget_config& g, int W, int H, int w, int h,
+                         int stacked[6], int* x, int* y) {
+    int m = menu_u(app.menu, 16);
+    const int place = g.position >= 0 && g.position < 6 ? g.position : 0;
+    const int s = stacked[place];
+    switch (place) {
+    case 1: *x = W - w - m, *y = m + s; break;
+    case 2: *x = m, *y = H - h - m - s; break;
+    case 3: *x = W - w - m, *y = H - h - m - s; break;
+    case 4: *x = (W - w) / 2, *y = m + s; break;
+    case 5: *x = (W - w) / 2, *y = H - h - m - s; break;
+    default: *x = m, *y = m + s; break;
+    }
+    stacked[place] += h + m / 2;
     *x += g.offset_x * app.menu.view.ui_unit / 100;
     *y += g.offset_y * app.menu.view.ui_unit / 100;
 }
 
-static void draw_gadgets(frontend_app& app, int W, int H) {
+static void draw_gadgets(frontend_app& app, int W, int H, box_list& taken) {
+    int stacked[6] = {};
     const game_descriptor& game = *app.game;
     uint64_t watches = game.watch_count < fe_max_watches ? game.watch_count : fe_max_watches;
     int slots = int(watches) + GADGET_FIRST_WATCH;
@@ -76,7 +107,8 @@ static void draw_gadgets(frontend_app& app, int W, int H) {
             int p = game.players < 1 ? 2 : (game.players > 4 ? 4 : game.players);
             int r = h / 3;
             int w = 14 * h, bh = r + p * (h + r);
-            gadget_place(app, g, W, H, w, bh, &x, &y);
+            gadget_place(app, g, W, H, w, bh, stacked, &x, &y);
+            taken.add({x, y, w, bh});
             fill_rounded_rect(app.renderer, x, y, w, bh, r, 0xAA0E0A08);
             for (int n = 1; n <= p; n++) {
                 int yr = y + r + (n - 1) * (h + r);
@@ -105,7 +137,8 @@ static void draw_gadgets(frontend_app& app, int W, int H) {
             text[sizeof text - 1] = 0;
         }
         int w = text_width(text, h) + h, bh = text_line_height(h) + h / 2;
-        gadget_place(app, g, W, H, w, bh, &x, &y);
+        gadget_place(app, g, W, H, w, bh, stacked, &x, &y);
+        taken.add({x, y, w, bh});
         fill_rounded_rect(app.renderer, x, y, w, bh, h / 3, 0xAA0E0A08);
         draw_text(app.renderer, text, x + h / 2, y + h / 4, h, 0xFFF6F2F0, align_left);
     }
@@ -114,19 +147,26 @@ static void draw_gadgets(frontend_app& app, int W, int H) {
 static void draw_capture_prompt(frontend_app& app, int W, int H) {
     menu_state& m = app.menu;
     fill_rect(app.renderer, 0, 0, W, H, 0xAA000000);
-    fill_rounded_rect(app.renderer, W / 2 - menu_u(m, 360), H / 2 - menu_u(m, 110), menu_u(m, 720), menu_u(m, 220),
-                      menu_u(m, 14), 0xFA261B18);
+    // The box narrows with a window narrower than it, and its texts with it.
+    const int bw = std::min(menu_u(m, 720), W - menu_u(m, 32));
+    fill_rounded_rect(app.renderer, W / 2 - bw / 2, H / 2 - menu_u(m, 110), bw, menu_u(m, 220), menu_u(m, 14),
+                      0xFA261B18);
+    const int room = bw - menu_u(m, 48);
+    char fitted[160];
     const char* prompt =
         m.capture.field == CAPTURE_PAD ? "Press a controller button or move a stick for" : "Press a key for";
-    draw_text(app.renderer, prompt, W / 2, H / 2 - menu_u(m, 70), menu_u(m, 24), 0xFFD6CCC8, align_centre);
+    text_elide_end(prompt, menu_u(m, 24), room, fitted, sizeof fitted);
+    draw_text(app.renderer, fitted, W / 2, H / 2 - menu_u(m, 70), menu_u(m, 24), 0xFFD6CCC8, align_centre);
     const char* target = "";
     if (m.capture.hotkey) {
-        target = hotkey_key_name(m.capture.index);
+        target = page_hotkey_label(m.capture.index);
     } else if (m.capture.index >= 0 && uint64_t(m.capture.index) < app.game->input_count) {
         target = app.game->inputs[m.capture.index].label;
     }
-    draw_text(app.renderer, target ? target : "", W / 2, H / 2 - menu_u(m, 30), menu_u(m, 36),
-              accent_colour(app.settings.accent), align_centre);
+    const int target_size = text_fit_size(target ? target : "", menu_u(m, 36), menu_u(m, 24), room);
+    text_elide_end(target ? target : "", target_size, room, fitted, sizeof fitted);
+    draw_text(app.renderer, fitted, W / 2, H / 2 - menu_u(m, 30), target_size, accent_colour(app.settings.accent),
+              align_centre);
     double elapsed = app.counter_frequency
                          ? double(SDL_GetPerformanceCounter() - m.capture.started) / double(app.counter_frequency)
                          : 0.0;
@@ -183,16 +223,19 @@ static void draw_menu(frontend_app& app, int W, int H) {
 void present_frame(frontend_app& app) {
     int W = 0, H = 0;
     if (SDL_GetRendererOutputSize(app.renderer, &W, &H) != 0 || W <= 0 || H <= 0) W = 1, H = 1;
+    // Between frames: a filter change made by the last frame's menu takes effect now.
+    picture_sync_filter(app.picture);
     menu_frame_begin(app.menu, app.renderer, W, H, app.settings.accent, app.game->title);
     SDL_SetRenderDrawColor(app.renderer, 0, 0, 0, 255);
     SDL_RenderClear(app.renderer);
     bool menu = app.menu_open;
     bool visible = app.running && (!menu || (app.menu.depth > 0 && page_shows_picture(menu_top(app.menu))));
     uint32_t accent = accent_colour(app.settings.accent);
+    box_list taken{};
     if (visible) {
         draw_background(app, W, H);
         picture_draw(app.picture, *app.game, app.settings, W, H, menu);
-        if (!menu) draw_gadgets(app, W, H);
+        if (!menu) draw_gadgets(app, W, H, taken);
         else fill_gradient(app.renderer, 0, 0, W * 55 / 100, H, 0xEB100A08, 0xC8100A08);
     } else if (menu) {
         fill_gradient(app.renderer, 0, 0, W, H, 0xFF211714, 0xFF0C0807);
@@ -201,22 +244,37 @@ void present_frame(frontend_app& app) {
     if (menu) draw_menu(app, W, H);
     menu = app.menu_open;
     const menu_state& m = app.menu;
-    if (app.paused && !menu)
-        draw_text(app.renderer, "PAUSED", W / 2, menu_u(m, 30), menu_u(m, 40), 0xE6FFFFFF, align_centre);
-    if (app.rewinding)
-        draw_text(app.renderer, "<< REWIND", menu_u(m, 30), menu_u(m, 30), menu_u(m, 30), accent, align_left);
+    // The banners keep clear of the panels over the game (and of each other).
+    const int gap = menu_u(m, 8);
+    auto banner = [&](const char* text, int x, int y, int size, uint32_t colour, int align, bool down) {
+        const int w = text_width(text, size), h = text_line_height(size);
+        const int left = align == align_centre ? x - w / 2 : align == align_right ? x - w : x;
+        SDL_Rect r = clear_of({left, y, w, h}, taken, down, gap);
+        draw_text(app.renderer, text, x, r.y, size, colour, align);
+        taken.add(r);
+    };
+    if (app.paused && !menu) banner("PAUSED", W / 2, menu_u(m, 30), menu_u(m, 40), 0xE6FFFFFF, align_centre, true);
+    // Shown while the game steps back; paused or under a menu it does not.
+    if (app.rewinding && !app.paused && !menu)
+        banner("<< REWIND", menu_u(m, 30), menu_u(m, 30), menu_u(m, 30), accent, align_left, true);
     if (app.movie.status[0] && !menu)
-        draw_text(app.renderer, app.movie.status, W - menu_u(m, 24), H - menu_u(m, 40), menu_u(m, 18), 0xDC5A5AFF,
-                  align_right);
+        banner(app.movie.status, W - menu_u(m, 24), H - menu_u(m, 40), menu_u(m, 18), 0xDC5A5AFF, align_right, false);
     if (toast_visible(m.toast, SDL_GetPerformanceCounter())) {
         int s = menu_u(m, 22);
-        int bw = text_width(m.toast.text, s) + menu_u(m, 40);
+        char text[sizeof m.toast.text];
+        text_elide_end(m.toast.text, s, W - menu_u(m, 32) - menu_u(m, 40), text, sizeof text);
+        int bw = text_width(text, s) + menu_u(m, 40);
         int bh = text_line_height(s) + menu_u(m, 18);
         int x = (W - bw) / 2, y = H - bh - menu_u(m, 40);
+        // Over a menu it takes the footer's place (the footer leaves it free);
+        // over the game it keeps clear of the panels and the movie line.
+        if (menu) y = H - bh - menu_u(m, 8);
+        else y = clear_of({x, y, bw, bh}, taken, false, gap).y;
         fill_rounded_rect(app.renderer, x, y, bw, bh, menu_u(m, 10), 0xE61A1210);
         fill_rect(app.renderer, x, y + bh - menu_u(m, 3), bw, menu_u(m, 3), accent);
-        draw_text(app.renderer, m.toast.text, W / 2, y + menu_u(m, 8), s, 0xFFF6F2F0, align_centre);
+        draw_text(app.renderer, text, W / 2, y + menu_u(m, 8), s, 0xFFF6F2F0, align_centre);
     }
+    if (app.present_hook) app.present_hook(app, app.present_hook_user);
     SDL_RenderPresent(app.renderer);
     app.present_count++;
 }

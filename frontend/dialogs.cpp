@@ -1,5 +1,6 @@
 #include "frontend/dialogs.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -7,6 +8,7 @@
 #include "frontend/draw.h"
 #include "frontend/font.h"
 #include "frontend/log.h"
+#include "frontend/text_fit.h"
 
 namespace {
 
@@ -64,13 +66,25 @@ void page_confirm(menu_state& m) {
     if (sel != 0) sel = 1;
 
     fill_rect(r, 0, 0, W, H, 0xA0000000);
-    const int bw = menu_u(m, 760), bh = menu_u(m, 250);
+    // The box narrows with a window narrower than it; the question wraps
+    // into up to three lines above the buttons.
+    const int bw = std::min(menu_u(m, 760), W - menu_u(m, 32)), bh = menu_u(m, 250);
     const int bx = (W - bw) / 2, by = (H - bh) / 2;
     fill_rounded_rect(r, bx, by, bw, bh, menu_u(m, 16), 0xFC261B18);
     fill_rect(r, bx, by, bw, menu_u(m, 4), m.view.accent);
-    draw_text(r, m.dialog.message, W / 2, by + menu_u(m, 56), menu_u(m, 22), 0xFFF0EAE8, align_centre);
+    {
+        const int size = menu_u(m, 22);
+        text_line lines[3];
+        const int n = text_wrap(m.dialog.message, size, bw - menu_u(m, 72), lines, 3);
+        char line[sizeof m.dialog.message];
+        for (int i = 0; i < n; i++) {
+            std::memcpy(line, m.dialog.message + lines[i].start, lines[i].length);
+            line[lines[i].length] = 0;
+            draw_text(r, line, W / 2, by + menu_u(m, 56) + i * menu_u(m, 30), size, 0xFFF0EAE8, align_centre);
+        }
+    }
 
-    const int btn_w = menu_u(m, 200), btn_h = menu_u(m, 56);
+    const int btn_w = std::min(menu_u(m, 200), bw / 2 - menu_u(m, 40)), btn_h = menu_u(m, 56);
     const int btn_y = by + bh - btn_h - menu_u(m, 36);
     const int btn_x[2] = {W / 2 - menu_u(m, 20) - btn_w, W / 2 + menu_u(m, 20)};
     const char* const labels[2] = {"Yes", "No"};
@@ -153,12 +167,17 @@ void page_error(menu_state& m) {
     SDL_Renderer* r = m.view.renderer;
     const int W = m.view.width, H = m.view.height;
     fill_rect(r, 0, 0, W, H, 0xAA000000);
-    const int bw = menu_u(m, 900), bh = menu_u(m, 380);
+    // The box narrows with a window narrower than it; its text wraps inside.
+    const int bw = std::min(menu_u(m, 900), W - menu_u(m, 32)), bh = std::min(menu_u(m, 380), H - menu_u(m, 32));
     const int bx = (W - bw) / 2, by = (H - bh) / 2;
     const int bottom = by + bh;
     fill_rounded_rect(r, bx, by, bw, bh, menu_u(m, 16), 0xFC261B18);
     fill_rect(r, bx, by, bw, menu_u(m, 4), 0xFF5878EC);
-    draw_text(r, m.error_box.title, bx + menu_u(m, 36), by + menu_u(m, 28), menu_u(m, 30), 0xFFFAF6F4, align_left);
+    {
+        char title[sizeof m.error_box.title];
+        text_elide_end(m.error_box.title, menu_u(m, 30), bw - menu_u(m, 72), title, sizeof title);
+        draw_text(r, title, bx + menu_u(m, 36), by + menu_u(m, 28), menu_u(m, 30), 0xFFFAF6F4, align_left);
+    }
 
     const int top = by + menu_u(m, 84);
     wrapped_line lines[64];

@@ -5,7 +5,47 @@
 #include <algorithm>
 #include <cmath>
 
+namespace {
+draw_recorder g_recorder = nullptr;
+void* g_recorder_user = nullptr;
+// Inside a primitive made of filled rectangles, which reports itself as one box.
+int g_compound = 0;
+
+void record_fill(SDL_Renderer* r, int x, int y, int w, int h, uint32_t colour) {
+    if (!g_recorder || g_compound || w <= 0 || h <= 0) return;
+    draw_record_emit(r, {draw_record::fill_box, x, y, x + w, y + h, colour, nullptr, 0, nullptr, 0});
+}
+
+struct compound {
+    compound(SDL_Renderer* r, int x, int y, int w, int h, uint32_t colour) {
+        record_fill(r, x, y, w, h, colour);
+        g_compound++;
+    }
+    ~compound() { g_compound--; }
+};
+}  // namespace
+
+void draw_record_set(draw_recorder recorder, void* user) {
+    g_recorder = recorder;
+    g_recorder_user = user;
+}
+
+bool draw_recording() { return g_recorder != nullptr; }
+
+void draw_record_emit(SDL_Renderer* r, draw_record record) {
+    if (!g_recorder) return;
+    SDL_Rect vp = {0, 0, 0, 0};
+    if (r) SDL_RenderGetViewport(r, &vp);
+    record.x0 += vp.x;
+    record.x1 += vp.x;
+    record.y0 += vp.y;
+    record.y1 += vp.y;
+    // The glyph boxes move with the text (the viewport of a text is always the whole output).
+    g_recorder(g_recorder_user, record);
+}
+
 int fill_rect(SDL_Renderer* r, int x, int y, int w, int h, uint32_t colour) {
+    record_fill(r, x, y, w, h, colour);
     uint8_t a = uint8_t(colour >> 24);
     SDL_SetRenderDrawBlendMode(r, a < 255 ? SDL_BLENDMODE_BLEND : SDL_BLENDMODE_NONE);
     SDL_SetRenderDrawColor(r, uint8_t(colour), uint8_t(colour >> 8), uint8_t(colour >> 16), a);
@@ -29,6 +69,7 @@ int draw_outline(SDL_Renderer* r, int x, int y, int w, int h, int t, uint32_t co
 int fill_rounded_rect(SDL_Renderer* r, int x, int y, int w, int h, int radius, uint32_t colour) {
     // A negative radius would widen the centre band beyond the rectangle.
     int rad = std::max(0, std::min({radius, h / 2, w / 2}));
+    compound whole(r, x, y, w, h, colour);
     int res = fill_rect(r, x + rad, y, w - 2 * rad, h, colour);
     for (int n = rad; n >= 1; n--) {
         double e = n - 0.5;
@@ -48,6 +89,8 @@ int fill_rounded_rect(SDL_Renderer* r, int x, int y, int w, int h, int radius, u
 
 void fill_gradient(SDL_Renderer* r, int x, int y, int w, int h, uint32_t top, uint32_t bottom) {
     if (h <= 0) return;
+    // Reported as one box of its most transparent end.
+    compound whole(r, x, y, w, h, (top >> 24) < (bottom >> 24) ? top : bottom);
     int n = std::min(h, 64);
     for (int i = 0; i < n; i++) {
         int y0 = y + i * h / n;

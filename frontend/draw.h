@@ -7,6 +7,27 @@
 
 struct SDL_Renderer;
 
+// What the draw layer draws, reported while a recorder is set (tests of the
+// layout set one; the program never does): every text's ink box, every filled
+// box and every picture copied into the output, in drawing order.
+struct draw_record {
+    enum kind_t { text_box, fill_box, image_box } kind;
+    int x0, y0, x1, y1;  // the box in output pixels (the viewport's offset added), half-open
+    uint32_t colour;     // 0xAABBGGRR; a picture counts as opaque
+    const char* text;    // the text drawn (only during the call), else null
+    int size;            // the text size
+    // A text's glyphs: glyph_count ink boxes of four values (x0, y0, x1, y1),
+    // only during the call.
+    const int32_t* glyphs;
+    int glyph_count;
+};
+using draw_recorder = void (*)(void* user, const draw_record& record);
+// Sets the recorder (null: none).
+void draw_record_set(draw_recorder recorder, void* user);
+bool draw_recording();
+// Reports a record to the recorder, its box moved by the renderer's viewport.
+void draw_record_emit(SDL_Renderer* r, draw_record record);
+
 // Returns SDL_RenderFillRect's result.
 int fill_rect(SDL_Renderer* r, int x, int y, int w, int h, uint32_t colour);
 // A rectangle outline of thickness t as four filled rectangles that do not overlap.

@@ -11,6 +11,7 @@
 #include "frontend/audio_out.h"
 #include "frontend/controllers.h"
 #include "frontend/files.h"
+#include "frontend/frame_pacing.h"
 #include "frontend/game_descriptor.h"
 #include "frontend/ini_store.h"
 #include "frontend/input.h"
@@ -106,6 +107,8 @@ struct frontend_app {
     double profile_present_ms_sum;
     int32_t profile_passes;
     uint64_t last_present_start;
+    uint64_t last_present_end;
+    present_probe present_pacing;  // whether presenting waits for the display
 
     uint64_t frame_count;
     int32_t frames_limit;
@@ -137,7 +140,18 @@ struct frontend_app {
 
     // NVRAM file bookkeeping: the image differs from the file, or no file exists yet.
     bool nvram_dirty;
+    // The autosave of the game ended by quitting could not be written.
+    bool exit_autosave_failed;
 
     // The gadget the placement page edits.
     int32_t gadget_slot;
+
+    // Called with the composed output right before it is presented (null in
+    // the program; tests read the pixels there).
+    void (*present_hook)(frontend_app& app, void* user);
+    void* present_hook_user;
+    // Called after every poll of the keyboard and controllers (null in the
+    // program; tests hold keys there).
+    void (*input_hook)(frontend_app& app, input_devices* devices, void* user);
+    void* input_hook_user;
 };

@@ -10,6 +10,11 @@ uint64_t app_now_ms() {
     return f ? SDL_GetPerformanceCounter() / (f / 1000 ? f / 1000 : 1) : SDL_GetTicks();
 }
 
+void app_poll_devices(frontend_app& app) {
+    input_devices_poll(app.controllers, &app.devices);
+    if (app.input_hook) app.input_hook(app, &app.devices, app.input_hook_user);
+}
+
 void app_clear_game_inputs(frontend_app& app) {
     input_state_clear_game_inputs(&app.input);
     app.last_input_word = 0;
@@ -32,7 +37,7 @@ void run_game_frame(frontend_app& app) {
     if (movie_playing(&app.movie)) {
         movie_next_word(&app.movie, &word, &app.notify);
     } else {
-        input_devices_poll(app.controllers, &app.devices);
+        app_poll_devices(app);
         input_config cfg = input_config_from_settings(&app.settings);
         word = input_word_build(&app.input, g.inputs, g.input_count, app.bindings, app.devices, cfg);
     }
@@ -90,20 +95,24 @@ void game_start(frontend_app& app) {
     app.pacing_accumulator = 0;
 }
 
-void game_end(frontend_app& app, bool autosave) {
+bool game_end(frontend_app& app, bool autosave) {
     nvram_save(app);
+    bool saved = true;
     if (app.running && autosave && app.features[FEATURE_SAVE_STATES]) {
-        slot_save(app.paths.states_dir, app.game, app.picture.frame_xrgb.data(), app.frame_count, 0, &app.notify);
+        saved = slot_save(app.paths.states_dir, app.game, app.picture.frame_xrgb.data(), app.frame_count, 0,
+                          &app.notify);
         app.slots_stale = true;
     }
     movie_stop(&app.movie, &app.notify);
     app.running = false;
     app_clear_game_inputs(app);
     audio_flush(app.audio);
+    return saved;
 }
 
 void menu_open(frontend_app& app, int page) {
     app.menu_open = true;
+    app.rewinding = false;  // no step back happens under the menu
     menu_set_only(app.menu, page);
     if (page == PAGE_LOAD_STATE || page == PAGE_SAVE_STATE) app.slots_stale = true;
     app_clear_game_inputs(app);

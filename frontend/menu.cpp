@@ -6,6 +6,7 @@
 
 #include "frontend/draw.h"
 #include "frontend/font.h"
+#include "frontend/text_fit.h"
 
 namespace {
 
@@ -86,9 +87,12 @@ int menu_page_begin(menu_state& m, const char* title, const char* subtitle) {
     if (m.view.game_title) draw_text(r, m.view.game_title, L, y0, menu_u(m, 22), f << 24 | 0xAC9C96, align_left);
     if (title) draw_text(r, title, L, y0 + menu_u(m, 30), menu_u(m, 44), f << 24 | 0xFAF6F4, align_left);
     fill_rect(r, L, y0 + menu_u(m, 86), menu_u(m, 64), menu_u(m, 4), (m.view.accent & 0xFFFFFF) | f << 24);
-    if (subtitle && subtitle[0])
-        draw_text(r, subtitle, L + menu_u(m, 80), y0 + menu_u(m, 78), menu_u(m, 18), f << 24 | 0xAC9C96,
-                  align_left);
+    if (subtitle && subtitle[0]) {
+        // Right of the accent bar, just below the descenders of the title, cut to the window.
+        char fitted[320];
+        text_elide_end(subtitle, menu_u(m, 18), W - L - menu_u(m, 80) - L, fitted, sizeof fitted);
+        draw_text(r, fitted, L + menu_u(m, 80), y0 + menu_u(m, 82), menu_u(m, 18), f << 24 | 0xAC9C96, align_left);
+    }
     m.item_counter = 0;
     m.help_text[0] = 0;
     menu_layout& lay = m.layout;
@@ -104,6 +108,51 @@ int menu_page_begin(menu_state& m, const char* title, const char* subtitle) {
 
 namespace {
 
+// A row's label and value as drawn: at their sizes when both fit between the
+// row's edges with a gap, else both smaller (down to four fifths), else also
+// cut: the value in its middle (a path keeps its start and its file name),
+// the label at its end. A changeable row is measured with the "<  >" its
+// value shows when selected, so the row keeps its layout as the cursor moves.
+struct row_fit {
+    char label[320];
+    char value[320];
+    int label_size, value_size;
+    bool nominal;
+};
+
+row_fit fit_row(const menu_state& m, const char* label, const char* value, bool framed, int space) {
+    row_fit f{};
+    f.label_size = menu_u(m, 24);
+    f.value_size = menu_u(m, 22);
+    f.nominal = true;
+    const char* l = label ? label : "";
+    const char* v = value ? value : "";
+    std::snprintf(f.label, sizeof f.label, "%s", l);
+    std::snprintf(f.value, sizeof f.value, "%s", v);
+    const int gap = value ? menu_u(m, 24) : 0;
+    auto value_width = [&](const char* text, int size) {
+        if (!value) return 0;
+        return text_width(text, size) + (framed ? text_width("<    >", size) : 0);
+    };
+    if (text_width(l, f.label_size) + gap + value_width(v, f.value_size) <= space) return f;
+    f.nominal = false;
+    const int label_floor = f.label_size * 4 / 5, value_floor = f.value_size * 4 / 5;
+    while ((f.label_size > label_floor || f.value_size > value_floor) &&
+           text_width(l, f.label_size) + gap + value_width(v, f.value_size) > space) {
+        if (f.label_size > label_floor) f.label_size--;
+        if (f.value_size > value_floor) f.value_size--;
+    }
+    const int lw = text_width(l, f.label_size), vw = value_width(v, f.value_size);
+    if (lw + gap + vw <= space) return f;
+    // The value keeps at least about half the row; the label has the rest.
+    const int frame = value && framed ? text_width("<    >", f.value_size) : 0;
+    const int value_room = value ? std::max(space - gap - lw, (space - gap) * 45 / 100) : 0;
+    if (value && vw > value_room) text_elide_middle(v, f.value_size, value_room - frame, f.value, sizeof f.value);
+    const int used = value ? value_width(f.value, f.value_size) : 0;
+    text_elide_end(l, f.label_size, space - gap - used, f.label, sizeof f.label);
+    return f;
+}
+
 int draw_row(menu_state& m, const char* label, const char* value, bool enabled, int* change, const char* help) {
     const int P = menu_top(m);
     const int i = m.item_counter++;
@@ -118,17 +167,21 @@ int draw_row(menu_state& m, const char* label, const char* value, bool enabled, 
     const bool hovered = in.pointer_x >= lay.list_x && in.pointer_x < lay.list_x + lay.list_width &&
                          in.pointer_y >= y && in.pointer_y < y + bh;
     if (hovered && in.pointer_moved) m.cursor[P] = i;
-    const int label_size = menu_u(m, 24), value_size = menu_u(m, 22);
     const int lx = lay.list_x + menu_u(m, 8);
     const int vx = lay.list_x + lay.list_width - menu_u(m, 16);
-    const int ty = y + (bh - text_line_height(label_size)) / 2;
-    char text[320];
+    const row_fit fit = fit_row(m, label, value, change != nullptr && enabled, vx - lx);
+    const int ty = y + (bh - text_line_height(fit.label_size)) / 2;
+    const int vty = fit.nominal ? ty : y + (bh - text_line_height(fit.value_size)) / 2;
+    const int label_size = fit.label_size, value_size = fit.value_size;
+    label = fit.label;
+    value = value ? fit.value : nullptr;
+    char text[400];
     if (i != m.cursor[P]) {
         uint32_t lc = enabled ? 0xFFDCD2CE : 0xFF706460, vc = enabled ? 0xFFB6A6A0 : 0xFF706460;
         draw_text(r, label, lx, ty, label_size, lc, align_left);
         if (value) {
             std::snprintf(text, sizeof text, "%s", value);
-            draw_text(r, text, vx, ty, value_size, vc, align_right);
+            draw_text(r, text, vx, vty, value_size, vc, align_right);
         }
         return 0;
     }
@@ -146,14 +199,14 @@ int draw_row(menu_state& m, const char* label, const char* value, bool enabled, 
         draw_text(r, label, lx, ty, label_size, 0xFF706460, align_left);
         if (value) {
             std::snprintf(text, sizeof text, "%s", value);
-            draw_text(r, text, vx, ty, value_size, 0xFF706460, align_right);
+            draw_text(r, text, vx, vty, value_size, 0xFF706460, align_right);
         }
         return 0;
     }
     draw_text(r, label, lx, ty, label_size, 0xFFFFFFFF, align_left);
     if (value) {
         std::snprintf(text, sizeof text, change ? "<  %s  >" : "%s", value);
-        draw_text(r, text, vx, ty, value_size, a, align_right);
+        draw_text(r, text, vx, vty, value_size, a, align_right);
     }
     if (change) {
         if (in.left) *change = -1;
@@ -208,9 +261,25 @@ void menu_page_end(menu_state& m) {
     }
     const int yf = H - menu_u(m, 52);
     fill_rect(r, 0, yf - menu_u(m, 10), W, 1, 0xFF382C28);
-    if (m.help_text[0]) draw_text(r, m.help_text, menu_u(m, 40), yf, menu_u(m, 19), 0xFFBEB0AA, align_left);
-    draw_text(r, "Enter/A  Select     Esc/B  Back     Left/Right  Change", W - menu_u(m, 40), yf, menu_u(m, 18),
-              0xFF82746E, align_right);
+    // A toast shown over the menu takes the footer's place while it lasts.
+    if (toast_visible(m.toast, m.view.now)) return;
+    static const char hint[] = "Enter/A  Select     Esc/B  Back     Left/Right  Change";
+    const int help_size = menu_u(m, 19), hint_size = menu_u(m, 18);
+    const int room = W - 2 * menu_u(m, 40);
+    const int help_w = m.help_text[0] ? text_width(m.help_text, help_size) : 0;
+    const int hint_w = text_width(hint, hint_size);
+    char line[320];
+    if (!m.help_text[0] || help_w + menu_u(m, 24) + hint_w <= room) {
+        if (m.help_text[0]) draw_text(r, m.help_text, menu_u(m, 40), yf, help_size, 0xFFBEB0AA, align_left);
+        text_elide_end(hint, hint_size, room, line, sizeof line);
+        draw_text(r, line, W - menu_u(m, 40), yf, hint_size, 0xFF82746E, align_right);
+        return;
+    }
+    // Both do not fit on one line: the help above, the hint below it.
+    text_elide_end(m.help_text, help_size, room, line, sizeof line);
+    draw_text(r, line, menu_u(m, 40), H - menu_u(m, 58), help_size, 0xFFBEB0AA, align_left);
+    text_elide_end(hint, hint_size, room, line, sizeof line);
+    draw_text(r, line, W - menu_u(m, 40), H - menu_u(m, 30), hint_size, 0xFF82746E, align_right);
 }
 
 int thumbnail_draw(SDL_Renderer* r, SDL_Texture* t, int x, int y, int w, int h, double aspect, int rotation) {
@@ -235,5 +304,10 @@ int thumbnail_draw(SDL_Renderer* r, SDL_Texture* t, int x, int y, int w, int h, 
         }
     }
     SDL_Rect dst = {x + w / 2 - rw / 2, y + h / 2 - rh / 2, rw, rh};
+    if (draw_recording()) {
+        const int sw = (rotation & 1) ? rh : rw, sh = (rotation & 1) ? rw : rh;
+        draw_record_emit(r, {draw_record::image_box, x + w / 2 - sw / 2, y + h / 2 - sh / 2,
+                             x + w / 2 - sw / 2 + sw, y + h / 2 - sh / 2 + sh, 0xFF000000u, nullptr, 0, nullptr, 0});
+    }
     return SDL_RenderCopyEx(r, t, nullptr, &dst, rotation * 90.0, nullptr, SDL_FLIP_NONE);
 }

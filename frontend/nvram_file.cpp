@@ -14,18 +14,19 @@ bool nvram_path(const frontend_app& app, char* out, size_t out_size) {
     return path_join(out, out_size, app.paths.nvram_dir, name);
 }
 
-void nvram_save(frontend_app& app) {
-    if (!app.game->nvram_get || !app.rom_ready) return;
+bool nvram_save(frontend_app& app) {
+    if (!app.game->nvram_get || !app.rom_ready) return true;
     char path[fe_path_max];
-    if (!nvram_path(app, path, sizeof path)) return;
+    if (!nvram_path(app, path, sizeof path)) return false;
     bool changed = app.nvram_dirty || (app.game->nvram_dirty && app.game->nvram_dirty());
-    if (file_exists(path) && !changed) return;
+    if (file_exists(path) && !changed) return true;
     constexpr size_t capacity = 65536;
     uint8_t* image = static_cast<uint8_t*>(std::malloc(capacity));
     if (!image) {
         app.nvram_dirty = true;
-        return;
+        return false;
     }
+    bool ok = true;
     // Taking the image clears the board's own dirty mark, so a failed write
     // keeps ours set and the next interval tries again.
     size_t size = app.game->nvram_get(image, capacity);
@@ -35,7 +36,9 @@ void nvram_save(frontend_app& app) {
         } else {
             app.nvram_dirty = true;
             log_printf("NVRAM save failed: %s", path);
+            ok = false;
         }
     }
     std::free(image);
+    return ok;
 }

@@ -7,6 +7,7 @@
 #include "frontend/app.h"
 #include "frontend/bindings.h"
 #include "frontend/dialogs.h"
+#include "frontend/frame_pacing.h"
 #include "frontend/page_actions.h"
 #include "frontend/page_util.h"
 #include "frontend/pages.h"
@@ -71,10 +72,10 @@ void page_leave_writing(frontend_app& app) {
 void page_apply_window(frontend_app& app) {
     if (!app.window || !app.game) return;
     SDL_SetWindowFullscreen(app.window, app.settings.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+    present_probe_restart(app.present_pacing);
     if (app.settings.fullscreen) return;
-    int h = app.settings.window_scale * app.game->height;
-    int w = int(h * app.game->aspect + 0.5);
-    if (app.settings.rotation & 1) std::swap(w, h);
+    int w = 0, h = 0;
+    app_window_size(app, app.settings.window_scale, &w, &h);
     SDL_SetWindowSize(app.window, w, h);
 }
 

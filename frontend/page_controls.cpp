@@ -19,6 +19,7 @@ void start_capture(frontend_app& app, int index, int field, int hotkey) {
     app.menu.capture.field = field;
     app.menu.capture.hotkey = hotkey;
     app.menu.capture.started = SDL_GetPerformanceCounter();
+    app.menu.capture.pending_modifier = 0;
     menu_push(app.menu, PAGE_CAPTURE);
 }
 

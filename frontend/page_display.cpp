@@ -1,7 +1,9 @@
 #include <SDL2/SDL.h>
 
+#include <algorithm>
 #include <cstdio>
 
+#include "frontend/frame_pacing.h"
 #include "frontend/page_util.h"
 #include "frontend/pages.h"
 #include "frontend/picture.h"
@@ -22,9 +24,7 @@ const char* label_of(const char* const* labels, int n, int v) { return labels[(v
 void apply_filter(frontend_app& app) {
     if (app.picture.game_texture) picture_apply_filter(app.picture, app.settings.filter);
 }
-void apply_vsync(frontend_app& app) {
-    if (app.renderer) SDL_RenderSetVSync(app.renderer, app.settings.vsync ? 1 : 0);
-}
+void apply_vsync(frontend_app& app) { app_set_vsync(app); }
 
 }  // namespace
 
@@ -121,7 +121,8 @@ void page_display(frontend_app& app) {
 
     // A live preview, so every change shows at once, effects included.
     const int W = m.view.width, H = m.view.height;
-    const int x = W * 52 / 100, y = menu_u(m, 150);
+    // Right of the list and its scroll bar, however wide the list is.
+    const int x = std::max(W * 52 / 100, m.layout.list_x + m.layout.list_width + menu_u(m, 24)), y = menu_u(m, 150);
     const int pw = W - x - menu_u(m, 48), ph = H - menu_u(m, 150) - menu_u(m, 120);
     if (app.running && app.game && app.renderer && pw > menu_u(m, 200) && ph > 0) {
         SDL_Rect vp = {x, y, pw, ph};

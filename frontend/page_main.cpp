@@ -1,4 +1,6 @@
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 #include "frontend/dialogs.h"
 #include "frontend/draw.h"
@@ -6,6 +8,7 @@
 #include "frontend/page_actions.h"
 #include "frontend/page_util.h"
 #include "frontend/pages.h"
+#include "frontend/text_fit.h"
 
 namespace {
 
@@ -19,14 +22,20 @@ void refresh_slots_if_stale(frontend_app& app) {
     app.slots_stale = false;
 }
 
+// Where the right half begins: the middle of the window, or right of the
+// list and its scroll bar when the list is wider than half the window.
+int right_column(const menu_state& m) {
+    return std::max(m.view.width / 2, m.layout.list_x + m.layout.list_width + menu_u(m, 24));
+}
+
 // The right half: the live game, or a "Ready" card for a loaded set.
 void draw_preview(frontend_app& app) {
     menu_state& m = app.menu;
     if ((!app.rom_ready && !app.running) || !app.game || !m.view.renderer) return;
     SDL_Renderer* r = m.view.renderer;
     const int W = m.view.width, H = m.view.height;
-    const int x0 = W / 2, y0 = menu_u(m, 140);
-    const int aw = W - W / 2 - menu_u(m, 48), ah = H - menu_u(m, 140) - menu_u(m, 110);
+    const int x0 = right_column(m), y0 = menu_u(m, 140);
+    const int aw = W - x0 - menu_u(m, 48), ah = H - menu_u(m, 140) - menu_u(m, 110);
     if (aw < menu_u(m, 200) || ah < menu_u(m, 150)) return;
     double A = app.game->aspect > 0 ? app.game->aspect : 4.0 / 3.0;
     if (app.settings.rotation & 1) A = 1.0 / A;
@@ -47,8 +56,9 @@ void draw_preview(frontend_app& app) {
     } else {
         fill_rect(r, x, y, w, h, 0xFF120C0A);
         draw_text(r, "Ready", x + w / 2, y + h / 2 - menu_u(m, 20), menu_u(m, 30), 0xFFD6CCC8, align_centre);
-        draw_text(r, path_basename(app.rom_path), x + w / 2, y + h / 2 + menu_u(m, 20), menu_u(m, 18), 0xFF968882,
-                  align_centre);
+        char name[fe_path_max];
+        text_elide_middle(path_basename(app.rom_path), menu_u(m, 18), w - menu_u(m, 16), name, sizeof name);
+        draw_text(r, name, x + w / 2, y + h / 2 + menu_u(m, 20), menu_u(m, 18), 0xFF968882, align_centre);
     }
 }
 
@@ -61,6 +71,14 @@ void page_main(frontend_app& app) {
     const bool states = page_feature(app, FEATURE_SAVE_STATES);
     menu_page_begin(m, "Main Menu", app.game ? app.game->kind : nullptr);
     refresh_slots_if_stale(app);
+    // Why no ROM set is ready is told right of the list; in a window too
+    // narrow for that, by the help line of the first row instead.
+    const bool status_shown = !ready && app.status_message[0];
+    const int status_x = right_column(m), status_room = m.view.width - status_x - menu_u(m, 40);
+    const bool status_in_column = status_shown && status_room >= menu_u(m, 200);
+    const char* start_help = ready ? "Power on the board and start from the beginning."
+                             : (status_shown && !status_in_column) ? app.status_message
+                                                                     : "Select a ROM set first.";
     bool ended = false;  // an item closed the menu or quit: draw nothing further
 
     if (running && menu_item(m, "Resume", nullptr, nullptr, "Return to the game in progress.")) {
@@ -68,8 +86,7 @@ void page_main(frontend_app& app) {
         ended = true;
     }
     if (!ended && menu_item_enabled(m, running ? "Start New Game" : "Start Game", nullptr, ready, nullptr,
-                                    ready ? "Power on the board and start from the beginning."
-                                          : "Select a ROM set first.")) {
+                                    start_help)) {
         if (running) {
             dialog_open(m, CONFIRM_NEW_GAME, 0,
                         "Start a new game? Unsaved progress in the current game will be lost.");
@@ -143,11 +160,20 @@ void page_main(frontend_app& app) {
     if (ended || m.depth != depth) return;
     menu_page_end(m);
     draw_preview(app);
-    if (!ready && app.status_message[0] && m.view.renderer) {
-        const int W = m.view.width;
-        draw_text(m.view.renderer, "ROM not ready", W / 2, menu_u(m, 150), menu_u(m, 26), 0xFF78A0FF, align_left);
-        draw_text(m.view.renderer, app.status_message, W / 2, menu_u(m, 190), menu_u(m, 18), 0xFFD2C8C8,
-                  align_left);
+    if (status_in_column && m.view.renderer) {
+        char line[sizeof app.status_message];
+        text_elide_end("ROM not ready", menu_u(m, 26), status_room, line, sizeof line);
+        draw_text(m.view.renderer, line, status_x, menu_u(m, 150), menu_u(m, 26), 0xFF78A0FF, align_left);
+        // The message wraps in the column, down to the list's bottom.
+        text_line lines[12];
+        const int n = text_wrap(app.status_message, menu_u(m, 18), status_room, lines, 12);
+        for (int i = 0; i < n; i++) {
+            const int y = menu_u(m, 190) + i * menu_u(m, 24);
+            if (y + text_line_height(menu_u(m, 18)) > m.layout.list_bottom) break;
+            std::memcpy(line, app.status_message + lines[i].start, lines[i].length);
+            line[lines[i].length] = 0;
+            draw_text(m.view.renderer, line, status_x, y, menu_u(m, 18), 0xFFD2C8C8, align_left);
+        }
     }
     if (m.input.back && running) close_menu(app);
 }

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstdio>
 #include <ctime>
 
@@ -7,6 +8,7 @@
 #include "frontend/page_actions.h"
 #include "frontend/page_util.h"
 #include "frontend/pages.h"
+#include "frontend/text_fit.h"
 
 namespace {
 
@@ -28,10 +30,12 @@ void draw_slot_preview(frontend_app& app, const slot_info& s, const char* date) 
     SDL_Renderer* r = m.view.renderer;
     if (!r || !app.game) return;
     const int W = m.view.width, H = m.view.height;
-    const int top = menu_u(m, 150), t = W * 52 / 100;
+    // Right of the list and its scroll bar, however wide the list is.
+    const int top = menu_u(m, 150), t = std::max(W * 52 / 100, m.layout.list_x + m.layout.list_width + menu_u(m, 24));
     int w = W - t - menu_u(m, 60);
     const int max_h = H - top - menu_u(m, 160);
-    if (w <= 0 || max_h <= 0) return;
+    if (w < menu_u(m, 120) || max_h <= 0) return;
+    const int room = W - t - menu_u(m, 24);
     double A = app.game->aspect > 0 ? app.game->aspect : 4.0 / 3.0;
     if (app.settings.rotation & 1) A = 1.0 / A;
     int h = int(w / A);
@@ -48,12 +52,15 @@ void draw_slot_preview(frontend_app& app, const slot_info& s, const char* date) 
         draw_text(r, s.present ? "Unusable" : "Empty", t + w / 2, top + h / 2 - menu_u(m, 16), menu_u(m, 28),
                   0xFF8C7E78, align_centre);
     }
+    char line[200];
     if (s.usable) {
-        char line[128];
-        std::snprintf(line, sizeof line, "%s   -   %u frames played", date, s.frames_played);
+        char full[128];
+        std::snprintf(full, sizeof full, "%s   -   %u frames played", date, s.frames_played);
+        text_elide_end(full, menu_u(m, 20), room, line, sizeof line);
         draw_text(r, line, t, top + h + menu_u(m, 20), menu_u(m, 20), 0xFFCEC2BE, align_left);
     } else if (s.present) {
-        draw_text(r, s.error, t, top + h + menu_u(m, 20), menu_u(m, 18), 0xFF78A0FF, align_left);
+        text_elide_end(s.error, menu_u(m, 18), room, line, sizeof line);
+        draw_text(r, line, t, top + h + menu_u(m, 20), menu_u(m, 18), 0xFF78A0FF, align_left);
     }
 }
 

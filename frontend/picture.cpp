@@ -4,6 +4,8 @@
 #include <cmath>
 #include <new>
 
+#include "frontend/draw.h"
+
 bool picture_init(picture_output& p, SDL_Renderer* renderer, int w, int h, int filter) {
     picture_shutdown(p);
     if (!renderer || w <= 0 || h <= 0 || w > 4096 || h > 4096) return false;
@@ -25,7 +27,9 @@ bool picture_init(picture_output& p, SDL_Renderer* renderer, int w, int h, int f
     p.width = w;
     p.height = h;
     p.gamma_dirty = true;
+    p.filter_applied = -1;
     picture_apply_filter(p, filter);
+    picture_sync_filter(p);
     return true;
 }
 
@@ -40,11 +44,33 @@ void picture_shutdown(picture_output& p) {
     p.frame_argb = {};
     p.width = p.height = 0;
     p.renderer = nullptr;
+    p.filter_applied = -1;
 }
 
-void picture_apply_filter(picture_output& p, int filter) {
-    if (p.game_texture)
-        SDL_SetTextureScaleMode(p.game_texture, filter == 1 ? SDL_ScaleModeLinear : SDL_ScaleModeNearest);
+void picture_apply_filter(picture_output& p, int filter) { p.filter = filter == 1 ? 1 : 0; }
+
+void picture_sync_filter(picture_output& p) {
+    if (!p.game_texture || p.filter == p.filter_applied) return;
+    if (p.renderer) SDL_RenderFlush(p.renderer);
+    SDL_SetTextureScaleMode(p.game_texture, p.filter == 1 ? SDL_ScaleModeLinear : SDL_ScaleModeNearest);
+    p.filter_applied = p.filter;
+    if (!p.frame_argb.empty()) SDL_UpdateTexture(p.game_texture, nullptr, p.frame_argb.data(), p.width * 4);
+}
+
+void picture_copy_linear(picture_output& p, const SDL_Rect* dst) {
+    if (!p.game_texture || !p.renderer) return;
+    const bool change = p.filter_applied != 1;
+    // The copy runs before the scale mode returns: each change waits for the
+    // commands queued before it.
+    if (change) {
+        SDL_RenderFlush(p.renderer);
+        SDL_SetTextureScaleMode(p.game_texture, SDL_ScaleModeLinear);
+    }
+    SDL_RenderCopy(p.renderer, p.game_texture, nullptr, dst);
+    if (change) {
+        SDL_RenderFlush(p.renderer);
+        SDL_SetTextureScaleMode(p.game_texture, SDL_ScaleModeNearest);
+    }
 }
 
 void frame_fetch(picture_output& p, const game_descriptor& game) {
@@ -90,6 +116,7 @@ int frame_upload(picture_output& p, const fe_settings& s) {
         dst[i] = uint32_t(t[(c >> 16) & 0xFF]) << 16 | uint32_t(t[(c >> 8) & 0xFF]) << 8 | t[c & 0xFF] |
                  0xFF000000u;
     }
+    p.uploads++;
     return SDL_UpdateTexture(p.game_texture, nullptr, dst, p.width * 4);
 }
 
@@ -127,6 +154,14 @@ void picture_draw(picture_output& p, const game_descriptor& game, const fe_setti
     if (dimmed) SDL_SetTextureColorMod(p.game_texture, 90, 90, 100);
     else SDL_SetTextureColorMod(p.game_texture, 255, 255, 255);
     SDL_RenderCopyEx(p.renderer, p.game_texture, nullptr, &dst, angle, nullptr, SDL_FLIP_NONE);
+    if (draw_recording()) {
+        // The box as shown: a quarter turn about the centre swaps its sides.
+        const bool odd = (s.rotation & 1) != 0;
+        const int sw = odd ? dst.h : dst.w, sh = odd ? dst.w : dst.h;
+        const int cx = dst.x + dst.w / 2, cy = dst.y + dst.h / 2;
+        draw_record_emit(p.renderer, {draw_record::image_box, cx - sw / 2, cy - sh / 2, cx - sw / 2 + sw,
+                                      cy - sh / 2 + sh, 0xFF000000u, nullptr, 0, nullptr, 0});
+    }
     if (s.scanlines > 0) {
         crt_effects_update(p, s, dst);
         if (p.scanline_texture) {

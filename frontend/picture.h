@@ -20,6 +20,9 @@ struct picture_output {
     std::vector<uint16_t> frame_rgb555;   // from games that only deliver RGB555
     std::vector<uint32_t> frame_argb;     // after the colour table, uploaded
     uint8_t colour_table[256] = {};
+    int filter = 0;           // the scale mode asked for: 0 nearest, 1 linear
+    int filter_applied = -1;  // the scale mode the game texture has (-1 none yet)
+    uint64_t uploads = 0;     // pictures uploaded so far
     bool gamma_dirty = true;              // rebuild the table before the next upload
     SDL_Texture* scanline_texture = nullptr;
     SDL_Texture* mask_texture = nullptr;
@@ -34,8 +37,18 @@ struct picture_output {
 bool picture_init(picture_output& p, SDL_Renderer* renderer, int w, int h, int filter);
 // Destroys the game, scanline and mask textures and frees the buffers.
 void picture_shutdown(picture_output& p);
-// The game texture's scale mode: nearest for filter 0, linear for 1.
+// Asks for the game texture's scale mode: nearest for filter 0, linear for 1.
+// It takes effect at the start of the next frame (picture_sync_filter): set in
+// the middle of a frame, SDL 2.26 binds the texture outside the renderer's
+// command queue, and the text drawn after it samples the game texture.
 void picture_apply_filter(picture_output& p, int filter);
+// Applies a scale mode asked for since the last frame. Called before anything
+// of a frame is drawn; the re-upload makes the renderer forget which texture
+// it had bound.
+void picture_sync_filter(picture_output& p);
+// Copies the game texture with linear scaling whatever the filter setting
+// (the glow background), flushing the renderer around each change of scale mode.
+void picture_copy_linear(picture_output& p, const SDL_Rect* dst);
 
 // Fills frame_xrgb from the game: its XRGB8888 hook when it has one, else its
 // RGB555 hook, expanded to eight bits per channel. Nothing happens without either.

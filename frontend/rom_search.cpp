@@ -7,6 +7,7 @@
 #include "frontend/files.h"
 #include "frontend/log.h"
 #include "frontend/paths.h"
+#include "frontend/platform.h"
 #include "frontend/text.h"
 
 static const char* archive_name(const frontend_app& app) {
@@ -46,6 +47,17 @@ void rom_find(frontend_app& app) {
     }
 }
 
+bool rom_path_usable(const char* path, char* reason, size_t reason_size) {
+    switch (plat_node_kind(path)) {
+    case plat_node::file: return true;
+    case plat_node::none: std::snprintf(reason, reason_size, "%s was not found.", path ? path : ""); return false;
+    case plat_node::folder:
+        std::snprintf(reason, reason_size, "%s is a folder, not a ROM archive.", path);
+        return false;
+    default: std::snprintf(reason, reason_size, "%s is not a regular file.", path); return false;
+    }
+}
+
 bool rom_load(frontend_app& app, const char* path) {
     char chosen[fe_path_max] = "";
     if (path && !str_copy(chosen, sizeof chosen, path)) chosen[0] = 0;
@@ -58,7 +70,8 @@ bool rom_load(frontend_app& app, const char* path) {
         return false;
     }
     char reason[512] = "";
-    if (!app.game->load_rom || !app.game->load_rom(chosen, reason, sizeof reason)) {
+    if (!rom_path_usable(chosen, reason, sizeof reason) || !app.game->load_rom ||
+        !app.game->load_rom(chosen, reason, sizeof reason)) {
         if (!reason[0]) str_copy(reason, sizeof reason, "the game cannot load ROM sets");
         str_copy(app.status_message, sizeof app.status_message, reason);
         log_printf("ROM %s rejected: %s", chosen, reason);
@@ -87,7 +100,8 @@ void rom_choose(frontend_app& app, const char* path) {
     if (!path) return;
     const char* name = path_basename(path);
     char reason[512] = "";
-    if (!app.game->check_rom || !app.game->check_rom(path, reason, sizeof reason)) {
+    if (!rom_path_usable(path, reason, sizeof reason) || !app.game->check_rom ||
+        !app.game->check_rom(path, reason, sizeof reason)) {
         error_box_show(app.menu, "ROM not usable", "%s\n\n%s\n\nExpected: %s (Corrindel set, unmodified).", name,
                        reason, archive_name(app));
         return;

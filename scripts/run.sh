@@ -1,8 +1,15 @@
 #!/usr/bin/env bash
-# Builds the program and runs it; arguments are passed on (for example --rom PATH).
+# Builds the program and runs it in the folder it is called from, so relative
+# paths mean what they say; arguments are passed on (for example
+# --rom vashmere.zip). VASHMERE_PROGRAM names an already built program to run
+# instead of building one.
 set -euo pipefail
-cd "$(dirname "$0")/.."
-scripts/deps.sh
-cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build build/release -j "$(nproc)" --target vashmere
-exec build/release/frontend/vashmere "$@"
+repo="$(cd "$(dirname "$0")/.." && pwd)"
+program="${VASHMERE_PROGRAM:-}"
+if [ -z "$program" ]; then
+  "$repo/scripts/deps.sh"
+  cmake -S "$repo" -B "$repo/build/release" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+  cmake --build "$repo/build/release" -j "$(nproc)" --target vashmere
+  program="$repo/build/release/frontend/vashmere"
+fi
+exec "$program" "$@"

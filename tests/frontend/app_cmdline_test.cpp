@@ -39,7 +39,8 @@ TEST(app_cmdline, the_archive_chosen) {
 TEST(app_cmdline, values_and_ranges) {
     EXPECT_EQ(parse({"--scale"}).scale, 0);  // last argument: ignored
     EXPECT_EQ(parse({"--scale", "3"}).scale, 3);
-    EXPECT_EQ(parse({"--scale", "40"}).scale, 8);  // held to the settings' range
+    EXPECT_EQ(parse({"--scale", "40"}).scale, 40);  // not held to the menu's range
+    EXPECT_EQ(parse({"--scale", "99999999999"}).scale, INT32_MAX);  // saturated, never wrapped
     EXPECT_EQ(parse({"--scale", "0"}).scale, 0);
     command_line w = parse({"--window", "800x"});
     EXPECT_EQ(w.window_w, 0);

@@ -17,14 +17,6 @@
 
 namespace fe4 {
 
-inline std::string temp_dir(const char* tag) {
-    std::string t = std::filesystem::temp_directory_path().string() + "/fe4-" + tag + "-XXXXXX";
-    std::vector<char> buf(t.begin(), t.end());
-    buf.push_back(0);
-    const char* d = mkdtemp(buf.data());
-    return d ? std::string(d) : std::string();
-}
-
 inline std::string slurp(const std::string& path) {
     std::ifstream f(path, std::ios::binary);
     std::stringstream s;
@@ -48,18 +40,25 @@ inline std::vector<uint8_t> idle_program() {
     return p;
 }
 
-// The idle set, built once per process.
+// The idle set, built once per process and removed when the process ends.
 inline std::string idle_set() {
-    static std::string path;
-    if (!path.empty()) return path;
+    struct built_set {
+        std::string path;
+        ~built_set() {
+            std::error_code ec;
+            if (!path.empty()) std::filesystem::remove(path, ec);
+        }
+    };
+    static built_set set;
+    if (!set.path.empty()) return set.path;
     std::error_code ec;
     std::filesystem::create_directories(FE4_SET_DIR, ec);
     std::string zip = std::string(FE4_SET_DIR) + "/idle-" + std::to_string(::getpid()) + ".zip";
     std::string err;
     std::vector<uint8_t> sound = {0x00, 0x00, 0xFF, 0xF0, 0x00, 0xC0, 0x00, 0x10, 0x4E, 0x71, 0x60, 0xFE};
     EXPECT_TRUE(romset::build_program_set(zip, idle_program(), sound, err)) << err;
-    path = zip;
-    return path;
+    set.path = zip;
+    return set.path;
 }
 
 struct run_result {
@@ -72,9 +71,12 @@ struct run_result {
 // child: the video libraries SDL loads and unloads at SDL_Quit leave
 // allocations that can no longer be traced to any module; the program's own
 // allocations are leak-checked by the in-process tests.
-inline run_result run_program(const std::string& home, const std::string& args, const std::string& env = "") {
-    std::string cmd = "cd '" + home + "' && env -u USERPROFILE HOME='" + home + "' SDL_VIDEODRIVER=offscreen " +
-                      "SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0 " + env + " timeout 60 '" + FE4_PROGRAM + "' " + args + " 2>&1";
+// Runs a command line in a folder with HOME set, headless, under the timeout.
+inline run_result run_command(const std::string& cwd, const std::string& home, const std::string& command,
+                              const std::string& env = "") {
+    std::string cmd = "cd '" + cwd + "' && env -u USERPROFILE -u XDG_DATA_HOME HOME='" + home +
+                      "' SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0 " + env +
+                      " timeout 60 " + command + " 2>&1";
     run_result r{-1, ""};
     FILE* p = popen(cmd.c_str(), "r");
     if (!p) return r;
@@ -84,6 +86,10 @@ inline run_result run_program(const std::string& home, const std::string& args, 
     int status = pclose(p);
     r.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return r;
+}
+
+inline run_result run_program(const std::string& home, const std::string& args, const std::string& env = "") {
+    return run_command(home, home, std::string("'") + FE4_PROGRAM + "' " + args, env);
 }
 
 inline std::string data_dir(const std::string& home) { return home + "/.local/share/Brindlewood/Vashmere"; }

@@ -298,11 +298,19 @@ TEST(Bindings, DefaultsComeFromTheTableAndTheHotkeyList) {
     EXPECT_EQ(b[hotkey_binding_base + HOTKEY_QUICK_SAVE].alt_key, -1);
 }
 
-SDL_Event key_event(int scancode, bool repeat = false) {
+SDL_Event key_event(int scancode, bool repeat = false, uint16_t mod = 0) {
     SDL_Event e{};
     e.type = SDL_KEYDOWN;
     e.key.keysym.scancode = SDL_Scancode(scancode);
+    e.key.keysym.mod = mod;
     e.key.repeat = repeat ? 1 : 0;
+    return e;
+}
+
+SDL_Event key_up_event(int scancode) {
+    SDL_Event e{};
+    e.type = SDL_KEYUP;
+    e.key.keysym.scancode = SDL_Scancode(scancode);
     return e;
 }
 
@@ -333,46 +341,57 @@ TEST(Capture, EventsStoreOrCancelByTarget) {
     };
     const int menu = hotkey_binding_base + HOTKEY_MENU;
     const row rows[] = {
-        {"a key for a key field", {3, CAPTURE_KEY, 0, 0}, key_event(20), capture_result::stored, 3, 0, 20},
-        {"a key for the alternate field", {3, CAPTURE_ALT_KEY, 0, 0}, key_event(21),
+        {"a key for a key field", {3, CAPTURE_KEY, 0, 0, 0}, key_event(20), capture_result::stored, 3, 0, 20},
+        {"a key for the alternate field", {3, CAPTURE_ALT_KEY, 0, 0, 0}, key_event(21),
          capture_result::stored, 3, 1, 21},
-        {"a repeated key is ignored", {3, CAPTURE_KEY, 0, 0}, key_event(20, true),
+        {"a repeated key is ignored", {3, CAPTURE_KEY, 0, 0, 0}, key_event(20, true),
          capture_result::waiting, -1, 0, 0},
-        {"Escape cancels an input's capture", {1, CAPTURE_KEY, 0, 0}, key_event(41),
+        {"Escape cancels an input's capture", {1, CAPTURE_KEY, 0, 0, 0}, key_event(41),
          capture_result::cancelled, -1, 0, 0},
-        {"Escape cancels another hotkey's capture", {HOTKEY_PAUSE, CAPTURE_KEY, 1, 0}, key_event(41),
+        {"Escape cancels another hotkey's capture", {HOTKEY_PAUSE, CAPTURE_KEY, 1, 0, 0}, key_event(41),
          capture_result::cancelled, -1, 0, 0},
-        {"Escape binds the menu hotkey", {HOTKEY_MENU, CAPTURE_ALT_KEY, 1, 0}, key_event(41),
+        {"Escape binds the menu hotkey", {HOTKEY_MENU, CAPTURE_ALT_KEY, 1, 0, 0}, key_event(41),
          capture_result::stored, menu, 1, 41},
-        {"Escape does nothing for the menu hotkey's controller field", {HOTKEY_MENU, CAPTURE_PAD, 1, 0},
+        {"Escape does nothing for the menu hotkey's controller field", {HOTKEY_MENU, CAPTURE_PAD, 1, 0, 0},
          key_event(41), capture_result::waiting, -1, 0, 0},
-        {"Escape cancels an input's controller field", {2, CAPTURE_PAD, 0, 0}, key_event(41),
+        {"Escape cancels an input's controller field", {2, CAPTURE_PAD, 0, 0, 0}, key_event(41),
          capture_result::cancelled, -1, 0, 0},
-        {"a key for the controller field is ignored", {2, CAPTURE_PAD, 0, 0}, key_event(20),
+        {"a key for the controller field is ignored", {2, CAPTURE_PAD, 0, 0, 0}, key_event(20),
          capture_result::waiting, -1, 0, 0},
-        {"a button for the controller field", {2, CAPTURE_PAD, 0, 0}, button_event(PAD_Y),
+        {"a button for the controller field", {2, CAPTURE_PAD, 0, 0, 0}, button_event(PAD_Y),
          capture_result::stored, 2, 2, PAD_Y},
-        {"a button for a key field is ignored", {2, CAPTURE_KEY, 0, 0}, button_event(PAD_Y),
+        {"a button for a key field is ignored", {2, CAPTURE_KEY, 0, 0, 0}, button_event(PAD_Y),
          capture_result::waiting, -1, 0, 0},
-        {"a stick pushed right", {2, CAPTURE_PAD, 0, 0}, axis_event(AXIS_RIGHT_X, 24001),
+        {"a stick pushed right", {2, CAPTURE_PAD, 0, 0, 0}, axis_event(AXIS_RIGHT_X, 24001),
          capture_result::stored, 2, 2, 105},
-        {"a stick pushed up", {2, CAPTURE_PAD, 0, 0}, axis_event(AXIS_LEFT_Y, -24001),
+        {"a stick pushed up", {2, CAPTURE_PAD, 0, 0, 0}, axis_event(AXIS_LEFT_Y, -24001),
          capture_result::stored, 2, 2, 102},
-        {"a stick at 24,000 is not enough", {2, CAPTURE_PAD, 0, 0}, axis_event(AXIS_LEFT_Y, 24000),
+        {"a stick at 24,000 is not enough", {2, CAPTURE_PAD, 0, 0, 0}, axis_event(AXIS_LEFT_Y, 24000),
          capture_result::waiting, -1, 0, 0},
-        {"a hotkey's button", {HOTKEY_RESET, CAPTURE_PAD, 1, 0}, button_event(PAD_GUIDE),
+        {"a hotkey's button", {HOTKEY_RESET, CAPTURE_PAD, 1, 0, 0}, button_event(PAD_GUIDE),
          capture_result::stored, hotkey_binding_base + HOTKEY_RESET, 2, PAD_GUIDE},
-        {"a target past its group cancels", {HOTKEY_COUNT, CAPTURE_KEY, 1, 0}, key_event(20),
+        {"a target past its group cancels", {HOTKEY_COUNT, CAPTURE_KEY, 1, 0, 0}, key_event(20),
          capture_result::cancelled, -1, 0, 0},
-        {"a negative target cancels", {-1, CAPTURE_PAD, 0, 0}, button_event(0),
+        {"a negative target cancels", {-1, CAPTURE_PAD, 0, 0, 0}, button_event(0),
          capture_result::cancelled, -1, 0, 0},
+        {"a modifier key waits for its release", {3, CAPTURE_KEY, 0, 0, 0}, key_event(226, false, KMOD_LALT),
+         capture_result::waiting, -1, 0, 0},
+        {"a held modifier is taken when released", {3, CAPTURE_KEY, 0, 0, 226}, key_up_event(226),
+         capture_result::stored, 3, 0, 226},
+        {"another key's release is nothing", {3, CAPTURE_KEY, 0, 0, 226}, key_up_event(20),
+         capture_result::waiting, -1, 0, 0},
+        {"a key pressed while a modifier is held is taken", {3, CAPTURE_ALT_KEY, 0, 0, 224}, key_event(20),
+         capture_result::stored, 3, 1, 20},
+        {"Alt+Return is never taken", {3, CAPTURE_KEY, 0, 0, 226}, key_event(40, false, KMOD_LALT),
+         capture_result::waiting, -1, 0, 0},
     };
     for (const row& r : rows) {
         input_binding b[fe_binding_count];
         bindings_set_defaults(b, &test_game);
         input_binding before[fe_binding_count];
         std::memcpy(before, b, sizeof b);
-        EXPECT_EQ(capture_handle_event(r.cap, r.ev, b), r.want) << r.what;
+        capture_state cap = r.cap;
+        EXPECT_EQ(capture_handle_event(cap, r.ev, b), r.want) << r.what;
         if (r.slot >= 0) {
             int32_t* f[3] = {&before[r.slot].key, &before[r.slot].alt_key, &before[r.slot].pad};
             *f[r.field] = r.value;

@@ -4,12 +4,15 @@
 #include <cstring>
 #include <filesystem>
 
+#include "tests/frontend/app_harness.h"
 #include "tests/frontend/fe4_support.h"
+#include "tests/frontend/temp_folder.h"
 
 namespace fs = std::filesystem;
 
 TEST(main_run, help_prints_the_usage_text_and_creates_nothing) {
-    std::string home = fe4::temp_dir("help");
+    temp_folder folder("fe_run");
+    const std::string& home = folder.path;
     fe4::run_result r = fe4::run_program(home, "-h");
     EXPECT_EQ(r.exit_code, 0);
     std::string expected = std::string(FE4_PROGRAM) + "\n" +
@@ -29,10 +32,26 @@ TEST(main_run, help_prints_the_usage_text_and_creates_nothing) {
     EXPECT_FALSE(fs::exists(fe4::data_dir(home)));
 }
 
-TEST(main_run, without_a_rom_set_it_shows_the_menu_and_ends_after_the_passes) {
-    std::string home = fe4::temp_dir("norom");
-    fe4::run_result r = fe4::run_program(home, "--frames 10");
-    ASSERT_EQ(r.exit_code, 0) << r.output;
+TEST(main_run, without_a_rom_set_it_shows_the_main_menu_and_ends_after_the_passes) {
+    temp_folder folder("fe_run");
+    const std::string& home = folder.path;
+    harness::in_child([&] {
+        harness::app_run run;
+        ASSERT_TRUE(run.start(home, {"--frames", "10"}, harness::renderer_kind::software));
+        harness::frame_capture first = harness::capture_pass(run);
+        EXPECT_TRUE(run.shown(PAGE_MAIN));
+        for (const char* text : {"Main Menu", "Start Game", "ROM Selection", "Exit", "ROM not ready",
+                                 "No ROM selected. Choose ROM Selection and pick vashmere.zip."})
+            EXPECT_TRUE(first.has_text(text)) << text;
+        EXPECT_FALSE(first.has_text("Resume"));
+        int passes = 1;
+        while (!run.app->quit && passes < 100) {
+            run.pass();
+            passes++;
+        }
+        EXPECT_EQ(passes, 10) << "--frames 10 without a game ends after 10 passes";
+        EXPECT_EQ(run.finish(), 0);
+    });
     std::string log = fe4::slurp(fe4::data_dir(home) + "/frontend.log");
     EXPECT_NE(log.find("Vashmere starting; data folder " + fe4::data_dir(home)), std::string::npos) << log;
     EXPECT_NE(log.find("renderer: "), std::string::npos);
@@ -44,15 +63,53 @@ TEST(main_run, without_a_rom_set_it_shows_the_menu_and_ends_after_the_passes) {
 }
 
 TEST(main_run, a_missing_rom_path_is_reported_before_the_search) {
-    std::string home = fe4::temp_dir("missing");
-    fe4::run_result r = fe4::run_program(home, "--rom /nonexistent/set.zip --frames 3 --portable");
+    temp_folder folder("fe_run");
+    fe4::run_result r = fe4::run_program(folder.path, "--rom /nonexistent/set.zip --frames 3");
     ASSERT_EQ(r.exit_code, 0) << r.output;
     EXPECT_NE(r.output.find("ROM /nonexistent/set.zip not found"), std::string::npos) << r.output;
     EXPECT_NE(r.output.find("ROM not found: set.zip"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("ROM /nonexistent/set.zip rejected: /nonexistent/set.zip was not found."),
+              std::string::npos)
+        << r.output;
+}
+
+TEST(main_run, the_run_script_runs_the_program_in_the_callers_folder) {
+    // A file named as the README's example, in the folder the script is called
+    // from: found there (it is no archive, so the loader says so).
+    temp_folder folder("fe_run");
+    put(folder / "vashmere.zip", "not an archive");
+    fe4::run_result r =
+        fe4::run_command(folder.path, folder.path,
+                         std::string("'") + FE_SOURCE_DIR + "/scripts/run.sh' --rom vashmere.zip --frames 2",
+                         std::string("VASHMERE_PROGRAM='") + FE4_PROGRAM + "'");
+    ASSERT_EQ(r.exit_code, 0) << r.output;
+    EXPECT_NE(r.output.find("ROM vashmere.zip rejected: Cannot open \"vashmere.zip\" as a zip archive."),
+              std::string::npos)
+        << r.output;
+    EXPECT_EQ(r.output.find("not found"), std::string::npos) << r.output;
+}
+
+TEST(main_run, without_a_per_user_folder_the_program_says_where_its_files_go) {
+    // HOME is a file: no per-user folder can be made below it. The program
+    // then keeps its files beside itself, so it runs from a copy here.
+    temp_folder folder("fe_run");
+    fs::create_directories(folder / "bin");
+    fs::copy_file(FE4_PROGRAM, folder / "bin/vashmere");
+    fs::permissions(folder / "bin/vashmere", fs::perms::owner_all);
+    put(folder / "home", "a file, not a folder");
+    fe4::run_result r = fe4::run_command(folder.path, folder / "home", "'" + (folder / "bin/vashmere") + "' --frames 3");
+    ASSERT_EQ(r.exit_code, 0) << r.output;
+    const std::string log = fe4::slurp(folder / "bin/frontend.log");
+    EXPECT_NE(log.find("The per-user data folder could not be made"), std::string::npos) << log;
+    EXPECT_NE(log.find("are kept in " + folder.path + "/bin/ instead."), std::string::npos) << log;
+    EXPECT_NE(log.find("Data folder: The per-user data folder"), std::string::npos) << "shown in the error box";
+    EXPECT_NE(r.output.find("The per-user data folder could not be made"), std::string::npos) << r.output;
+    EXPECT_TRUE(fs::exists(folder / "bin/settings.ini"));
 }
 
 TEST(main_run, a_rom_set_runs_exactly_the_frames_and_writes_its_files) {
-    std::string home = fe4::temp_dir("romset");
+    temp_folder folder("fe_run");
+    const std::string& home = folder.path;
     std::string set = fe4::idle_set();
     fe4::run_result r =
         fe4::run_program(home, "--rom '" + set + "' --no-menu --frames 30 --screenshot out.png --scale 99");
@@ -81,13 +138,11 @@ TEST(main_run, a_rom_set_runs_exactly_the_frames_and_writes_its_files) {
     EXPECT_EQ(nv_files, 1);
     std::string ini = fe4::slurp(dir + "/settings.ini");
     EXPECT_NE(ini.find("rom = " + set), std::string::npos) << ini;
-    // A scale beyond the range is held to 1-8 like the menu's value (the
-    // desktop may lower it further).
+    // A multiple too large for the desktop is lowered until the window fits
+    // (the offscreen driver's desktop is 1024 x 768: 3).
     size_t at = ini.find("window_scale = ");
     ASSERT_NE(at, std::string::npos) << ini;
-    int scale = std::atoi(ini.c_str() + at + 15);
-    EXPECT_GE(scale, 1);
-    EXPECT_LE(scale, 8);
+    EXPECT_EQ(std::atoi(ini.c_str() + at + 15), 3);
     // No autosave: the run ends without ending the game.
     for (auto& e : fs::recursive_directory_iterator(dir + "/states")) EXPECT_FALSE(e.is_regular_file()) << e.path();
 }

@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "frontend/app.h"
-#include "tests/frontend/fe4_support.h"
+#include "tests/frontend/temp_folder.h"
 
 namespace {
 
@@ -27,6 +27,7 @@ uint32_t fake_fingerprint() { return 0xABCD1234u; }
 struct nvram_fixture : ::testing::Test {
     std::unique_ptr<frontend_app> app{new frontend_app()};
     game_descriptor game{};
+    temp_folder folder{"fe_nvram"};
     std::string dir;
     void SetUp() override {
         game.id = "vashmere";
@@ -35,7 +36,7 @@ struct nvram_fixture : ::testing::Test {
         game.rom_fingerprint = fake_fingerprint;
         app->game = &game;
         app->rom_ready = true;
-        dir = fe4::temp_dir("nvram");
+        dir = folder.path;
         std::snprintf(app->paths.nvram_dir, sizeof app->paths.nvram_dir, "%s/nvram", dir.c_str());
         image_byte = 1;
         board_dirty = false;
@@ -55,13 +56,13 @@ TEST_F(nvram_fixture, the_file_name_carries_the_fingerprint) {
 TEST_F(nvram_fixture, written_when_missing_then_only_when_changed) {
     std::filesystem::create_directories(dir + "/nvram");
     nvram_save(*app);
-    ASSERT_EQ(fe4::slurp(file()), std::string(128, '\x01'));
+    ASSERT_EQ(get(file()), std::string(128, '\x01'));
     image_byte = 2;
     nvram_save(*app);  // unchanged: the file stays
-    EXPECT_EQ(fe4::slurp(file()), std::string(128, '\x01'));
+    EXPECT_EQ(get(file()), std::string(128, '\x01'));
     board_dirty = true;
     nvram_save(*app);
-    EXPECT_EQ(fe4::slurp(file()), std::string(128, '\x02'));
+    EXPECT_EQ(get(file()), std::string(128, '\x02'));
 }
 
 TEST_F(nvram_fixture, a_failed_write_is_retried_at_the_next_interval) {
@@ -76,7 +77,7 @@ TEST_F(nvram_fixture, a_failed_write_is_retried_at_the_next_interval) {
     { std::FILE* f = std::fopen(file().c_str(), "wb"); std::fputs("old", f); std::fclose(f); }
     image_byte = 3;
     nvram_save(*app);
-    EXPECT_EQ(fe4::slurp(file()), std::string(128, '\x03'));
+    EXPECT_EQ(get(file()), std::string(128, '\x03'));
     EXPECT_FALSE(app->nvram_dirty);
 }
 

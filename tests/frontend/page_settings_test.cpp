@@ -5,10 +5,12 @@
 
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <memory>
 #include <sys/stat.h>
 #include <string>
 
+#include "frontend/app.h"
 #include "frontend/bindings.h"
 #include "frontend/font.h"
 #include "frontend/ini_store.h"
@@ -16,6 +18,7 @@
 #include "frontend/pages.h"
 #include "frontend/vashmere_game.h"
 #include "tests/frontend/fe2_render_fixture.h"
+#include "tests/frontend/temp_folder.h"
 
 namespace {
 
@@ -38,6 +41,7 @@ void count_close(frontend_app& app) {
 class pages_test : public render_test {
 protected:
     std::unique_ptr<frontend_app> app;
+    temp_folder folder{"fe_pages"};
     std::string dir;
 
     void SetUp() override {
@@ -51,9 +55,8 @@ protected:
         bindings_set_defaults(app->bindings, app->game);
         app->current_slot = 1;
         app->settings.rewind = 1;
-        char tmpl[] = "/tmp/fe5_pages_XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir = tmpl;
+        ASSERT_FALSE(folder.path.empty());
+        dir = folder.path;
         std::snprintf(app->paths.settings_file, sizeof app->paths.settings_file, "%s/settings.ini", dir.c_str());
         std::snprintf(app->paths.states_dir, sizeof app->paths.states_dir, "%s/states", dir.c_str());
         std::snprintf(app->paths.data_dir, sizeof app->paths.data_dir, "%s", dir.c_str());
@@ -70,7 +73,7 @@ protected:
     void TearDown() override {
         std::free(app->browser_entries);
         ini_free(&app->store);
-        std::remove(app->paths.settings_file);
+        slots_release(app->slots);
         font_shutdown();
         render_test::TearDown();
     }
@@ -353,27 +356,44 @@ TEST_F(pages_test, main_and_pause_ask_before_leaving_a_running_game) {
 }
 
 TEST_F(pages_test, save_page_writes_an_empty_slot_and_asks_for_a_used_one) {
+    // A machine whose state is a few bytes, so the save succeeds.
+    app->game_copy.save_state = [](size_t* size) -> uint8_t* {
+        auto* b = static_cast<uint8_t*>(std::malloc(4));
+        if (b) std::memcpy(b, "MACH", 4);
+        *size = 4;
+        return b;
+    };
+    app->game_copy.validate_state = [](const uint8_t*, size_t, char*, size_t) { return true; };
+    app->game_copy.load_state = [](const uint8_t*, size_t, char*, size_t) { return true; };
+    app->game_copy.rom_fingerprint = nullptr;
+    app_connect_hooks(*app);  // toasts reach the menu
     app->running = true;
     app->picture.frame_xrgb.assign(size_t(app->game->width) * app->game->height, 0x00336699u);
     menu_set_only(app->menu, PAGE_PAUSE);
     menu_push(app->menu, PAGE_SAVE_STATE);
     app->slots_stale = true;
-    frame(3, accept_key);  // slot 4, empty
-    if (app->slots[4].present) {
-        // The game's state hook ran: the slot is current and the game resumes.
-        EXPECT_EQ(app->current_slot, 4);
-        EXPECT_EQ(g_closed, 1);
-        menu_set_only(app->menu, PAGE_PAUSE);
-        menu_push(app->menu, PAGE_SAVE_STATE);
-        frame(3, accept_key);
-        ASSERT_EQ(menu_top(app->menu), PAGE_CONFIRM);
-        EXPECT_EQ(app->menu.dialog.action, CONFIRM_SAVE_SLOT);
-        EXPECT_EQ(app->menu.dialog.value, 4);
-    } else {
-        // Without a machine the save fails; the slot stays empty.
-        EXPECT_EQ(app->current_slot, 4);
-    }
-    slots_release(app->slots);
+    frame(3, accept_key);  // slot 4, empty: saved at once, the game resumes
+    ASSERT_EQ(app->slots[4].present, 1);
+    EXPECT_EQ(app->slots[4].usable, 1);
+    EXPECT_EQ(app->current_slot, 4);
+    EXPECT_EQ(g_closed, 1);
+    EXPECT_STREQ(app->menu.toast.text, "Saved to slot 4");
+
+    // Slot 4 again: now it asks first.
+    app->menu_open = true;
+    menu_set_only(app->menu, PAGE_PAUSE);
+    menu_push(app->menu, PAGE_SAVE_STATE);
+    frame(3, accept_key);
+    ASSERT_EQ(menu_top(app->menu), PAGE_CONFIRM);
+    EXPECT_EQ(app->menu.dialog.action, CONFIRM_SAVE_SLOT);
+    EXPECT_EQ(app->menu.dialog.value, 4);
+    char date[64];
+    const time_t t = time_t(app->slots[4].saved_time);
+    struct tm local = {};
+    localtime_r(&t, &local);
+    std::strftime(date, sizeof date, "%Y-%m-%d %H:%M", &local);
+    EXPECT_EQ(std::string(app->menu.dialog.message), std::string("Overwrite slot 4 (saved ") + date + ")?");
+    EXPECT_EQ(g_closed, 1) << "the question waits for an answer";
 }
 
 TEST_F(pages_test, load_page_rows_and_delete_requests) {

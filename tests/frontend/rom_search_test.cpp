@@ -8,7 +8,7 @@
 
 #include "frontend/app.h"
 #include "frontend/vashmere_game.h"
-#include "tests/frontend/fe4_support.h"
+#include "tests/frontend/temp_folder.h"
 
 namespace fs = std::filesystem;
 
@@ -22,12 +22,13 @@ void touch(const std::string& path) {
 
 struct rom_search : ::testing::Test {
     std::unique_ptr<frontend_app> app{new frontend_app()};
+    temp_folder folder{"fe_romsearch"};
     std::string root, home, data;
     std::string saved_home;
     void SetUp() override {
         app->game_copy = vashmere_game;
         app->game = &app->game_copy;
-        root = fe4::temp_dir("romsearch");
+        root = folder.path;
         home = root + "/home";
         data = root + "/data";
         fs::create_directories(home);

@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+
+#include <filesystem>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -394,8 +396,22 @@ TEST(Settings, ANewFileListsTheSectionsInTheFixedOrder) {
 
 TEST(Settings, AFailedWriteKeepsTheOldFile) {
     temp_folder t;
-    settings_fixture f(t / "missing_folder/settings.ini");
+    {
+        settings_fixture f(t / "missing_folder/settings.ini");
+        EXPECT_FALSE(settings_write(f.ctx()));
+        EXPECT_FALSE(std::filesystem::exists(t / "missing_folder"));
+    }
+    // An old file, and a folder where the new one's temporary file would go.
+    const std::string old_text = "[display]\nwindow_scale = 5\n";
+    put(t / "settings.ini", old_text);
+    std::filesystem::create_directory(t / "settings.ini.tmp");
+    settings_fixture f(t / "settings.ini");
+    f.s.window_scale = 2;
     EXPECT_FALSE(settings_write(f.ctx()));
+    EXPECT_EQ(get(t / "settings.ini"), old_text);
+    std::filesystem::remove(t / "settings.ini.tmp");
+    EXPECT_TRUE(settings_write(f.ctx()));
+    EXPECT_NE(get(t / "settings.ini").find("window_scale = 2"), std::string::npos);
 }
 
 TEST(ParseInt32List, ReadsLikeScanfWithoutOverflow) {
