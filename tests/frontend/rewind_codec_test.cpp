@@ -65,31 +65,28 @@ TEST_F(codec_fixture, differences_rebuild_the_older_blob_exactly) {
     struct edit {
         const char* name;
         size_t at, length;  // bytes of the newer blob changed there
-        long resize;        // bytes added to (or taken from) the newer blob's end
+        size_t added, cut;  // bytes added to or taken from the newer blob's end
     };
     const edit cases[] = {
-        {"equal", 0, 0, 0},
-        {"first byte", 0, 1, 0},
-        {"last byte", 99999, 1, 0},
-        {"a run across word edges", 4093, 21, 0},
-        {"scattered single bytes", 0, 0, 0},  // filled below
-        {"everything", 0, 100000, 0},
-        {"newer is longer", 500, 3, 13},
-        {"newer is shorter", 500, 3, -9},
-        {"newer is much shorter", 0, 0, -99990},
-        {"newer ends in an odd tail", 99990, 10, -3},
+        {"equal", 0, 0, 0, 0},
+        {"first byte", 0, 1, 0, 0},
+        {"last byte", 99999, 1, 0, 0},
+        {"a run across word edges", 4093, 21, 0, 0},
+        {"scattered single bytes", 0, 0, 0, 0},  // filled below
+        {"everything", 0, 100000, 0, 0},
+        {"newer is longer", 500, 3, 13, 0},
+        {"newer is shorter", 500, 3, 0, 9},
+        {"newer is much shorter", 0, 0, 0, 99990},
+        {"newer ends in an odd tail", 99990, 10, 0, 3},
     };
     for (const edit& e : cases) {
         bytes newer = base;
         for (size_t i = e.at; i < e.at + e.length && i < newer.size(); i++) newer[i] ^= 0x5A;
         if (!std::strcmp(e.name, "scattered single bytes"))
             for (size_t i = 3; i < newer.size(); i += 997) newer[i] ^= 1;
-        if (e.resize > 0) {
-            const bytes tail = random_bytes(size_t(e.resize), 9);
-            newer.insert(newer.end(), tail.begin(), tail.end());
-        } else if (e.resize < 0) {
-            newer.resize(newer.size() - size_t(-e.resize));
-        }
+        const bytes tail = random_bytes(e.added, 9);
+        newer.insert(newer.end(), tail.begin(), tail.end());
+        newer.erase(newer.end() - std::ptrdiff_t(e.cut), newer.end());
         EXPECT_EQ(round_trip(newer, base), base) << e.name;
         EXPECT_EQ(round_trip(base, newer), newer) << e.name << " (backwards)";
     }
