@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <algorithm>
 #include <cstring>
 #include <random>
 #include <vector>
@@ -186,21 +187,24 @@ uint64_t sum_of_held_entries(const rewind_ring& r) {
 }  // namespace
 
 TEST(rewind_ring, a_ring_filled_past_its_budget_holds_what_it_charges) {
-    // Machine states of the board's size whose every snapshot changes 48 KB of
-    // incompressible bytes at a new place, like a running sound board.
+    // Machine states of the board's size, mostly zeros (each packs to a few
+    // tens of kilobytes, far below the blob's size), whose every snapshot moves
+    // 48 KB of incompressible bytes to a new place.
     constexpr size_t state_size = 2700000;
+    constexpr size_t noise = 48 * 1024;
     std::mt19937 g(5);
     g_fake_state.assign(state_size, 0);
-    for (size_t i = 0; i < state_size; i += 3) g_fake_state[i] = uint8_t(g());
     const game_descriptor game = fake_game();
     constexpr int32_t budget_mb = 16;
     const uint64_t before = resident_bytes();
     rewind_ring r{};
     ASSERT_TRUE(rewind_create(&r, budget_mb));
     int pushed = 0;
+    size_t at = 0;
     for (; pushed < 400; pushed++) {
-        const size_t at = (size_t(pushed) * 48 * 1024 * 7) % (state_size - 48 * 1024);
-        for (size_t i = 0; i < 48 * 1024; i++) g_fake_state[at + i] = uint8_t(g());
+        std::fill(g_fake_state.begin() + std::ptrdiff_t(at), g_fake_state.begin() + std::ptrdiff_t(at + noise), 0);
+        at = (size_t(pushed) * noise * 7) % (state_size - noise);
+        for (size_t i = 0; i < noise; i++) g_fake_state[at + i] = uint8_t(g());
         ASSERT_TRUE(rewind_push(&r, &game));
     }
     EXPECT_LT(r.count, pushed) << "the budget must have dropped old snapshots";
