@@ -217,4 +217,59 @@ void main_map_write(uint32_t address, uint32_t data, uint32_t mask) {
     w5_machine::instance->main_write(address, data, mask);
 }
 
-uint32_t main_map_fetch(uint32_t address, uint32_t) { return w5_machine::instance->main_read(address, 0xFFFFFFFF); }
+namespace {
+
+// Instruction fetches from program ROM and work RAM skip the callback: the
+// CPU reads them through this page table, built for one machine and its ROM
+// buffer. Pages of ROM lie wholly inside the program region; work RAM's
+// 128 KB repeats over its 256 KB window, as main_read reads it.
+struct fetch_table_state {
+    m68ec020_cpu::fetch_page_table table{};
+    const w5_machine* machine = nullptr;
+    const uint32_t* rom = nullptr;
+    size_t rom_words = 0;
+};
+fetch_table_state fetch_state;
+
+constexpr uint32_t page_longs = 0x10000 / 4;
+
+void refresh_fetch_pages() {
+    fetch_table_state& f = fetch_state;
+    const w5_machine* m = w5_machine::instance;
+    if (!m) {
+        if (m68ec020_cpu::fetch_pages == &f.table) m68ec020_cpu::fetch_pages = nullptr;
+        f.machine = nullptr;
+        return;
+    }
+    const std::vector<uint32_t>& rom = m->rom_regions.program;
+    // Built for this machine and ROM buffer: the pages are still good (a CPU
+    // start drops the table without making them wrong).
+    if (f.machine == m && f.rom == rom.data() && f.rom_words == rom.size() && f.table.owner == &m->maincpu &&
+        f.table.via == m->maincpu.fetch32) {
+        m68ec020_cpu::fetch_pages = &f.table;
+        return;
+    }
+    f.machine = m;
+    f.rom = rom.data();
+    f.rom_words = rom.size();
+    f.table.owner = &m->maincpu;
+    f.table.via = main_map_fetch;
+    f.table.refresh = refresh_fetch_pages;
+    for (auto& p : f.table.pages) p = nullptr;
+    for (uint32_t page = 0; page < 0x200000 / 0x10000; page++)
+        if (size_t(page + 1) * page_longs <= rom.size()) f.table.pages[page] = rom.data() + size_t(page) * page_longs;
+    for (uint32_t page = 0x40; page < 0x44; page++)
+        f.table.pages[page] = m->main_ram + (size_t(page & 1) * page_longs);
+    m68ec020_cpu::fetch_pages = &f.table;
+}
+
+}  // namespace
+
+uint32_t main_map_fetch(uint32_t address, uint32_t) {
+    w5_machine* m = w5_machine::instance;
+    // The first fetch of a started machine installs the table; later ones
+    // come here only for pages the table leaves to this callback.
+    if (m68ec020_cpu::fetch_pages != &fetch_state.table || fetch_state.table.owner != &m->maincpu)
+        refresh_fetch_pages();
+    return m->main_read(address, 0xFFFFFFFF);
+}

@@ -122,7 +122,10 @@ void adapter_get_frame_xrgb8888(uint32_t* pixels) {
 uint8_t* adapter_save_state(size_t* size) {
     if (size) *size = 0;
     if (!adapter_board) return nullptr;
-    std::vector<uint8_t> blob;
+    // Kept between saves: the machine's writer swaps its storage with this
+    // vector, and the buffer given back is reused by the next save, so a save
+    // writes the state once and copies it once, without a fresh allocation.
+    static std::vector<uint8_t> blob;
     try {
         adapter_board->save_state(blob);
     } catch (const std::bad_alloc&) {

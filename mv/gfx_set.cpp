@@ -42,7 +42,14 @@ void gfx_set_t::resolve_layout(tile_layout& l) const {
     for (unsigned y = 0; y < std::min<unsigned>(l.height, max_tile_size); y++) fix(l.y_offset[y]);
 }
 
+void gfx_set_t::set_fill(tile_fill_fn fill, const void* context, uint8_t* buffer) {
+    fill_ = raw && buffer ? fill : nullptr;
+    fill_context_ = context;
+    fill_buffer_ = fill_ ? buffer : nullptr;
+}
+
 void gfx_set_t::set_layout(const tile_layout& l, const uint8_t* src) {
+    fill_ = nullptr;
     source = src;
     source_words = false;
     width = std::min<uint16_t>(l.width, max_tile_size);
@@ -84,22 +91,38 @@ void gfx_set_t::set_layout(const tile_layout& l, const uint8_t* src) {
 
 void gfx_set_t::build_bit_tables() {
     byte_aligned_ = tile_bits % 8 == 0;
-    bit_byte_.clear();
-    bit_shift_.clear();
+    groups_.clear();
+    group_byte_.clear();
+    group_shift_.clear();
     if (!byte_aligned_) return;
     const size_t n = pixel_offsets_.size();
-    bit_byte_.resize(size_t(planes) * n);
-    bit_shift_.resize(size_t(planes) * n);
-    for (unsigned p = 0; p < planes; p++)
+    // Does plane p's group of k planes fit one byte for every pixel?
+    auto fits_one_byte = [&](unsigned p, unsigned k) {
+        for (size_t i = 0; i < n; i++)
+            if ((uint64_t(plane_offsets[p]) + pixel_offsets_[i]) % 8 + k > 8) return false;
+        return true;
+    };
+    for (unsigned p = 0; p < planes;) {
+        unsigned k = 1;
+        while (p + k < planes && uint64_t(plane_offsets[p + k]) == uint64_t(plane_offsets[p]) + k &&
+               fits_one_byte(p, k + 1))
+            k++;
+        groups_.push_back(plane_group{uint8_t(p), uint8_t(k)});
+        p += k;
+    }
+    group_byte_.resize(groups_.size() * n);
+    group_shift_.resize(groups_.size() * n);
+    for (size_t g = 0; g < groups_.size(); g++)
         for (size_t i = 0; i < n; i++) {
-            const uint64_t b = uint64_t(plane_offsets[p]) + pixel_offsets_[i];
-            bit_byte_[p * n + i] = uint32_t(b >> 3);
-            bit_shift_[p * n + i] = uint8_t(7 - (b & 7));
+            const uint64_t b = uint64_t(plane_offsets[groups_[g].first_plane]) + pixel_offsets_[i];
+            group_byte_[g * n + i] = uint32_t(b >> 3);
+            group_shift_[g * n + i] = uint8_t(8 - groups_[g].count - (b & 7));
         }
 }
 
 void gfx_set_t::set_raw(const uint8_t* raw_pixels, uint16_t w, uint16_t h, uint32_t tile_count, uint32_t row_bits,
                         uint32_t tile_bit_count) {
+    fill_ = nullptr;
     source = raw_pixels;
     source_words = false;
     pixels = raw_pixels;
@@ -114,8 +137,9 @@ void gfx_set_t::set_raw(const uint8_t* raw_pixels, uint16_t w, uint16_t h, uint3
     std::vector<uint32_t>().swap(x_offsets);
     std::vector<uint32_t>().swap(y_offsets);
     std::vector<uint32_t>().swap(pixel_offsets_);
-    std::vector<uint32_t>().swap(bit_byte_);
-    std::vector<uint8_t>().swap(bit_shift_);
+    std::vector<plane_group>().swap(groups_);
+    std::vector<uint32_t>().swap(group_byte_);
+    std::vector<uint8_t>().swap(group_shift_);
     byte_aligned_ = false;
     std::vector<uint8_t>().swap(decoded);
     row_bytes = row_bits / 8;
@@ -124,6 +148,7 @@ void gfx_set_t::set_raw(const uint8_t* raw_pixels, uint16_t w, uint16_t h, uint3
 }
 
 void gfx_set_t::set_source(const uint8_t* bytes, size_t byte_count) {
+    fill_ = nullptr;
     source = bytes;
     source_bytes = bytes ? byte_count : 0;
     source_words = false;
@@ -132,6 +157,7 @@ void gfx_set_t::set_source(const uint8_t* bytes, size_t byte_count) {
 }
 
 void gfx_set_t::set_source(const uint16_t* words, size_t word_count) {
+    fill_ = nullptr;
     source = reinterpret_cast<const uint8_t*>(words);
     source_bytes = words ? word_count * 2 : 0;
     // A raw set reads its pixels byte for byte, so only a planar set can use the word view.
@@ -176,18 +202,20 @@ void gfx_set_t::decode_aligned(uint32_t t, uint8_t* out, uint8_t pen_bits) const
     const size_t n = pixel_offsets_.size();
     const size_t first = size_t(uint64_t(t) * tile_bits / 8);
     const uint8_t* src = source + first;
-    for (unsigned p = 0; p < planes; p++) {
-        const unsigned pen_shift = planes - 1 - p;
-        if (!((1u << pen_shift) & pen_bits)) continue;
-        const uint32_t* bytes = bit_byte_.data() + p * n;
-        const uint8_t* shifts = bit_shift_.data() + p * n;
+    for (size_t g = 0; g < groups_.size(); g++) {
+        // The group's planes give pen bits pen_shift .. pen_shift + count - 1.
+        const unsigned pen_shift = planes - groups_[g].first_plane - groups_[g].count;
+        const uint8_t keep = uint8_t(((1u << groups_[g].count) - 1) & (unsigned(pen_bits) >> pen_shift));
+        if (!keep) continue;
+        const uint32_t* bytes = group_byte_.data() + g * n;
+        const uint8_t* shifts = group_shift_.data() + g * n;
         for (size_t i = 0; i < n; i++) {
             uint8_t byte;
             if constexpr (words)
                 byte = source_byte(first + bytes[i]);
             else
                 byte = src[bytes[i]];
-            out[i] = uint8_t(out[i] | ((byte >> shifts[i]) & 1) << pen_shift);
+            out[i] = uint8_t(out[i] | ((byte >> shifts[i]) & keep) << pen_shift);
         }
     }
 }
@@ -222,6 +250,8 @@ void gfx_set_t::decode_tile(uint32_t t) {
             pixels = decoded.data();
         }
         decode_tile_into(t, decoded.data() + size_t(t) * tile_bytes, 0xff);
+    } else if (fill_ && dirty[t]) {
+        fill_tile(t);
     }
     dirty[t] = 0;
 }

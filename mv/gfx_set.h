@@ -35,8 +35,24 @@ public:
     // of `pen_bits`; planes that feed no kept bit are not read. Touches no state.
     void decode_tile_into(uint32_t t, uint8_t* out, uint8_t pen_bits) const;
 
-    // Pixels of tile t (decoded or raw); callers decode first when dirty.
-    const uint8_t* tile_pixels(uint32_t t) const { return pixels + size_t(t) * tile_bytes; }
+    // Pixels of tile t (decoded or raw); callers decode first when dirty. A
+    // raw set filled on demand fills a dirty tile here.
+    const uint8_t* tile_pixels(uint32_t t) const {
+        if (fill_ && t < dirty.size() && dirty[t]) fill_tile(t);
+        return pixels + size_t(t) * tile_bytes;
+    }
+
+    // A raw set whose buffer is filled tile by tile on first use (a dirty tile
+    // is filled by decode_tile or tile_pixels) rather than all at once: `fill`
+    // writes tile t's width x height pens to `out`. `buffer` is the set's own
+    // pixel memory, total x tile_bytes. Cleared by set_raw and set_layout.
+    using tile_fill_fn = void (*)(const void* context, uint32_t t, uint8_t* out);
+    void set_fill(tile_fill_fn fill, const void* context, uint8_t* buffer);
+    bool fills_on_demand() const { return fill_ != nullptr; }
+    // Writes tile t's pens to `out` as the fill would, keeping nothing.
+    void fill_into(uint32_t t, uint8_t* out) const {
+        if (fill_ && t < total) fill_(fill_context_, t, out);
+    }
     bool is_dirty(uint32_t t) const { return t < dirty.size() && dirty[t] != 0; }
     void mark_dirty(uint32_t t) {
         if (t < dirty.size()) dirty[t] = 1;
@@ -55,7 +71,7 @@ public:
     uint32_t change_count = 1;
     const uint8_t* pixels = nullptr;
     std::vector<uint8_t> decoded;  // allocated at the first decode
-    std::vector<uint8_t> dirty;
+    mutable std::vector<uint8_t> dirty;  // a set filled on demand clears it as it fills
     bool raw = false;
     uint8_t planes = 0;
     uint32_t tile_bits = 0;
@@ -67,6 +83,14 @@ public:
     bool source_words = false;   // the source is 16-bit host-order words
 
 private:
+    void fill_tile(uint32_t t) const {
+        fill_(fill_context_, t, fill_buffer_ + size_t(t) * tile_bytes);
+        dirty[t] = 0;
+    }
+    tile_fill_fn fill_ = nullptr;
+    const void* fill_context_ = nullptr;
+    uint8_t* fill_buffer_ = nullptr;
+
     void resolve_layout(tile_layout& l) const;
     uint8_t source_byte(size_t b) const;
     template <bool checked, bool words>
@@ -78,11 +102,19 @@ private:
 
     std::vector<uint32_t> pixel_offsets_;  // y_offset[y] + x_offset[x], row by row
     uint64_t tile_span_bits_ = 0;          // bits one tile reaches past its start
-    // When tiles start on byte boundaries: per plane and pixel, the byte from the
-    // tile's first byte and the shift of the bit in it.
+    // When tiles start on byte boundaries the planes are read in groups: planes
+    // whose bits follow one another and lie in one byte for every pixel (the
+    // four planes of packed 4-bit pixels, two high planes side by side) come
+    // out of one byte read and one shift. Per group and pixel: the byte from
+    // the tile's first byte and the shift that brings the group's bits down.
+    struct plane_group {
+        uint8_t first_plane;
+        uint8_t count;
+    };
     bool byte_aligned_ = false;
-    std::vector<uint32_t> bit_byte_;
-    std::vector<uint8_t> bit_shift_;
+    std::vector<plane_group> groups_;
+    std::vector<uint32_t> group_byte_;
+    std::vector<uint8_t> group_shift_;
 };
 
 // Gfx sets numbered by gfx number; an entry without a set is null. Not owning.

@@ -4,8 +4,10 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <bit>
 #include <cstring>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "mv/emu_time.h"
@@ -21,8 +23,31 @@ struct raw_unsigned<T, true> { using type = std::make_unsigned_t<std::underlying
 template <typename T>
 using raw_unsigned_t = typename detail::raw_unsigned<T>::type;
 
+namespace detail {
+// The storage of the last writer that ended with a large buffer. A machine
+// state is a few megabytes written every few frames (rewind): handing the
+// buffer from one writer to the next saves an allocation and the page faults
+// of touching fresh memory each time. One per thread; never shared.
+inline std::vector<uint8_t>& spare_writer_buffer() {
+    thread_local std::vector<uint8_t> spare;
+    return spare;
+}
+constexpr size_t spare_writer_min = 64 * 1024;
+}  // namespace detail
+
 struct state_writer {
     std::vector<uint8_t> data;
+
+    state_writer() {
+        data.swap(detail::spare_writer_buffer());
+        data.clear();
+    }
+    ~state_writer() {
+        std::vector<uint8_t>& spare = detail::spare_writer_buffer();
+        if (data.capacity() >= detail::spare_writer_min && data.capacity() > spare.capacity()) spare.swap(data);
+    }
+    state_writer(const state_writer&) = delete;
+    state_writer& operator=(const state_writer&) = delete;
 
     void write_bytes(const void* p, size_t n) {
         const uint8_t* b = static_cast<const uint8_t*>(p);
@@ -32,7 +57,9 @@ struct state_writer {
     void write(T v) {
         using U = raw_unsigned_t<T>;
         U u = static_cast<U>(v);
-        for (size_t i = 0; i < sizeof(U); i++) data.push_back(uint8_t(uint64_t(u) >> (8 * i)));
+        uint8_t b[sizeof(U)];
+        for (size_t i = 0; i < sizeof(U); i++) b[i] = uint8_t(uint64_t(u) >> (8 * i));
+        data.insert(data.end(), b, b + sizeof(U));
     }
     void write_bool(bool v) { write<uint8_t>(v ? 1 : 0); }
     void write_float(float f) {
@@ -52,6 +79,18 @@ struct state_writer {
         write(t.attoseconds);
     }
     size_t size() const { return data.size(); }
+
+    // ---- bulk arrays: the same bytes as writing each element in turn ----
+    // n elements of an integer array, little-endian, in one append.
+    template <typename T>
+    void write_span(const T* p, size_t n) {
+        static_assert(std::is_integral_v<T>);
+        if constexpr (sizeof(T) == 1 || std::endian::native == std::endian::little) {
+            write_bytes(p, n * sizeof(T));
+        } else {
+            for (size_t i = 0; i < n; i++) write(p[i]);
+        }
+    }
 };
 
 struct state_reader {
@@ -103,6 +142,26 @@ struct state_reader {
         std::memcpy(&d, &u, 8);
         return d;
     }
+    // ---- bulk arrays: the same as reading each element in turn ----
+    // n elements of an integer array, little-endian; when they do not all fit,
+    // the array is zeroed, the flag set and the position kept.
+    template <typename T>
+    bool read_span(T* p, size_t n) {
+        static_assert(std::is_integral_v<T>);
+        if (n > size_t(-1) / sizeof(T) || !fits(n * sizeof(T))) {
+            error = true;
+            if (n <= size_t(-1) / sizeof(T)) std::memset(p, 0, n * sizeof(T));
+            return false;
+        }
+        if constexpr (sizeof(T) == 1 || std::endian::native == std::endian::little) {
+            std::memcpy(p, data + position, n * sizeof(T));
+            position += n * sizeof(T);
+        } else {
+            for (size_t i = 0; i < n; i++) p[i] = read<T>();
+        }
+        return true;
+    }
+
     emu_time_t read_time() {
         if (!fits(16)) {
             error = true;

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 
+#include "video/source_walk.h"
 #include "video/w5_video.h"
 
 namespace {
@@ -343,11 +344,17 @@ void w5_video::gather_source(int p, uint16_t* pixels_out, uint8_t* flags_out) {
         }
         pix = start + at;
         fl = frow + at;
+    } else if (width > 0 && pix >= start && pix < end && fl - frow == pix - start) {
+        source_walk w{start, frow, width, pix - start, frac, step};
+        walk_source(w, composed_columns, pixels_out, flags_out);
+        pix = start + w.at;
+        fl = frow + w.at;
+        frac = w.frac;
     } else {
         for (int x = 0; x < composed_columns; x++) {
             pixels_out[x] = *pix;
             flags_out[x] = *fl;
-            frac += step;
+            frac = int32_t(uint32_t(frac) + uint32_t(step));  // wraps rather than overflows
             if (frac >= 0x10000) {
                 frac &= 0xffff;
                 pix++;

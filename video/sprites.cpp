@@ -177,6 +177,9 @@ void w5_video::draw_sprites(mv::bitmap_t<uint32_t>& target, const mv::rect_t& cl
         if (x0 > x1 || y0 > y1) continue;
 
         const uint8_t pen_mask = sprite_pen_mask;
+        // Held in a local: the stores into the priority bitmap could otherwise
+        // alias the palette's storage and reload it for every pixel.
+        const uint32_t* pal = palette.data();
         for (int64_t y = y0; y <= y1; y++, v += dv) {
             const uint8_t* src = pens + size_t(v >> 16) * row_bytes;
             uint32_t* dst = target.row(int32_t(y));
@@ -187,7 +190,7 @@ void w5_video::draw_sprites(mv::bitmap_t<uint32_t>& target, const mv::rect_t& cl
                 if (!pen) continue;
                 uint8_t& p = pri[x];
                 if (p != 0 && p != 255) continue;
-                dst[x] = palette[(base + pen) & 0x1fff];
+                dst[x] = pal[(base + pen) & 0x1fff];
                 p = g;
             }
         }

@@ -1,6 +1,7 @@
 // Building the video for a ROM set: gfx sets, the merge of the extra high
 // planes, the tilemaps and the tables the frame needs.
 #include <algorithm>
+#include <cstring>
 
 #include "video/gfx_layouts.h"
 #include "video/w5_video.h"
@@ -13,6 +14,28 @@ constexpr game_video_config video_configs[] = {
     {0, 0, 0},
 };
 
+// A 64-bit fingerprint of a graphics region, continuing from `h`: four lanes
+// of multiply-rotate over 64-bit words, then the tail and the length.
+uint64_t graphics_fingerprint(const uint8_t* p, size_t n, uint64_t h) {
+    constexpr uint64_t k1 = 0x9E3779B185EBCA87ull, k2 = 0xC2B2AE3D27D4EB4Full;
+    auto rotl = [](uint64_t v, int r) { return (v << r) | (v >> (64 - r)); };
+    auto load = [](const uint8_t* q) {
+        uint64_t v;
+        std::memcpy(&v, q, 8);
+        return v;
+    };
+    uint64_t lane[4] = {h ^ k1, h ^ k2, rotl(h, 17) ^ k1, rotl(h, 41) ^ k2};
+    size_t i = 0;
+    for (; i + 32 <= n; i += 32)
+        for (int l = 0; l < 4; l++) lane[l] = rotl(lane[l] ^ (load(p + i + 8 * l) * k2), 31) * k1;
+    uint64_t r = rotl(lane[0], 1) ^ rotl(lane[1], 7) ^ rotl(lane[2], 12) ^ rotl(lane[3], 18);
+    for (; i < n; i++) r = (r ^ p[i]) * k1;
+    r ^= uint64_t(n) * k2;
+    r ^= r >> 29;
+    r *= k1;
+    return r ^ (r >> 32);
+}
+
 constexpr int gfx_text = 0, gfx_pivot = 1, gfx_sprites = 2, gfx_tiles = 3, gfx_tiles_hi = 4, gfx_sprites_hi = 5;
 
 }  // namespace
@@ -22,6 +45,7 @@ void w5_video::clear() {
     visible_area = mv::rect_t{};
     gfx_list.reset();
     for (auto& s : gfx_sets) s.reset();
+    for (auto& m : plane_merges) m = plane_merge{};
     tilemaps.clear();
     palette.clear();
     merged_tiles.reset();
@@ -60,6 +84,15 @@ void w5_video::clear() {
 }
 
 void w5_video::release() {
+    // Buffers and coverage stay for the next power-on.
+    if (merged_sprites.size()) decoded_cache.sprites = std::move(merged_sprites);
+    if (merged_tiles.size()) decoded_cache.tiles = std::move(merged_tiles);
+    if (!tile_coverage[0].empty()) {
+        for (int k = 0; k < 4; k++) decoded_cache.coverage[k].swap(tile_coverage[k]);
+        std::copy(std::begin(tile_region_sizes), std::end(tile_region_sizes), decoded_cache.tile_region_sizes);
+        decoded_cache.tile_fingerprint = tile_fingerprint;
+        decoded_cache.coverage_valid = true;
+    }
     std::vector<clip_entry>().swap(clip_info);
     std::vector<line_entry>().swap(line_info);
     std::vector<sprite_entry>().swap(sprite_list);
@@ -74,6 +107,7 @@ void w5_video::release() {
     std::fill(std::begin(playfield_tilemap), std::end(playfield_tilemap), nullptr);
     pivot_tilemap = text_tilemap = nullptr;
     for (auto& s : gfx_sets) s.reset();
+    for (auto& m : plane_merges) m = plane_merge{};
     gfx_list.reset();
     bitmap.reset();
 }
@@ -109,38 +143,64 @@ void w5_video::init(const rom_regions& regions, const vram_pointers& ram) {
     make(gfx_sprites_hi, gfx_layouts::sprite_high_planes, &regions.sprite_gfx_hi, 256, 4096);
 
     game_id = 10;
+    tile_region_sizes[0] = regions.tile_gfx.size();
+    tile_region_sizes[1] = regions.tile_gfx_hi.size();
+    tile_fingerprint = graphics_fingerprint(regions.tile_gfx_hi.data(), regions.tile_gfx_hi.size(),
+                                            graphics_fingerprint(regions.tile_gfx.data(), regions.tile_gfx.size(), 0));
+    const decoded_graphics& kept = decoded_cache;
+    coverage_reused = kept.coverage_valid && kept.tile_fingerprint == tile_fingerprint &&
+                      std::equal(std::begin(tile_region_sizes), std::end(tile_region_sizes),
+                                 std::begin(kept.tile_region_sizes));
     merge_planes();
     gfx_sets[gfx_tiles_hi].reset();
     gfx_sets[gfx_sprites_hi].reset();
     video_start();
 }
 
-void w5_video::merge_pair(int base_n, int high_n, pixel_buffer& merged) {
+namespace {
+
+// Fills merged tile t: the base set's low four pen bits and the high set's
+// bits 4-5 (the planes that feed other bits are not read at all).
+void fill_merged_tile(const void* context, uint32_t t, uint8_t* out) {
+    const w5_video::plane_merge& m = *static_cast<const w5_video::plane_merge*>(context);
+    m.base->decode_tile_into(t, out, 0x0f);
+    const mv::gfx_set_t* high = m.high.get();
+    if (high && high->width == m.base->width && high->height == m.base->height && t < high->total) {
+        uint8_t hi[mv::max_tile_size * mv::max_tile_size];
+        high->decode_tile_into(t, hi, 0x30);
+        const size_t n = size_t(high->width) * high->height;
+        for (size_t i = 0; i < n; i++) out[i] = uint8_t(out[i] | hi[i]);
+    }
+}
+
+}  // namespace
+
+// The base set becomes a raw set over the merged buffer, filled tile by tile
+// the first time a tile is drawn: decoding all of them at once would write
+// tens of megabytes before the first frame, most of it for tiles a game
+// shows much later or never.
+void w5_video::merge_pair(int base_n, int high_n, pixel_buffer& merged, pixel_buffer& kept, plane_merge& m) {
     mv::gfx_set_t& base = *gfx_sets[base_n];
-    const mv::gfx_set_t& high = *gfx_sets[high_n];
+    m.base = std::make_unique<mv::gfx_set_t>(base);
+    m.high = std::move(gfx_sets[high_n]);
     const size_t tile_px = size_t(base.width) * base.height;
-    merged.reset();
-    merged.allocate(tile_px * base.total);  // every byte is written below
-    std::vector<uint8_t> hi(size_t(high.width) * high.height);
-    const bool same_shape = high.width == base.width && high.height == base.height;
-    for (uint32_t t = 0; t < base.total; t++) {
-        uint8_t* out = merged.data() + t * tile_px;
-        // Only the low four pen bits of the base set and bits 4-5 of the high set survive,
-        // so the planes that feed other bits are not read at all.
-        base.decode_tile_into(t, out, 0x0f);
-        if (same_shape && t < high.total) {
-            high.decode_tile_into(t, hi.data(), 0x30);
-            for (size_t i = 0; i < tile_px; i++) out[i] = uint8_t(out[i] | hi[i]);
-        }
+    if (kept.size() == tile_px * base.total) merged = std::move(kept);  // the memory of the last power-on
+    kept.reset();
+    if (merged.size() != tile_px * base.total) {
+        merged.reset();
+        merged.allocate(tile_px * base.total);  // each tile is written before it is read
     }
     base.set_raw(merged.data(), base.width, base.height, base.total, uint32_t(base.width) * 8,
                  uint32_t(tile_px) * 8);
+    base.set_fill(fill_merged_tile, &m, merged.data());
     gfx_list->at(high_n) = nullptr;
 }
 
 void w5_video::merge_planes() {
-    if ((*gfx_list)[gfx_sprites_hi] && gfx_sets[gfx_sprites]) merge_pair(gfx_sprites, gfx_sprites_hi, merged_sprites);
-    if ((*gfx_list)[gfx_tiles_hi] && gfx_sets[gfx_tiles]) merge_pair(gfx_tiles, gfx_tiles_hi, merged_tiles);
+    if ((*gfx_list)[gfx_sprites_hi] && gfx_sets[gfx_sprites])
+        merge_pair(gfx_sprites, gfx_sprites_hi, merged_sprites, decoded_cache.sprites, plane_merges[0]);
+    if ((*gfx_list)[gfx_tiles_hi] && gfx_sets[gfx_tiles])
+        merge_pair(gfx_tiles, gfx_tiles_hi, merged_tiles, decoded_cache.tiles, plane_merges[1]);
 }
 
 mv::tilemap_t* w5_video::create_tilemap(mv::tile_callback cb, int mapper, uint16_t tile_w, uint16_t tile_h,
@@ -195,7 +255,14 @@ void w5_video::video_start() {
     pri_bitmap.allocate(frame_width, frame_height, frame_width);
 
     const uint32_t tiles = gfx_sets[gfx_tiles] ? gfx_sets[gfx_tiles]->total : 0;
-    for (auto& t : tile_coverage) t.assign(tiles, 0);
+    // Coverage kept with reused graphics is the same as computing it again.
+    const bool coverage_kept = coverage_reused && decoded_cache.coverage[0].size() == tiles;
+    for (int k = 0; k < 4; k++) {
+        if (coverage_kept) tile_coverage[k].swap(decoded_cache.coverage[k]);
+        else tile_coverage[k].assign(tiles, 0);
+        std::vector<uint8_t>().swap(decoded_cache.coverage[k]);
+        decoded_cache.coverage_valid = false;
+    }
 
     text_tilemap->set_transparent_pen(0);
     pivot_tilemap->set_transparent_pen(0);
@@ -215,16 +282,24 @@ void w5_video::video_start() {
 
     sprite_lag = int32_t(config->sprite_lag);
     init_blend_table();
-    fill_tile_coverage();
+    if (!coverage_kept) fill_tile_coverage();
 }
 
 void w5_video::fill_tile_coverage() {
     mv::gfx_set_t& set = *gfx_sets[gfx_tiles];
     static constexpr uint8_t masks[4] = {0x0f, 0x1f, 0x2f, 0x3f};
     const size_t tile_px = size_t(set.width) * set.height;
+    // Tiles not filled yet are looked at in a scratch tile and left unfilled.
+    uint8_t scratch[mv::max_tile_size * mv::max_tile_size];
     for (uint32_t t = 0; t < set.total; t++) {
-        if (set.is_dirty(t)) set.decode_tile(t);
-        const uint8_t* px = set.tile_pixels(t);
+        const uint8_t* px;
+        if (set.fills_on_demand() && set.is_dirty(t) && tile_px <= sizeof scratch) {
+            set.fill_into(t, scratch);
+            px = scratch;
+        } else {
+            if (set.is_dirty(t)) set.decode_tile(t);
+            px = set.tile_pixels(t);
+        }
         uint8_t cov[4] = {0, 0, 0, 0};
         for (size_t i = 0; i < tile_px; i++)
             for (int k = 0; k < 4; k++) cov[k] |= (px[i] & masks[k]) ? 1 : 2;

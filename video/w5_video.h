@@ -42,8 +42,9 @@ struct game_video_config {
     uint32_t sprite_lag;
 };
 
-// A byte buffer whose new bytes are not initialised: the plane merge writes every
-// byte of it, and zeroing tens of megabytes first would only cost start-up time.
+// A byte buffer whose new bytes are not initialised: the plane merge writes each
+// tile before it is read, and zeroing tens of megabytes first would only cost
+// start-up time (and make every page resident at once).
 struct pixel_buffer {
     std::unique_ptr<uint8_t[]> bytes;
     size_t count = 0;
@@ -153,6 +154,30 @@ public:
     std::vector<uint32_t> palette;
     pixel_buffer merged_tiles;
     pixel_buffer merged_sprites;
+    // Kept by release() and clear() for the next power-on: the merged pixel
+    // buffers (their tiles are filled again on demand, so any content of the
+    // same size will do) and the tile coverage with the sizes and fingerprint
+    // of the playfield regions it was computed from (a reset then skips the
+    // coverage pass).
+    struct decoded_graphics {
+        size_t tile_region_sizes[2] = {};
+        uint64_t tile_fingerprint = 0;
+        bool coverage_valid = false;
+        pixel_buffer sprites, tiles;
+        std::vector<uint8_t> coverage[4];
+    };
+    decoded_graphics decoded_cache;
+    // The planar sets a merged set fills its tiles from: the base set's layout
+    // over its region and the high planes' set (sprites, then playfield tiles).
+    struct plane_merge {
+        std::unique_ptr<mv::gfx_set_t> base, high;
+    };
+    plane_merge plane_merges[2];
+    // Sizes and fingerprint of the playfield regions now in use; whether this
+    // power-on took the kept coverage.
+    size_t tile_region_sizes[2] = {};
+    uint64_t tile_fingerprint = 0;
+    bool coverage_reused = false;
     int32_t game_id = 0;
     mv::tilemap_t* playfield_tilemap[6] = {};
     mv::tilemap_t* pivot_tilemap = nullptr;
@@ -221,7 +246,7 @@ private:
     void merge_planes();
     void video_start();
     void fill_tile_coverage();
-    void merge_pair(int base, int high, pixel_buffer& merged);
+    void merge_pair(int base, int high, pixel_buffer& merged, pixel_buffer& kept, plane_merge& m);
     void playfield_tile_info(int slot, mv::tile_data& tile, uint32_t memory_index);
     void text_tile_info(mv::tile_data& tile, uint32_t memory_index);
     void pivot_tile_info(mv::tile_data& tile, uint32_t memory_index);

@@ -130,6 +130,21 @@ struct m68ec020_cpu {
     static bool tables_built;
     static const u8 index_ea_cycles[64];
 
+    // Program space without the fetch callback: a board may install a table of
+    // 64 KB pages of the 24-bit space, each the page's longs as fetch32 would
+    // give them, or null where fetch32 must answer (I/O, partial regions).
+    // Process-wide, since the object's own layout is the machine-state image:
+    // only the CPU object `owner` uses it, and only while its fetch32 is `via`.
+    // `refresh` brings it up to date as each slice starts (the board may have
+    // moved its memory); start() of the owner drops it.
+    struct fetch_page_table {
+        const m68ec020_cpu* owner;
+        fetch32_fn via;
+        void (*refresh)();
+        const u32* pages[256];
+    };
+    static const fetch_page_table* fetch_pages;
+
     // ---- board interface ----------------------------------------------------------
     m68ec020_cpu();
     void start();
@@ -271,7 +286,9 @@ struct m68ec020_cpu {
 
     // ---- program space -----------------------------------------------------------
     u32 read_program_16(u32 address) {
-        const u32 v = fetch32(address & 0xFFFFFC, address);
+        const fetch_page_table* t = fetch_pages;
+        const u32* page = t && t->owner == this && t->via == fetch32 ? t->pages[(address >> 16) & 0xFF] : nullptr;
+        const u32 v = page ? page[(address & 0xFFFC) >> 2] : fetch32(address & 0xFFFFFC, address);
         return (address & 2) ? (v & 0xFFFF) : (v >> 16);
     }
     u32 read_program_32(u32 address) {

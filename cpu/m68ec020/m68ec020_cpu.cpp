@@ -93,7 +93,13 @@ void m68ec020_cpu::init_ec020() {
     has_pmmu = 0;
 }
 
-void m68ec020_cpu::start() { init_ec020(); }
+const m68ec020_cpu::fetch_page_table* m68ec020_cpu::fetch_pages = nullptr;
+
+void m68ec020_cpu::start() {
+    // A table of an earlier object at this address would point at its memory.
+    if (fetch_pages && fetch_pages->owner == this) fetch_pages = nullptr;
+    init_ec020();
+}
 
 void m68ec020_cpu::apply_reset() {
     std::memset(reserved_115, 0, sizeof reserved_115);

@@ -3,6 +3,7 @@
 #include "cpu/m68ec020/m68ec020.h"
 
 void m68ec020_cpu::execute() {
+    if (fetch_pages && fetch_pages->owner == this && fetch_pages->refresh) fetch_pages->refresh();
     initial_cycles = cycles;
     if (reset_cycles) {
         take_reset_exception();

@@ -1,7 +1,7 @@
 # Board machine tests: small 68EC020 programs assembled at build time; the tests
 # build ROM sets around them at test time with the project's ROM-set builder.
 set(board_prog_bins)
-foreach(prog vblank_count ports_copy sound_reset eeprom_write_read busy_loop)
+foreach(prog vblank_count ports_copy sound_reset eeprom_write_read busy_loop ram_code)
   m68k_assemble(bin ${CMAKE_CURRENT_SOURCE_DIR}/progs/${prog}.s m68020)
   list(APPEND board_prog_bins ${bin})
 endforeach()

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
+#include <vector>
+
 #include "mv/state_stream.h"
 
 using namespace mv;
@@ -56,4 +60,59 @@ TEST(StateStream, PositionPastSizeNeverReads) {
     state_reader r(blob, 1, 5);
     EXPECT_EQ(r.read<uint8_t>(), 0);
     EXPECT_TRUE(r.error);
+}
+
+TEST(StateStream, BulkArraysWriteTheBytesOfTheirElementsInTurn) {
+    const uint16_t words[] = {0x1122, 0x3344, 0xFFFE};
+    const int16_t samples[] = {-2, 3};
+    const uint32_t longs[] = {0xA1B2C3D4};
+    const uint8_t bytes[] = {9, 8, 7};
+    state_writer each, bulk;
+    for (uint16_t w : words) each.write(w);
+    for (int16_t s : samples) each.write(s);
+    for (uint32_t l : longs) each.write(l);
+    for (uint8_t b : bytes) each.write(b);
+    bulk.write_span(words, 3);
+    bulk.write_span(samples, 2);
+    bulk.write_span(longs, 1);
+    bulk.write_span(bytes, 3);
+    EXPECT_EQ(bulk.data, each.data);
+
+    state_reader r(bulk.data.data(), bulk.data.size());
+    uint16_t w2[3];
+    int16_t s2[2];
+    uint32_t l2[1];
+    uint8_t b2[3];
+    EXPECT_TRUE(r.read_span(w2, 3));
+    EXPECT_TRUE(r.read_span(s2, 2));
+    EXPECT_TRUE(r.read_span(l2, 1));
+    EXPECT_TRUE(r.read_span(b2, 3));
+    EXPECT_TRUE(std::equal(std::begin(words), std::end(words), w2));
+    EXPECT_TRUE(std::equal(std::begin(samples), std::end(samples), s2));
+    EXPECT_EQ(l2[0], longs[0]);
+    EXPECT_TRUE(std::equal(std::begin(bytes), std::end(bytes), b2));
+    EXPECT_FALSE(r.error);
+    // An array that does not fit reads as zeros, sets the flag and keeps the position.
+    uint16_t past[2] = {5, 5};
+    state_reader short_r(bulk.data.data(), 3);
+    EXPECT_FALSE(short_r.read_span(past, 2));
+    EXPECT_EQ(past[0] | past[1], 0);
+    EXPECT_TRUE(short_r.error);
+    EXPECT_EQ(short_r.position, 0u);
+}
+
+TEST(StateStream, AWriterStartsEmptyWhateverTheOneBeforeLeft) {
+    std::vector<uint8_t> kept;
+    {
+        state_writer w;
+        w.data.assign(200000, 0xAB);  // a large state
+        w.write<uint8_t>(1);
+        kept.swap(w.data);  // taken by the caller, as a machine save does
+        w.data.assign(100000, 0xCD);  // what the caller gave back
+    }
+    state_writer next;
+    EXPECT_TRUE(next.data.empty());
+    next.write<uint16_t>(0x0201);
+    EXPECT_EQ(next.data, (std::vector<uint8_t>{1, 2}));
+    EXPECT_EQ(kept.size(), 200001u);
 }

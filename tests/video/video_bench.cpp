@@ -4,7 +4,9 @@
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
+#include <chrono>
 #include <cstdint>
+#include <memory>
 #include <random>
 
 #include "tests/video/video_rig.h"
@@ -48,6 +50,36 @@ void BM_start_up_full_size_set(benchmark::State& state) {
     state.counters["playfield_tiles"] = double(rig.video.gfx_list ? (*rig.video.gfx_list)[3]->total : 0);
 }
 BENCHMARK(BM_start_up_full_size_set)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The first start-up of a video object (nothing kept from an earlier one),
+// then every sprite and playfield tile decoded, as if a game showed each of
+// them once: the whole decode, wherever it happens.
+void BM_first_start_up(benchmark::State& state) {
+    std::unique_ptr<video_rig> rig = std::make_unique<video_rig>(0, 0);
+    full_size_regions(rig->rom);
+    double start_s = 0, decode_s = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto fresh = std::make_unique<video_rig>(0, 0);
+        fresh->rom = std::move(rig->rom);
+        rig = std::move(fresh);
+        state.ResumeTiming();
+        const auto t0 = std::chrono::steady_clock::now();
+        rig->start();
+        const auto t1 = std::chrono::steady_clock::now();
+        for (size_t n : {size_t(2), size_t(3)}) {
+            mv::gfx_set_t& set = *(*rig->video.gfx_list)[n];
+            for (uint32_t t = 0; t < set.total; t++)
+                if (set.is_dirty(t)) set.decode_tile(t);
+            benchmark::DoNotOptimize(set.tile_pixels(set.total - 1));
+        }
+        start_s += std::chrono::duration<double>(t1 - t0).count();
+        decode_s += std::chrono::duration<double>(std::chrono::steady_clock::now() - t1).count();
+    }
+    state.counters["start_ms"] = 1e3 * start_s / double(state.iterations());
+    state.counters["every_tile_ms"] = 1e3 * decode_s / double(state.iterations());
+}
+BENCHMARK(BM_first_start_up)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 struct busy_scene : video_rig {
     std::mt19937 rng{7};

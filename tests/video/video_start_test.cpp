@@ -141,3 +141,77 @@ TEST(VideoStart, EmptyRegionsGiveEmptySetsWithoutFaults) {
 }
 
 }  // namespace
+
+namespace {
+
+struct decoded_view {
+    std::vector<uint8_t> sprites, tiles, coverage[4];
+};
+// Every tile's pixels as drawing sees them (a tile is filled on first use).
+std::vector<uint8_t> pixels_of(const mv::gfx_set_t& set) {
+    std::vector<uint8_t> v;
+    for (uint32_t t = 0; t < set.total; t++) v.insert(v.end(), set.tile_pixels(t), set.tile_pixels(t) + set.tile_bytes);
+    return v;
+}
+decoded_view decoded_of(const w5_video& v) {
+    decoded_view d;
+    d.sprites = pixels_of(*(*v.gfx_list)[2]);
+    d.tiles = pixels_of(*(*v.gfx_list)[3]);
+    for (int k = 0; k < 4; k++) d.coverage[k] = v.tile_coverage[k];
+    return d;
+}
+bool same(const decoded_view& a, const decoded_view& b) {
+    bool eq = a.sprites == b.sprites && a.tiles == b.tiles;
+    for (int k = 0; k < 4; k++) eq = eq && a.coverage[k] == b.coverage[k];
+    return eq;
+}
+
+}  // namespace
+
+TEST(VideoStart, PowerOnAgainKeepsTheDecodeOnlyForTheSameGraphics) {
+    // Each power-on must show what a first power-on over the same regions shows.
+    video_rig rig(3, 5);
+    rig.sprite_pen(1, 4, 7, 0x2b);
+    rig.tile_pen(2, 9, 3, 0x31);
+    rig.tile_pen(4, 0, 0, 0x10);
+    auto fresh = [&]() {
+        video_rig other(3, 5);
+        other.rom = rig.rom;
+        other.start();
+        return decoded_of(other.video);
+    };
+    rig.start();
+    const decoded_view first = decoded_of(rig.video);
+    EXPECT_TRUE(same(first, fresh()));
+    rig.start();  // the same graphics: taken from the last power-on
+    EXPECT_TRUE(same(decoded_of(rig.video), first));
+    const mv::gfx_set_t& tiles = *(*rig.video.gfx_list)[3];
+    EXPECT_TRUE(tiles.raw);
+    EXPECT_EQ(tiles.tile_pixels(2)[3 * 16 + 9], 0x31);
+    // A change in any of the four regions, even in place, decodes again.
+    struct change {
+        const char* name;
+        std::vector<uint8_t> rom_regions::*region;
+        size_t at;
+    } changes[] = {{"sprite low planes", &rom_regions::sprite_gfx, 130},
+                   {"sprite high planes", &rom_regions::sprite_gfx_hi, 64 * 2 + 5},
+                   {"tile low planes", &rom_regions::tile_gfx, 128 * 4 + 1},
+                   {"tile high planes", &rom_regions::tile_gfx_hi, 64 * 3 + 2}};
+    for (const change& c : changes) {
+        (rig.rom.*c.region)[c.at] ^= 0x24;
+        const decoded_view before = decoded_of(rig.video);
+        rig.start();
+        const decoded_view now = decoded_of(rig.video);
+        EXPECT_FALSE(same(now, before)) << c.name;
+        EXPECT_TRUE(same(now, fresh())) << c.name;
+    }
+    // Other sizes: decoded again as well.
+    rig.rom.tile_gfx.resize(rig.rom.tile_gfx.size() + 128, 0x11);
+    rig.rom.tile_gfx_hi.resize(rig.rom.tile_gfx_hi.size() + 64, 0);
+    rig.start();
+    EXPECT_EQ((*rig.video.gfx_list)[3]->total, 6u);
+    video_rig grown(3, 6);
+    grown.rom = rig.rom;
+    grown.start();
+    EXPECT_TRUE(same(decoded_of(rig.video), decoded_of(grown.video)));
+}
