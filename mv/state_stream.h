@@ -4,6 +4,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <bit>
 #include <cstring>
 #include <type_traits>
 #include <vector>
@@ -115,5 +116,36 @@ struct state_reader {
         return t;
     }
 };
+
+// ---- bulk arrays -------------------------------------------------------------------
+// A whole array of integers in one call, in the same bytes as writing its elements one
+// by one (little-endian, no gaps): a single copy on a little-endian host.
+template <typename T>
+void write_array(state_writer& w, const T* p, size_t n) {
+    static_assert(std::is_integral_v<T>);
+    if constexpr (std::endian::native == std::endian::little) {
+        w.write_bytes(p, n * sizeof(T));
+    } else {
+        for (size_t i = 0; i < n; i++) w.write(p[i]);
+    }
+}
+
+// Reads n elements, or zero-fills them and sets the flag when they do not all fit.
+template <typename T>
+bool read_array(state_reader& r, T* p, size_t n) {
+    static_assert(std::is_integral_v<T>);
+    if (!r.fits(n * sizeof(T))) {
+        r.error = true;
+        std::memset(p, 0, n * sizeof(T));
+        return false;
+    }
+    if constexpr (std::endian::native == std::endian::little) {
+        return r.read_bytes(p, n * sizeof(T));
+    } else {
+        for (size_t i = 0; i < n; i++) r.read_into(p[i]);
+        return true;
+    }
+}
+// ---- end of bulk arrays -------------------------------------------------------------
 
 }  // namespace mv
