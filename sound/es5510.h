@@ -145,7 +145,8 @@ public:
 
 private:
     void step();
-    void instruction_step();
+    // Steps 2-11 at instruction `index`; returns the next instruction.
+    uint32_t instruction_step(uint32_t index);
     void decode_all();
     void write_alu_stage(mv::state_writer& w) const;
     void read_alu_stage(mv::state_reader& r);

@@ -26,29 +26,31 @@ ES5510_HOT uint8_t flag_if(uint32_t set, uint8_t flag) { return uint8_t(-int32_t
 // The CCR with the flags of `changed` replaced by those of `bits`.
 ES5510_HOT uint8_t with_flags(uint8_t cc, uint8_t changed, uint8_t bits) { return uint8_t((cc & ~changed) | bits); }
 
-constexpr uint8_t arithmetic_flags =
-    es5510_cc_carry | es5510_cc_overflow | es5510_cc_negative | es5510_cc_zero | es5510_cc_less_than;
-
-// The adder of ADD, SUB, ADDU, SUBU, CMP and DIFF: s = a + b' with its carry and
-// overflow, b' being b or the 24-bit two's complement of b.
+// The adder of ADD, SUB, ADDU, SUBU, CMP and DIFF: s = a + b', b' being b or the
+// 24-bit two's complement of b; the carry is bit 24 of s, the overflow (a and b' of
+// one sign, s of the other) is kept at bit 23.
 struct sum {
     uint32_t s;
-    uint32_t carry, overflow;  // 0 or 1
+    uint32_t overflow;  // 0x800000 or 0
 };
 
 ES5510_HOT sum add(uint32_t a, uint32_t b, bool subtract) {
     const uint32_t bb = subtract ? (0u - (b & mask24)) & mask24 : b;
     const uint32_t s = a + bb;
-    return {s, (s >> 24) & 1, ~(sign_of(a) ^ sign_of(bb)) & (sign_of(s) ^ sign_of(a)) & 1};
+    return {s, ~(a ^ bb) & (a ^ s) & 0x800000};
 }
 
-// The condition codes of ADDU, SUBU, CMP and DIFF.
+// The condition-code bits of the adder's carry and overflow, of a value's sign as
+// negative (bit 23 to bit 7) and of a zero 24-bit value. CCR bits 0-2 are kept.
+ES5510_HOT uint32_t carry_overflow_bits(const sum& r) { return ((r.s >> 18) & es5510_cc_carry) | (r.overflow >> 18); }
+ES5510_HOT uint32_t negative_bit(uint32_t v) { return (v >> 16) & es5510_cc_negative; }
+ES5510_HOT uint32_t zero_bit(uint32_t v) { return (v & mask24) == 0 ? es5510_cc_zero : 0; }
+ES5510_HOT uint8_t kept_low_bits(uint8_t cc) { return cc & 0x07; }
+
+// The condition codes of ADDU, SUBU, CMP and DIFF: less-than is negative xor overflow.
 ES5510_HOT uint8_t unsigned_flags(uint8_t cc, const sum& r) {
-    const uint32_t negative = sign_of(r.s);
-    return with_flags(cc, arithmetic_flags,
-                      flag_if(r.carry, es5510_cc_carry) | flag_if(r.overflow, es5510_cc_overflow) |
-                          flag_if(negative, es5510_cc_negative) | flag_if((r.s & mask24) == 0, es5510_cc_zero) |
-                          flag_if(negative ^ r.overflow, es5510_cc_less_than));
+    return uint8_t(kept_low_bits(cc) | carry_overflow_bits(r) | negative_bit(r.s) | zero_bit(r.s) |
+                   (((r.s ^ r.overflow) >> 19) & es5510_cc_less_than));
 }
 
 // ASL2 and ASL8: a shift that saturates when bit 23 changes.
@@ -73,11 +75,9 @@ ES5510_HOT int32_t alu_compute(uint8_t operation, int32_t a_word, int32_t b_word
         const sum r = add(a, b, operation == es5510_sub);
         uint32_t result = r.s & mask24;
         if (r.overflow) result = sign_of(r.s) ? 0x7FFFFF : 0x800000;
-        const uint32_t negative = sign_of(result);
-        cc = with_flags(cc, arithmetic_flags,
-                        flag_if(r.carry, es5510_cc_carry) | flag_if(r.overflow, es5510_cc_overflow) |
-                            flag_if(negative, es5510_cc_negative) | flag_if(negative, es5510_cc_less_than) |
-                            flag_if(result == 0, es5510_cc_zero));
+        // Negative and less-than are both the result's sign.
+        cc = uint8_t(kept_low_bits(cc) | carry_overflow_bits(r) | negative_bit(result) |
+                     ((result >> 19) & es5510_cc_less_than) | zero_bit(result));
         return int32_t(result);
     }
     case es5510_addu:
@@ -136,10 +136,9 @@ void es5510_device::end_pass() {
 // Steps 2-11 of a step: one instruction of a pass under way. The fields of the
 // instruction and of the latched stage are read into locals first: the many byte
 // stores below could otherwise alias them and force the compiler to read them again.
-ES5510_HOT void es5510_device::instruction_step() {
-    // 2. The memory stages move on; pc is 0-159 (loads refuse anything else and the
-    //    advance below wraps).
-    const uint32_t index = pc;
+ES5510_HOT uint32_t es5510_device::instruction_step(uint32_t index) {
+    // 2. The memory stages move on; the program counter is 0-159 (loads refuse anything
+    //    else and the advance below wraps).
     const es5510_decoded& ins = program[index];
     const uint8_t in_a = ins.a, in_b = ins.b, in_c = ins.c, in_d = ins.d;
     const uint8_t in_operands = ins.operands, in_alu_source = ins.alu_source, in_mac_source = ins.mac_source;
@@ -249,13 +248,13 @@ ES5510_HOT void es5510_device::instruction_step() {
     }
 
     // 11. Next instruction; past instruction 159 the program wraps to 0.
-    pc = uint8_t(next == instruction_count ? 0 : next);
+    return next == instruction_count ? 0 : next;
 }
 
 void es5510_device::step() {
     // 1. Between passes: stay stopped, or start over at instruction 0.
     if (pass_state == 0) {
-        instruction_step();
+        pc = uint8_t(instruction_step(pc));
     } else if (stop_at_end) {
         host_control &= uint8_t(~4);
     } else {
@@ -281,11 +280,13 @@ void es5510_device::run_sample() {
     stop_at_end = 1;
     // Single steps (the countdown going 1 to 0 each time) until END; a pass that finds
     // none ends after 160 instructions.
+    uint32_t index = pc;
     for (uint32_t executed = was_running ? 1 : 0; pass_state == 0; executed++) {
         if (executed == instruction_count) {
             end_pass();
             break;
         }
-        instruction_step();
+        index = instruction_step(index);
     }
+    pc = uint8_t(index);
 }
