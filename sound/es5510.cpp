@@ -12,23 +12,27 @@ int32_t sign_extend_8(uint8_t v) { return int32_t(int8_t(v)); }
 
 // The accumulator's halves as specials 242 (low) and 243 (high) read and write them:
 // on overflow the reads saturate; a write re-sign-extends the 48-bit value.
-int32_t es5510_mac_low(int64_t accumulator, uint32_t overflow) {
+int32_t mac_low(int64_t accumulator, uint8_t overflow) {
     if (overflow) return accumulator < 0 ? 0 : 0xFFFFFF;
     return int32_t(uint64_t(accumulator) & 0xFFFFFF);
 }
-int32_t es5510_mac_high(int64_t accumulator, uint32_t overflow) {
+
+int32_t mac_high(int64_t accumulator, uint8_t overflow) {
     if (overflow) return accumulator < 0 ? 0x800000 : 0x7FFFFF;
     return int32_t((uint64_t(accumulator) >> 24) & 0xFFFFFF);
 }
-int64_t es5510_sign_extend_48(uint64_t v) {
+
+int64_t sign_extend_48(uint64_t v) {
     const uint64_t bit47 = uint64_t(1) << 47;
     return int64_t((v & 0xFFFFFFFFFFFF) ^ bit47) - int64_t(bit47);
 }
-int64_t es5510_with_mac_low(int64_t accumulator, uint32_t v) {
-    return es5510_sign_extend_48((uint64_t(accumulator) & ~uint64_t(0xFFFFFF)) | (v & 0xFFFFFF));
+
+int64_t with_mac_low(int64_t accumulator, uint32_t v) {
+    return sign_extend_48((uint64_t(accumulator) & ~uint64_t(0xFFFFFF)) | (v & 0xFFFFFF));
 }
-int64_t es5510_with_mac_high(int64_t accumulator, uint32_t v) {
-    return es5510_sign_extend_48((uint64_t(accumulator) & 0xFFFFFF) | (uint64_t(v & 0xFFFFFF) << 24));
+
+int64_t with_mac_high(int64_t accumulator, uint32_t v) {
+    return sign_extend_48((uint64_t(accumulator) & 0xFFFFFF) | (uint64_t(v & 0xFFFFFF) << 24));
 }
 
 // Byte `shift / 8` of a latch, as the host reads it.
@@ -94,8 +98,8 @@ void es5510_device::reset() {
 int32_t es5510_device::read_special(uint32_t number) const {
     if (number >= 234 && number <= 241) return int32_t(serial_registers[number - 234]) * 256;
     switch (number) {
-    case 242: return es5510_mac_low(mac_accumulator, mac_overflow);
-    case 243: return es5510_mac_high(mac_accumulator, mac_overflow);
+    case 242: return mac_low(mac_accumulator, mac_overflow);
+    case 243: return mac_high(mac_accumulator, mac_overflow);
     case 244: return dil;
     case 245: return ring_length;
     case 246: return table_a_base;
@@ -117,9 +121,9 @@ void es5510_device::write_special(uint32_t number, uint32_t value) {
         return;
     }
     switch (number) {
-    case 242: mac_accumulator = es5510_with_mac_low(mac_accumulator, value); break;
+    case 242: mac_accumulator = with_mac_low(mac_accumulator, value); break;
     case 243:
-        mac_accumulator = es5510_with_mac_high(mac_accumulator, value);
+        mac_accumulator = with_mac_high(mac_accumulator, value);
         mac_overflow = 0;
         break;
     case 244: {

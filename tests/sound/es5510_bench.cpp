@@ -1,6 +1,7 @@
-// Passes per host second of the signal processor running a full program: 159
-// instructions of mixed ALU operations, multiplies, routing rows and delay-memory
-// accesses, and END at instruction 159. Real time is 29,761 passes a second.
+// Passes per host second of the signal processor running full programs of 160
+// instructions (END at 159): a random mix of every ALU operation, routing row and
+// memory operation, and an effects program of the usual shape. Real time is 29,761
+// passes a second.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -25,7 +26,7 @@ void host_instruction(es5510_device& d, uint8_t index, uint64_t word) {
     d.host_write(192, index);
 }
 
-std::unique_ptr<es5510_device> loaded_device() {
+std::unique_ptr<es5510_device> random_program() {
     auto d = std::make_unique<es5510_device>();
     d->init();
     d->reset();
@@ -66,19 +67,54 @@ std::unique_ptr<es5510_device> loaded_device() {
     return d;
 }
 
-void BM_FullProgramPasses(benchmark::State& state) {
-    auto d = loaded_device();
+uint64_t word(uint8_t op, uint8_t a, uint8_t b, uint8_t c, uint8_t d, uint8_t mux, uint8_t mem, bool acc) {
+    return uint64_t(d) << 40 | uint64_t(c) << 32 | uint64_t(b) << 24 | uint64_t(a) << 16 | uint64_t(op) << 12 |
+           uint64_t(mux) << 8 | uint64_t(acc) << 6 | uint64_t(mem) << 3;
+}
+
+// 31 delay lines with feedback, five instructions each: a tap read, the input scaled
+// into the accumulator and the tap added with its feedback coefficient, the sum pushed
+// and written back into the line, the tap mixed into the outputs.
+std::unique_ptr<es5510_device> effects_program() {
+    auto d = std::make_unique<es5510_device>();
+    d->init();
+    d->reset();
+    host_register(*d, 244, 0);
+    host_register(*d, 245, 0xFFFFF);
+    constexpr uint8_t sink = 200, in0 = 235, out6 = 241, out7 = 240;
+    for (uint8_t k = 0; k < 31; k++) {
+        const uint8_t i = uint8_t(5 * k), work = uint8_t(160 + k % 10), coef = uint8_t(175 + k % 8);
+        host_register(*d, i, 1000u + 3001u * k);  // the tap: the line's length
+        host_register(*d, uint8_t(i + 3), 0);     // the write offset
+        host_register(*d, coef, 0x200000u + 0x10000u * k);
+        host_instruction(*d, i, word(es5510_mov, uint8_t(170 + k % 5), in0, work, coef, 0, 0, false));
+        host_instruction(*d, uint8_t(i + 1), word(es5510_add, uint8_t(185 + k % 5), uint8_t(170 + k % 5), work, coef, 3, 6, true));
+        host_instruction(*d, uint8_t(i + 2), word(es5510_mov, sink, work, sink, sink, 5, 6, true));
+        host_instruction(*d, uint8_t(i + 3), word(es5510_asr, out6, work, sink, sink, 0, 1, true));
+        host_instruction(*d, uint8_t(i + 4), word(es5510_add, out7, uint8_t(185 + k % 5), uint8_t(190), coef, 0, 6, true));
+    }
+    for (uint8_t i = 155; i < 159; i++) host_instruction(*d, i, word(es5510_mov, sink, sink, sink, sink, 0, 6, true));
+    host_instruction(*d, 159, uint64_t(es5510_end) << 12);
+    return d;
+}
+
+void run_passes(benchmark::State& state, es5510_device& d) {
     int16_t in = 0;
     for (auto _ : state) {
-        for (int k = 0; k < 6; k++) d->serial_in(k, in);
+        for (int k = 0; k < 6; k++) d.serial_in(k, in);
         in = int16_t(in + 97);
-        d->run_sample();
-        benchmark::DoNotOptimize(d->serial_out(6));
+        d.run_sample();
+        benchmark::DoNotOptimize(d.serial_out(6));
     }
     state.counters["passes_per_second"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
     state.counters["times_real_time"] =
         benchmark::Counter(double(state.iterations()) / passes_per_emulated_second, benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_FullProgramPasses);
+
+void BM_RandomProgramPasses(benchmark::State& state) { run_passes(state, *random_program()); }
+BENCHMARK(BM_RandomProgramPasses);
+
+void BM_EffectsProgramPasses(benchmark::State& state) { run_passes(state, *effects_program()); }
+BENCHMARK(BM_EffectsProgramPasses);
 
 }  // namespace
