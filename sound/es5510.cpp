@@ -1,222 +1,230 @@
+// The ES5510's life, its registers and its host interface.
 #include "sound/es5510.h"
 
 #include <algorithm>
-#include <cstdio>
+#include <bit>
 
-void es5510_device::init() {
-    gpr.assign(register_count, 0);
-    instructions.assign(instruction_count, 0);
-    delay_memory.assign(delay_words, 0);
-}
-
-void es5510_device::reset() {
-    std::fill(gpr.begin(), gpr.end(), 0);
-    std::fill(instructions.begin(), instructions.end(), 0);
-    std::fill(delay_memory.begin(), delay_memory.end(), int16_t(0));
-    dil = 0;
-    dol[0] = dol[1] = 0;
-    dol_count = 0;
-    alu = es5510_alu_stage{};
-    mac = es5510_mac_stage{};
-    for (es5510_memory_stage& m : memory_stages) m = es5510_memory_stage{};
-    pc = 0;
-}
-
-uint8_t es5510_device::host_read(uint32_t) { return 0; }
-
-void es5510_device::host_write(uint32_t, uint8_t) {}
-
-void es5510_device::serial_in(int port, int16_t value) {
-    if (port >= 0 && port < 6) serial_registers[port] = value;
-}
-
-int16_t es5510_device::serial_out(int port) const {
-    return (port >= 0 && port < 8) ? serial_registers[port] : 0;
-}
-
-void es5510_device::run_sample() {}
+#include "sound/es5510_tables.h"
 
 namespace {
 
+int32_t sign_extend_8(uint8_t v) { return int32_t(int8_t(v)); }
+
+// The accumulator's halves as specials 242 (low) and 243 (high) read and write them:
+// on overflow the reads saturate; a write re-sign-extends the 48-bit value.
+int32_t mac_low(int64_t accumulator, uint8_t overflow) {
+    if (overflow) return accumulator < 0 ? 0 : 0xFFFFFF;
+    return int32_t(uint64_t(accumulator) & 0xFFFFFF);
+}
+
+int32_t mac_high(int64_t accumulator, uint8_t overflow) {
+    if (overflow) return accumulator < 0 ? 0x800000 : 0x7FFFFF;
+    return int32_t((uint64_t(accumulator) >> 24) & 0xFFFFFF);
+}
+
+int64_t sign_extend_48(uint64_t v) {
+    const uint64_t bit47 = uint64_t(1) << 47;
+    return int64_t((v & 0xFFFFFFFFFFFF) ^ bit47) - int64_t(bit47);
+}
+
+int64_t with_mac_low(int64_t accumulator, uint32_t v) {
+    return sign_extend_48((uint64_t(accumulator) & ~uint64_t(0xFFFFFF)) | (v & 0xFFFFFF));
+}
+
+int64_t with_mac_high(int64_t accumulator, uint32_t v) {
+    return sign_extend_48((uint64_t(accumulator) & 0xFFFFFF) | (uint64_t(v & 0xFFFFFF) << 24));
+}
+
+// Byte `shift / 8` of a latch, as the host reads it.
+uint8_t byte_of(uint64_t latch, unsigned shift) { return uint8_t(latch >> shift); }
+
+// The latch with byte `shift / 8` replaced.
 template <typename T>
-void write_vector(mv::state_writer& w, const std::vector<T>& v, size_t n) {
-    for (size_t i = 0; i < n; i++) w.write(i < v.size() ? v[i] : T{});
-}
-
-template <typename T>
-void read_vector(mv::state_reader& r, std::vector<T>& v, size_t n) {
-    v.resize(n);
-    for (size_t i = 0; i < n; i++) r.read_into(v[i]);
-}
-
-void write_pad(mv::state_writer& w, int n) {
-    for (int i = 0; i < n; i++) w.write<uint8_t>(0);
-}
-
-void skip(mv::state_reader& r, size_t n) {
-    uint8_t pad[8];
-    r.read_bytes(pad, n);
+T with_byte(T latch, unsigned shift, uint8_t byte) {
+    return T((latch & ~(T(0xFF) << shift)) | (T(byte) << shift));
 }
 
 }  // namespace
 
-void es5510_device::save_state(mv::state_writer& w) const {
-    w.write(countdown);
-    w.write(stop_at_end);
-    w.write(pc);
-    w.write(pass_state);
-    write_vector(w, gpr, register_count);
-    for (int16_t s : serial_registers) w.write(s);
-    w.write(mac_accumulator);
-    w.write(mac_overflow);
-    w.write(dil);
-    w.write(memory_low_mask);
-    w.write(memory_high_mask);
-    w.write(memory_step);
-    w.write(memory_shift);
-    for (int32_t v : {ring_length, table_a_base, table_b_base, delay_base, register_249, mac_shift}) w.write(v);
-    w.write(ccr);
-    w.write(cmr);
-    w.write(dol[0]);
-    w.write(dol[1]);
-    w.write(dol_count);
-    write_vector(w, instructions, instruction_count);
-    // The delay memory is most of the block: append it in one piece.
-    const size_t at = w.data.size();
-    w.data.resize(at + 2 * delay_words);
-    for (size_t i = 0; i < delay_words; i++) {
-        const uint16_t v = i < delay_memory.size() ? uint16_t(delay_memory[i]) : 0;
-        w.data[at + 2 * i] = uint8_t(v);
-        w.data[at + 2 * i + 1] = uint8_t(v >> 8);
-    }
-    w.write(host_dol);
-    w.write(host_dil);
-    w.write(host_dram_address);
-    w.write(host_register_latch);
-    w.write(host_instruction_latch);
-    w.write(dram_direction);
-    w.write(host_control);
-    w.write(host_register_24);
-    w.write(alu.a_reg);
-    w.write(alu.b_reg);
-    write_pad(w, 2);
-    w.write(alu.source);
-    w.write(alu.destination);
-    w.write(alu.operation);
-    write_pad(w, 3);
-    w.write(alu.a_value);
-    w.write(alu.b_value);
-    w.write(alu.result);
-    w.write(alu.update_ccr);
-    w.write(alu.execute);
-    write_pad(w, 2);
-    w.write(mac.c_reg);
-    w.write(mac.d_reg);
-    write_pad(w, 2);
-    w.write(mac.source);
-    w.write(mac.destination);
-    w.write(mac.accumulate);
-    write_pad(w, 3);
-    w.write(mac.c_value);
-    w.write(mac.d_value);
-    w.write(mac.product);
-    w.write(mac.result);
-    w.write(mac.execute);
-    write_pad(w, 7);
-    for (const es5510_memory_stage& m : memory_stages) {
-        w.write(m.address);
-        w.write(m.io);
-        write_pad(w, 3);
-        w.write(m.kind);
+es5510_decoded es5510_decode(uint64_t word) {
+    es5510_decoded d;
+    d.d = uint8_t(word >> 40);
+    d.c = uint8_t(word >> 32);
+    d.b = uint8_t(word >> 24);
+    d.a = uint8_t(word >> 16);
+    d.operation = uint8_t((word >> 12) & 15);
+    d.operands = es5510_alu_ops[d.operation].operands;
+    const es5510_mux_row& row = es5510_mux_table[(word >> 8) & 15];
+    d.alu_source = row.alu_source;
+    d.alu_destination = row.alu_destination;
+    d.mac_source = row.mac_source;
+    d.mac_destination = row.mac_destination;
+    d.conditional = uint8_t((word >> 7) & 1);
+    d.accumulate = uint8_t((word >> 6) & 1);
+    const es5510_mem_op& mem = es5510_mem_ops[(word >> 3) & 7];
+    d.memory_kind = mem.kind;
+    d.memory_space = mem.space;
+    d.memory_io = uint8_t(mem.space == es5510_space_io);
+    d.update_ccr = uint8_t(!d.conditional || d.operation == es5510_cmp);
+    return d;
+}
+
+void es5510_device::decode_all() {
+    for (size_t i = 0; i < instruction_count; i++) program[i] = es5510_decode(instructions[i]);
+}
+
+void es5510_device::init() {
+    std::fill(std::begin(gpr), std::end(gpr), 0u);
+    std::fill(std::begin(instructions), std::end(instructions), uint64_t(0));
+    delay_memory.assign(delay_words, 0);
+    decode_all();
+}
+
+void es5510_device::reset() {
+    pc = 0;
+    std::fill(std::begin(gpr), std::end(gpr), 0u);
+    std::fill(std::begin(instructions), std::end(instructions), uint64_t(0));
+    delay_memory.assign(delay_words, 0);
+    decode_all();
+    pass_state = 0;
+    host_dol = host_dil = host_dram_address = host_register_latch = 0;
+    host_instruction_latch = 0;
+    dram_direction = 0;
+    host_control = 4;
+    host_register_24 = 0;
+    for (es5510_memory_stage& m : memory_stages) m = es5510_memory_stage{};
+}
+
+int32_t es5510_device::read_special(uint32_t number) const {
+    if (number >= 234 && number <= 241) return int32_t(serial_registers[number - 234]) * 256;
+    switch (number) {
+    case 242: return mac_low(mac_accumulator, mac_overflow);
+    case 243: return mac_high(mac_accumulator, mac_overflow);
+    case 244: return dil;
+    case 245: return ring_length;
+    case 246: return table_a_base;
+    case 247: return table_b_base;
+    case 248: return delay_base;
+    case 249: return register_249;
+    case 250: return sign_extend_8(ccr);
+    case 251: return sign_extend_8(cmr);
+    case 252: return 0xFFFFFF;
+    case 253: return 0x800000;
+    case 254: return 0x7FFFFF;
+    default: return 0;  // 192-233 and 255
     }
 }
 
-void es5510_device::load_state(mv::state_reader& r) {
-    r.read_into(countdown);
-    r.read_into(stop_at_end);
-    r.read_into(pc);
-    r.read_into(pass_state);
-    read_vector(r, gpr, register_count);
-    for (int16_t& s : serial_registers) r.read_into(s);
-    r.read_into(mac_accumulator);
-    r.read_into(mac_overflow);
-    r.read_into(dil);
-    r.read_into(memory_low_mask);
-    r.read_into(memory_high_mask);
-    r.read_into(memory_step);
-    r.read_into(memory_shift);
-    for (int32_t* v : {&ring_length, &table_a_base, &table_b_base, &delay_base, &register_249, &mac_shift})
-        r.read_into(*v);
-    r.read_into(ccr);
-    r.read_into(cmr);
-    r.read_into(dol[0]);
-    r.read_into(dol[1]);
-    r.read_into(dol_count);
-    read_vector(r, instructions, instruction_count);
-    delay_memory.resize(delay_words);
-    if (r.fits(2 * delay_words)) {
-        const uint8_t* p = r.data + r.position;
-        for (size_t i = 0; i < delay_words; i++) delay_memory[i] = int16_t(uint16_t(p[2 * i] | p[2 * i + 1] << 8));
-        r.position += 2 * delay_words;
-    } else {
-        r.error = true;
-        std::fill(delay_memory.begin(), delay_memory.end(), int16_t(0));
+void es5510_device::write_special(uint32_t number, uint32_t value) {
+    if (number >= 234 && number <= 241) {
+        serial_registers[number - 234] = int16_t(uint16_t(value >> 8));
+        return;
     }
-    r.read_into(host_dol);
-    r.read_into(host_dil);
-    r.read_into(host_dram_address);
-    r.read_into(host_register_latch);
-    r.read_into(host_instruction_latch);
-    r.read_into(dram_direction);
-    r.read_into(host_control);
-    r.read_into(host_register_24);
-    r.read_into(alu.a_reg);
-    r.read_into(alu.b_reg);
-    skip(r, 2);
-    r.read_into(alu.source);
-    r.read_into(alu.destination);
-    r.read_into(alu.operation);
-    skip(r, 3);
-    r.read_into(alu.a_value);
-    r.read_into(alu.b_value);
-    r.read_into(alu.result);
-    r.read_into(alu.update_ccr);
-    r.read_into(alu.execute);
-    skip(r, 2);
-    r.read_into(mac.c_reg);
-    r.read_into(mac.d_reg);
-    skip(r, 2);
-    r.read_into(mac.source);
-    r.read_into(mac.destination);
-    r.read_into(mac.accumulate);
-    skip(r, 3);
-    r.read_into(mac.c_value);
-    r.read_into(mac.d_value);
-    r.read_into(mac.product);
-    r.read_into(mac.result);
-    r.read_into(mac.execute);
-    skip(r, 7);
-    for (es5510_memory_stage& m : memory_stages) {
-        r.read_into(m.address);
-        r.read_into(m.io);
-        skip(r, 3);
-        r.read_into(m.kind);
+    switch (number) {
+    case 242: mac_accumulator = with_mac_low(mac_accumulator, value); break;
+    case 243:
+        mac_accumulator = with_mac_high(mac_accumulator, value);
+        mac_overflow = 0;
+        break;
+    case 244: {
+        // The memory size counts the one bits from bit 0: a value below 2^24 has at most 24.
+        const unsigned n = unsigned(std::countr_one(value));
+        memory_shift = uint8_t(n);
+        memory_low_mask = (1u << n) - 1;
+        memory_high_mask = 0xFFFFFF & ~memory_low_mask;
+        memory_step = int32_t(1u << n);
+        break;
+    }
+    case 245: ring_length = int32_t(value); break;
+    case 246: table_a_base = int32_t(value); break;
+    case 247: table_b_base = int32_t(value); break;
+    case 248: delay_base = int32_t(value); break;
+    case 249: register_249 = int32_t(value); break;
+    case 250: ccr = uint8_t(value); break;
+    case 251: cmr = uint8_t(value); break;
+    default: break;  // 192-233, constants 252-254, 255
     }
 }
 
-bool es5510_device::check_loaded_state(char* error, size_t error_size) const {
-    // The program counter indexes the instruction memory, the DOL count its queue and
-    // the memory shift sizes a shift.
-    const char* why = nullptr;
-    if (pc >= instruction_count) why = "ES5510 program counter out of range";
-    else if (dol_count < 0 || dol_count > 2) why = "ES5510 output queue count out of range";
-    else if (memory_shift > 24) why = "ES5510 memory size out of range";
-    else if (pass_state < 0 || pass_state > 1) why = "ES5510 pass state out of range";
-    else if (stop_at_end > 1 || mac_overflow > 1 || alu.update_ccr > 1 || alu.execute > 1 || mac.accumulate > 1 ||
-             mac.execute > 1)
-        why = "ES5510 flag out of range";
-    else if (mac_shift < 0 || mac_shift > 31) why = "ES5510 multiplier shift out of range";
-    if (!why) return true;
-    if (error && error_size) std::snprintf(error, error_size, "%s", why);
-    return false;
+uint8_t es5510_device::host_read(uint32_t reg) {
+    switch (reg) {
+    case 0: return byte_of(host_register_latch, 16);
+    case 1: return byte_of(host_register_latch, 8);
+    case 2: return byte_of(host_register_latch, 0);
+    case 3: return byte_of(host_instruction_latch, 40);
+    case 4: return byte_of(host_instruction_latch, 32);
+    case 5: return byte_of(host_instruction_latch, 24);
+    case 6: return byte_of(host_instruction_latch, 16);
+    case 7: return byte_of(host_instruction_latch, 8);
+    case 8: return byte_of(host_instruction_latch, 0);
+    case 9: return byte_of(host_dil, 16);
+    case 10: return byte_of(host_dil, 8);
+    case 12: return byte_of(host_dol, 16);
+    case 13: return byte_of(host_dol, 8);
+    case 14: return 0xFF;
+    case 15: return byte_of(host_dram_address, 16);
+    case 16: return byte_of(host_dram_address, 8);
+    case 17: return byte_of(host_dram_address, 0);
+    case 22: return 0x27;
+    default: return 0;
+    }
+}
+
+void es5510_device::host_write(uint32_t reg, uint8_t data) {
+    switch (reg) {
+    case 0: host_register_latch = with_byte(host_register_latch & 0xFFFFFF, 16, data); break;
+    case 1: host_register_latch = with_byte(host_register_latch, 8, data); break;
+    case 2: host_register_latch = with_byte(host_register_latch, 0, data); break;
+    case 3:
+    case 4:
+    case 5:
+    case 6:
+    case 7:
+    case 8: host_instruction_latch = with_byte(host_instruction_latch, 8 * (8 - reg), data); break;
+    case 12: host_dol = with_byte(host_dol & 0xFFFFFF, 16, data); break;
+    case 13: host_dol = with_byte(host_dol, 8, data); break;
+    case 14: host_dol = with_byte(host_dol, 0, data); break;
+    case 15: {
+        host_dram_address = with_byte(host_dram_address & 0xFFFFFF, 16, data);
+        const uint32_t word = host_dram_address & 0xFFFFF;
+        if (dram_direction & 0x80) host_dil = uint32_t(int32_t(delay_memory[word]) * 256);
+        else delay_memory[word] = int16_t(uint16_t(host_dol >> 8));
+        break;
+    }
+    case 16: host_dram_address = with_byte(host_dram_address, 8, data); break;
+    case 17: host_dram_address = with_byte(host_dram_address, 0, data); break;
+    case 18:
+        host_control = uint8_t((host_control & 4) | (data & 3));
+        if (host_control & 2) {
+            // Clearing the delay memory is refused while a pass is under way.
+            if (pass_state == 1) std::fill(delay_memory.begin(), delay_memory.end(), int16_t(0));
+            host_control &= uint8_t(~2);
+        }
+        break;
+    case 20: dram_direction = data & 0x80; break;
+    case 24: host_register_24 = data; break;
+    case 31:
+        if (stop_at_end) pass_state = 1;
+        break;
+    case 128:
+        if (data < instruction_count) host_instruction_latch = instructions[data];
+        if (data < register_count) host_register_latch = gpr[data];
+        else if (data >= 234) host_register_latch = uint32_t(read_special(data));
+        break;
+    case 160: write_register(data, int32_t(host_register_latch)); break;
+    case 192:
+        if (data < instruction_count) {
+            instructions[data] = host_instruction_latch & instruction_mask;
+            program[data] = es5510_decode(instructions[data]);
+        }
+        break;
+    case 224:
+        if (data < instruction_count) {
+            instructions[data] = host_instruction_latch & instruction_mask;
+            program[data] = es5510_decode(instructions[data]);
+        }
+        write_register(data, int32_t(host_register_latch));
+        break;
+    default: break;
+    }
 }

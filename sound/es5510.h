@@ -1,7 +1,16 @@
-// The ES5510 signal processor as the board sees it: init, reset, the host registers,
-// the serial ports the sound output path feeds and reads, one pass of its program and
-// its 2,099,433-byte machine-state block. The program does not run yet: host
-// registers read 0, host writes are ignored and a pass changes nothing.
+// The ES5510 signal processor of the sound board: 160 instructions of 48 bits, 192
+// general registers of 24 bits, a 24 x 24-bit multiplier-accumulator, a 24-bit ALU
+// with condition codes, a delay memory of 1,048,576 signed 16-bit words and eight
+// serial registers through which it exchanges samples with the board.
+//
+// The sound CPU loads program and registers through the byte-wide host interface
+// (host_read / host_write, registers 0-255). The processor does not run on the
+// scheduler: the board's output path fills the serial inputs, runs one pass of the
+// program per output sample (run_sample) unless the DUART holds it halted, and reads
+// the serial outputs.
+//
+// The instruction words are decoded into `program` whenever they change (host
+// instruction writes, reset, state load), so a pass runs from the decoded form.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -9,28 +18,27 @@
 
 #include "mv/state_stream.h"
 
-struct es5510_alu_stage {
-    uint8_t a_reg = 0, b_reg = 0;
-    uint32_t source = 0, destination = 0;
+// One instruction word, decoded. A zero record (the pipeline after construction) does
+// nothing: destination 0 neither writes a register nor pushes.
+struct es5510_decoded {
+    uint8_t a = 0, b = 0, c = 0, d = 0;
     uint8_t operation = 0;
-    int32_t a_value = 0, b_value = 0, result = 0;
-    uint8_t update_ccr = 0, execute = 0;
+    uint8_t operands = 0;  // 2, 1 or 0 (END)
+    uint8_t alu_source = 0, alu_destination = 0, mac_source = 0, mac_destination = 0;
+    uint8_t conditional = 0, accumulate = 0;
+    uint8_t memory_kind = 0, memory_io = 0, memory_space = 0;
+    uint8_t update_ccr = 0;  // unconditional, or a CMP
 };
 
-struct es5510_mac_stage {
-    uint8_t c_reg = 0, d_reg = 0;
-    uint32_t source = 0, destination = 0;
-    uint8_t accumulate = 0;
-    int32_t c_value = 0, d_value = 0;
-    int64_t product = 0, result = 0;
-    uint8_t execute = 0;
-};
-
+// One instruction's delay-memory access; saved as a 12-byte record (kind as 32 bits).
 struct es5510_memory_stage {
     uint32_t address = 0;
     uint8_t io = 0;
-    uint32_t kind = 0;
+    uint8_t kind = 0;  // a loaded kind above 2 is kept as 0xFF, which the checks refuse
+    uint16_t unused = 0;  // no padding: the stage moves as one 8-byte word
 };
+
+es5510_decoded es5510_decode(uint64_t word);
 
 class es5510_device {
 public:
@@ -38,13 +46,15 @@ public:
     static constexpr size_t instruction_count = 160;
     static constexpr size_t delay_words = 1 << 20;
     static constexpr size_t state_block_size = 2099433;
+    static constexpr uint64_t instruction_mask = 0xFFFFFFFFFFFF;
 
+    // ---- machine state, in the order of the state block -------------------------
     int32_t countdown = 0;
     uint8_t stop_at_end = 0;
     uint8_t pc = 0;
-    int32_t pass_state = 1;
-    std::vector<uint32_t> gpr;
-    int16_t serial_registers[8] = {};
+    int32_t pass_state = 1;  // 1: the last pass has ended, 0: a pass is under way
+    uint32_t gpr[register_count] = {};
+    int16_t serial_registers[8] = {};  // specials 234-241
     int64_t mac_accumulator = 0;
     uint8_t mac_overflow = 0;
     int32_t dil = 0;
@@ -59,25 +69,88 @@ public:
     uint8_t ccr = 0, cmr = 0;
     int32_t dol[2] = {};
     int32_t dol_count = 0;
-    std::vector<uint64_t> instructions;
-    std::vector<int16_t> delay_memory;
+    uint64_t instructions[instruction_count] = {};
+    std::vector<int16_t> delay_memory = std::vector<int16_t>(delay_words);
     uint32_t host_dol = 0, host_dil = 0, host_dram_address = 0, host_register_latch = 0;
     uint64_t host_instruction_latch = 0;
     uint8_t dram_direction = 0, host_control = 0, host_register_24 = 0;
-    es5510_alu_stage alu;
-    es5510_mac_stage mac;
-    es5510_memory_stage memory_stages[3];
+    // The ALU and MAC stages: the previous instruction's work, carried out in the next
+    // step. Both stages' register numbers, operation, sources and destinations live in
+    // `latched` (a, b, operation, ALU source and destination, update-CCR for the ALU
+    // stage; c, d, MAC source and destination, accumulate for the MAC stage).
+    es5510_decoded latched;
+    int32_t alu_a_value = 0, alu_b_value = 0, alu_result = 0;
+    uint8_t alu_execute = 0;
+    int32_t mac_c_value = 0, mac_d_value = 0;
+    int64_t mac_product = 0, mac_result = 0;
+    uint8_t mac_execute = 0;
+    es5510_memory_stage memory_stages[3];  // current, previous, one before the previous
 
+    // ---- derived from `instructions`, not saved ------------------------------------
+    es5510_decoded program[instruction_count];
+
+    // ---- life ------------------------------------------------------------------------
+    // Registers, instructions and delay memory zero.
     void init();
+    // Board reset: program, registers and delay memory cleared, a pass under way at
+    // instruction 0, host latches cleared; the pipeline latches keep their values.
     void reset();
+
+    // ---- host interface (byte registers 0-255, the sound CPU's low byte lane) ---------
     uint8_t host_read(uint32_t reg);
     void host_write(uint32_t reg, uint8_t data);
-    // Serial ports 0-5 are inputs from the ES5505, 6 and 7 the outputs to the mix.
-    void serial_in(int port, int16_t value);
-    int16_t serial_out(int port) const;
-    void run_sample();
 
+    // ---- registers ---------------------------------------------------------------------
+    // Register 0-255 as the program's operands see it: a 32-bit word whose low 24
+    // bits carry the value (general registers unsigned, specials partly sign-extended).
+    int32_t read_register(uint32_t number) const {
+        return number < register_count ? int32_t(gpr[number]) : read_special(number);
+    }
+    int32_t read_special(uint32_t number) const;
+    // Cuts the value to 24 bits first; 192-233, 252-255 ignore writes.
+    void write_register(uint32_t number, int32_t value) {
+        if (number < register_count) gpr[number] = uint32_t(value) & 0xFFFFFF;
+        else write_special(number, uint32_t(value) & 0xFFFFFF);
+    }
+    void write_special(uint32_t number, uint32_t value);
+
+    // ---- serial ports: slot k is special 234 + (k xor 1); 0-5 inputs, 6 and 7 outputs ---
+    void serial_in(int slot, int16_t value) {
+        if (slot >= 0 && slot < 8) serial_registers[slot ^ 1] = value;
+    }
+    int16_t serial_out(int slot) const { return (slot >= 0 && slot < 8) ? serial_registers[slot ^ 1] : 0; }
+
+    // ---- running -----------------------------------------------------------------------
+    // Steps while the countdown is above zero.
+    void execute();
+    // One pass: from instruction 0 up to END, at most 160 instructions.
+    void run_sample();
+    // The ALU: result of an operation on two operand words; `cc` is the CCR in and out.
+    static int32_t alu_op(uint8_t operation, int32_t a, int32_t b, uint8_t& cc);
+    void push_dol(int32_t value) {
+        if (dol_count < 2) {
+            dol[dol_count++] = value;
+        } else {
+            dol[0] = dol[1];
+            dol[1] = value;
+        }
+    }
+
+    // ---- machine state ---------------------------------------------------------------
     void save_state(mv::state_writer& w) const;
+    // Reads the block in place and rebuilds the decoded program; check_loaded_state
+    // then says whether the values can be run.
     void load_state(mv::state_reader& r);
     bool check_loaded_state(char* error, size_t error_size) const;
+
+private:
+    void step();
+    // Steps 2-11 at instruction `index`; returns the next instruction.
+    uint32_t instruction_step(uint32_t index);
+    void decode_all();
+    void write_alu_stage(mv::state_writer& w) const;
+    void read_alu_stage(mv::state_reader& r);
+    void write_mac_stage(mv::state_writer& w) const;
+    void read_mac_stage(mv::state_reader& r);
+    void end_pass();
 };

@@ -76,6 +76,38 @@ void duart_traffic() {
         machine->sound_write(0x280000 + 2 * reg, value, 0x00FF);
 }
 
+// ---- signal processor -----------------------------------------------------------------
+// A delay-line program loaded through the host interface and the processor let run, so
+// that every accepted state runs passes from its loaded processor block.
+void start_es5510(w5_machine& m) {
+    auto host = [&m](uint32_t reg, uint8_t v) { m.sound_write(0x260000 + 2 * reg, v, 0x00FF); };
+    auto reg = [&host](uint8_t number, uint32_t v) {
+        host(0, uint8_t(v >> 16));
+        host(1, uint8_t(v >> 8));
+        host(2, uint8_t(v));
+        host(160, number);
+    };
+    reg(244, 0);      // memory size: one word per step
+    reg(245, 1023);   // ring length
+    reg(3, 5);        // read offset of instruction 3
+    reg(11, 0x100);   // the ramp's step
+    const uint64_t program[] = {
+        0xC8C80B0A0070,  // ADD r10 = r10 + r11
+        0xC8C80AC89570,  // MOV r10 onto the DOL queue
+        0xC8C8C8C89048,  // write delay (offset r2 = 0)
+        0xC8C8C8C89040,  // read delay (offset r3)
+        0xC8C80AF19070,  // MOV r10 to serial 241
+        0xC8C8C8F09970,  // MOV DIL to serial 240
+        0xC8C8C8C8F070,  // END
+    };
+    for (uint8_t i = 0; i < 7; i++) {
+        for (uint32_t r = 3; r <= 8; r++) host(r, uint8_t(program[i] >> (8 * (8 - r))));
+        host(192, i);
+    }
+    on_duart_output(&m, 0xBF);  // OP6 set: the processor runs
+}
+// ---- end of signal processor -----------------------------------------------------------
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
@@ -118,6 +150,9 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
     play_every_voice();
     machine->run_frame();
     seed("es5505_voices");
+    start_es5510(*machine);
+    for (int i = 0; i < 8; i++) machine->scheduler.timeslice();
+    seed("es5510_running");
     machine->maincpu_exec.set_input_line(5, mv::line_assert);
     seed("line_event");
     machine->run_frame();
