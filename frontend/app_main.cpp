@@ -134,7 +134,7 @@ void app_run_hotkey(frontend_app& app, int hotkey) {
         break;
     case HOTKEY_SCREENSHOT:
         screenshot_take(app.picture, app.settings.rotation, app.paths.screenshots_dir, app.frame_count,
-                        &app.menu.toast);
+                        &app.notify);
         break;
     case HOTKEY_FULLSCREEN: app_toggle_fullscreen(app, true); break;
     case HOTKEY_PAUSE:
@@ -548,7 +548,7 @@ int app_start(frontend_app& app, const game_descriptor* game, int argc, char** a
     picture_apply_filter(app.picture, app.settings.filter);
 
     controllers_open(&app.controllers);
-    audio_open(app.audio, app.settings, app.game->audio_rate, &app.menu.toast);
+    audio_open(app.audio, app.settings, app.game->audio_rate, &app.notify);
 
     // A path from the command line or the search is remembered only once it
     // loaded: one that fails leaves the stored rom setting as it was.

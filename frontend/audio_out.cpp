@@ -52,7 +52,7 @@ void close_all(audio_output& a) {
 
 }  // namespace
 
-bool audio_open(audio_output& a, const fe_settings& s, double game_rate, toast_state* toast) {
+bool audio_open(audio_output& a, const fe_settings& s, double game_rate, const fe_notify* notify) {
     close_all(a);
     SDL_AudioSpec want;
     SDL_zero(want);
@@ -69,7 +69,7 @@ bool audio_open(audio_output& a, const fe_settings& s, double game_rate, toast_s
         if (!a.device) {
             const char* why = api_of(a).get_error();
             log_printf("audio device '%s' unavailable (%s); using default", s.device, why);
-            if (toast) toast_show(*toast, "Audio device '%s' unavailable; using the default", s.device);
+            notify_toast(notify, "Audio device '%s' unavailable; using the default", s.device);
         }
     }
     if (!a.device) {
@@ -77,7 +77,7 @@ bool audio_open(audio_output& a, const fe_settings& s, double game_rate, toast_s
         if (!a.device) {
             const char* why = api_of(a).get_error();
             log_printf("audio disabled: %s", why);
-            if (toast) toast_show(*toast, "Audio disabled: %s", why);
+            notify_toast(notify, "Audio disabled: %s", why);
             return false;
         }
     }
@@ -90,7 +90,7 @@ bool audio_open(audio_output& a, const fe_settings& s, double game_rate, toast_s
         // than keep a device that only ever plays silence.
         const char* why = rate ? api_of(a).get_error() : "bad game sample rate";
         log_printf("audio disabled: %s", why);
-        if (toast) toast_show(*toast, "Audio disabled: %s", why);
+        notify_toast(notify, "Audio disabled: %s", why);
         close_all(a);
         return false;
     }

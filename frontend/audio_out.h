@@ -7,8 +7,8 @@
 
 #include <cstdint>
 
+#include "frontend/notice.h"
 #include "frontend/settings.h"
-#include "frontend/toast.h"
 
 // The SDL audio calls the output makes, so tests can stand in for the device.
 struct audio_api {
@@ -56,9 +56,9 @@ uint32_t audio_queue_limit(uint32_t bytes_per_second, int latency_ms);
 // Closes any open device and stream, opens the chosen device (the default
 // when it is empty or refused) at 48 kHz signed 16-bit stereo, creates the
 // stream from the game's rate and starts playback. A refused device is logged
-// and, when toast is given, shown to the user. False when no device could be
+// and told to the user through the notice sink. False when no device could be
 // opened: the output then stays silent and every other call does nothing.
-bool audio_open(audio_output& a, const fe_settings& s, double game_rate, toast_state* toast);
+bool audio_open(audio_output& a, const fe_settings& s, double game_rate, const fe_notify* notify);
 
 // Queues one game frame of frames interleaved left/right pairs (at most
 // 4,096 are taken). frame_count is the number of game frames run so far: an

@@ -21,7 +21,7 @@ int current_device(const char* name, int count) {
 
 void reopen_audio(frontend_app& app) {
     if (!app.game) return;
-    audio_open(app.audio, app.settings, app.game->audio_rate, &app.menu.toast);
+    audio_open(app.audio, app.settings, app.game->audio_rate, &app.notify);
     if (app.menu_open) audio_pause(app.audio);
 }
 

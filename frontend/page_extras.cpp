@@ -64,7 +64,7 @@ void page_extras(frontend_app& app) {
         return;
     }
     if (menu_item_enabled(m, "Take Screenshot", nullptr, app.running, nullptr, app.paths.screenshots_dir))
-        screenshot_take(app.picture, s.rotation, app.paths.screenshots_dir, app.frame_count, &m.toast);
+        screenshot_take(app.picture, s.rotation, app.paths.screenshots_dir, app.frame_count, &app.notify);
     menu_item_enabled(m, "Data Folder", app.paths.data_dir, false, nullptr,
                       "Settings, save states, screenshots, movies and the log live here.");
     if (menu_item(m, "Reset All Settings", nullptr, nullptr,

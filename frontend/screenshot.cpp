@@ -26,7 +26,7 @@ void screenshot_name(char* out, size_t size, const struct tm& local, uint64_t fr
 }
 
 bool screenshot_take(const picture_output& p, int rotation, const char* folder, uint64_t frame_count,
-                     toast_state* toast, char* out_path, size_t out_size) {
+                     const fe_notify* notify, char* out_path, size_t out_size) {
     if (out_path && out_size) out_path[0] = 0;
     if (p.frame_xrgb.empty()) return false;
     std::time_t now = std::time(nullptr);
@@ -45,14 +45,14 @@ bool screenshot_take(const picture_output& p, int rotation, const char* folder, 
         }
     }
     if (!named) {
-        if (toast) toast_show(*toast, "Screenshot failed: %s", path[0] ? path : name);
+        notify_toast(notify, "Screenshot failed: %s", path[0] ? path : name);
         return false;
     }
     if (out_path && out_size) std::snprintf(out_path, out_size, "%s", path);
     if (!picture_write_png(p, rotation, path)) {
-        if (toast) toast_show(*toast, "Screenshot failed: %s", path);
+        notify_toast(notify, "Screenshot failed: %s", path);
         return false;
     }
-    if (toast) toast_show(*toast, "Screenshot saved: %s", name);
+    notify_toast(notify, "Screenshot saved: %s", name);
     return true;
 }

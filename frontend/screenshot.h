@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <ctime>
 
+#include "frontend/notice.h"
 #include "frontend/picture.h"
-#include "frontend/toast.h"
 
 // Writes the picture turned by rotation quarter turns as a PNG at path.
 // False when memory or the write fails. The exit-time --screenshot uses
@@ -19,8 +19,8 @@ bool picture_write_png(const picture_output& p, int rotation, const char* path);
 void screenshot_name(char* out, size_t size, const struct tm& local, uint64_t frame_count, int attempt);
 
 // Writes the picture into the folder under a name no other file has yet
-// (two shots in one second never replace each other), and shows the toast
-// "Screenshot saved: <name>" or "Screenshot failed: <path>" when toast is
-// given. The full path goes to out_path when given. True when written.
+// (two shots in one second never replace each other), and tells the user
+// "Screenshot saved: <name>" or "Screenshot failed: <path>" through the notice
+// sink. The full path goes to out_path when given. True when written.
 bool screenshot_take(const picture_output& p, int rotation, const char* folder, uint64_t frame_count,
-                     toast_state* toast, char* out_path = nullptr, size_t out_size = 0);
+                     const fe_notify* notify, char* out_path = nullptr, size_t out_size = 0);

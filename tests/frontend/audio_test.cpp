@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "frontend/log.h"
+#include "tests/frontend/notice_recorder.h"
 
 namespace {
 
@@ -96,7 +97,8 @@ protected:
     fake_audio fake;
     audio_output out;
     fe_settings s = audio_settings();
-    toast_state toast = {};
+    notice_recorder seen;
+    fe_notify notify = seen.sink();
     std::string log_path;
 
     void SetUp() override {
@@ -151,7 +153,7 @@ TEST(audio_sizes, gain_and_queue_limit) {
 
 TEST_F(audio_test, opens_48khz_stereo_with_the_latency_buffer_and_logs_it) {
     s.latency_ms = 24;
-    ASSERT_TRUE(audio_open(out, s, 29760.9999999, &toast));
+    ASSERT_TRUE(audio_open(out, s, 29760.9999999, &notify));
     EXPECT_EQ(fake.desired.freq, 48000);
     EXPECT_EQ(fake.desired.format, AUDIO_S16LSB);
     EXPECT_EQ(fake.desired.channels, 2);
@@ -162,11 +164,11 @@ TEST_F(audio_test, opens_48khz_stereo_with_the_latency_buffer_and_logs_it) {
     EXPECT_EQ(fake.stream_dst_rate, 48000);
     EXPECT_EQ(fake.resumes, 1);  // playing after the open
     EXPECT_NE(log_text().find("audio: 48000 Hz, 2 ch, buffer 512 samples, target latency 24 ms"), std::string::npos);
-    EXPECT_EQ(toast.text[0], 0);
+    EXPECT_TRUE(seen.toasts.empty());
 
     // Reopening closes what was open first.
     s.latency_ms = 250;
-    ASSERT_TRUE(audio_open(out, s, 29761.0, &toast));
+    ASSERT_TRUE(audio_open(out, s, 29761.0, &notify));
     EXPECT_EQ(fake.desired.samples, 4096);
     EXPECT_EQ(fake.open_devices, 1);
     EXPECT_EQ(fake.open_streams, 1);
@@ -175,23 +177,23 @@ TEST_F(audio_test, opens_48khz_stereo_with_the_latency_buffer_and_logs_it) {
 TEST_F(audio_test, missing_named_device_falls_back_to_the_default_and_tells_the_user) {
     std::snprintf(s.device, sizeof s.device, "%s", "Nonexistent Speakers");
     fake.named_ok = false;
-    ASSERT_TRUE(audio_open(out, s, 29761.0, &toast));
+    ASSERT_TRUE(audio_open(out, s, 29761.0, &notify));
     EXPECT_EQ(fake.opened, (std::vector<std::string>{"Nonexistent Speakers", ""}));
     std::string log = log_text();
     EXPECT_NE(log.find("audio device 'Nonexistent Speakers' unavailable (no such device); using default"),
               std::string::npos);
     EXPECT_NE(log.find("audio: 48000 Hz"), std::string::npos);
-    EXPECT_NE(std::strstr(toast.text, "Nonexistent Speakers"), nullptr);
+    EXPECT_NE(seen.last_toast().find("Nonexistent Speakers"), std::string::npos);
     EXPECT_NE(out.device, 0u);
 }
 
 TEST_F(audio_test, refused_default_device_disables_sound_and_shows_a_toast) {
     fake.default_ok = false;
-    EXPECT_FALSE(audio_open(out, s, 29761.0, &toast));
+    EXPECT_FALSE(audio_open(out, s, 29761.0, &notify));
     EXPECT_EQ(out.device, 0u);
     EXPECT_EQ(out.stream, nullptr);
     EXPECT_NE(log_text().find("audio disabled: no such device"), std::string::npos);
-    EXPECT_STREQ(toast.text, "Audio disabled: no such device");
+    EXPECT_EQ(seen.last_toast(), "Audio disabled: no such device");
     int calls = fake.calls;
     int16_t frame[8] = {};
     audio_queue_frame(out, frame, 4, s, 500);
@@ -203,14 +205,14 @@ TEST_F(audio_test, refused_default_device_disables_sound_and_shows_a_toast) {
 
 TEST_F(audio_test, missing_stream_gives_up_the_device) {
     fake.stream_ok = false;
-    EXPECT_FALSE(audio_open(out, s, 29761.0, &toast));
+    EXPECT_FALSE(audio_open(out, s, 29761.0, &notify));
     EXPECT_EQ(out.device, 0u);
     EXPECT_EQ(fake.open_devices, 0);
-    EXPECT_NE(toast.text[0], 0);
+    EXPECT_FALSE(seen.toasts.empty());
 }
 
 TEST_F(audio_test, volume_scales_and_mute_queues_silence_of_the_same_length) {
-    ASSERT_TRUE(audio_open(out, s, 29761.0, &toast));
+    ASSERT_TRUE(audio_open(out, s, 29761.0, &notify));
     const int16_t in[6] = {1000, -1000, 32767, -32768, 1, -1};
     audio_queue_frame(out, in, 3, s, 10);
     EXPECT_EQ(queued_samples(), std::vector<int16_t>(in, in + 6));  // volume 100: unchanged
@@ -228,7 +230,7 @@ TEST_F(audio_test, volume_scales_and_mute_queues_silence_of_the_same_length) {
 }
 
 TEST_F(audio_test, long_frames_are_cut_to_4096_and_empty_ones_ignored) {
-    ASSERT_TRUE(audio_open(out, s, 29761.0, &toast));
+    ASSERT_TRUE(audio_open(out, s, 29761.0, &notify));
     std::vector<int16_t> big(2 * 5000, 3);
     audio_queue_frame(out, big.data(), 5000, s, 10);
     EXPECT_EQ(fake.device_bytes.size(), 4096u * 4);
@@ -239,7 +241,7 @@ TEST_F(audio_test, long_frames_are_cut_to_4096_and_empty_ones_ignored) {
 }
 
 TEST_F(audio_test, underruns_count_only_after_frame_120) {
-    ASSERT_TRUE(audio_open(out, s, 29761.0, &toast));
+    ASSERT_TRUE(audio_open(out, s, 29761.0, &notify));
     int16_t frame[2 * 100] = {};
     fake.queued_override = 0;
     audio_queue_frame(out, frame, 100, s, 120);
@@ -252,7 +254,7 @@ TEST_F(audio_test, underruns_count_only_after_frame_120) {
 }
 
 TEST_F(audio_test, chunks_over_the_queue_limit_are_dropped) {
-    ASSERT_TRUE(audio_open(out, s, 29761.0, &toast));
+    ASSERT_TRUE(audio_open(out, s, 29761.0, &notify));
     std::vector<int16_t> frame(2 * 4096, 5);  // one full 16,384-byte chunk
     fake.queued_override = 192 * 84 * 2;    // at the limit: still queued
     audio_queue_frame(out, frame.data(), 4096, s, 500);
@@ -267,7 +269,7 @@ TEST_F(audio_test, chunks_over_the_queue_limit_are_dropped) {
 TEST_F(audio_test, no_drops_when_the_device_byte_rate_is_tiny) {
     fake.obtained_freq = 400;  // mono 16-bit: 800 bytes per second, below 1,000
     fake.obtained_channels = 1;
-    ASSERT_TRUE(audio_open(out, s, 29761.0, &toast));
+    ASSERT_TRUE(audio_open(out, s, 29761.0, &notify));
     int16_t frame[2 * 50] = {};
     fake.queued_override = 0xFFFFFFF;
     audio_queue_frame(out, frame, 50, s, 500);
@@ -276,7 +278,7 @@ TEST_F(audio_test, no_drops_when_the_device_byte_rate_is_tiny) {
 }
 
 TEST_F(audio_test, flush_pause_and_resume_reach_the_device_and_stream) {
-    ASSERT_TRUE(audio_open(out, s, 29761.0, &toast));
+    ASSERT_TRUE(audio_open(out, s, 29761.0, &notify));
     audio_flush(out);
     EXPECT_EQ(fake.clears, 1);
     EXPECT_EQ(fake.stream_clears, 1);
@@ -297,8 +299,9 @@ TEST(audio_sdl, dummy_driver_plays_and_unknown_devices_fall_back) {
     out.api = nullptr;  // a zeroed record uses the SDL calls
     fe_settings s = audio_settings();
     std::snprintf(s.device, sizeof s.device, "%s", "No Such Device 1234");
-    toast_state toast = {};
-    ASSERT_TRUE(audio_open(out, s, 29761.0, &toast));
+    notice_recorder seen;
+    const fe_notify notify = seen.sink();
+    ASSERT_TRUE(audio_open(out, s, 29761.0, &notify));
     EXPECT_NE(out.device, 0u);
     EXPECT_NE(out.stream, nullptr);
     EXPECT_GT(out.obtained.freq, 0);

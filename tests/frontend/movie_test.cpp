@@ -13,6 +13,8 @@
 #include "frontend/files.h"
 #include "frontend/movie.h"
 #include "frontend/state_container.h"
+#include "tests/frontend/notice_recorder.h"
+#include "tests/frontend/temp_folder.h"
 
 namespace {
 
@@ -75,18 +77,6 @@ game_descriptor fake_game() {
     return g;
 }
 
-struct notices {
-    std::vector<std::string> toasts;
-    std::vector<std::string> boxes;
-    fe_notify sink() {
-        return fe_notify{[](void* u, const char* t) { static_cast<notices*>(u)->toasts.push_back(t); },
-                         [](void* u, const char* title, const char* text) {
-                             static_cast<notices*>(u)->boxes.push_back(std::string(title) + "|" + text);
-                         },
-                         this};
-    }
-};
-
 // 2024-03-05 06:07:08 local time.
 time_t fixed_time() {
     struct tm t {};
@@ -107,17 +97,13 @@ uint32_t word_of_frame(int i) {
 class MovieTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        char tmpl[] = "/tmp/fe3-movies-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir = tmpl;
+        ASSERT_FALSE(folder.path.empty());
+        dir = folder.path;
         machine = fake_machine{};
         game = fake_game();
         std::memset(&m, 0, sizeof m);
     }
-    void TearDown() override {
-        movie_stop(&m, nullptr);
-        fs::remove_all(dir);
-    }
+    void TearDown() override { movie_stop(&m, nullptr); }
     bool record(time_t when) {
         return movie_start_recording(&m, dir.c_str(), &game, nullptr, 77, when, &sink);
     }
@@ -160,10 +146,11 @@ protected:
         return out;
     }
 
+    temp_folder folder{"fe_movies"};
     std::string dir;
     game_descriptor game{};
     movie_state m;
-    notices seen;
+    notice_recorder seen;
     fe_notify sink = seen.sink();
 };
 

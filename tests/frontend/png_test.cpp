@@ -11,6 +11,9 @@
 #include <cstring>
 #include <string>
 
+#include "tests/frontend/notice_recorder.h"
+#include "tests/frontend/temp_folder.h"
+
 namespace {
 
 uint32_t be32(const uint8_t* p) { return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3]; }
@@ -107,13 +110,12 @@ TEST(png_writer, refuses_empty_or_oversized_pictures) {
 
 class png_file_test : public ::testing::Test {
 protected:
+    temp_folder folder{"fe_png"};
     std::string dir;
     void SetUp() override {
-        char tmpl[] = "/tmp/png_test.XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir = tmpl;
+        ASSERT_FALSE(folder.path.empty());
+        dir = folder.path;
     }
-    void TearDown() override { std::system(("rm -rf '" + dir + "'").c_str()); }
     static bool exists(const std::string& p) {
         struct stat st;
         return stat(p.c_str(), &st) == 0;
@@ -185,12 +187,13 @@ TEST(screenshot_name, time_stamp_and_frame_number) {
 
 TEST_F(png_file_test, screenshot_is_turned_as_displayed_and_never_replaced) {
     picture_output p = test_picture();
-    toast_state toast = {};
+    notice_recorder seen;
+    const fe_notify notify = seen.sink();
     char first[2048], second[2048];
-    ASSERT_TRUE(screenshot_take(p, 1, dir.c_str(), 42, &toast, first, sizeof first));
-    EXPECT_EQ(std::strncmp(toast.text, "Screenshot saved: shot-", 23), 0) << toast.text;
-    EXPECT_EQ(std::strstr(toast.text, "/"), nullptr);  // the file name alone
-    ASSERT_TRUE(screenshot_take(p, 1, dir.c_str(), 42, &toast, second, sizeof second));
+    ASSERT_TRUE(screenshot_take(p, 1, dir.c_str(), 42, &notify, first, sizeof first));
+    EXPECT_EQ(seen.last_toast().rfind("Screenshot saved: shot-", 0), 0u) << seen.last_toast();
+    EXPECT_EQ(seen.last_toast().find("/"), std::string::npos);  // the file name alone
+    ASSERT_TRUE(screenshot_take(p, 1, dir.c_str(), 42, &notify, second, sizeof second));
     EXPECT_STRNE(first, second);  // same second, same frame number: a new name
     EXPECT_TRUE(exists(first));
     EXPECT_TRUE(exists(second));
@@ -211,10 +214,11 @@ TEST_F(png_file_test, screenshot_is_turned_as_displayed_and_never_replaced) {
 
 TEST_F(png_file_test, screenshot_failure_names_the_full_path) {
     picture_output p = test_picture();
-    toast_state toast = {};
+    notice_recorder seen;
+    const fe_notify notify = seen.sink();
     std::string folder = dir + "/missing";
-    EXPECT_FALSE(screenshot_take(p, 0, folder.c_str(), 1, &toast));
-    EXPECT_EQ(std::string(toast.text).rfind("Screenshot failed: " + folder + "/shot-", 0), 0u) << toast.text;
+    EXPECT_FALSE(screenshot_take(p, 0, folder.c_str(), 1, &notify));
+    EXPECT_EQ(seen.last_toast().rfind("Screenshot failed: " + folder + "/shot-", 0), 0u) << seen.last_toast();
 }
 
 TEST_F(png_file_test, exit_screenshot_is_the_unturned_picture) {

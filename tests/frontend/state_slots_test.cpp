@@ -11,6 +11,8 @@
 #include "frontend/paths.h"
 #include "frontend/state_container.h"
 #include "frontend/state_slots.h"
+#include "tests/frontend/notice_recorder.h"
+#include "tests/frontend/temp_folder.h"
 
 namespace {
 
@@ -61,34 +63,18 @@ game_descriptor fake_game() {
 }
 
 // Collects what the operations would show.
-struct notices {
-    std::vector<std::string> toasts;
-    std::vector<std::string> boxes;  // "title|text"
-    fe_notify sink() {
-        return fe_notify{[](void* u, const char* t) { static_cast<notices*>(u)->toasts.push_back(t); },
-                         [](void* u, const char* title, const char* text) {
-                             static_cast<notices*>(u)->boxes.push_back(std::string(title) + "|" + text);
-                         },
-                         this};
-    }
-};
-
 class SlotTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        char tmpl[] = "/tmp/fe3-slots-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        root = tmpl;
+        ASSERT_FALSE(folder.path.empty());
+        root = folder.path;
         states = root + "/states";
         machine = fake_machine{};
         game = fake_game();
         picture.assign(320 * 224, 0x00336699);
         std::memset(slots, 0, sizeof slots);
     }
-    void TearDown() override {
-        slots_release(slots);
-        fs::remove_all(root);
-    }
+    void TearDown() override { slots_release(slots); }
     std::string path_of(int slot) {
         char p[fe_path_max];
         EXPECT_TRUE(slot_path(states.c_str(), &game, slot, p, sizeof p));
@@ -98,10 +84,11 @@ protected:
     bool load(int slot) { return slot_load(states.c_str(), &game, slot, &sink); }
     void refresh(SDL_Renderer* r = nullptr) { slots_refresh(slots, r, states.c_str(), &game); }
 
+    temp_folder folder{"fe_slots"};
     std::string root, states;
     game_descriptor game{};
     std::vector<uint32_t> picture;
-    notices seen;
+    notice_recorder seen;
     fe_notify sink = seen.sink();
     slot_info slots[slot_count];
 };
