@@ -43,6 +43,9 @@ void app_clear_game_inputs(frontend_app& app);
 void app_resume_after_load(frontend_app& app);
 // The window size for the current scale and rotation, without the desktop limit.
 void app_window_size(const frontend_app& app, int scale, int* w, int* h);
+// Puts the window in the mode of the settings (fullscreen or a window of the
+// size multiple) and measures the present anew.
+void app_apply_window(frontend_app& app);
 // Toggles fullscreen; writes the settings when asked.
 void app_toggle_fullscreen(frontend_app& app, bool write_settings);
 // Runs one hotkey (HOTKEY_*); the rewind hotkey does nothing here.

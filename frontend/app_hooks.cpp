@@ -76,7 +76,7 @@ static void confirm_action_run(void* user, const dialog_state& d) {
         app.picture.gamma_dirty = true;
         picture_apply_filter(app.picture, app.settings.filter);
         app_set_vsync(app);
-        page_apply_window(app);
+        app_apply_window(app);
         audio_open(app.audio, app.settings, app.game->audio_rate, &app.notify);
         if (app.menu_open) audio_pause(app.audio);
         app_write_settings(app);

@@ -95,17 +95,21 @@ void app_window_size(const frontend_app& app, int scale, int* w, int* h) {
     window_size_for_scale(scale, app.game->height, app.game->aspect, app.settings.rotation, w, h);
 }
 
-void app_toggle_fullscreen(frontend_app& app, bool write_settings) {
-    app.settings.fullscreen = !app.settings.fullscreen;
+void app_apply_window(frontend_app& app) {
     if (app.window) {
         SDL_SetWindowFullscreen(app.window, app.settings.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
-        if (!app.settings.fullscreen) {
-            int w, h;
+        if (!app.settings.fullscreen && app.game) {
+            int w = 0, h = 0;
             app_window_size(app, app.settings.window_scale, &w, &h);
             SDL_SetWindowSize(app.window, w, h);
         }
     }
     present_probe_restart(app.present_pacing);
+}
+
+void app_toggle_fullscreen(frontend_app& app, bool write_settings) {
+    app.settings.fullscreen = !app.settings.fullscreen;
+    app_apply_window(app);
     if (write_settings) app_write_settings(app);
 }
 
@@ -359,9 +363,7 @@ void main_loop_pass(frontend_app& app) {
     double since = double(now - app.second_start) * 1000.0 / double(f);
     if (since >= 1000.0) {
         app.game_fps = app.second_game_frames * 1000.0 / since;
-        app.present_fps = app.present_count * 1000.0 / since;
         app.second_game_frames = 0;
-        app.present_count = 0;
         app.second_start = now;
     }
     uint64_t p0 = SDL_GetPerformanceCounter();

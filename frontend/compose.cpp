@@ -93,8 +93,7 @@ static void gadget_place(const frontend_app& app, const gadget_config& g, int W,
 static void draw_gadgets(frontend_app& app, int W, int H, box_list& taken) {
     int stacked[6] = {};
     const game_descriptor& game = *app.game;
-    uint64_t watches = game.watch_count < fe_max_watches ? game.watch_count : fe_max_watches;
-    int slots = int(watches) + GADGET_FIRST_WATCH;
+    const int slots = settings_gadget_count(&game);
     uint32_t accent = accent_colour(app.settings.accent);
     static const int sizes[3] = {18, 24, 34};
     for (int i = 0; i < slots; i++) {

@@ -62,8 +62,7 @@ struct frontend_app {
     // SDL objects. The game, scanline and mask textures live in the picture output.
     SDL_Window* window;
     SDL_Renderer* renderer;
-    SDL_Texture* glow_texture;
-    int32_t glow_width, glow_height;
+    SDL_Texture* glow_texture;  // the ambient-glow background, made on first use
 
     fe_paths paths;
     char base_path[fe_path_max];  // the executable's folder ending in "/", or empty
@@ -98,11 +97,10 @@ struct frontend_app {
     double pacing_accumulator;  // milliseconds
     double game_frame_ms;       // smoothed duration of run_frame
     double frame_period_ms;     // 1000 / fps
-    uint32_t second_game_frames;
-    uint32_t present_count;
+    uint32_t second_game_frames;  // game frames since second_start, for game_fps
     uint64_t second_start;
+    uint64_t present_count;  // output frames presented so far
     double game_fps;
-    double present_fps;
     double profile_loop_ms_sum;
     double profile_present_ms_sum;
     int32_t profile_passes;
@@ -133,8 +131,7 @@ struct frontend_app {
     menu_state menu;
     fe_notify notify;  // toasts and error boxes of the save-state and movie calls
 
-    // The ROM browser's folder and listing.
-    char browser_dir[fe_path_max];
+    // The ROM browser's listing (its folder is browse_dir).
     dir_entry* browser_entries;
     int32_t browser_count;
 

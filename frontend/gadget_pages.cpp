@@ -7,10 +7,7 @@ static const char* const position_names[6] = {"Top left",   "Top right",  "Botto
                                               "Bottom right", "Top centre", "Bottom centre"};
 static const char* const size_names[3] = {"Small", "Medium", "Large"};
 
-static int gadget_slots(const frontend_app& app) {
-    uint64_t w = app.game->watch_count < fe_max_watches ? app.game->watch_count : fe_max_watches;
-    return int(w) + GADGET_FIRST_WATCH;
-}
+static int gadget_slots(const frontend_app& app) { return settings_gadget_count(app.game); }
 
 static const char* gadget_label(const frontend_app& app, int slot) {
     switch (slot) {

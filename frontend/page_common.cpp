@@ -49,34 +49,9 @@ bool page_is_archive_name(const char* name) {
     return n > 3 && SDL_strcasecmp(name + n - 4, ".zip") == 0;
 }
 
-bool pages_write_settings(frontend_app& app) {
-    settings_context c = {};
-    c.settings = &app.settings;
-    c.store = &app.store;
-    c.game = app.game;
-    c.bindings = app.bindings;
-    c.rom_path = app.rom_path;
-    c.rom_path_size = sizeof app.rom_path;
-    c.browse_dir = app.browse_dir;
-    c.browse_dir_size = sizeof app.browse_dir;
-    c.current_slot = &app.current_slot;
-    c.file_path = app.paths.settings_file;
-    return settings_write(c);
-}
-
 void page_leave_writing(frontend_app& app) {
-    pages_write_settings(app);
+    app_write_settings(app);
     menu_pop(app.menu);
-}
-
-void page_apply_window(frontend_app& app) {
-    if (!app.window || !app.game) return;
-    SDL_SetWindowFullscreen(app.window, app.settings.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
-    present_probe_restart(app.present_pacing);
-    if (app.settings.fullscreen) return;
-    int w = 0, h = 0;
-    app_window_size(app, app.settings.window_scale, &w, &h);
-    SDL_SetWindowSize(app.window, w, h);
 }
 
 void pages_draw(frontend_app& app) {

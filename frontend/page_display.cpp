@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "frontend/app.h"
 #include "frontend/frame_pacing.h"
 #include "frontend/page_util.h"
 #include "frontend/pages.h"
@@ -36,12 +37,12 @@ void page_display(frontend_app& app) {
     int ch = 0, a = 0;
 
     a = menu_item(m, "Mode", s.fullscreen ? "Fullscreen" : "Windowed", &ch, "Borderless fullscreen or a window.");
-    if (page_toggle(s.fullscreen, a, ch)) page_apply_window(app);
+    if (page_toggle(s.fullscreen, a, ch)) app_apply_window(app);
 
     std::snprintf(v, sizeof v, "%dx", s.window_scale);
     a = menu_item_enabled(m, "Window Size", v, !s.fullscreen, &ch,
                           "Initial window size as a multiple of the native height.");
-    if (page_number(s.window_scale, 1, 1, 8, a, ch)) page_apply_window(app);
+    if (page_number(s.window_scale, 1, 1, 8, a, ch)) app_apply_window(app);
 
     a = menu_item(m, "Scaling", label_of(scale_labels, 2, s.scale_mode), &ch,
                   "Integer keeps every source line the same height (pixel-perfect).");
@@ -114,7 +115,7 @@ void page_display(frontend_app& app) {
         app.picture.gamma_dirty = true;
         apply_filter(app);
         apply_vsync(app);
-        page_apply_window(app);
+        app_apply_window(app);
         toast_show(m.toast, "Display settings restored");
     }
     menu_page_end(m);

@@ -2,6 +2,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "frontend/app.h"
 #include "frontend/page_actions.h"
 #include "frontend/page_util.h"
 #include "frontend/pages.h"
@@ -151,7 +152,7 @@ void page_rom_selection(frontend_app& app) {
     if (m.input.back) {
         free_listing(app);
         g_locations = false;
-        pages_write_settings(app);
+        app_write_settings(app);
         menu_pop(m);
     }
 }

@@ -28,10 +28,7 @@ inline bool page_number(int32_t& v, int32_t step, int32_t lo, int32_t hi, int ac
     return true;
 }
 
-inline bool page_game_running(const frontend_app& app) { return app.running; }
 inline bool page_feature(const frontend_app& app, int feature) { return app.features[feature] != 0; }
 
 // Leaving a settings page: write settings.ini, pop.
 void page_leave_writing(frontend_app& app);
-// The window mode and size from the settings.
-void page_apply_window(frontend_app& app);

@@ -35,5 +35,3 @@ const char* page_on_off(int v);
 void page_binding_text(const input_binding& b, char* out, size_t size);
 // A file name counts as a ZIP archive: longer than three characters, ending in ".zip" in any case.
 bool page_is_archive_name(const char* name);
-// Writes settings.ini from the record.
-bool pages_write_settings(frontend_app& app);

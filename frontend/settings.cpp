@@ -96,8 +96,6 @@ const char* gadget_key(const game_descriptor* g, int slot) {
     }
 }
 
-int gadget_rows(const game_descriptor* g) { return GADGET_FIRST_WATCH + watch_rows(g); }
-
 void read_binding(const ini_store* store, const char* section, const char* key, input_binding* b) {
     if (!key) return;
     const char* v = ini_get(store, section, key);
@@ -119,6 +117,8 @@ void read_text(const ini_store* store, const char* section, const char* key, cha
 }
 
 }  // namespace
+
+int settings_gadget_count(const game_descriptor* game) { return GADGET_FIRST_WATCH + watch_rows(game); }
 
 int32_t settings_player_controller(const fe_settings* s, int player) {
     switch (player) {
@@ -208,7 +208,7 @@ void settings_apply_store(const settings_context& c) {
         s->dsw[i] = uint16_t(uint32_t(ini_get_int(st, "gameplay", key, s->dsw[i])) & 0xFFFF);
     }
     if (game) {
-        for (int slot = 0; slot < gadget_rows(game); slot++) {
+        for (int slot = 0; slot < settings_gadget_count(game); slot++) {
             const char* key = gadget_key(game, slot);
             const char* v = key ? ini_get(st, "gadgets", key) : nullptr;
             if (!v) continue;
@@ -259,7 +259,7 @@ bool settings_write(const settings_context& c) {
         ok &= ini_set(st, "gameplay", key, text);
     }
     if (game) {
-        for (int slot = 0; slot < gadget_rows(game); slot++) {
+        for (int slot = 0; slot < settings_gadget_count(game); slot++) {
             const char* key = gadget_key(game, slot);
             if (!key) continue;
             const gadget_config& g = s->gadgets[slot];

@@ -22,6 +22,9 @@ struct gadget_config {
 enum { GADGET_FPS, GADGET_FRAME_TIME, GADGET_INPUT_DISPLAY, GADGET_FIRST_WATCH };
 constexpr int fe_gadget_count = GADGET_FIRST_WATCH + fe_max_watches;
 
+// The panels a game has: the built-in ones and one per RAM watch (at most 8).
+int settings_gadget_count(const game_descriptor* game);
+
 // Members named after their settings.ini keys; on/off values count any
 // non-zero as on.
 struct fe_settings {
