@@ -3,13 +3,14 @@
 #include <cstdio>
 
 #include "frontend/app.h"
+#include "frontend/app_settings.h"
+#include "frontend/app_window.h"
 #include "frontend/bindings.h"
 #include "frontend/dialogs.h"
-#include "frontend/frame_pacing.h"
-#include "frontend/log.h"
-#include "frontend/page_util.h"
+#include "frontend/game_session.h"
 #include "frontend/paths.h"
 #include "frontend/platform.h"
+#include "frontend/rom_loading.h"
 
 static frontend_app& app_of(void* user) { return *static_cast<frontend_app*>(user); }
 
@@ -122,20 +123,3 @@ void app_connect_hooks(frontend_app& app) {
     h.close_menu = hook_close_menu;
     h.confirm = confirm_action_run;
 }
-
-settings_context app_settings_context(frontend_app& app) {
-    settings_context c{};
-    c.settings = &app.settings;
-    c.store = &app.store;
-    c.game = app.game;
-    c.bindings = app.bindings;
-    c.rom_path = app.rom_path;
-    c.rom_path_size = sizeof app.rom_path;
-    c.browse_dir = app.browse_dir;
-    c.browse_dir_size = sizeof app.browse_dir;
-    c.current_slot = &app.current_slot;
-    c.file_path = app.paths.settings_file;
-    return c;
-}
-
-bool app_write_settings(frontend_app& app) { return settings_write(app_settings_context(app)); }

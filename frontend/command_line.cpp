@@ -2,7 +2,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "frontend/app.h"
+#include "frontend/command_line.h"
 #include "frontend/text.h"
 
 void command_line_defaults(command_line* cli) {

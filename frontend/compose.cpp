@@ -6,7 +6,7 @@
 #include <cstdio>
 
 #include "frontend/app.h"
-#include "frontend/dialogs.h"
+#include "frontend/game_session.h"
 #include "frontend/draw.h"
 #include "frontend/font.h"
 #include "frontend/pages.h"
@@ -143,49 +143,6 @@ static void draw_gadgets(frontend_app& app, int W, int H, box_list& taken) {
     }
 }
 
-static void draw_capture_prompt(frontend_app& app, int W, int H) {
-    menu_state& m = app.menu;
-    fill_rect(app.renderer, 0, 0, W, H, 0xAA000000);
-    // The box narrows with a window narrower than it, and its texts with it.
-    const int bw = std::min(menu_u(m, 720), W - menu_u(m, 32));
-    fill_rounded_rect(app.renderer, W / 2 - bw / 2, H / 2 - menu_u(m, 110), bw, menu_u(m, 220), menu_u(m, 14),
-                      0xFA261B18);
-    const int room = bw - menu_u(m, 48);
-    char fitted[160];
-    const char* prompt =
-        m.capture.field == CAPTURE_PAD ? "Press a controller button or move a stick for" : "Press a key for";
-    text_elide_end(prompt, menu_u(m, 24), room, fitted, sizeof fitted);
-    draw_text(app.renderer, fitted, W / 2, H / 2 - menu_u(m, 70), menu_u(m, 24), 0xFFD6CCC8, align_centre);
-    const char* target = "";
-    if (m.capture.hotkey) {
-        target = page_hotkey_label(m.capture.index);
-    } else if (m.capture.index >= 0 && uint64_t(m.capture.index) < app.game->input_count) {
-        target = app.game->inputs[m.capture.index].label;
-    }
-    const int target_size = text_fit_size(target ? target : "", menu_u(m, 36), menu_u(m, 24), room);
-    text_elide_end(target ? target : "", target_size, room, fitted, sizeof fitted);
-    draw_text(app.renderer, fitted, W / 2, H / 2 - menu_u(m, 30), target_size, accent_colour(app.settings.accent),
-              align_centre);
-    double elapsed = app.counter_frequency
-                         ? double(SDL_GetPerformanceCounter() - m.capture.started) / double(app.counter_frequency)
-                         : 0.0;
-    double t = 5.0 - elapsed;
-    char line[64];
-    std::snprintf(line, sizeof line, "Waiting %.0f s  -  Esc cancels", t > 0 ? t : 0.0);
-    draw_text(app.renderer, line, W / 2, H / 2 + menu_u(m, 40), menu_u(m, 20), 0xFFA0928C, align_centre);
-    if (t <= 0) menu_pop(m);
-}
-
-static void draw_page(frontend_app& app, int page, int W, int H) {
-    switch (page) {
-    case PAGE_CONFIRM: page_confirm(app.menu); break;
-    case PAGE_ERROR: page_error(app.menu); break;
-    case PAGE_CAPTURE: draw_capture_prompt(app, W, H); break;
-    case PAGE_GADGETS: page_gadgets(app); break;
-    case PAGE_GADGET_PLACEMENT: page_gadget_placement(app); break;
-    default: pages_draw(app); break;  // the page on top of the stack
-    }
-}
 
 static bool drawn_beneath(int page) {
     switch (page) {
@@ -198,7 +155,7 @@ static bool drawn_beneath(int page) {
     }
 }
 
-static void draw_menu(frontend_app& app, int W, int H) {
+static void draw_menu(frontend_app& app) {
     menu_state& m = app.menu;
     int top = menu_top(m);
     bool overlay = top == PAGE_CONFIRM || top == PAGE_ERROR || top == PAGE_CAPTURE;
@@ -208,11 +165,11 @@ static void draw_menu(frontend_app& app, int W, int H) {
         m.input.pointer_x = m.input.pointer_y = -1;
         m.depth--;
         int below = menu_top(m);
-        if (drawn_beneath(below)) draw_page(app, below, W, H);
+        if (drawn_beneath(below)) pages_draw(app);
         m.depth++;
         m.input = saved;
     }
-    draw_page(app, top, W, H);
+    pages_draw(app);
     if (m.depth == 0) {
         if (app.running) menu_close(app);
         else menu_set_only(m, PAGE_MAIN);
@@ -240,7 +197,7 @@ void present_frame(frontend_app& app) {
         fill_gradient(app.renderer, 0, 0, W, H, 0xFF211714, 0xFF0C0807);
         fill_rect(app.renderer, 0, 0, W, menu_u(app.menu, 3), with_alpha(accent, 0xC8));
     }
-    if (menu) draw_menu(app, W, H);
+    if (menu) draw_menu(app);
     menu = app.menu_open;
     const menu_state& m = app.menu;
     // The banners keep clear of the panels over the game (and of each other).

@@ -2,14 +2,9 @@
 
 #include <SDL2/SDL.h>
 
-#include <algorithm>
-
-#include "frontend/app.h"
+#include "frontend/game_session.h"
 
 namespace {
-
-constexpr int32_t probe_warm_up = 3;  // the first passes (start-up, first uploads) are not typical
-constexpr int32_t probe_passes = 12;
 
 int display_refresh_hz(const frontend_app& app) {
     int display = app.window ? SDL_GetWindowDisplayIndex(app.window) : 0;
@@ -26,28 +21,6 @@ bool display_sync_usable(const frontend_app& app) {
 }
 
 }  // namespace
-
-void present_probe_restart(present_probe& p) { p = present_probe{}; }
-
-void app_set_vsync(frontend_app& app) {
-    if (app.renderer) SDL_RenderSetVSync(app.renderer, app.settings.vsync ? 1 : 0);
-    present_probe_restart(app.present_pacing);
-}
-
-void present_probe_add(present_probe& p, double pass_ms, int refresh_hz) {
-    if (p.done) return;
-    const int32_t i = p.passes++ - probe_warm_up;
-    if (i < 0) return;
-    if (i < probe_passes) p.times_ms[i] = pass_ms;
-    if (i + 1 < probe_passes) return;
-    double sorted[probe_passes];
-    std::copy(p.times_ms, p.times_ms + probe_passes, sorted);
-    std::nth_element(sorted, sorted + probe_passes / 2, sorted + probe_passes);
-    // A present that waits holds every pass to at least most of a refresh.
-    const double refresh_ms = 1000.0 / (refresh_hz > 0 ? refresh_hz : 60);
-    p.paces = sorted[probe_passes / 2] >= 0.5 * refresh_ms;
-    p.done = true;
-}
 
 bool app_present_paces(const frontend_app& app) {
     return app.settings.vsync && app.present_pacing.done && app.present_pacing.paces;

@@ -11,7 +11,6 @@
 #include "frontend/audio_out.h"
 #include "frontend/controllers.h"
 #include "frontend/files.h"
-#include "frontend/frame_pacing.h"
 #include "frontend/game_descriptor.h"
 #include "frontend/ini_store.h"
 #include "frontend/input.h"
@@ -21,6 +20,7 @@
 #include "frontend/notice.h"
 #include "frontend/paths.h"
 #include "frontend/picture.h"
+#include "frontend/present_probe.h"
 #include "frontend/profile.h"
 #include "frontend/rewind.h"
 #include "frontend/settings.h"
@@ -37,27 +37,10 @@ struct fe_paths {
     char log_file[fe_path_max];  // frontend.log
 };
 
-// What the command line asked for.
-struct command_line {
-    char rom[fe_path_max];  // empty: none given
-    int32_t fullscreen;     // -1 no override, 0 windowed, 1 fullscreen
-    int32_t scale;          // 0 none
-    int32_t window_w, window_h;  // 0 none
-    int32_t portable;
-    char profile[fe_path_max];
-    char state[fe_path_max];
-    int32_t no_menu;
-    int32_t rotate;  // -1 none
-    int32_t frames;  // 0 none
-    char screenshot[fe_path_max];
-    int32_t help;
-};
-
 struct frontend_app {
     // The game: a copy of the descriptor a profile may adjust; game points at it.
     game_descriptor game_copy;
     const game_descriptor* game;
-    command_line cli;
 
     // SDL objects. The game, scanline and mask textures live in the picture output.
     SDL_Window* window;

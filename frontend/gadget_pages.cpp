@@ -1,7 +1,8 @@
 // The gadget list and the placement page of one gadget.
 #include <cstdio>
 
-#include "frontend/app.h"
+#include "frontend/page_util.h"
+#include "frontend/pages.h"
 
 static const char* const position_names[6] = {"Top left",   "Top right",  "Bottom left",
                                               "Bottom right", "Top centre", "Bottom centre"};
@@ -44,10 +45,7 @@ void page_gadgets(frontend_app& app) {
         }
     }
     menu_page_end(m);
-    if (m.input.back) {
-        app_write_settings(app);
-        menu_pop(m);
-    }
+    if (m.input.back) page_leave_writing(app);
 }
 
 void page_gadget_placement(frontend_app& app) {
@@ -73,8 +71,5 @@ void page_gadget_placement(frontend_app& app) {
     if (menu_item(m, "Offset Y", text, &change, nullptr)) change = 1;
     if (change) g.offset_y = clamp(g.offset_y + 8 * change, -300, 300);
     menu_page_end(m);
-    if (m.input.back) {
-        app_write_settings(app);
-        menu_pop(m);
-    }
+    if (m.input.back) page_leave_writing(app);
 }

@@ -1,7 +1,8 @@
-// The game frame step, starting and ending a game, and the menu over it.
+#include "frontend/game_session.h"
+
 #include <SDL2/SDL.h>
 
-#include "frontend/app.h"
+#include "frontend/nvram_file.h"
 #include "frontend/dialogs.h"
 #include "frontend/log.h"
 
@@ -128,4 +129,9 @@ void menu_close(frontend_app& app) {
     app.pacing_accumulator = 0;
     app.last_pass_time = SDL_GetPerformanceCounter();
     audio_resume(app.audio);
+}
+
+bool nvram_save(frontend_app& app) {
+    if (!app.rom_ready) return true;
+    return nvram_file_save(app.game, app.paths.nvram_dir, &app.nvram_dirty);
 }

@@ -4,14 +4,15 @@
 #include <cstring>
 #include <utility>
 
-#include "frontend/app.h"
+#include "frontend/app_settings.h"
 #include "frontend/bindings.h"
 #include "frontend/dialogs.h"
-#include "frontend/frame_pacing.h"
+#include "frontend/game_session.h"
 #include "frontend/page_actions.h"
 #include "frontend/page_util.h"
 #include "frontend/pages.h"
 #include "frontend/rewind.h"
+#include "frontend/rom_loading.h"
 
 namespace {
 
@@ -69,8 +70,11 @@ void pages_draw(frontend_app& app) {
     case PAGE_SAVE_STATE: page_states(app, 1); break;
     case PAGE_LOAD_STATE: page_states(app, 0); break;
     case PAGE_ROM_SELECTION: page_rom_selection(app); break;
+    case PAGE_GADGETS: page_gadgets(app); break;
+    case PAGE_GADGET_PLACEMENT: page_gadget_placement(app); break;
     case PAGE_CONFIRM: page_confirm(app.menu); break;
     case PAGE_ERROR: page_error(app.menu); break;
-    default: break;  // gadgets, placement and capture are drawn by the overlays
+    case PAGE_CAPTURE: page_capture(app); break;
+    default: break;
     }
 }

@@ -3,8 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "frontend/app.h"
-#include "frontend/frame_pacing.h"
+#include "frontend/app_window.h"
 #include "frontend/page_util.h"
 #include "frontend/pages.h"
 #include "frontend/picture.h"

@@ -2,7 +2,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "frontend/app.h"
+#include "frontend/app_settings.h"
 #include "frontend/page_actions.h"
 #include "frontend/page_util.h"
 #include "frontend/pages.h"

@@ -5,10 +5,8 @@
 #pragma once
 #include "frontend/frontend_app.h"
 
-// Draws the page on top of the menu stack and handles its input. The
-// confirmation dialog and the error box are drawn here too; the gadget,
-// gadget-placement and capture pages belong to the overlay code and are left
-// to their owners (nothing happens for them here).
+// Draws the page on top of the menu stack and handles its input, the
+// confirmation dialog, the error box and the capture prompt included.
 void pages_draw(frontend_app& app);
 
 void page_main(frontend_app& app);
@@ -27,6 +25,12 @@ void page_controls(frontend_app& app);
 void page_player_controllers(frontend_app& app);
 void page_hotkeys(frontend_app& app);
 void page_gameplay(frontend_app& app);
+// The gadget list and the placement page of the remembered gadget.
+void page_gadgets(frontend_app& app);
+void page_gadget_placement(frontend_app& app);
+// The prompt of a binding capture, with its five-second countdown (the page
+// pops itself when it runs out).
+void page_capture(frontend_app& app);
 
 // "On" / "Off".
 const char* page_on_off(int v);

@@ -1,8 +1,11 @@
-// Finding, checking and loading the ROM archive.
 #include <cstdio>
 #include <cstring>
 
-#include "frontend/app.h"
+#include "frontend/rom_loading.h"
+
+#include "frontend/app_settings.h"
+#include "frontend/game_session.h"
+#include "frontend/nvram_file.h"
 #include "frontend/dialogs.h"
 #include "frontend/files.h"
 #include "frontend/log.h"
@@ -81,15 +84,7 @@ bool rom_load(frontend_app& app, const char* path) {
     app.status_message[0] = 0;
     app.rom_ready = true;
     app.nvram_dirty = false;
-    char nv[fe_path_max];
-    if (app.game->nvram_set && nvram_path(app, nv, sizeof nv)) {
-        size_t size = 0;
-        if (unsigned char* data = read_file(nv, &size)) {
-            if (app.game->nvram_set(data, size)) log_printf("NVRAM restored from %s", nv);
-            else log_printf("NVRAM file %s ignored (unexpected size %zu)", nv, size);
-            std::free(data);
-        }
-    }
+    nvram_file_restore(app.game, app.paths.nvram_dir);
     app.slots_stale = true;
     log_printf("ROM loaded: %s (fingerprint %08X)", chosen,
                unsigned(app.game->rom_fingerprint ? app.game->rom_fingerprint() : 0));

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "frontend/app.h"
+#include "frontend/command_line.h"
 
 namespace {
 

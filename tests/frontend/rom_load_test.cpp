@@ -7,6 +7,7 @@
 #include <string>
 
 #include "frontend/app.h"
+#include "frontend/rom_loading.h"
 #include "frontend/bindings.h"
 #include "tests/frontend/temp_folder.h"
 #include "tests/frontend/test_game.h"

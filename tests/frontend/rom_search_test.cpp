@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <memory>
 
-#include "frontend/app.h"
+#include "frontend/rom_loading.h"
 #include "frontend/vashmere_game.h"
 #include "tests/frontend/temp_folder.h"
 
