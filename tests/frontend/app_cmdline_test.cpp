@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "frontend/command_line.h"
+#include "frontend/app/command_line.h"
 
 namespace {
 

@@ -20,9 +20,9 @@
 #include <string>
 #include <vector>
 
-#include "frontend/app.h"
-#include "frontend/draw.h"
-#include "frontend/vashmere_game.h"
+#include "frontend/app/app.h"
+#include "frontend/ui/draw.h"
+#include "frontend/vashmere/vashmere_game.h"
 #include "tests/frontend/temp_folder.h"
 
 namespace harness {

@@ -1,4 +1,4 @@
-#include "frontend/audio_out.h"
+#include "frontend/media/audio_output.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "frontend/log.h"
+#include "frontend/platform/log.h"
 #include "tests/frontend/notice_recorder.h"
 
 namespace {

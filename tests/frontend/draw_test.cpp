@@ -1,4 +1,4 @@
-#include "frontend/draw.h"
+#include "frontend/ui/draw.h"
 
 #include <set>
 

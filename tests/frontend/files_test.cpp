@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "frontend/files.h"
-#include "frontend/log.h"
-#include "frontend/paths.h"
+#include "frontend/platform/files.h"
+#include "frontend/platform/log.h"
+#include "frontend/platform/paths.h"
 
 #include "tests/frontend/temp_folder.h"
 

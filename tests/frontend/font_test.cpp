@@ -1,4 +1,4 @@
-#include "frontend/font.h"
+#include "frontend/ui/font.h"
 
 #include <zlib.h>
 

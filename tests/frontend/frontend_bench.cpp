@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "frontend/rewind.h"
-#include "frontend/vashmere_game.h"
+#include "frontend/state/rewind_ring.h"
+#include "frontend/vashmere/vashmere_game.h"
 #include "tools/romset_builder/romset_builder.h"
 
 namespace {

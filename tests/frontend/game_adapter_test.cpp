@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "frontend/adapter_convert.h"
+#include "frontend/vashmere/adapter_convert.h"
 
 #ifdef FE_ADAPTER_SET_DIR
 #include <unistd.h>
@@ -14,9 +14,9 @@
 #include <filesystem>
 
 #include "board/w5_machine.h"
-#include "frontend/game_adapter.h"
-#include "frontend/input_binding.h"
-#include "frontend/vashmere_game.h"
+#include "frontend/vashmere/game_adapter.h"
+#include "frontend/config/input_binding.h"
+#include "frontend/vashmere/vashmere_game.h"
 #include "tools/romset_builder/romset_builder.h"
 #endif
 

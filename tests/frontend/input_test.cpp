@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "frontend/bindings.h"
-#include "frontend/capture.h"
-#include "frontend/input.h"
+#include "frontend/input/bindings.h"
+#include "frontend/input/binding_capture.h"
+#include "frontend/input/input_word.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <string>
 
-#include "frontend/json_reader.h"
+#include "frontend/config/json_reader.h"
 
 namespace {
 

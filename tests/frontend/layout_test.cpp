@@ -17,14 +17,14 @@
 #include <string>
 #include <vector>
 
-#include "frontend/app.h"
-#include "frontend/bindings.h"
-#include "frontend/dialogs.h"
-#include "frontend/draw.h"
-#include "frontend/font.h"
-#include "frontend/page_actions.h"
-#include "frontend/pages.h"
-#include "frontend/vashmere_game.h"
+#include "frontend/app/app.h"
+#include "frontend/input/bindings.h"
+#include "frontend/ui/dialogs.h"
+#include "frontend/ui/draw.h"
+#include "frontend/ui/font.h"
+#include "frontend/pages/page_actions.h"
+#include "frontend/pages/pages.h"
+#include "frontend/vashmere/vashmere_game.h"
 #include "tests/frontend/temp_folder.h"
 #include "tests/frontend/test_game.h"
 

@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <string>
 
-#include "frontend/bindings.h"
+#include "frontend/input/bindings.h"
 #include "tests/frontend/app_harness.h"
 #include "tests/frontend/fe4_support.h"
 #include "tests/frontend/test_game.h"

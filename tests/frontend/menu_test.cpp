@@ -1,10 +1,10 @@
-#include "frontend/menu.h"
+#include "frontend/ui/menu.h"
 
 #include <cstring>
 #include <string>
 
-#include "frontend/dialogs.h"
-#include "frontend/font.h"
+#include "frontend/ui/dialogs.h"
+#include "frontend/ui/font.h"
 #include "tests/frontend/fe2_render_fixture.h"
 
 namespace {

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "frontend/files.h"
-#include "frontend/movie.h"
-#include "frontend/state_container.h"
+#include "frontend/platform/files.h"
+#include "frontend/state/input_movie.h"
+#include "frontend/state/state_container.h"
 #include "tests/frontend/notice_recorder.h"
 #include "tests/frontend/temp_folder.h"
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "frontend/notice.h"
+#include "frontend/platform/notice.h"
 
 struct notice_recorder {
     std::vector<std::string> toasts;

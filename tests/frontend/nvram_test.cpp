@@ -6,8 +6,8 @@
 #include <filesystem>
 #include <memory>
 
-#include "frontend/game_session.h"
-#include "frontend/nvram_file.h"
+#include "frontend/session/game_session.h"
+#include "frontend/state/nvram_file.h"
 #include "tests/frontend/temp_folder.h"
 
 namespace {

@@ -6,8 +6,8 @@
 
 #include <memory>
 
-#include "frontend/app.h"
-#include "frontend/vashmere_game.h"
+#include "frontend/app/app.h"
+#include "frontend/vashmere/vashmere_game.h"
 
 namespace {
 

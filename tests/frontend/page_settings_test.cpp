@@ -10,13 +10,13 @@
 #include <sys/stat.h>
 #include <string>
 
-#include "frontend/app.h"
-#include "frontend/bindings.h"
-#include "frontend/font.h"
-#include "frontend/ini_store.h"
-#include "frontend/page_actions.h"
-#include "frontend/pages.h"
-#include "frontend/vashmere_game.h"
+#include "frontend/app/app.h"
+#include "frontend/input/bindings.h"
+#include "frontend/ui/font.h"
+#include "frontend/config/ini_store.h"
+#include "frontend/pages/page_actions.h"
+#include "frontend/pages/pages.h"
+#include "frontend/vashmere/vashmere_game.h"
 #include "tests/frontend/fe2_render_fixture.h"
 #include "tests/frontend/temp_folder.h"
 

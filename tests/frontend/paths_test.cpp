@@ -3,8 +3,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "frontend/paths.h"
-#include "frontend/text.h"
+#include "frontend/platform/paths.h"
+#include "frontend/platform/text.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "frontend/picture.h"
+#include "frontend/media/picture_output.h"
 
 #include <cstring>
 

@@ -1,4 +1,4 @@
-#include "frontend/png_writer.h"
+#include "frontend/media/png_writer.h"
 
 #include <gtest/gtest.h>
 #include <png.h>
@@ -146,7 +146,7 @@ TEST_F(png_file_test, writes_the_file_whole_or_not_at_all) {
 
 }  // namespace
 
-#include "frontend/screenshot.h"
+#include "frontend/media/screenshot.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "frontend/files.h"
-#include "frontend/profile.h"
+#include "frontend/platform/files.h"
+#include "frontend/config/profile.h"
 
 #include "tests/frontend/temp_folder.h"
 

@@ -9,7 +9,7 @@
 
 #include <zlib.h>
 
-#include "frontend/rewind_codec.h"
+#include "frontend/state/rewind_codec.h"
 
 namespace {
 

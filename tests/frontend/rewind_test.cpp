@@ -12,8 +12,8 @@
 #include <random>
 #include <vector>
 
-#include "frontend/rewind.h"
-#include "frontend/vashmere_game.h"
+#include "frontend/state/rewind_ring.h"
+#include "frontend/vashmere/vashmere_game.h"
 #include "tests/frontend/fe4_support.h"
 
 namespace {

@@ -6,9 +6,9 @@
 #include <memory>
 #include <string>
 
-#include "frontend/app.h"
-#include "frontend/rom_loading.h"
-#include "frontend/bindings.h"
+#include "frontend/app/app.h"
+#include "frontend/session/rom_loading.h"
+#include "frontend/input/bindings.h"
 #include "tests/frontend/temp_folder.h"
 #include "tests/frontend/test_game.h"
 

@@ -6,8 +6,8 @@
 #include <filesystem>
 #include <memory>
 
-#include "frontend/rom_loading.h"
-#include "frontend/vashmere_game.h"
+#include "frontend/session/rom_loading.h"
+#include "frontend/vashmere/vashmere_game.h"
 #include "tests/frontend/temp_folder.h"
 
 namespace fs = std::filesystem;

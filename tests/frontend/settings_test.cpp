@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "frontend/ini_store.h"
-#include "frontend/settings.h"
-#include "frontend/text.h"
+#include "frontend/config/ini_store.h"
+#include "frontend/config/settings.h"
+#include "frontend/platform/text.h"
 
 #include "tests/frontend/temp_folder.h"
 

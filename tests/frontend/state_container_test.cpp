@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "frontend/state_container.h"
+#include "frontend/state/state_container.h"
 
 namespace {
 

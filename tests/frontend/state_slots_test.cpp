@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "frontend/files.h"
-#include "frontend/paths.h"
-#include "frontend/state_container.h"
-#include "frontend/state_slots.h"
+#include "frontend/platform/files.h"
+#include "frontend/platform/paths.h"
+#include "frontend/state/state_container.h"
+#include "frontend/state/state_slots.h"
 #include "tests/frontend/notice_recorder.h"
 #include "tests/frontend/temp_folder.h"
 

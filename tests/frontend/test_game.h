@@ -11,8 +11,8 @@
 #include <cstring>
 #include <string>
 
-#include "frontend/game_descriptor.h"
-#include "frontend/vashmere_game.h"
+#include "frontend/game/game_descriptor.h"
+#include "frontend/vashmere/vashmere_game.h"
 #include "tests/frontend/temp_folder.h"
 
 namespace test_game {

@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "frontend/font.h"
-#include "frontend/text_fit.h"
+#include "frontend/ui/font.h"
+#include "frontend/ui/text_fit.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "frontend/window_size.h"
+#include "frontend/media/window_size.h"
 
 TEST(window_size, a_multiple_gives_the_picture_height_times_it_at_the_aspect) {
     struct row {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "frontend/command_line.h"
+#include "frontend/app/command_line.h"
 #include "tests/fuzz_support.h"
 
 namespace {
