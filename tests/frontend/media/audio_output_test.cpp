@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "frontend/platform/log.h"
-#include "tests/frontend/notice_recorder.h"
+#include "tests/frontend/support/notice_recorder.h"
 
 namespace {
 

@@ -13,8 +13,8 @@
 #include "frontend/platform/files.h"
 #include "frontend/state/input_movie.h"
 #include "frontend/state/state_container.h"
-#include "tests/frontend/notice_recorder.h"
-#include "tests/frontend/temp_folder.h"
+#include "tests/frontend/support/notice_recorder.h"
+#include "tests/frontend/support/temp_folder.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 
 #include "frontend/session/rom_loading.h"
 #include "frontend/vashmere/vashmere_game.h"
-#include "tests/frontend/temp_folder.h"
+#include "tests/frontend/support/temp_folder.h"
 
 namespace fs = std::filesystem;
 

@@ -17,8 +17,8 @@
 #include "frontend/pages/page_actions.h"
 #include "frontend/pages/pages.h"
 #include "frontend/vashmere/vashmere_game.h"
-#include "tests/frontend/fe2_render_fixture.h"
-#include "tests/frontend/temp_folder.h"
+#include "tests/frontend/support/headless_renderer.h"
+#include "tests/frontend/support/temp_folder.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include "frontend/ui/dialogs.h"
 #include "frontend/ui/font.h"
-#include "tests/frontend/fe2_render_fixture.h"
+#include "tests/frontend/support/headless_renderer.h"
 
 namespace {
 

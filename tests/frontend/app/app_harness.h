@@ -23,7 +23,7 @@
 #include "frontend/app/app.h"
 #include "frontend/ui/draw.h"
 #include "frontend/vashmere/vashmere_game.h"
-#include "tests/frontend/temp_folder.h"
+#include "tests/frontend/support/temp_folder.h"
 
 namespace harness {
 

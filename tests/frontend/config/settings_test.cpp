@@ -14,7 +14,7 @@
 #include "frontend/config/settings.h"
 #include "frontend/platform/text.h"
 
-#include "tests/frontend/temp_folder.h"
+#include "tests/frontend/support/temp_folder.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 #include <cstring>
 #include <string>
 
-#include "tests/frontend/notice_recorder.h"
-#include "tests/frontend/temp_folder.h"
+#include "tests/frontend/support/notice_recorder.h"
+#include "tests/frontend/support/temp_folder.h"
 
 namespace {
 

@@ -4,9 +4,9 @@
 #include <cstring>
 #include <filesystem>
 
-#include "tests/frontend/app_harness.h"
-#include "tests/frontend/fe4_support.h"
-#include "tests/frontend/temp_folder.h"
+#include "tests/frontend/app/app_harness.h"
+#include "tests/frontend/support/program_runner.h"
+#include "tests/frontend/support/temp_folder.h"
 
 namespace fs = std::filesystem;
 

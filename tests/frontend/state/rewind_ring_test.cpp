@@ -14,7 +14,7 @@
 
 #include "frontend/state/rewind_ring.h"
 #include "frontend/vashmere/vashmere_game.h"
-#include "tests/frontend/fe4_support.h"
+#include "tests/frontend/support/program_runner.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include "frontend/app/app.h"
 #include "frontend/session/rom_loading.h"
 #include "frontend/input/bindings.h"
-#include "tests/frontend/temp_folder.h"
-#include "tests/frontend/test_game.h"
+#include "tests/frontend/support/temp_folder.h"
+#include "tests/frontend/support/test_game.h"
 
 namespace fs = std::filesystem;
 

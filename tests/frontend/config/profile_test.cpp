@@ -11,7 +11,7 @@
 #include "frontend/platform/files.h"
 #include "frontend/config/profile.h"
 
-#include "tests/frontend/temp_folder.h"
+#include "tests/frontend/support/temp_folder.h"
 
 namespace {
 

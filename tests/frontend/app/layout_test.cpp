@@ -25,8 +25,8 @@
 #include "frontend/pages/page_actions.h"
 #include "frontend/pages/pages.h"
 #include "frontend/vashmere/vashmere_game.h"
-#include "tests/frontend/temp_folder.h"
-#include "tests/frontend/test_game.h"
+#include "tests/frontend/support/temp_folder.h"
+#include "tests/frontend/support/test_game.h"
 
 namespace fs = std::filesystem;
 

@@ -8,7 +8,7 @@
 
 #include "frontend/session/game_session.h"
 #include "frontend/state/nvram_file.h"
-#include "tests/frontend/temp_folder.h"
+#include "tests/frontend/support/temp_folder.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include "frontend/platform/log.h"
 #include "frontend/platform/paths.h"
 
-#include "tests/frontend/temp_folder.h"
+#include "tests/frontend/support/temp_folder.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 
 #include "frontend/game/game_descriptor.h"
 #include "frontend/vashmere/vashmere_game.h"
-#include "tests/frontend/temp_folder.h"
+#include "tests/frontend/support/temp_folder.h"
 
 namespace test_game {
 

@@ -2,7 +2,7 @@
 
 #include <set>
 
-#include "tests/frontend/fe2_render_fixture.h"
+#include "tests/frontend/support/headless_renderer.h"
 
 namespace {
 

@@ -9,9 +9,9 @@
 #include <string>
 
 #include "frontend/input/bindings.h"
-#include "tests/frontend/app_harness.h"
-#include "tests/frontend/fe4_support.h"
-#include "tests/frontend/test_game.h"
+#include "tests/frontend/app/app_harness.h"
+#include "tests/frontend/support/program_runner.h"
+#include "tests/frontend/support/test_game.h"
 
 namespace fs = std::filesystem;
 using harness::app_run;

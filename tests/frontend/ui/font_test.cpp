@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "tests/frontend/fe2_render_fixture.h"
+#include "tests/frontend/support/headless_renderer.h"
 
 namespace {
 
