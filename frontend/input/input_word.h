@@ -1,6 +1,6 @@
 // The game's input word of one frame, built from the keyboard and controllers.
 // Everything here reads a snapshot of the devices (input_devices), so it runs
-// without SDL devices; controllers.h fills the snapshot from SDL once per frame.
+// without SDL devices; input/controllers.h fills the snapshot from SDL once per frame.
 #pragma once
 #include <cstddef>
 #include <cstdint>

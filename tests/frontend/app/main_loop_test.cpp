@@ -56,7 +56,7 @@ std::string setup_name(const setup& s) {
 
 // The ROM set of a setup, made in the folder for the stand-in game.
 std::string rom_for(const setup& s, const temp_folder& home) {
-    if (s.real_game) return fe4::idle_set();
+    if (s.real_game) return program_runner::idle_set();
     test_game::write_rom(home / "vashmere.zip");
     return home / "vashmere.zip";
 }

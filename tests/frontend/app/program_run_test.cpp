@@ -13,9 +13,9 @@ namespace fs = std::filesystem;
 TEST(main_run, help_prints_the_usage_text_and_creates_nothing) {
     temp_folder folder("fe_run");
     const std::string& home = folder.path;
-    fe4::run_result r = fe4::run_program(home, "-h");
+    program_runner::run_result r = program_runner::run_program(home, "-h");
     EXPECT_EQ(r.exit_code, 0);
-    std::string expected = std::string(FE4_PROGRAM) + "\n" +
+    std::string expected = std::string(FE_PROGRAM_PATH) + "\n" +
                            "  --rom PATH        ROM archive (vashmere.zip)\n"
                            "  --fullscreen      start fullscreen\n"
                            "  --windowed        start in a window\n"
@@ -29,7 +29,7 @@ TEST(main_run, help_prints_the_usage_text_and_creates_nothing) {
                            "  --screenshot FILE write a PNG of the last frame at exit\n"
                            "  --profile FILE    use this game profile (JSON) instead of profiles/<id>.json\n";
     EXPECT_EQ(r.output, expected);
-    EXPECT_FALSE(fs::exists(fe4::data_dir(home)));
+    EXPECT_FALSE(fs::exists(program_runner::data_dir(home)));
 }
 
 TEST(main_run, without_a_rom_set_it_shows_the_main_menu_and_ends_after_the_passes) {
@@ -52,19 +52,19 @@ TEST(main_run, without_a_rom_set_it_shows_the_main_menu_and_ends_after_the_passe
         EXPECT_EQ(passes, 10) << "--frames 10 without a game ends after 10 passes";
         EXPECT_EQ(run.finish(), 0);
     });
-    std::string log = fe4::slurp(fe4::data_dir(home) + "/frontend.log");
-    EXPECT_NE(log.find("Vashmere starting; data folder " + fe4::data_dir(home)), std::string::npos) << log;
+    std::string log = program_runner::slurp(program_runner::data_dir(home) + "/frontend.log");
+    EXPECT_NE(log.find("Vashmere starting; data folder " + program_runner::data_dir(home)), std::string::npos) << log;
     EXPECT_NE(log.find("renderer: "), std::string::npos);
     EXPECT_NE(log.find("exit: 0 frames"), std::string::npos) << log;
-    EXPECT_TRUE(fs::is_directory(fe4::data_dir(home) + "/states"));
-    EXPECT_TRUE(fs::is_directory(fe4::data_dir(home) + "/movies"));
-    std::string ini = fe4::slurp(fe4::data_dir(home) + "/settings.ini");
+    EXPECT_TRUE(fs::is_directory(program_runner::data_dir(home) + "/states"));
+    EXPECT_TRUE(fs::is_directory(program_runner::data_dir(home) + "/movies"));
+    std::string ini = program_runner::slurp(program_runner::data_dir(home) + "/settings.ini");
     EXPECT_EQ(ini.rfind("# Settings written by the frontend.", 0), 0u) << ini;
 }
 
 TEST(main_run, a_missing_rom_path_is_reported_before_the_search) {
     temp_folder folder("fe_run");
-    fe4::run_result r = fe4::run_program(folder.path, "--rom /nonexistent/set.zip --frames 3");
+    program_runner::run_result r = program_runner::run_program(folder.path, "--rom /nonexistent/set.zip --frames 3");
     ASSERT_EQ(r.exit_code, 0) << r.output;
     EXPECT_NE(r.output.find("ROM /nonexistent/set.zip not found"), std::string::npos) << r.output;
     EXPECT_NE(r.output.find("ROM not found: set.zip"), std::string::npos) << r.output;
@@ -78,10 +78,10 @@ TEST(main_run, the_run_script_runs_the_program_in_the_callers_folder) {
     // from: found there (it is no archive, so the loader says so).
     temp_folder folder("fe_run");
     put(folder / "vashmere.zip", "not an archive");
-    fe4::run_result r =
-        fe4::run_command(folder.path, folder.path,
+    program_runner::run_result r =
+        program_runner::run_command(folder.path, folder.path,
                          std::string("'") + FE_SOURCE_DIR + "/scripts/run.sh' --rom vashmere.zip --frames 2",
-                         std::string("VASHMERE_PROGRAM='") + FE4_PROGRAM + "'");
+                         std::string("VASHMERE_PROGRAM='") + FE_PROGRAM_PATH + "'");
     ASSERT_EQ(r.exit_code, 0) << r.output;
     EXPECT_NE(r.output.find("ROM vashmere.zip rejected: Cannot open \"vashmere.zip\" as a zip archive."),
               std::string::npos)
@@ -94,12 +94,12 @@ TEST(main_run, without_a_per_user_folder_the_program_says_where_its_files_go) {
     // then keeps its files beside itself, so it runs from a copy here.
     temp_folder folder("fe_run");
     fs::create_directories(folder / "bin");
-    fs::copy_file(FE4_PROGRAM, folder / "bin/vashmere");
+    fs::copy_file(FE_PROGRAM_PATH, folder / "bin/vashmere");
     fs::permissions(folder / "bin/vashmere", fs::perms::owner_all);
     put(folder / "home", "a file, not a folder");
-    fe4::run_result r = fe4::run_command(folder.path, folder / "home", "'" + (folder / "bin/vashmere") + "' --frames 3");
+    program_runner::run_result r = program_runner::run_command(folder.path, folder / "home", "'" + (folder / "bin/vashmere") + "' --frames 3");
     ASSERT_EQ(r.exit_code, 0) << r.output;
-    const std::string log = fe4::slurp(folder / "bin/frontend.log");
+    const std::string log = program_runner::slurp(folder / "bin/frontend.log");
     EXPECT_NE(log.find("The per-user data folder could not be made"), std::string::npos) << log;
     EXPECT_NE(log.find("are kept in " + folder.path + "/bin/ instead."), std::string::npos) << log;
     EXPECT_NE(log.find("Data folder: The per-user data folder"), std::string::npos) << "shown in the error box";
@@ -110,16 +110,16 @@ TEST(main_run, without_a_per_user_folder_the_program_says_where_its_files_go) {
 TEST(main_run, a_rom_set_runs_exactly_the_frames_and_writes_its_files) {
     temp_folder folder("fe_run");
     const std::string& home = folder.path;
-    std::string set = fe4::idle_set();
-    fe4::run_result r =
-        fe4::run_program(home, "--rom '" + set + "' --no-menu --frames 30 --screenshot out.png --scale 99");
+    std::string set = program_runner::idle_set();
+    program_runner::run_result r =
+        program_runner::run_program(home, "--rom '" + set + "' --no-menu --frames 30 --screenshot out.png --scale 99");
     ASSERT_EQ(r.exit_code, 0) << r.output;
-    std::string dir = fe4::data_dir(home);
-    std::string log = fe4::slurp(dir + "/frontend.log");
+    std::string dir = program_runner::data_dir(home);
+    std::string log = program_runner::slurp(dir + "/frontend.log");
     EXPECT_NE(log.find("ROM loaded: " + set), std::string::npos) << log;
     EXPECT_NE(log.find("exit: 30 frames"), std::string::npos) << log;
 
-    std::string png = fe4::slurp(home + "/out.png");
+    std::string png = program_runner::slurp(home + "/out.png");
     ASSERT_GT(png.size(), 33u);
     EXPECT_EQ(png.compare(0, 8, "\x89PNG\r\n\x1a\n"), 0);
     auto be32 = [&](size_t at) {
@@ -136,7 +136,7 @@ TEST(main_run, a_rom_set_runs_exactly_the_frames_and_writes_its_files) {
         nv_files++;
     }
     EXPECT_EQ(nv_files, 1);
-    std::string ini = fe4::slurp(dir + "/settings.ini");
+    std::string ini = program_runner::slurp(dir + "/settings.ini");
     EXPECT_NE(ini.find("rom = " + set), std::string::npos) << ini;
     // A multiple too large for the desktop is lowered until the window fits
     // (the offscreen driver's desktop is 1024 x 768: 3).

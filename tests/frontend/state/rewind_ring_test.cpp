@@ -99,7 +99,7 @@ TEST(rewind_ring, a_corrupt_snapshot_is_dropped_and_the_next_one_tried) {
 struct rewind_machine : ::testing::Test {
     void SetUp() override {
         char err[512] = "";
-        ASSERT_TRUE(vashmere_game.load_rom(fe4::idle_set().c_str(), err, sizeof err)) << err;
+        ASSERT_TRUE(vashmere_game.load_rom(program_runner::idle_set().c_str(), err, sizeof err)) << err;
         vashmere_game.reset();
     }
     void TearDown() override { vashmere_game.unload(); }

@@ -1,5 +1,5 @@
-// Helpers of the program tests: a temporary folder, a built ROM set and a
-// headless run of the real program under a timeout.
+// Helpers of the tests that run the built program: a ROM set of an idle
+// program, built once per process, and a headless run under a timeout.
 #pragma once
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -15,7 +15,7 @@
 
 #include "tools/romset_builder/romset_builder.h"
 
-namespace fe4 {
+namespace program_runner {
 
 inline std::string slurp(const std::string& path) {
     std::ifstream f(path, std::ios::binary);
@@ -52,8 +52,8 @@ inline std::string idle_set() {
     static built_set set;
     if (!set.path.empty()) return set.path;
     std::error_code ec;
-    std::filesystem::create_directories(FE4_SET_DIR, ec);
-    std::string zip = std::string(FE4_SET_DIR) + "/idle-" + std::to_string(::getpid()) + ".zip";
+    std::filesystem::create_directories(FE_PROGRAM_SET_DIR, ec);
+    std::string zip = std::string(FE_PROGRAM_SET_DIR) + "/idle-" + std::to_string(::getpid()) + ".zip";
     std::string err;
     std::vector<uint8_t> sound = {0x00, 0x00, 0xFF, 0xF0, 0x00, 0xC0, 0x00, 0x10, 0x4E, 0x71, 0x60, 0xFE};
     EXPECT_TRUE(romset::build_program_set(zip, idle_program(), sound, err)) << err;
@@ -89,9 +89,9 @@ inline run_result run_command(const std::string& cwd, const std::string& home, c
 }
 
 inline run_result run_program(const std::string& home, const std::string& args, const std::string& env = "") {
-    return run_command(home, home, std::string("'") + FE4_PROGRAM + "' " + args, env);
+    return run_command(home, home, std::string("'") + FE_PROGRAM_PATH + "' " + args, env);
 }
 
 inline std::string data_dir(const std::string& home) { return home + "/.local/share/Brindlewood/Vashmere"; }
 
-}  // namespace fe4
+}  // namespace program_runner
