@@ -3,14 +3,14 @@
 #include <cstdio>
 
 #include "frontend/app/app.h"
-#include "frontend/session/app_settings.h"
-#include "frontend/session/app_window.h"
 #include "frontend/input/bindings.h"
-#include "frontend/ui/dialogs.h"
-#include "frontend/session/game_session.h"
 #include "frontend/platform/paths.h"
 #include "frontend/platform/platform.h"
+#include "frontend/session/app_settings.h"
+#include "frontend/session/app_window.h"
+#include "frontend/session/game_session.h"
 #include "frontend/session/rom_loading.h"
+#include "frontend/ui/dialogs.h"
 
 static frontend_app& app_of(void* user) { return *static_cast<frontend_app*>(user); }
 

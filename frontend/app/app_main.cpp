@@ -7,22 +7,22 @@
 #include <memory>
 
 #include "frontend/app/app.h"
+#include "frontend/app/command_line.h"
+#include "frontend/input/bindings.h"
+#include "frontend/media/screenshot.h"
+#include "frontend/media/window_size.h"
+#include "frontend/platform/files.h"
+#include "frontend/platform/log.h"
+#include "frontend/platform/paths.h"
+#include "frontend/platform/platform.h"
+#include "frontend/platform/text.h"
 #include "frontend/session/app_settings.h"
 #include "frontend/session/app_window.h"
 #include "frontend/session/game_session.h"
 #include "frontend/session/rom_loading.h"
-#include "frontend/app/command_line.h"
-#include "frontend/input/bindings.h"
-#include "frontend/ui/dialogs.h"
-#include "frontend/platform/files.h"
-#include "frontend/ui/font.h"
-#include "frontend/platform/log.h"
-#include "frontend/platform/paths.h"
-#include "frontend/platform/platform.h"
-#include "frontend/media/screenshot.h"
 #include "frontend/state/state_container.h"
-#include "frontend/platform/text.h"
-#include "frontend/media/window_size.h"
+#include "frontend/ui/dialogs.h"
+#include "frontend/ui/font.h"
 
 // The per-user folder name made from the title: characters a file name
 // cannot hold become "_", a colon becomes " -" (only "-" after a space).

@@ -6,10 +6,10 @@
 #include <cstdio>
 
 #include "frontend/app/app.h"
+#include "frontend/pages/pages.h"
 #include "frontend/session/game_session.h"
 #include "frontend/ui/draw.h"
 #include "frontend/ui/font.h"
-#include "frontend/pages/pages.h"
 #include "frontend/ui/text_fit.h"
 
 static uint32_t with_alpha(uint32_t colour, uint32_t alpha) { return (colour & 0x00FFFFFFu) | (alpha << 24); }

@@ -4,15 +4,15 @@
 #include <SDL2/SDL.h>
 
 #include "frontend/app/app.h"
+#include "frontend/app/frame_pacing.h"
+#include "frontend/input/bindings.h"
+#include "frontend/media/screenshot.h"
+#include "frontend/platform/log.h"
+#include "frontend/platform/platform.h"
 #include "frontend/session/app_window.h"
 #include "frontend/session/game_session.h"
 #include "frontend/session/rom_loading.h"
-#include "frontend/input/bindings.h"
 #include "frontend/ui/dialogs.h"
-#include "frontend/app/frame_pacing.h"
-#include "frontend/platform/log.h"
-#include "frontend/platform/platform.h"
-#include "frontend/media/screenshot.h"
 
 void app_run_hotkey(frontend_app& app, int hotkey) {
     switch (hotkey) {

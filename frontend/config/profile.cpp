@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "frontend/platform/files.h"
 #include "frontend/config/json_reader.h"
+#include "frontend/platform/files.h"
 #include "frontend/platform/log.h"
 #include "frontend/platform/paths.h"
 #include "frontend/platform/text.h"

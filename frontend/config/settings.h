@@ -3,9 +3,9 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "frontend/game/game_descriptor.h"
 #include "frontend/config/ini_store.h"
 #include "frontend/config/input_binding.h"
+#include "frontend/game/game_descriptor.h"
 
 // An overlay panel's place: enabled, position 0-5 (top left, top right,
 // bottom left, bottom right, top centre, bottom centre), size 0-2 (small,

@@ -3,8 +3,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "frontend/game/game_descriptor.h"
 #include "frontend/config/input_binding.h"
+#include "frontend/game/game_descriptor.h"
 
 constexpr int pad_axis_base = 100;
 constexpr int scancode_count = 512;

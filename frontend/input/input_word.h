@@ -5,10 +5,10 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "frontend/input/bindings.h"
-#include "frontend/game/game_descriptor.h"
 #include "frontend/config/input_binding.h"
 #include "frontend/config/settings.h"
+#include "frontend/game/game_descriptor.h"
+#include "frontend/input/bindings.h"
 
 constexpr int max_controllers = 8;
 constexpr int pad_button_slots = 100;  // controller codes 0-99 are buttons

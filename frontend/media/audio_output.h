@@ -7,8 +7,8 @@
 
 #include <cstdint>
 
-#include "frontend/platform/notice.h"
 #include "frontend/config/settings.h"
+#include "frontend/platform/notice.h"
 
 // The SDL audio calls the output makes, so tests can stand in for the device.
 struct audio_api {

@@ -9,8 +9,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "frontend/game/game_descriptor.h"
 #include "frontend/config/settings.h"
+#include "frontend/game/game_descriptor.h"
 
 struct picture_output {
     SDL_Renderer* renderer = nullptr;

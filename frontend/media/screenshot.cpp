@@ -4,9 +4,9 @@
 #include <memory>
 #include <new>
 
+#include "frontend/media/png_writer.h"
 #include "frontend/platform/files.h"
 #include "frontend/platform/paths.h"
-#include "frontend/media/png_writer.h"
 
 bool picture_write_png(const picture_output& p, int rotation, const char* path) {
     if (p.width <= 0 || p.height <= 0 || p.frame_xrgb.size() != size_t(p.width) * size_t(p.height)) return false;

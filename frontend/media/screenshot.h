@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <ctime>
 
-#include "frontend/platform/notice.h"
 #include "frontend/media/picture_output.h"
+#include "frontend/platform/notice.h"
 
 // Writes the picture turned by rotation quarter turns as a PNG at path.
 // False when memory or the write fails. The exit-time --screenshot uses

@@ -5,8 +5,8 @@
 #include <cstring>
 #include <string>
 
-#include "frontend/ui/font.h"
 #include "frontend/pages/pages.h"
+#include "frontend/ui/font.h"
 #include "frontend/ui/text_fit.h"
 
 namespace {

@@ -5,9 +5,9 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "frontend/pages/pages.h"
 #include "frontend/ui/draw.h"
 #include "frontend/ui/font.h"
-#include "frontend/pages/pages.h"
 #include "frontend/ui/text_fit.h"
 
 void page_capture(frontend_app& app) {

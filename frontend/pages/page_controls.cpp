@@ -3,9 +3,9 @@
 #include <cstdio>
 
 #include "frontend/input/bindings.h"
-#include "frontend/ui/dialogs.h"
 #include "frontend/pages/page_values.h"
 #include "frontend/pages/pages.h"
+#include "frontend/ui/dialogs.h"
 
 namespace {
 

@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "frontend/session/app_window.h"
+#include "frontend/media/picture_output.h"
 #include "frontend/pages/page_values.h"
 #include "frontend/pages/pages.h"
-#include "frontend/media/picture_output.h"
+#include "frontend/session/app_window.h"
 
 namespace {
 

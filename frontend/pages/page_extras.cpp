@@ -1,11 +1,11 @@
 #include <cstdio>
 #include <ctime>
 
-#include "frontend/ui/dialogs.h"
+#include "frontend/media/screenshot.h"
 #include "frontend/pages/page_actions.h"
 #include "frontend/pages/page_values.h"
 #include "frontend/pages/pages.h"
-#include "frontend/media/screenshot.h"
+#include "frontend/ui/dialogs.h"
 
 void page_extras(frontend_app& app) {
     menu_state& m = app.menu;

@@ -1,8 +1,8 @@
 #include <cstdio>
 
-#include "frontend/ui/dialogs.h"
 #include "frontend/pages/page_values.h"
 #include "frontend/pages/pages.h"
+#include "frontend/ui/dialogs.h"
 
 void page_gameplay(frontend_app& app) {
     menu_state& m = app.menu;

@@ -2,12 +2,12 @@
 #include <cstdio>
 #include <cstring>
 
-#include "frontend/ui/dialogs.h"
-#include "frontend/ui/draw.h"
-#include "frontend/ui/font.h"
 #include "frontend/pages/page_actions.h"
 #include "frontend/pages/page_values.h"
 #include "frontend/pages/pages.h"
+#include "frontend/ui/dialogs.h"
+#include "frontend/ui/draw.h"
+#include "frontend/ui/font.h"
 #include "frontend/ui/text_fit.h"
 
 namespace {

@@ -1,9 +1,9 @@
 #include <cstdio>
 
-#include "frontend/ui/dialogs.h"
 #include "frontend/pages/page_actions.h"
 #include "frontend/pages/page_values.h"
 #include "frontend/pages/pages.h"
+#include "frontend/ui/dialogs.h"
 
 void page_pause(frontend_app& app) {
     menu_state& m = app.menu;

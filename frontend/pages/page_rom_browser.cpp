@@ -2,10 +2,11 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "frontend/session/app_settings.h"
 #include "frontend/pages/page_actions.h"
 #include "frontend/pages/page_values.h"
 #include "frontend/pages/pages.h"
+#include "frontend/platform/files.h"
+#include "frontend/session/app_settings.h"
 
 namespace {
 

@@ -4,15 +4,15 @@
 #include <cstring>
 #include <utility>
 
-#include "frontend/session/app_settings.h"
 #include "frontend/input/bindings.h"
-#include "frontend/ui/dialogs.h"
-#include "frontend/session/game_session.h"
 #include "frontend/pages/page_actions.h"
 #include "frontend/pages/page_values.h"
 #include "frontend/pages/pages.h"
-#include "frontend/state/rewind_ring.h"
+#include "frontend/session/app_settings.h"
+#include "frontend/session/game_session.h"
 #include "frontend/session/rom_loading.h"
+#include "frontend/state/rewind_ring.h"
+#include "frontend/ui/dialogs.h"
 
 namespace {
 

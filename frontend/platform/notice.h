@@ -1,6 +1,7 @@
-// Where the save-state and movie operations send what the user should see: a
-// toast line or an error box. The main loop points these at its toast and
-// error box; without a sink the texts go to the log, so nothing is lost.
+// How the parts below the menus (save-state slots, movies, audio output,
+// screenshots) tell the user something: a toast line or an error box, through
+// this sink. The program points it at the menu's toast and error box; without
+// a sink the texts go to the log, so nothing is lost.
 #pragma once
 #include <cstddef>
 

@@ -3,8 +3,8 @@
 
 #include <SDL2/SDL.h>
 
-#include "frontend/session/app_settings.h"
 #include "frontend/media/window_size.h"
+#include "frontend/session/app_settings.h"
 
 void app_window_size(const frontend_app& app, int scale, int* w, int* h) {
     window_size_for_scale(scale, app.game->height, app.game->aspect, app.settings.rotation, w, h);

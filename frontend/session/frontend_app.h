@@ -1,6 +1,7 @@
-// The frontend's one state record: everything the program start, the main
-// loop, the game frame, the menus and the overlays share. It is created
-// zeroed (value-initialised) when the program starts.
+// The frontend's one state record: what the session's operations, the pages
+// and the program (start-up, main loop, composition) share. Nothing below
+// session/ sees it: every lower part takes the narrow records it needs. It is
+// created zeroed (value-initialised) when the program starts.
 #pragma once
 #include <SDL2/SDL.h>
 
@@ -8,23 +9,24 @@
 #include <cstdint>
 #include <vector>
 
-#include "frontend/media/audio_output.h"
-#include "frontend/input/controllers.h"
-#include "frontend/platform/files.h"
-#include "frontend/game/game_descriptor.h"
 #include "frontend/config/ini_store.h"
-#include "frontend/input/input_word.h"
 #include "frontend/config/input_binding.h"
-#include "frontend/ui/menu.h"
-#include "frontend/state/input_movie.h"
-#include "frontend/platform/notice.h"
-#include "frontend/platform/paths.h"
+#include "frontend/config/profile.h"
+#include "frontend/config/settings.h"
+#include "frontend/game/game_descriptor.h"
+#include "frontend/input/controllers.h"
+#include "frontend/input/input_word.h"
+#include "frontend/media/audio_output.h"
 #include "frontend/media/picture_output.h"
 #include "frontend/media/present_probe.h"
-#include "frontend/config/profile.h"
+#include "frontend/platform/notice.h"
+#include "frontend/platform/paths.h"
+#include "frontend/state/input_movie.h"
 #include "frontend/state/rewind_ring.h"
-#include "frontend/config/settings.h"
 #include "frontend/state/state_slots.h"
+#include "frontend/ui/menu.h"
+
+struct dir_entry;
 
 // The seven places of the data folder.
 struct fe_paths {
@@ -112,7 +114,7 @@ struct frontend_app {
     bool rewinding;
     movie_state movie;
     menu_state menu;
-    fe_notify notify;  // toasts and error boxes of the save-state and movie calls
+    fe_notify notify;  // the notice sink of the parts below the menus: the menu's toast and error box
 
     // The ROM browser's listing (its folder is browse_dir).
     dir_entry* browser_entries;

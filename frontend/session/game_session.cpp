@@ -2,9 +2,9 @@
 
 #include <SDL2/SDL.h>
 
+#include "frontend/platform/log.h"
 #include "frontend/state/nvram_file.h"
 #include "frontend/ui/dialogs.h"
-#include "frontend/platform/log.h"
 
 uint64_t app_now_ms() {
     uint64_t f = SDL_GetPerformanceFrequency();

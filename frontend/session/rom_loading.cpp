@@ -1,17 +1,17 @@
+#include "frontend/session/rom_loading.h"
+
 #include <cstdio>
 #include <cstring>
 
-#include "frontend/session/rom_loading.h"
-
-#include "frontend/session/app_settings.h"
-#include "frontend/session/game_session.h"
-#include "frontend/state/nvram_file.h"
-#include "frontend/ui/dialogs.h"
 #include "frontend/platform/files.h"
 #include "frontend/platform/log.h"
 #include "frontend/platform/paths.h"
 #include "frontend/platform/platform.h"
 #include "frontend/platform/text.h"
+#include "frontend/session/app_settings.h"
+#include "frontend/session/game_session.h"
+#include "frontend/state/nvram_file.h"
+#include "frontend/ui/dialogs.h"
 
 static const char* archive_name(const frontend_app& app) {
     if (app.profile.loaded && app.profile.rom_hint[0]) return app.profile.rom_hint;

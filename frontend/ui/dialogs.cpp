@@ -5,9 +5,9 @@
 #include <cstdio>
 #include <cstring>
 
+#include "frontend/platform/log.h"
 #include "frontend/ui/draw.h"
 #include "frontend/ui/font.h"
-#include "frontend/platform/log.h"
 #include "frontend/ui/text_fit.h"
 
 namespace {

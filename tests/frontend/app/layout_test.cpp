@@ -19,11 +19,11 @@
 
 #include "frontend/app/app.h"
 #include "frontend/input/bindings.h"
+#include "frontend/pages/page_actions.h"
+#include "frontend/pages/pages.h"
 #include "frontend/ui/dialogs.h"
 #include "frontend/ui/draw.h"
 #include "frontend/ui/font.h"
-#include "frontend/pages/page_actions.h"
-#include "frontend/pages/pages.h"
 #include "frontend/vashmere/vashmere_game.h"
 #include "tests/frontend/support/temp_folder.h"
 #include "tests/frontend/support/test_game.h"

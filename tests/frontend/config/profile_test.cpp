@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "frontend/platform/files.h"
 #include "frontend/config/profile.h"
+#include "frontend/platform/files.h"
 
 #include "tests/frontend/support/temp_folder.h"
 

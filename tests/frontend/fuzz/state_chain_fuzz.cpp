@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "frontend/vashmere/game_adapter.h"
 #include "frontend/state/state_container.h"
+#include "frontend/vashmere/game_adapter.h"
 #include "frontend/vashmere/vashmere_game.h"
 #include "tests/fuzz_support.h"
 #include "tools/romset_builder/romset_builder.h"

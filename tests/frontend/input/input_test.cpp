@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "frontend/input/bindings.h"
 #include "frontend/input/binding_capture.h"
+#include "frontend/input/bindings.h"
 #include "frontend/input/input_word.h"
 
 namespace {

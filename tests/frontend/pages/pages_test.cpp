@@ -11,11 +11,11 @@
 #include <string>
 
 #include "frontend/app/app.h"
-#include "frontend/input/bindings.h"
-#include "frontend/ui/font.h"
 #include "frontend/config/ini_store.h"
+#include "frontend/input/bindings.h"
 #include "frontend/pages/page_actions.h"
 #include "frontend/pages/pages.h"
+#include "frontend/ui/font.h"
 #include "frontend/vashmere/vashmere_game.h"
 #include "tests/frontend/support/headless_renderer.h"
 #include "tests/frontend/support/temp_folder.h"

@@ -7,8 +7,8 @@
 #include <string>
 
 #include "frontend/app/app.h"
-#include "frontend/session/rom_loading.h"
 #include "frontend/input/bindings.h"
+#include "frontend/session/rom_loading.h"
 #include "tests/frontend/support/temp_folder.h"
 #include "tests/frontend/support/test_game.h"
 

@@ -14,8 +14,8 @@
 #include <filesystem>
 
 #include "board/w5_machine.h"
-#include "frontend/vashmere/game_adapter.h"
 #include "frontend/config/input_binding.h"
+#include "frontend/vashmere/game_adapter.h"
 #include "frontend/vashmere/vashmere_game.h"
 #include "tools/romset_builder/romset_builder.h"
 #endif
