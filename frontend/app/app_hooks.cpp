@@ -65,8 +65,7 @@ static void confirm_action_run(void* user, const dialog_state& d) {
         slot_save(app.paths.states_dir, app.game, app.picture.frame_xrgb.data(), app.frame_count, d.value,
                   &app.notify);
         if (d.value > 0) app.current_slot = d.value;
-        slots_refresh(app.slots, app.renderer, app.paths.states_dir, app.game);
-        app.slots_stale = false;
+        app_refresh_slots(app);
         menu_pop(app.menu);
         if (menu_top(app.menu) == PAGE_PAUSE && app.menu.depth > 0) menu_close(app);
         break;

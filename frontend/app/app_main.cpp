@@ -113,8 +113,7 @@ static bool load_state_file(frontend_app& app, const char* file, char* err, size
         return false;
     }
     app_resume_after_load(app);
-    slots_refresh(app.slots, app.renderer, app.paths.states_dir, app.game);
-    app.slots_stale = false;
+    app_refresh_slots(app);
     return true;
 }
 
@@ -282,10 +281,7 @@ int app_start(frontend_app& app, const game_descriptor* game, int argc, char** a
         game_start(app);
     }
     if (!app.running) menu_open(app, PAGE_MAIN);
-    if (app.rom_ready && app.slots_stale) {
-        slots_refresh(app.slots, app.renderer, app.paths.states_dir, app.game);
-        app.slots_stale = false;
-    }
+    if (app.rom_ready && app.slots_stale) app_refresh_slots(app);
     if (folder_notice[0]) error_box_show(app.menu, "Data folder", "%s", folder_notice);
     if (state_error[0])
         error_box_show(app.menu, "Cannot load state", "%s could not be loaded:\n%s", path_basename(cli.state),

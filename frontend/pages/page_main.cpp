@@ -5,6 +5,7 @@
 #include "frontend/pages/page_actions.h"
 #include "frontend/pages/page_values.h"
 #include "frontend/pages/pages.h"
+#include "frontend/session/game_session.h"
 #include "frontend/ui/dialogs.h"
 #include "frontend/ui/draw.h"
 #include "frontend/ui/font.h"
@@ -14,12 +15,6 @@ namespace {
 
 void close_menu(frontend_app& app) {
     if (pages_actions().menu_close) pages_actions().menu_close(app);
-}
-
-void refresh_slots_if_stale(frontend_app& app) {
-    if (!app.slots_stale) return;
-    slots_refresh(app.slots, app.renderer, app.paths.states_dir, app.game);
-    app.slots_stale = false;
 }
 
 // Where the right half begins: the middle of the window, or right of the
@@ -70,7 +65,7 @@ void page_main(frontend_app& app) {
     const bool running = app.running, ready = app.rom_ready;
     const bool states = page_feature(app, FEATURE_SAVE_STATES);
     menu_page_begin(m, "Main Menu", app.game ? app.game->kind : nullptr);
-    refresh_slots_if_stale(app);
+    if (app.slots_stale) app_refresh_slots(app);
     // Why no ROM set is ready is told right of the list; in a window too
     // narrow for that, by the help line of the first row instead.
     const bool status_shown = !ready && app.status_message[0];

@@ -5,6 +5,7 @@
 #include "frontend/pages/page_actions.h"
 #include "frontend/pages/page_values.h"
 #include "frontend/pages/pages.h"
+#include "frontend/session/game_session.h"
 #include "frontend/ui/dialogs.h"
 #include "frontend/ui/draw.h"
 #include "frontend/ui/font.h"
@@ -70,10 +71,7 @@ void page_states(frontend_app& app, int save) {
     menu_state& m = app.menu;
     const int depth = m.depth;
     const int page = menu_top(m);
-    if (app.slots_stale) {
-        slots_refresh(app.slots, app.renderer, app.paths.states_dir, app.game);
-        app.slots_stale = false;
-    }
+    if (app.slots_stale) app_refresh_slots(app);
     menu_page_begin(m, save ? "Save State" : "Load State", "Thumbnails show the moment each slot was saved");
     const int first = save ? 1 : 0;
     const int selected = m.cursor[page] + first;
@@ -104,8 +102,7 @@ void page_states(frontend_app& app, int save) {
                                                                                          : app.picture.frame_xrgb.data(),
                           app.frame_count, chosen, &app.notify);
                 app.current_slot = chosen;
-                slots_refresh(app.slots, app.renderer, app.paths.states_dir, app.game);
-                app.slots_stale = false;
+                app_refresh_slots(app);
                 menu_pop(m);
                 if (menu_top(m) == PAGE_PAUSE && pages_actions().menu_close) pages_actions().menu_close(app);
             }

@@ -1,7 +1,8 @@
 // The menu pages: the game pages (main, pause, save and load state, extras,
-// about, ROM selection) and the settings pages (display, audio, controls,
-// player controllers, hotkeys, gameplay). Each draws its rows through the
-// menu framework and acts on this frame's navigation input.
+// about, ROM selection), the settings pages (display, audio, controls, player
+// controllers, hotkeys, gameplay), the gadget pages and the prompt of a
+// binding capture. Each draws its rows through the menu framework and acts on
+// this frame's navigation input.
 #pragma once
 #include "frontend/session/frontend_app.h"
 

@@ -131,6 +131,11 @@ void menu_close(frontend_app& app) {
     audio_resume(app.audio);
 }
 
+void app_refresh_slots(frontend_app& app) {
+    slots_refresh(app.slots, app.renderer, app.paths.states_dir, app.game);
+    app.slots_stale = false;
+}
+
 bool nvram_save(frontend_app& app) {
     if (!app.rom_ready) return true;
     return nvram_file_save(app.game, app.paths.nvram_dir, &app.nvram_dirty);

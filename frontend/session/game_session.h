@@ -32,6 +32,9 @@ void app_step_back(frontend_app& app);
 void menu_open(frontend_app& app, int page);
 void menu_close(frontend_app& app);
 
+// Re-reads the slot list with its thumbnails and marks it current (slots_stale cleared).
+void app_refresh_slots(frontend_app& app);
+
 // Writes the NVRAM file of the loaded set when it is missing or the image
 // changed; true without a loaded set, false when the write failed.
 bool nvram_save(frontend_app& app);
