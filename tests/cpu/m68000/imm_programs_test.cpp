@@ -7,9 +7,10 @@
 
 #include <set>
 
-#include "bench_bus.h"
+#include "imm_fixture.h"
 
 using m68k_bench::bench;
+using namespace m68k_imm_test;
 
 namespace {
 
@@ -27,59 +28,11 @@ const entry entries[] = {
     {0xFFFFFFFF, 0x14}, {0x00010000, 0x0B}, {0x12345678, 0x10}, {0xFFFF0000, 0x04},
 };
 
-enum class op { ori, andi, subi, addi, eori, cmpi };
-const op ops[] = {op::ori, op::andi, op::subi, op::addi, op::eori, op::cmpi};
 const uint32_t byte_imms[] = {0x00, 0x01, 0x7F, 0x80, 0xFF};
 const uint32_t word_imms[] = {0x0000, 0x0001, 0x7FFF, 0x8000, 0xFFFF, 0x00FF};
 const uint32_t long_imms[] = {0x00000000, 0x00000001, 0x7FFFFFFF, 0x80000000, 0xFFFFFFFF, 0x0000FFFF, 0x00010000};
 // Dn, (An), (An)+, -(An), (d16,An), (d8,An,Xi) word and long index, (xxx).W, (xxx).L.
 constexpr int mode_count = 9, dn = 0, postinc = 2;
-
-int64_t signed_value(uint32_t v, int size) {
-    return size == 1 ? int64_t(int8_t(v)) : size == 2 ? int64_t(int16_t(v)) : int64_t(int32_t(v));
-}
-
-// The operation on destination d and immediate s of the size from the flags f: the
-// result and the new flags, by the definitions (a carry is a sum beyond the size, a
-// borrow an immediate above the destination, an overflow a signed result out of range).
-struct outcome {
-    uint32_t result;
-    uint16_t ccr;
-};
-outcome expect(op o, int size, uint32_t d, uint32_t s, uint16_t f) {
-    const uint64_t m = size == 1 ? 0xFF : size == 2 ? 0xFFFF : 0xFFFFFFFF;
-    d = uint32_t(d & m);
-    s = uint32_t(s & m);
-    const int64_t lo = -int64_t(m / 2) - 1, hi = int64_t(m / 2);
-    uint64_t r = 0;
-    bool carry = false, overflow = false;
-    switch (o) {
-    case op::ori: r = d | s; break;
-    case op::andi: r = d & s; break;
-    case op::eori: r = d ^ s; break;
-    case op::addi: {
-        r = (uint64_t(d) + s) & m;
-        carry = uint64_t(d) + s > m;
-        const int64_t v = signed_value(d, size) + signed_value(s, size);
-        overflow = v < lo || v > hi;
-        break;
-    }
-    default: {
-        r = (uint64_t(d) - s) & m;
-        carry = s > d;
-        const int64_t v = signed_value(d, size) - signed_value(s, size);
-        overflow = v < lo || v > hi;
-        break;
-    }
-    }
-    const bool sets_x = o == op::addi || o == op::subi;
-    uint16_t ccr = uint16_t(sets_x ? (carry ? 0x10 : 0) : (f & 0x10));
-    if (r == 0) ccr |= 0x04;
-    if (r & ((m >> 1) + 1)) ccr |= 0x08;
-    if (overflow) ccr |= 0x02;
-    if (carry) ccr |= 0x01;
-    return {uint32_t(r), ccr};
-}
 
 std::set<uint16_t>* executed = nullptr;
 void record_state(m68000_device& c) {
@@ -113,14 +66,14 @@ TEST_P(ImmPrograms, EveryOperationSizeAndModeOverBoundaryValues) {
     uint32_t at = records_at;
     int checked = 0, failed = 0;
     for (const entry& e : entries) {
-        for (op o : ops) {
+        for (op o : all_ops) {
             for (int size : {1, 2, 4}) {
                 const uint32_t* imms = size == 1 ? byte_imms : size == 2 ? word_imms : long_imms;
                 const size_t n = size == 1 ? std::size(byte_imms) : size == 2 ? std::size(word_imms) : std::size(long_imms);
                 const uint32_t m = size == 1 ? 0xFF : size == 2 ? 0xFFFF : 0xFFFFFFFF;
                 for (size_t k = 0; k < n; k++) {
-                    const outcome x = expect(o, size, e.value, imms[k], e.ccr);
-                    const uint32_t written = o == op::cmpi ? e.value & m : x.result;
+                    const outcome x = expect_operation(o, size, e.value, imms[k], e.ccr);
+                    const uint32_t written = x.result;
                     for (int mode = 0; mode < mode_count; mode++) {
                         // In Dn the operand is the low bits of the pattern; in memory
                         // the bytes at the address, the pattern's rest behind them.
@@ -134,7 +87,7 @@ TEST_P(ImmPrograms, EveryOperationSizeAndModeOverBoundaryValues) {
                         checked++;
                         if (sr == (0x2700 | x.ccr) && a1 == want_a1 && got == want_long) continue;
                         if (++failed <= 20)
-                            ADD_FAILURE() << "op " << int(o) << " size " << size << " mode " << mode << std::hex
+                            ADD_FAILURE() << op_name(o) << " size " << size << " mode " << mode << std::hex
                                           << " value " << e.value << " imm " << imms[k] << " flags " << e.ccr
                                           << ": sr " << sr << " want " << (0x2700 | x.ccr) << ", a1 " << a1
                                           << " want " << want_a1 << ", operand " << got << " want " << want_long;
