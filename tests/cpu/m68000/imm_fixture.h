@@ -95,6 +95,8 @@ protected:
         c.alu_flags = sr & 0x1F;
         b.boundary_at(code);
     }
+    uint32_t peek_long(uint32_t a) const { return uint32_t(b.peek_word(a)) << 16 | b.peek_word(a + 2); }
+
     // Re-decode after the registers changed behind place().
     void boundary() { b.boundary_at(code); }
 
