@@ -71,13 +71,14 @@ struct zero_latch {
     static void load(m68000_device& c) { c.byte_latch = 0; }
 };
 
-// base + d8 + index of the brief extension word in irc: d8 its low byte, the index
-// register named by bits 12-15 (15 the active stack pointer), all 32 bits of it when
-// bit 11 is set, else its low word sign-extended.
+// base + d8 + index of the brief extension word (in irc and data_in when the state
+// starts): d8 the low byte of data_in, the index register named by bits 12-15 of irc
+// (15 the active stack pointer), all 32 bits of it when bit 11 is set, else its low
+// word sign-extended.
 inline uint32_t index_address(m68000_device& c, uint32_t base) {
     const uint32_t x = c.reg16(uint32_t(c.irc) >> 12);
     const uint32_t index = (c.irc & 0x0800) ? x : sext16(x);
-    return base + m68k_alu::sign_extend_byte(c.irc) + index;
+    return base + m68k_alu::sign_extend_byte(c.data_in) + index;
 }
 
 // ---- accesses ---------------------------------------------------------------------------------
