@@ -1,5 +1,5 @@
-// CMP <ea>,Dx, CMPA <ea>,Ax and CMPM (Ay)+,(Ax)+: the source minus the destination
-// register or operand, setting N, Z, V and C and writing nothing; X stays. The
+// CMP <ea>,Dx, CMPA <ea>,Ax and CMPM (Ay)+,(Ax)+: the destination register or operand
+// minus the source, setting N, Z, V and C and writing nothing; X stays. The
 // difference stays only in alu_result (for a long, its high word).
 #include "cpu/m68000/m68000_logic_steps.h"
 
