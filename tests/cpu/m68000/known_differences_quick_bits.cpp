@@ -57,5 +57,22 @@ const known_difference_registrar quick_write_order_rule{
      "the reference writes the high word first, at the same two times",
      quick_write_order}};
 
+// ---- BTST Dx,#imm: the closing cycles ----------------------------------------------------------
+// BTST with an immediate destination reads its two words and then spends 2 internal
+// cycles after the last read, as the data-register forms do (10 cycles in all); the
+// reference takes 8. The accesses and their times agree; only the total differs.
+const char* const btst_immediate_name = "BTST Dx,#imm: 2 closing cycles";
+bool btst_immediate_cycles(const reference_case& rc, const case_run& run) {
+    if ((rc.opcode & 0xF1FF) != 0x013C) return false;
+    reference_case fixed = rc;
+    fixed.cycles += 2;
+    return explained_after(fixed, run, btst_immediate_name);
+}
+
+const known_difference_registrar btst_immediate_rule{
+    {btst_immediate_name,
+     "BTST Dx,#imm ends with 2 internal cycles after its second program read (10 cycles); the reference takes 8",
+     btst_immediate_cycles}};
+
 }  // namespace
 }  // namespace m68k_bench
