@@ -1,7 +1,8 @@
 // The steps of BTST, BCHG, BCLR and BSET as phases: the immediate bit-number phase,
 // the operand phases of the memory modes (a byte read at the effective address), the
 // test ending of BTST, the read-modify-write ending of the three changes, and the
-// data-register forms, which take the bit number modulo 32 in one 16-bit half.
+// first step of the data-register forms, which take the bit number modulo 32 in one
+// 16-bit half.
 //
 // The bit number comes from Dx (opcode bits 11-9) or from the immediate word that the
 // bit-number phase keeps in the low half of data_temp; byte_latch takes its low byte
@@ -13,8 +14,11 @@
 // 2k, and the program read behind the index word stores `LI` (2n + 2 for a state of
 // n accesses) when the index word selects a long index.
 #pragma once
+#include <type_traits>
+
 #include "cpu/m68000/m68000_bit_alu.h"
-#include "cpu/m68000/m68000_quick_phases.h"
+#include "cpu/m68000/m68000_indexed_read.h"
+#include "cpu/m68000/m68000_unary_steps.h"
 
 namespace m68k_bit {
 
@@ -30,6 +34,8 @@ struct register_bit_number {
 struct immediate_bit_number {
     static uint32_t get(const m68000_device& c) { return c.data_temp; }
 };
+template <bool Immediate>
+using bit_number_source = std::conditional_t<Immediate, immediate_bit_number, register_bit_number>;
 template <class Number>
 inline void latch_bit_number(m68000_device& c) {
     c.byte_latch = uint8_t(Number::get(c));
@@ -262,87 +268,21 @@ struct change_ending {
     }
 };
 
-// A memory state: [bit-number phase,] operand phase, ending. `Op` change::test is BTST.
-template <change Op, bool Immediate, mode M>
-struct memory_form {
-    static constexpr int L0 = Immediate ? 2 : 0;
-    static constexpr int operand_accesses = extension_words(M) + 1;
-    static constexpr int accesses = (Immediate ? 1 : 0) + operand_accesses + (Op == change::test ? 1 : 2);
-    using number = std::conditional_t<Immediate, immediate_bit_number, register_bit_number>;
-    using operand = operand_phase<M, number, L0, 2 * accesses + 2>;
-    static constexpr int ending_label = L0 + 2 * operand_accesses + 2;
-    using ending = std::conditional_t<Op == change::test, test_ending<ending_label>, change_ending<Op, ending_label>>;
-    template <bool Resume>
-    static bool run(m68000_device& c) {
-        if (Immediate && !bit_number_phase::run<Resume>(c)) return false;
-        return operand::template run<Resume>(c) && ending::template run<Resume>(c);
-    }
-};
-
 // ---- data-register forms -------------------------------------------------------------------------
-// The bit number's low byte, its bit 4 (the half: micro_cond 0x10 for the high word)
-// and the whole number latched, the low word of Dn in alu_source and (for a change)
-// the low word with the bit flipped or set in alu_result, then the prefetch (label
-// L0 + 2); after it, the sample and the work on the chosen half, 2 closing cycles.
-template <change Op, bool Immediate>
-struct register_form {
-    static constexpr int accesses = Immediate ? 2 : 1;
-    using number = std::conditional_t<Immediate, immediate_bit_number, register_bit_number>;
-    template <bool Resume>
-    static bool run(m68000_device& c) {
-        if (Immediate && !bit_number_phase::run<Resume>(c)) return false;
-        return body<Resume>(c);
-    }
-    template <bool Resume>
-    static bool body(m68000_device& c) {
-        M68K_BEGIN
-        c.bus_addr = c.prefetch_addr;
-        c.ir = c.irc;
-        c.pc = c.prefetch_addr;
-        {
-            const uint32_t n = number::get(c);
-            c.byte_latch = uint8_t(n);
-            c.addr_temp = n;
-            c.micro_cond = n & 0x10;
-        }
-        c.alu_source = uint16_t(data_register(c));
-        c.prefetch_addr += 2;
-        if (Op != change::test)
-            c.alu_result = alu::changed(Op == change::flip ? change::flip : change::set, c.alu_source,
-                                        alu::half_mask(c.byte_latch));
-        M68K_PROGRAM_READ(accesses * 2)
-        c.irc = c.data_in = c.bus_value;
-        if (Op == change::test) {
-            c.ird = c.ir;
-            c.sample_interrupt();
-            test_half(c, c.micro_cond ? uint16_t(data_register(c) >> 16) : c.alu_source);
-        } else if (c.micro_cond == 0) {
-            if (Op == change::clear) c.cycles -= 2;
-            c.ird = c.ir;
-            c.sample_interrupt();
-            {
-                // BCLR's alu_result has the bit set; flipping it back clears it.
-                const uint16_t low = Op == change::clear ? uint16_t(c.alu_result ^ alu::half_mask(c.byte_latch))
-                                                         : c.alu_result;
-                uint32_t& d = data_register(c);
-                d = (d & 0xFFFF0000u) | low;
-            }
-            test_half(c, c.alu_source);
-        } else {
-            c.alu_source = uint16_t(data_register(c) >> 16);
-            c.cycles -= Op == change::clear ? 4 : 2;
-            c.ird = c.ir;
-            c.sample_interrupt();
-            {
-                uint32_t& d = data_register(c);
-                d = (d & 0xFFFF) | (uint32_t(alu::changed(Op, c.alu_source, alu::half_mask(c.byte_latch))) << 16);
-            }
-            test_half(c, c.alu_source);
-        }
-        c.cycles -= 2;
-        c.end_instruction();
-        M68K_END
-    }
-};
+// Their first step before the prefetch: the queue moves on, the bit number's low byte,
+// its bit 4 (the half: micro_cond 0x10 for the high word) and the whole number are
+// latched, and the low word of Dn goes to alu_source.
+template <class Number>
+inline void register_form_setup(m68000_device& c) {
+    c.bus_addr = c.prefetch_addr;
+    c.ir = c.irc;
+    c.pc = c.prefetch_addr;
+    const uint32_t n = Number::get(c);
+    c.byte_latch = uint8_t(n);
+    c.addr_temp = n;
+    c.micro_cond = n & 0x10;
+    c.alu_source = uint16_t(data_register(c));
+    c.prefetch_addr += 2;
+}
 
 }  // namespace m68k_bit

@@ -1,6 +1,6 @@
-// The steps of ADDQ and SUBQ as phases: the register forms, the address phases of
-// the seven alterable memory modes, the operand reads and the read-modify-write
-// tails of byte, word and long operands.
+// The steps of ADDQ and SUBQ as phases: the arithmetic steps with their transfers
+// into sr, the address phases of the seven alterable memory modes, the operand reads
+// and the read-modify-write tails of byte, word and long operands.
 //
 // Every state takes its quick value q from opcode_constant (the previous ending
 // derived it from the opcode) and copies it, sign-extended, into data_temp. The
@@ -13,27 +13,9 @@
 // word of (d8,An,Xi) stores `LI` (2n + 2 for a state of n accesses) instead when the
 // index word selects a long index.
 #pragma once
-#include <type_traits>
-
+#include "cpu/m68000/m68000_indexed_read.h"
 #include "cpu/m68000/m68000_quick_alu.h"
 #include "cpu/m68000/m68000_unary_steps.h"
-
-// A program read that stores L with a word index and LI with a long index (bit 11 of
-// the index word, which irc holds until the read is made); a resume at either goes on
-// from the same point.
-#define M68K_INDEXED_EXTENSION_READ(L, LI)                                                           \
-    c.bus_status = 0x12;                                                                           \
-    c.bus_value = m68k_bus_read_word(c.program_space, c.bus_addr);                                 \
-    c.cycles -= 4;                                                                                 \
-    if (c.cycles <= 0) {                                                                           \
-        c.substate = (c.irc & 0x0800) ? (LI) : (L);                                                \
-        return false;                                                                              \
-    }                                                                                              \
-    [[fallthrough]];                                                                               \
-    case (L):                                                                                      \
-    case (LI):                                                                                     \
-        if (Resume) c.substate = 0;                                                                \
-        M68K_ODD_TEST
 
 namespace m68k_quick {
 
@@ -66,75 +48,6 @@ inline void operate_high(m68000_device& c, uint32_t h) {
     c.alu_flags = r.flags;
     if (Flags) c.sr = alu::merge_high(c.sr, r.flags);
 }
-
-// ---- register forms -----------------------------------------------------------------------
-// ADDQ.B/W and SUBQ.B/W on Dn: the register and sr are final before the one prefetch.
-template <bool Sub, int Size>
-struct data_register_form {
-    static constexpr int accesses = 1;
-    template <bool Resume>
-    static bool run(m68000_device& c) {
-        M68K_BEGIN
-        c.bus_addr = c.prefetch_addr;
-        c.ir = c.irc;
-        c.pc = c.prefetch_addr;
-        latch_quick(c);
-        {
-            uint32_t& d = data_register(c);
-            operate<Sub, Size>(c, d);
-            c.ird = c.ir;
-            c.sample_interrupt();
-            const uint32_t keep = Size == 1 ? 0xFFFFFF00u : 0xFFFF0000u;
-            d = (d & keep) | (c.alu_result & ~keep);
-        }
-        c.prefetch_addr += 2;
-        M68K_PROGRAM_READ(2)
-        c.irc = c.data_in = c.bus_value;
-        c.end_instruction();
-        M68K_END
-    }
-};
-
-// ADDQ.L and SUBQ.L on Dn, and ADDQ.W/L and SUBQ.W/L on An (always all 32 bits, no
-// condition codes): the low word before the prefetch, the high word after it with
-// the low half's carry, then 2 + 2 internal cycles around the ending's sample.
-template <bool Sub, bool Address>
-struct long_register_form {
-    static constexpr int accesses = 1;
-    static uint32_t& target(m68000_device& c) { return Address ? address_register(c) : data_register(c); }
-    template <bool Resume>
-    static bool run(m68000_device& c) {
-        M68K_BEGIN
-        c.bus_addr = c.prefetch_addr;
-        c.ir = c.irc;
-        c.pc = c.prefetch_addr;
-        latch_quick(c);
-        {
-            uint32_t& r = target(c);
-            const alu::step lo = alu::low<Sub, 2>(r, c.opcode_constant);
-            c.alu_result = lo.value;
-            c.alu_flags = lo.flags;
-            if (!Address) c.sr = alu::copy_flags(c.sr, lo.flags);
-            r = (r & 0xFFFF0000u) | lo.value;
-        }
-        M68K_PROGRAM_READ(2)
-        c.irc = c.data_in = c.bus_value;
-        {
-            uint32_t& r = target(c);
-            operate_high<Sub, !Address>(c, r >> 16);
-            c.cycles -= 2;
-            c.ird = c.ir;
-            c.sample_interrupt();
-            r = (r & 0xFFFF) | (uint32_t(c.alu_result) << 16);
-        }
-        c.prefetch_addr = c.pc + 2;
-        // The ending's own 2 cycles come after the opcode constant and before the next
-        // state is chosen; neither step reads cycles, so they are charged here.
-        c.cycles -= 2;
-        c.end_instruction();
-        M68K_END
-    }
-};
 
 // ---- memory address phases -----------------------------------------------------------------
 // Each leaves bus_addr = E for the first operand read. Byte and word forms also leave
@@ -359,22 +272,6 @@ struct long_memory_tail {
         M68K_DATA_WRITE_WORD(L + 4)
         c.end_instruction();
         M68K_END
-    }
-};
-
-// A whole memory state: address phase, operand read(s), tail, labelled in access order.
-template <bool Sub, mode M, int Size>
-struct memory_form {
-    static constexpr int ext = extension_words(M);
-    static constexpr int accesses = ext + (Size == 4 ? 5 : 3);
-    static constexpr int first_read = 2 * ext + 2;
-    using address = address_phase<M, Size, 2 * accesses + 2>;
-    using read = operand_read<M, Size, first_read>;
-    using tail = std::conditional_t<Size == 4, long_memory_tail<Sub, first_read + 4>,
-                                    memory_tail<Sub, Size, first_read + 2>>;
-    template <bool Resume>
-    static bool run(m68000_device& c) {
-        return address::template run<Resume>(c) && read::template run<Resume>(c) && tail::template run<Resume>(c);
     }
 };
 

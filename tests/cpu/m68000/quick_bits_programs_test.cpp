@@ -45,7 +45,9 @@ constexpr uint32_t sr_log = 0x20000;
 // The quick value of each (operation, size) in the memory modes, as the program has it.
 constexpr uint32_t mem_q[2][3] = {{1, 6, 8}, {2, 7, 3}};
 constexpr int sizes[3] = {1, 2, 4};
-uint32_t cell(int op, int s, int m) { return 0x2000 + uint32_t(op) * 0x80 + uint32_t(s) * 0x20 + uint32_t(m) * 4 + (s == 0); }
+uint32_t cell(int op, int s, int m) {
+    return 0x2000 + uint32_t(op) * 0x80 + uint32_t(s) * 0x20 + uint32_t(m) * 4 + (s == 0);
+}
 uint32_t absl_cell(int op, int s) { return 0x18000 + uint32_t(op) * 0x80 + uint32_t(s) * 0x20 + (s == 0); }
 uint32_t pointer(int op, int s) { return 0x2200 + uint32_t(op * 3 + s) * 8; }
 uint32_t up_buffer(int op, int s) { return 0x10000 + uint32_t(op * 3 + s) * 0x800; }
@@ -177,7 +179,8 @@ TEST(QuickBitsPrograms, QuickCountedLoopOverEverySizeAndMode) {
     for (int32_t slice : {512, 3}) {
         SCOPED_TRACE(testing::Message() << "slices of " << slice);
         bench b;
-        ASSERT_TRUE(run_program(b, "quick_counted", quick_setup, slice)) << "the program did not finish (or is not built)";
+        ASSERT_TRUE(run_program(b, "quick_counted", quick_setup, slice))
+            << "the program did not finish (or is not built)";
         check_quick_program(b);
         if (slice == 512) whole = b.memory;
         else EXPECT_TRUE(b.memory == whole) << "split runs leave other memory";

@@ -81,8 +81,9 @@ TEST_F(QuickTest, DataRegisterAndMemoryFormsGiveTheRuleResult) {
                 got = cpu().regs[1] & mask;
                 EXPECT_EQ(cpu().regs[1] & ~mask, outside);
             } else {
-                got = k.size == 1 ? b.peek(0x3000) : k.size == 2 ? b.peek_word(0x3000)
-                                                                : uint32_t(b.peek_word(0x3000)) << 16 | b.peek_word(0x3002);
+                got = k.size == 1   ? b.peek(0x3000)
+                      : k.size == 2 ? b.peek_word(0x3000)
+                                    : uint32_t(b.peek_word(0x3000)) << 16 | b.peek_word(0x3002);
                 EXPECT_EQ(b.peek(0x3000 + uint32_t(k.size)), 0x77);
             }
             EXPECT_EQ(got, k.result);
@@ -313,7 +314,8 @@ TEST_F(QuickTest, ExtensionModeAddresses) {
 TEST_F(QuickTest, InterruptSampledBeforeTheLastWrite) {
     for (int size : {1, 2, 4}) {
         for (bool after_write : {false, true}) {
-            SCOPED_TRACE(testing::Message() << "size " << size << (after_write ? " after the write" : " at the prefetch"));
+            SCOPED_TRACE(testing::Message() << "size " << size
+                                            << (after_write ? " after the write" : " at the prefetch"));
             place({quick(false, 1, size, 0x10), 0x4E71}, 0x2000);
             cpu().regs[8] = 0x3000;
             const int reads = size == 4 ? 2 : 1;
