@@ -493,7 +493,7 @@ TEST_F(ImmMemory, SubstateAboveTheHighestChangesNothing) {
         cpu().substate = uint16_t(r.highest + 2);
         cpu().cycles = 50;
         const std::vector<uint8_t> before = b.state_block();
-        (cpu().*cpu().partial_handlers[cpu().state])();
+        cpu().partial_handlers[cpu().state](cpu());
         EXPECT_EQ(cpu().cycles, 50);
         EXPECT_TRUE(before == b.state_block());
         EXPECT_TRUE(b.log.empty());

@@ -927,7 +927,7 @@ TEST_F(MoveTest, LongFlagStagesBetweenTheWrites) {
         EXPECT_EQ(ccr(), r.want_ccr);
         // The rest of the move alone: the zero words behind its NOPs are ORI.B #0,D0.
         c().cycles = 64;
-        (c().*c().partial_handlers[c().state])();
+        c().partial_handlers[c().state](c());
         EXPECT_EQ(c().substate, 0);
         EXPECT_EQ(ccr(), 0x00);
     }
