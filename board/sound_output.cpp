@@ -1,6 +1,11 @@
 // The sound output path: the ES5505 stream generated on demand into a ring of
 // frames, one output sample per firing of timer 6 mixed through the MB87078 gains,
 // and the 20 ms rate update.
+//
+// The mix is single-precision arithmetic in the order written, each product rounded
+// on its own: this file is built without fast-math and without contraction of a
+// multiply and an add into one instruction (board/CMakeLists.txt), so every build
+// gives the same samples bit for bit.
 #include <cmath>
 #include <cstring>
 
@@ -21,6 +26,11 @@ constexpr float scale15 = 1.0f / 32768.0f;
 constexpr float input_gain = 0.18f;
 
 }  // namespace
+
+void w5_machine::build_gain_table() {
+    for (int i = 0; i <= 64; i++) gain_table[i] = std::pow(10.0, i * -0.5 / 20.0);
+    gain_table[65] = 0.0;
+}
 
 void w5_machine::mb87078_gain_changed(int channel, uint32_t percent) {
     const float g = float(percent & 0xFF) / 32.0f;
