@@ -6,6 +6,7 @@
 
 #include <vector>
 
+#include "tests/board/machine_state_layout.h"
 #include "tests/sound/sound_output_rig.h"
 
 namespace {
@@ -141,6 +142,38 @@ TEST(SoundState, SavedWithAFramePendingContinuesSampleForSample) {
     EXPECT_EQ(fresh.m->samples, rest);
     fresh.m->run_frame();
     EXPECT_EQ(fresh.m->samples, next);
+}
+
+// A state whose two clocks lie 2,000 samples behind its time (as a loader accepts
+// within a second): the first output firing catches both up at once, and the ES5505
+// makes every one of those frames, each stepping the voices, not only the last
+// ring-full that stays in the ring.
+TEST(SoundState, CatchUpAfterALoadStepsTheVoicesThroughEveryFrame) {
+    board b(sound_regions());
+    w5_machine& m = *b.m;
+    b.program(0, {.control = 0x0000, .step = one_word, .start = at(ramp_at), .end = es5505_test::far_end,
+                  .position = at(ramp_at)});
+    for (int n = 0; n < 5; n++) m.run_frame();
+    const uint64_t before = b.position(0);
+    const uint32_t index = m.output_clock.index;
+    ASSERT_EQ(m.es5505_clock.index, index);
+    ASSERT_GT(index, 2000u);
+    std::vector<uint8_t> blob;
+    m.save_state(blob);
+    const board_test::state_layout l = board_test::layout_of(blob);
+    for (size_t clock : {l.es5505_clock, l.output_clock}) board_test::put_le<uint32_t>(blob, clock + 20, index - 2000);
+    char error[200] = {};
+    ASSERT_TRUE(m.load_state(blob.data(), blob.size(), error, sizeof(error))) << error;
+    const uint64_t count = m.output_clock.count;
+    logged log(m);
+    for (int guard = 0; m.output_clock.count == count; guard++) {
+        ASSERT_LT(guard, 100);
+        m.scheduler.timeslice();
+    }
+    ASSERT_EQ(log.firings.size(), 1u);
+    EXPECT_EQ(log.firings[0].floats, 2u * 2001);
+    EXPECT_EQ(m.es5505_clock.count, count + 2001);
+    EXPECT_EQ(b.position(0), before + 2001 * one_word);
 }
 
 }  // namespace
