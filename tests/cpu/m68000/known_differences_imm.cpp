@@ -10,51 +10,6 @@
 namespace m68k_bench {
 namespace {
 
-// The run against a corrected copy of its case: agrees, or another rule explains it.
-bool agrees_after(const reference_case& fixed, const case_run& run, const char* self) {
-    static int depth = 0;  // rules may chain, never loop
-    if (depth > 4) return false;
-    depth++;
-    bool ok = compare_with_reference(fixed, run).agrees();
-    for (const known_difference& k : known_differences()) {
-        if (ok) break;
-        if (std::strcmp(k.name, self) != 0 && k.explains(fixed, run)) ok = true;
-    }
-    depth--;
-    return ok;
-}
-
-// ---- ADDI.L and SUBI.L on memory: the order of the two writes --------------------------------------
-// The long read-modify-write immediates write the result's low word at EA + 2 first
-// and its high word at EA second. The reference does so for ORI.L, ANDI.L and EORI.L
-// but writes the high word first for ADDI.L and SUBI.L. Only the order of the two
-// writes differs: the same words reach the same addresses at the same times.
-const char* const write_order_name = "ADDI.L and SUBI.L write the low word first";
-bool long_add_sub_write_order(const reference_case& rc, const case_run& run) {
-    const uint16_t op = rc.opcode;
-    const bool add_sub_long = (op & 0xFDC0) == 0x0480;
-    const uint32_t mode = (op >> 3) & 7, reg = op & 7;
-    if (!add_sub_long || mode < 2 || (mode == 7 && reg > 1)) return false;
-    const std::vector<bus_access> ours = reference_view(run);
-    size_t i = 0;
-    while (i < ours.size() && !(ours[i].write && ours[i].status == 0x01)) i++;
-    if (i + 1 >= ours.size() || i + 1 >= rc.bus.size()) return false;
-    const bus_access& lo = ours[i];
-    const bus_access& hi = ours[i + 1];
-    if (!hi.write || hi.status != 0x01 || lo.lanes != 0xFFFF || hi.lanes != 0xFFFF) return false;
-    if ((lo.address & 0xFFFFFF) != ((hi.address + 2) & 0xFFFFFF)) return false;
-    const reference_access& first = rc.bus[i];
-    const reference_access& second = rc.bus[i + 1];
-    if (!first.write || !second.write || first.byte || second.byte) return false;
-    if (first.address != (hi.address & 0xFFFFFF) || second.address != (lo.address & 0xFFFFFF)) return false;
-    reference_case fixed = rc;
-    fixed.bus[i].address = second.address;
-    fixed.bus[i].data = second.data;
-    fixed.bus[i + 1].address = first.address;
-    fixed.bus[i + 1].data = first.data;
-    return agrees_after(fixed, run, write_order_name);
-}
-
 // ---- ORI, ANDI and EORI to CCR and SR: the second read ---------------------------------------------
 // After the combination these states read the next instruction's opcode (at A+4) a
 // second time, then make the ending's prefetch at A+6. The reference reads the word
@@ -81,14 +36,9 @@ bool status_register_reread(const reference_case& rc, const case_run& run) {
     reference_case fixed = rc;
     fixed.bus[1].address = again.address & 0xFFFFFF;
     fixed.bus[1].data = again.data;
-    return agrees_after(fixed, run, reread_name);
+    return explained_after(fixed, run, reread_name);
 }
 
-const known_difference_registrar write_order{
-    {write_order_name,
-     "a long ADDI or SUBI on memory writes the result's low word at EA + 2 before its high word at EA, as every "
-     "long read-modify-write immediate does; the reference writes the high word first for these two",
-     long_add_sub_write_order}};
 const known_difference_registrar reread{
     {reread_name,
      "ORI, ANDI and EORI to CCR and SR read the next instruction's opcode again after the combination, then the "
