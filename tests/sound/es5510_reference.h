@@ -211,9 +211,10 @@ inline uint32_t instruction_step(es5510_device& d, uint32_t index) {
     uint32_t address = 0;
     switch (ins.memory_space) {
     case es5510_space_delay: {
+        // A ring of zero or less (no register write makes one) gives address 0.
         const int32_t n = int32_t(x + uint32_t(d.delay_base));
-        const int32_t ring = d.memory_step + d.ring_length;
-        address = (uint32_t(n % ring) & d.memory_high_mask) >> d.memory_shift;
+        const int32_t ring = int32_t(uint32_t(d.memory_step) + uint32_t(d.ring_length));
+        address = ring > 0 ? (uint32_t(n % ring) & d.memory_high_mask) >> d.memory_shift : 0;
         break;
     }
     case es5510_space_table_a: address = ((x + uint32_t(d.table_a_base)) & d.memory_high_mask) >> d.memory_shift; break;

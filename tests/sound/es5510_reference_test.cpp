@@ -97,7 +97,7 @@ std::unique_ptr<es5510_device> random_device(random_source& r, style s) {
     host_register(*d, 251, r.next() & 0xFF);
     host_register(*d, 243, r.next() & 0xFFFFFF);
     host_register(*d, 242, r.next() & 0xFFFFFF);
-    for (size_t w = 0; w < es5510_device::delay_words; w += 1 + r.below(64)) d->delay_memory[w] = int16_t(r.next());
+    for (size_t w = 0; w < es5510_device::delay_words; w += 1 + r.below(8)) d->delay_memory[w] = int16_t(r.next());
     const uint32_t end_at = s == style::anything ? 160 : r.chance(4) ? 160 : 100 + r.below(60);
     for (uint32_t i = 0; i < es5510_device::instruction_count; i++)
         host_instruction(*d, uint8_t(i), i == end_at ? uint64_t(es5510_end) << 12 : random_word(r, s));
@@ -120,6 +120,9 @@ std::unique_ptr<es5510_device> random_device(random_source& r, style s) {
         m = es5510_memory_stage{r.next() << (r.below(2) * 8), uint8_t(r.below(2)), uint8_t(r.below(3)), 0};
     d->pass_state = 1;
     d->stop_at_end = 1;
+    // Now and then a ring of zero or less, which only a field set directly can make
+    // (a loaded state with one is refused): the delay-line address is then 0.
+    if (r.chance(5)) d->ring_length = -d->memory_step - int32_t(r.below(1000));
     return d;
 }
 
@@ -163,8 +166,11 @@ void between_passes(random_source& r, es5510_device& fast, es5510_device& model,
         host_register(model, n, v);
         break;
     }
-    case 2: {  // a pass under way somewhere, as a loaded state may hold
-        const uint8_t pc = uint8_t(r.below(160));
+    case 2: {  // a pass under way somewhere, as a loaded state may hold; now and then at an END
+        uint8_t pc = uint8_t(r.below(160));
+        if (r.chance(2))
+            for (uint8_t i = 0; i < 160; i++)
+                if (((fast.instructions[i] >> 12) & 15) == es5510_end) pc = i;
         fast.pass_state = model.pass_state = 0;
         fast.pc = model.pc = pc;
         break;
