@@ -92,6 +92,8 @@ void game_start(frontend_app& app) {
     rewind_free(&app.rewind);
     if (app.settings.rewind && !rewind_create(&app.rewind, app.settings.rewind_mb))
         log_printf("rewind is off: out of memory");
+    else if (rewind_exists(&app.rewind))
+        rewind_prime(&app.rewind, &g);
     app.pacing_accumulator = 0;
 }
 

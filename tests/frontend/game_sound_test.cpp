@@ -3,8 +3,8 @@
 // the ES5510 and the MB87078, and the DUART's timer interrupt changes the note and
 // then the volumes. The tests check properties of the sound the frames deliver:
 // silence before the note and sound after it, the pitch from zero crossings, the
-// frame of the note change, the two channels' levels, and a save state that
-// replays the same samples.
+// frame of the note change, the two channels' levels, a save state that replays
+// the same samples, and rewind snapshots that each restore the exact state.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "frontend/game_adapter.h"
+#include "frontend/rewind.h"
 #include "frontend/vashmere_game.h"
 #include "tests/board/sound_set.h"
 #include "tests/frontend/sound_analysis.h"
@@ -245,6 +246,48 @@ TEST_F(game_sound, AStateSavedMidNoteReplaysTheSameSamples) {
     const size_t at = straight.begin(10);
     EXPECT_EQ(first.left, std::vector<int16_t>(straight.left.begin() + ptrdiff_t(at),
                                                straight.left.begin() + ptrdiff_t(at + first.left.size())));
+}
+
+// The rewind ring as the frontend drives it (primed at the start, a snapshot every
+// fourth frame), with the ES5510 writing its delay line all the while: stepping
+// back restores each snapshot's machine state exactly, newest first, and the frames
+// after the oldest one deliver the samples they delivered the first time.
+TEST_F(game_sound, RewindRestoresEverySnapshotExactly) {
+    auto state_now = [] {
+        size_t size = 0;
+        uint8_t* blob = vashmere_game.save_state(&size);
+        std::vector<uint8_t> v(blob, blob + size);
+        std::free(blob);
+        return v;
+    };
+    rewind_ring ring{};
+    ASSERT_TRUE(rewind_create(&ring, 64));
+    ASSERT_TRUE(rewind_prime(&ring, &vashmere_game));
+    std::vector<std::vector<uint8_t>> states = {state_now()};
+    recording r;
+    for (int k = 1; k <= 24; k++) {
+        record_frames(r, 1);
+        if (k % 4 == 0) {
+            ASSERT_TRUE(rewind_push(&ring, &vashmere_game));
+            states.push_back(state_now());
+        }
+    }
+    ASSERT_EQ(ring.count, int32_t(states.size()));
+    // Each snapshot period changes the delay memory: the snapshots are not alike.
+    EXPECT_NE(states[states.size() - 1], states[states.size() - 2]);
+    record_frames(r, 1);  // past the newest snapshot
+    for (size_t k = states.size() - 1; k > 0; k--) {
+        ASSERT_TRUE(rewind_step_back(&ring, &vashmere_game)) << k;
+        ASSERT_TRUE(state_now() == states[k]) << "snapshot " << k;
+    }
+    // The oldest one stays; the game goes on from the last one restored, and its
+    // frames replay.
+    EXPECT_FALSE(rewind_step_back(&ring, &vashmere_game));
+    recording again;
+    record_frames(again, 4);
+    EXPECT_EQ(again.left, std::vector<int16_t>(r.left.begin() + ptrdiff_t(r.begin(4)),
+                                               r.left.begin() + ptrdiff_t(r.begin(8))));
+    rewind_free(&ring);
 }
 
 }  // namespace
