@@ -1,5 +1,4 @@
 // Construction, power-on, configuration, board reset and the one-frame run.
-#include <cmath>
 #include <cstring>
 #include <memory>
 
@@ -136,8 +135,7 @@ void w5_machine::configure() {
     duart.external_clock[0] = 1000000;
     duart.external_clock[1] = 500000;
 
-    for (int i = 0; i <= 64; i++) gain_table[i] = std::pow(10.0, -0.5 * i / 20.0);
-    gain_table[65] = 0.0;
+    build_gain_table();
     mb87078_data = 0;
     mb87078_latch = 0;
     for (float& g : gains) g = 1.0f;
@@ -193,8 +191,7 @@ void w5_machine::reset() {
 
     duart.reset();
 
-    for (uint16_t& r : mb87078_reg) r = 0x7F;
-    mb87078_update();
+    mb87078_reset();
 
     es5505.reset();
 

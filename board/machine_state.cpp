@@ -1,6 +1,5 @@
 // The machine state: one blob of raw little-endian fields behind a 12-byte header.
 // A load either succeeds completely or puts back a snapshot taken before it.
-#include <bit>
 #include <cstdio>
 #include <cstring>
 
@@ -16,41 +15,23 @@ constexpr int32_t device_other = 2;
 // More active timers than this cannot come from the board.
 constexpr uint32_t max_active_timers = 4096;
 
-// Arrays of words, each little-endian: on a little-endian host that is their memory
-// as it stands, copied in one piece (the RAM blocks are most of the blob, and
-// rewind and the state loader's snapshot copy them often).
+// Arrays of words, each little-endian, in one call of the state stream (the RAM
+// blocks are most of the blob, and rewind and the state loader's snapshot copy them
+// often).
 template <typename T, size_t N>
 void write_words(mv::state_writer& w, const T (&words)[N]) {
-    const size_t at = w.data.size();
-    w.data.resize(at + N * sizeof(T));
-    uint8_t* p = w.data.data() + at;
-    if constexpr (std::endian::native == std::endian::little) {
-        std::memcpy(p, words, sizeof(words));
-    } else {
-        for (size_t i = 0; i < N; i++)
-            for (size_t b = 0; b < sizeof(T); b++) *p++ = uint8_t(uint64_t(words[i]) >> (8 * b));
-    }
+    w.write_span(words, N);
 }
 
+// A short read zeroes the array and sets the reader's error flag.
 template <typename T, size_t N>
 void read_words(mv::state_reader& r, T (&words)[N]) {
-    if (!r.fits(N * sizeof(T))) {
-        r.error = true;
-        std::memset(words, 0, sizeof(words));
-        return;
-    }
-    const uint8_t* p = r.data + r.position;
-    if constexpr (std::endian::native == std::endian::little) {
-        std::memcpy(words, p, sizeof(words));
-    } else {
-        for (size_t i = 0; i < N; i++) {
-            uint64_t v = 0;
-            for (size_t b = 0; b < sizeof(T); b++) v |= uint64_t(*p++) << (8 * b);
-            words[i] = T(v);
-        }
-    }
-    r.position += N * sizeof(T);
+    r.read_span(words, N);
 }
+
+// An ES5505 frame: its eight accumulators, pair 0 left first.
+void write_frame(mv::state_writer& w, const es5505_frame& f) { w.write_span(&f.pair[0][0], 8); }
+void read_frame(mv::state_reader& r, es5505_frame& f) { r.read_span(&f.pair[0][0], 8); }
 
 void write_clock(mv::state_writer& w, const sample_clock& c) {
     w.write(c.rate);
@@ -217,13 +198,8 @@ void w5_machine::save_state(std::vector<uint8_t>& out) const {
     const uint64_t pending =
         es5505_clock.count > output_clock.count ? es5505_clock.count - output_clock.count : 0;
     w.write(pending);
-    for (uint64_t k = 0; k < pending && !es5505_ring.empty(); k++) {
-        const es5505_frame& f = es5505_ring[(output_clock.count + k) & (ring_size - 1)];
-        for (const auto& pair : f.pair) {
-            w.write(pair[0]);
-            w.write(pair[1]);
-        }
-    }
+    for (uint64_t k = 0; k < pending && !es5505_ring.empty(); k++)
+        write_frame(w, es5505_ring[(output_clock.count + k) & (ring_size - 1)]);
     w.write_time(last_rate_update);
     w.write_time(vblank_start_time);
     w.write_time(vblank_end_time);
@@ -390,13 +366,8 @@ bool w5_machine::load_state_body(const uint8_t* data, size_t size, char* error, 
     const uint64_t pending = r.read<uint64_t>();
     if (pending > ring_size - 1) return refuse(error, error_size, "too many pending sound frames");
     es5505_ring.resize(ring_size);
-    for (uint64_t k = 0; k < pending && !r.error; k++) {
-        es5505_frame& f = es5505_ring[(output_clock.count + k) & (ring_size - 1)];
-        for (auto& pair : f.pair) {
-            r.read_into(pair[0]);
-            r.read_into(pair[1]);
-        }
-    }
+    for (uint64_t k = 0; k < pending && !r.error; k++)
+        read_frame(r, es5505_ring[(output_clock.count + k) & (ring_size - 1)]);
     last_rate_update = r.read_time();
     vblank_start_time = r.read_time();
     vblank_end_time = r.read_time();

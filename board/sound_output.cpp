@@ -1,6 +1,11 @@
 // The sound output path: the ES5505 stream generated on demand into a ring of
 // frames, one output sample per firing of timer 6 mixed through the MB87078 gains,
 // and the 20 ms rate update.
+//
+// The mix is single-precision arithmetic in the order written, each product rounded
+// on its own: this file is built without fast-math and without contraction of a
+// multiply and an add into one instruction (board/CMakeLists.txt), so every build
+// gives the same samples bit for bit.
 #include <cmath>
 #include <cstring>
 
@@ -21,6 +26,11 @@ constexpr float scale15 = 1.0f / 32768.0f;
 constexpr float input_gain = 0.18f;
 
 }  // namespace
+
+void w5_machine::build_gain_table() {
+    for (int i = 0; i <= 64; i++) gain_table[i] = std::pow(10.0, i * -0.5 / 20.0);
+    gain_table[65] = 0.0;
+}
 
 void w5_machine::mb87078_gain_changed(int channel, uint32_t percent) {
     const float g = float(percent & 0xFF) / 32.0f;
@@ -67,28 +77,47 @@ void w5_machine::arm_sound_output() {
 
 void w5_machine::rate_update() {
     last_rate_update = scheduler.now();
+    // Both clocks keep their time across the change (see sample_clock::change_rate):
+    // left at their old index, a faster rate would put the position up to a second
+    // into the past (one firing emitting thousands of samples) and a slower one up to
+    // a second into the future (no sample until then), and the two clocks, advanced
+    // at different moments, would drift apart by as much.
     if (pending_es5505_rate) {
-        es5505_clock.set_rate(pending_es5505_rate);
+        es5505_clock.change_rate(pending_es5505_rate);
         pending_es5505_rate = 0;
     }
     if (pending_output_rate) {
-        output_clock.set_rate(pending_output_rate);
+        output_clock.change_rate(pending_output_rate);
         pending_output_rate = 0;
         arm_sound_output();
     }
 }
 
 void w5_machine::es5505_generate(uint64_t n) {
-    // Only the newest ring-full of frames survives; older ones need not be made.
-    const uint64_t first = n > ring_size ? n - ring_size : 0;
-    for (uint64_t i = first; i < n; i++) {
+    // Every frame is made, also those a later one of the same call overwrites in the
+    // ring: each steps the voices, their filters and their loop interrupts.
+    for (uint64_t i = 0; i < n; i++) {
         es5505_frame& f = es5505_ring[(es5505_clock.count - n + i) & (ring_size - 1)];
         f = es5505_frame{};
         es5505.generate_frame(f);
     }
 }
 
-void w5_machine::es5505_sync() { es5505_generate(es5505_clock.advance(scheduler.now())); }
+void w5_machine::es5505_sync() {
+    uint64_t n = es5505_clock.advance(scheduler.now());
+    // The ES5505 runs ahead of the output by at most ring_size - 1 frames: more could
+    // not be kept (the ring would overwrite frames not yet played) nor saved (a state
+    // with more pending frames is refused). With both clocks at one rate it leads by
+    // a frame at most; only a stalled output gets here, and the chip then waits for it.
+    const uint64_t limit = output_clock.count + (ring_size - 1);
+    if (es5505_clock.count > limit) {
+        const uint64_t over = es5505_clock.count - limit;
+        const uint64_t dropped = over < n ? over : n;
+        es5505_clock.count -= dropped;
+        n -= dropped;
+    }
+    es5505_generate(n);
+}
 
 void w5_machine::sound_output_tick() {
     const mv::emu_time_t now = scheduler.now();
@@ -121,14 +150,17 @@ void on_sound_output(void*, int32_t) { w5_machine::instance->sound_output_tick()
 
 void on_es5505_sync(void*) { w5_machine::instance->es5505_sync(); }
 
+// A reported rate that differs from the clock's becomes pending until the next rate
+// update; one equal to it cancels a rate reported before and not yet applied, so a
+// change undone within 20 ms leaves the clock at the rate the chip runs at.
 void on_es5505_rate(void*, uint32_t rate) {
     w5_machine* m = w5_machine::instance;
-    if (rate != m->es5505_clock.rate) m->pending_es5505_rate = rate;
+    m->pending_es5505_rate = rate != m->es5505_clock.rate ? rate : 0;
 }
 
 void on_output_rate(void*, uint32_t rate) {
     w5_machine* m = w5_machine::instance;
-    if (rate != m->output_clock.rate) m->pending_output_rate = rate;
+    m->pending_output_rate = rate != m->output_clock.rate ? rate : 0;
 }
 
 void on_duart_output(void*, uint8_t value) { w5_machine::instance->dsp_halt = (value >> 6) & 1; }

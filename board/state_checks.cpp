@@ -131,6 +131,10 @@ bool w5_machine::check_loaded_state(char* error, size_t error_size) const {
         return refuse(error, error_size, "sample clock out of range");
     if (!pending_rate_ok(pending_es5505_rate) || !pending_rate_ok(pending_output_rate))
         return refuse(error, error_size, "pending sample rate out of range");
+    // The board keeps the ES5505 at most ring_size - 1 frames ahead of the output, so
+    // that every state it saves has few enough pending frames to load again.
+    if (es5505_clock.count > output_clock.count && es5505_clock.count - output_clock.count > ring_size - 1)
+        return refuse(error, error_size, "the ES5505 runs more than 1,023 frames ahead of the output");
 
     if (!time_ok(last_rate_update) || !time_ok(vblank_end_time) || !time_ok(vblank_start_time) ||
         base < vblank_start_time || !within_a_second(vblank_start_time, base))

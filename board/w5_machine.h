@@ -136,6 +136,8 @@ public:
     void line1_timer();
 
     // ---- sound output path ----------------------------------------------------------
+    // gain_table[i] = 10^(i x -0.5 / 20) for i = 0-64, entry 65 = 0.0.
+    void build_gain_table();
     void mb87078_update();
     void mb87078_reset();
     void mb87078_write(int select, uint8_t byte);

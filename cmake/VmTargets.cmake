@@ -14,18 +14,30 @@ function(vm_library name)
   endif()
 endfunction()
 
-# vm_test(NAME SOURCES... DEPS... LABELS...): a GoogleTest binary registered with CTest.
+# vm_test(NAME SOURCES... DEPS... LABELS... [SHARDS n] [TIMEOUT s]): a GoogleTest binary
+# registered with CTest as n shards (GoogleTest's GTEST_TOTAL_SHARDS/GTEST_SHARD_INDEX),
+# each running its share of the binary's tests in one process: a process per test
+# would spend most of the suite's time starting up, above all under the sanitizers.
+# Run one test with the binary itself: <binary> --gtest_filter=Suite.Name
+set(VM_TEST_SHARDS 4 CACHE STRING "CTest shards of each test binary")
 function(vm_test name)
-  cmake_parse_arguments(VT "" "TIMEOUT" "SOURCES;DEPS;LABELS" ${ARGN})
+  cmake_parse_arguments(VT "" "TIMEOUT;SHARDS" "SOURCES;DEPS;LABELS" ${ARGN})
   find_package(GTest REQUIRED)
   add_executable(${name} ${VT_SOURCES})
   target_link_libraries(${name} PRIVATE ${VT_DEPS} GTest::gtest GTest::gtest_main)
-  include(GoogleTest)
   if(NOT VT_TIMEOUT)
-    set(VT_TIMEOUT 300)
+    set(VT_TIMEOUT 900)
   endif()
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
-    PROPERTIES TIMEOUT ${VT_TIMEOUT} LABELS "${VT_LABELS}")
+  if(NOT VT_SHARDS)
+    set(VT_SHARDS ${VM_TEST_SHARDS})
+  endif()
+  math(EXPR last "${VT_SHARDS} - 1")
+  foreach(i RANGE ${last})
+    add_test(NAME ${name}_${i} COMMAND ${name} --gtest_brief=1)
+    set_tests_properties(${name}_${i} PROPERTIES
+      ENVIRONMENT "GTEST_TOTAL_SHARDS=${VT_SHARDS};GTEST_SHARD_INDEX=${i}"
+      TIMEOUT ${VT_TIMEOUT} LABELS "${VT_LABELS}")
+  endforeach()
 endfunction()
 
 # vm_benchmark(NAME SOURCES... DEPS...): a Google Benchmark binary, built but not run by ctest.

@@ -2,38 +2,13 @@
 #include "sound/es5510.h"
 
 #include <algorithm>
-#include <bit>
 
+#include "sound/es5510_registers.h"
 #include "sound/es5510_tables.h"
 
 namespace {
 
 int32_t sign_extend_8(uint8_t v) { return int32_t(int8_t(v)); }
-
-// The accumulator's halves as specials 242 (low) and 243 (high) read and write them:
-// on overflow the reads saturate; a write re-sign-extends the 48-bit value.
-int32_t mac_low(int64_t accumulator, uint8_t overflow) {
-    if (overflow) return accumulator < 0 ? 0 : 0xFFFFFF;
-    return int32_t(uint64_t(accumulator) & 0xFFFFFF);
-}
-
-int32_t mac_high(int64_t accumulator, uint8_t overflow) {
-    if (overflow) return accumulator < 0 ? 0x800000 : 0x7FFFFF;
-    return int32_t((uint64_t(accumulator) >> 24) & 0xFFFFFF);
-}
-
-int64_t sign_extend_48(uint64_t v) {
-    const uint64_t bit47 = uint64_t(1) << 47;
-    return int64_t((v & 0xFFFFFFFFFFFF) ^ bit47) - int64_t(bit47);
-}
-
-int64_t with_mac_low(int64_t accumulator, uint32_t v) {
-    return sign_extend_48((uint64_t(accumulator) & ~uint64_t(0xFFFFFF)) | (v & 0xFFFFFF));
-}
-
-int64_t with_mac_high(int64_t accumulator, uint32_t v) {
-    return sign_extend_48((uint64_t(accumulator) & 0xFFFFFF) | (uint64_t(v & 0xFFFFFF) << 24));
-}
 
 // Byte `shift / 8` of a latch, as the host reads it.
 uint8_t byte_of(uint64_t latch, unsigned shift) { return uint8_t(latch >> shift); }
@@ -66,11 +41,56 @@ es5510_decoded es5510_decode(uint64_t word) {
     d.memory_space = mem.space;
     d.memory_io = uint8_t(mem.space == es5510_space_io);
     d.update_ccr = uint8_t(!d.conditional || d.operation == es5510_cmp);
+    es5510_prepare(d);
     return d;
 }
 
+void es5510_prepare(es5510_decoded& d) {
+    // Registers 192-233 and 255 read 0 as 192 does. Slot 255 takes the results that go
+    // to no register or to one that ignores writes, and those to specials 234-251,
+    // which the step then writes on a path of its own (a rare bit).
+    auto read_slot = [](uint8_t n) {
+        return (n >= es5510_device::register_count && n <= 233) || n == 255 ? es5510_zero_slot : n;
+    };
+    auto write_slot = [](uint8_t n, uint8_t destination) {
+        return (destination & es5510_to_register) && n < es5510_device::register_count ? n : es5510_no_register_slot;
+    };
+    auto serial = [](uint8_t n, uint8_t destination) { return (destination & es5510_to_register) && n >= 234 && n <= 241; };
+    auto special = [](uint8_t n, uint8_t destination) { return (destination & es5510_to_register) && n >= 242 && n <= 251; };
+    auto reads_mac = [](uint8_t slot) { return slot == 242 || slot == 243; };
+    // A loaded stage's operation beyond 15 yields what END yields.
+    const uint8_t operation = d.operation < 16 ? d.operation : uint8_t(es5510_end);
+    const uint8_t operands = es5510_alu_ops[operation].operands;
+    d.c_slot = d.mac_source == es5510_from_dil ? es5510_dil_slot : read_slot(d.c);
+    d.d_slot = read_slot(d.d);
+    const uint8_t first = d.alu_source == es5510_from_dil ? es5510_dil_slot : read_slot(operands == 2 ? d.a : d.b);
+    d.a_slot = operands == 2 ? first : read_slot(d.a);  // a one-operand operation keeps A's value
+    d.b_slot = operands == 2 ? read_slot(d.b) : first;
+    d.mac_slot = write_slot(d.c, d.mac_destination);
+    d.alu_slot = write_slot(d.a, d.alu_destination);
+    d.alu_case = uint8_t(operation * 2 + (d.update_ccr != 0));
+    const bool mac_view = reads_mac(d.c_slot) || reads_mac(d.d_slot) || (operands >= 1 && reads_mac(d.b_slot)) ||
+                          (operands == 2 && reads_mac(d.a_slot));
+    d.rare = uint8_t((serial(d.c, d.mac_destination) ? es5510_rare_mac_serial : 0) |
+                     (serial(d.a, d.alu_destination) ? es5510_rare_alu_serial : 0) |
+                     (special(d.c, d.mac_destination) ? es5510_rare_mac_special : 0) |
+                     (special(d.a, d.alu_destination) ? es5510_rare_alu_special : 0) |
+                     (mac_view ? es5510_rare_reads_mac : 0) | (operands == 0 ? es5510_rare_end : 0));
+    // The delay line and the tables add their base to the address register, I/O adds 0.
+    d.base_slot = d.memory_space == es5510_space_delay     ? 248
+                  : d.memory_space == es5510_space_table_a ? 246
+                  : d.memory_space == es5510_space_table_b ? 247
+                                                           : es5510_zero_slot;
+    d.memory_access = es5510_memory_access(d.memory_kind, d.memory_io);
+}
+
 void es5510_device::decode_all() {
-    for (size_t i = 0; i < instruction_count; i++) program[i] = es5510_decode(instructions[i]);
+    for (uint32_t i = 0; i < instruction_count; i++) decode(i);
+}
+
+void es5510_device::decode(uint32_t index) {
+    program[index] = es5510_decode(instructions[index]);
+    program[index].index = uint8_t(index);
 }
 
 void es5510_device::init() {
@@ -96,10 +116,10 @@ void es5510_device::reset() {
 }
 
 int32_t es5510_device::read_special(uint32_t number) const {
-    if (number >= 234 && number <= 241) return int32_t(serial_registers[number - 234]) * 256;
+    if (number >= 234 && number <= 241) return es5510_serial_word(serial_registers[number - 234]);
     switch (number) {
-    case 242: return mac_low(mac_accumulator, mac_overflow);
-    case 243: return mac_high(mac_accumulator, mac_overflow);
+    case 242: return es5510_mac_low(mac_accumulator, mac_overflow);
+    case 243: return es5510_mac_high(mac_accumulator, mac_overflow);
     case 244: return dil;
     case 245: return ring_length;
     case 246: return table_a_base;
@@ -117,22 +137,21 @@ int32_t es5510_device::read_special(uint32_t number) const {
 
 void es5510_device::write_special(uint32_t number, uint32_t value) {
     if (number >= 234 && number <= 241) {
-        serial_registers[number - 234] = int16_t(uint16_t(value >> 8));
+        serial_registers[number - 234] = es5510_serial_of(value);
         return;
     }
     switch (number) {
-    case 242: mac_accumulator = with_mac_low(mac_accumulator, value); break;
+    case 242: mac_accumulator = es5510_with_mac_low(mac_accumulator, value); break;
     case 243:
-        mac_accumulator = with_mac_high(mac_accumulator, value);
+        mac_accumulator = es5510_with_mac_high(mac_accumulator, value);
         mac_overflow = 0;
         break;
     case 244: {
-        // The memory size counts the one bits from bit 0: a value below 2^24 has at most 24.
-        const unsigned n = unsigned(std::countr_one(value));
-        memory_shift = uint8_t(n);
-        memory_low_mask = (1u << n) - 1;
-        memory_high_mask = 0xFFFFFF & ~memory_low_mask;
-        memory_step = int32_t(1u << n);
+        const es5510_memory_size size = es5510_memory_size_of(value);
+        memory_shift = uint8_t(size.shift);
+        memory_low_mask = size.low_mask;
+        memory_high_mask = size.high_mask;
+        memory_step = size.step;
         break;
     }
     case 245: ring_length = int32_t(value); break;
@@ -215,13 +234,13 @@ void es5510_device::host_write(uint32_t reg, uint8_t data) {
     case 192:
         if (data < instruction_count) {
             instructions[data] = host_instruction_latch & instruction_mask;
-            program[data] = es5510_decode(instructions[data]);
+            decode(data);
         }
         break;
     case 224:
         if (data < instruction_count) {
             instructions[data] = host_instruction_latch & instruction_mask;
-            program[data] = es5510_decode(instructions[data]);
+            decode(data);
         }
         write_register(data, int32_t(host_register_latch));
         break;

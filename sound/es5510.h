@@ -10,16 +10,29 @@
 // the serial outputs.
 //
 // The instruction words are decoded into `program` whenever they change (host
-// instruction writes, reset, state load), so a pass runs from the decoded form.
+// instruction writes, reset, state load), so a pass runs from the decoded form: each
+// record holds the register-file slots its step reads and writes, so a step neither
+// decodes fields nor tells general registers from specials on its common paths.
 #pragma once
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
 #include "mv/state_stream.h"
+#include "sound/es5510_tables.h"
 
-// One instruction word, decoded. A zero record (the pipeline after construction) does
-// nothing: destination 0 neither writes a register nor pushes.
+// A pass keeps the 256 registers in one file of words as the program reads them:
+// 0-191 the general registers, 192-254 the specials, with DIL in slot 244 (where
+// special 244 reads it). Registers 192-233 and 255 all read 0 from slot 192, so slot
+// 255 is free to take the results that go to no register.
+inline constexpr uint8_t es5510_dil_slot = 244;
+inline constexpr uint8_t es5510_zero_slot = 192;
+inline constexpr uint8_t es5510_no_register_slot = 255;
+
+// One instruction word, decoded. The first group of fields is what the pipeline
+// stages keep (and the state block saves); the second is what a pass step reads,
+// derived from the first by es5510_prepare. A zero record does nothing: destination
+// 0 neither writes a register nor pushes.
 struct es5510_decoded {
     uint8_t a = 0, b = 0, c = 0, d = 0;
     uint8_t operation = 0;
@@ -28,7 +41,32 @@ struct es5510_decoded {
     uint8_t conditional = 0, accumulate = 0;
     uint8_t memory_kind = 0, memory_io = 0, memory_space = 0;
     uint8_t update_ccr = 0;  // unconditional, or a CMP
+
+    // ---- derived: what a pass step reads -----------------------------------------
+    uint8_t c_slot = 0, d_slot = 0;  // register-file slots of the multiply's operands (C may be DIL)
+    uint8_t a_slot = 0, b_slot = 0;  // ... of the ALU's operands (A, or the single operand, may be DIL)
+    uint8_t mac_slot = es5510_no_register_slot, alu_slot = es5510_no_register_slot;  // ... of the results
+    uint8_t alu_case = 0;            // operation x 2 + update-CCR: the ALU stage's case
+    uint8_t rare = 0;                // es5510_rare bits
+    uint8_t index = 0;               // the instruction's own index: the register its address starts from
+    uint8_t base_slot = 0;           // the slot of the base its memory space adds (I/O: a zero)
+    uint32_t memory_access = 0;      // es5510_memory_access of the memory kind and I/O flag
 };
+static_assert(sizeof(es5510_decoded) == 32, "a power of two, so indexing the program is a shift");
+
+// Work of an instruction that few have, each tested once per step.
+enum : uint8_t {
+    es5510_rare_mac_serial = 1,    // the MAC result goes to serial register 234-241
+    es5510_rare_alu_serial = 2,    // the ALU result goes to serial register 234-241
+    es5510_rare_mac_special = 4,   // the MAC result goes to special 242-251
+    es5510_rare_alu_special = 8,   // the ALU result goes to special 242-251
+    es5510_rare_reads_mac = 16,    // an operand reads special 242 or 243
+    es5510_rare_end = 32,          // END
+};
+
+es5510_decoded es5510_decode(uint64_t word);
+// Fills the derived fields from the first group.
+void es5510_prepare(es5510_decoded& d);
 
 // One instruction's delay-memory access; saved as a 12-byte record (kind as 32 bits).
 struct es5510_memory_stage {
@@ -38,7 +76,25 @@ struct es5510_memory_stage {
     uint16_t unused = 0;  // no padding: the stage moves as one 8-byte word
 };
 
-es5510_decoded es5510_decode(uint64_t word);
+// A memory stage's access as a pass carries it: the kind (bits 0-7) and I/O flag
+// (bits 8-15), with what they make the access's completions do (bits 16-19).
+inline constexpr uint32_t es5510_completes_read = 1u << 16;  // read completion sets DIL,
+inline constexpr uint32_t es5510_loads = 1u << 17;           // from the delay memory (else 0: I/O)
+inline constexpr uint32_t es5510_pops = 1u << 18;            // write completion pops the DOL queue,
+inline constexpr uint32_t es5510_stores = 1u << 19;          // storing DOL[0] in the delay memory first
+
+inline uint32_t es5510_memory_access(uint8_t kind, uint8_t io) {
+    const bool reads = kind != es5510_access_write, writes = kind == es5510_access_write;
+    return uint32_t(kind) | uint32_t(io) << 8 | (reads ? es5510_completes_read : 0u) |
+           (reads && !io ? es5510_loads : 0u) | (kind != es5510_access_read ? es5510_pops : 0u) |
+           (writes && !io ? es5510_stores : 0u);
+}
+
+inline es5510_memory_stage es5510_stage_of(uint32_t address, uint32_t access) {
+    return {address, uint8_t(access >> 8), uint8_t(access), 0};
+}
+
+struct es5510_pass_memory;
 
 class es5510_device {
 public:
@@ -145,9 +201,17 @@ public:
 
 private:
     void step();
-    // Steps 2-11 at instruction `index`; returns the next instruction.
-    uint32_t instruction_step(uint32_t index);
+    // Runs up to `limit` instructions of a pass under way from the program counter,
+    // until an END ends the pass; the first one with stop-at-END clear when
+    // `first_free_running` (its END starts the program over). The pass ends at the
+    // limit too when `end_at_limit`.
+    void run_instructions(uint32_t limit, bool first_free_running, bool end_at_limit);
     void decode_all();
+    void decode(uint32_t index);
+    template <bool ShiftOne>
+    void run_loop(uint32_t limit, bool first_free_running, bool end_at_limit);
+    void begin_pass(es5510_pass_memory& m) const;
+    void finish_pass(const es5510_pass_memory& m, uint32_t steps);
     void write_alu_stage(mv::state_writer& w) const;
     void read_alu_stage(mv::state_reader& r);
     void write_mac_stage(mv::state_writer& w) const;

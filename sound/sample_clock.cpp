@@ -1,13 +1,37 @@
 #include "sound/sample_clock.h"
 
+namespace {
+
+// ceil(attoseconds / period) for attoseconds in 0 .. 10^18 - 1 and a positive period.
+uint64_t samples_before(int64_t attoseconds, int64_t period) {
+    return uint64_t((attoseconds + period - 1) / period);
+}
+
+}  // namespace
+
 void sample_clock::set_rate(uint32_t r) {
     rate = r;
     period = r ? (mv::attoseconds_per_second + int64_t(r) - 1) / int64_t(r) : mv::attoseconds_per_second;
 }
 
+void sample_clock::change_rate(uint32_t r) {
+    const mv::emu_time_t at = position();
+    set_rate(r);
+    if (at.is_never() || at.seconds < 0 || at.attoseconds < 0) return;
+    uint64_t i = samples_before(at.attoseconds, period);
+    int32_t s = at.seconds;
+    // The first sample at or after the time may be the first of the next second.
+    if (rate && i >= rate) {
+        i -= rate;
+        s += 1;
+    }
+    second = s;
+    index = uint32_t(i);
+}
+
 uint64_t sample_clock::advance(const mv::emu_time_t& t) {
     if (period <= 0 || t.attoseconds < 0) return 0;
-    const uint64_t d = uint64_t((t.attoseconds + period - 1) / period);
+    const uint64_t d = samples_before(t.attoseconds, period);
     const bool behind = second < t.seconds || (second == t.seconds && index < d);
     if (!behind) return 0;
     const int64_t old_pos = int64_t(second) * rate + index;

@@ -81,7 +81,8 @@ public:
     static constexpr uint32_t state_count = 1535;
     static constexpr size_t state_block_size = 196;
 
-    using handler = void (m68000_device::*)();
+    // A state's full or partial handler: one instantiation of its body (see run_state).
+    using handler = void (*)(m68000_device&);
 
     struct decode_entry {
         uint16_t value;
@@ -175,7 +176,21 @@ public:
     int32_t request_at_slice_end(int request);
     int32_t serve_slice_end_request();
     void update_pending_interrupt();
-    void derive_opcode_constant();
+    // The constant the next state takes from its opcode (ird), by the opcode's line:
+    // 0x80 for line 4; the quick value (0 meaning 8) for lines 5 and E; the
+    // sign-extended displacement or data for lines 6 and 7; 15 for lines 8 and C.
+    __attribute__((always_inline)) void derive_opcode_constant() {
+        switch (ird >> 12) {
+        case 0x4: opcode_constant = 0x80; break;
+        case 0x5:
+        case 0xE: opcode_constant = uint16_t(((ird >> 9) & 7) ? (ird >> 9) & 7 : 8); break;
+        case 0x6:
+        case 0x7: opcode_constant = uint16_t(int16_t(int8_t(uint8_t(ird)))); break;
+        case 0x8:
+        case 0xC: opcode_constant = 15; break;
+        default: opcode_constant = 0; break;
+        }
+    }
     void acknowledge_interrupt();
     uint32_t take_interrupt_vector();
 
@@ -206,7 +221,7 @@ public:
         alu_flags = uint16_t((sr & flag_x) | ((w & 0xFF) == 0 ? flag_z : 0) | (w & 0x80 ? flag_n : 0));
     }
     // Ending steps 5-7: opcode constant, the choice of the next state, the trace check.
-    void end_instruction() {
+    __attribute__((always_inline)) void end_instruction() {
         derive_opcode_constant();
         state = next_state ? uint16_t(next_state) : decode_table[ird];
         if (sr & 0x8000) next_state = 5;
@@ -233,11 +248,11 @@ public:
     void alu_shift_pair_in0(uint16_t input);
     void alu_shift_pair_in1(uint16_t input);
 
-    // Every handler is a state body instantiated into this member: `Resume` false is
-    // the full handler, true the partial handler (Body::run<Resume>(device)).
+    // Every handler is a state body instantiated here: `Resume` false is the full
+    // handler, true the partial handler (Body::run<Resume>(device)).
     template <class Body, bool Resume>
-    void run_state() {
-        Body::template run<Resume>(*this);
+    static void run_state(m68000_device& c) {
+        Body::template run<Resume>(c);
     }
 
     // The handler tables, built once per process from the instruction families.

@@ -81,23 +81,6 @@ void m68000_device::update_pending_interrupt() {
     else pending_interrupt = 0;
 }
 
-void m68000_device::derive_opcode_constant() {
-    switch (ird >> 12) {
-    case 0x4: opcode_constant = 0x80; break;
-    case 0x5:
-    case 0xE: {
-        const uint16_t q = (ird >> 9) & 7;
-        opcode_constant = q ? q : 8;
-        break;
-    }
-    case 0x6:
-    case 0x7: opcode_constant = uint16_t(int16_t(int8_t(uint8_t(ird)))); break;
-    case 0x8:
-    case 0xC: opcode_constant = 15; break;
-    default: opcode_constant = 0; break;
-    }
-}
-
 void m68000_device::set_input_line(int line, int value) {
     uint32_t bit;
     if (line == 10) {

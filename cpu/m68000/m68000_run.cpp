@@ -15,14 +15,14 @@ int32_t m68000_device::run() {
     for (;;) {
         if (cycles > 0) {
             // A state split in the previous slice resumes behind its last access.
-            if (substate != 0) (this->*partial_handlers[state])();
+            if (substate != 0) partial_handlers[state](*this);
             while (cycles > 0) {
                 if (state > state_trace) {
                     insn_start = pc - 2;
                     opcode = ird;
                     if (m68000_instruction_hook) m68000_instruction_hook(*this);
                 }
-                (this->*full_handlers[state])();
+                full_handlers[state](*this);
             }
         }
         if (slice_end_request == 0) break;

@@ -35,6 +35,12 @@ uint32_t audio_queue_limit(uint32_t bytes_per_second, int latency_ms) {
     return (bytes_per_second / 1000) * uint32_t(latency_ms + 20) * 2;
 }
 
+uint32_t audio_queue_target(uint32_t bytes_per_second, uint32_t device_frame_bytes, int latency_ms) {
+    if (bytes_per_second < 1000 || device_frame_bytes == 0 || latency_ms <= 0) return 0;
+    const uint32_t bytes = (bytes_per_second / 1000) * uint32_t(latency_ms);
+    return bytes - bytes % device_frame_bytes;
+}
+
 namespace {
 
 // A record zeroed by its owner has no api yet: that means the real SDL calls.
@@ -82,6 +88,8 @@ bool audio_open(audio_output& a, const fe_settings& s, double game_rate, const f
         }
     }
     a.obtained = got;
+    a.rate_trim = 0;  // a new device: its clock is not known yet
+    a.frame_carry = 0;
     // The game rate comes from the descriptor; keep it a sane positive integer.
     int rate = (std::isfinite(game_rate) && game_rate >= 1.0 && game_rate < 1e6) ? int(game_rate + 0.5) : 0;
     a.stream = rate ? api_of(a).new_stream(AUDIO_S16LSB, 2, rate, got.format, got.channels, got.freq) : nullptr;
@@ -126,6 +134,71 @@ void audio_queue_frame(audio_output& a, const int16_t* samples, int frames, cons
         }
         api_of(a).queue_audio(a.device, chunk, Uint32(got));
     }
+}
+
+namespace {
+
+// How strongly the queue's distance from its target changes the rate: at once, and
+// accumulated per game frame into the trim (which settles where the clocks agree).
+constexpr double pacing_gain = 0.005;
+constexpr double trim_gain = 0.0005;
+
+double clamp_rate(double d) {
+    return d > audio_max_rate_change ? audio_max_rate_change : d < -audio_max_rate_change ? -audio_max_rate_change : d;
+}
+
+// in (frames pairs) linearly resampled to out (count pairs); the same samples when
+// the counts are equal.
+void resample_pairs(const int16_t* in, int frames, int16_t* out, int count) {
+    for (int j = 0; j < count; j++) {
+        const double x = double(j) * double(frames) / double(count);
+        int i = int(x);
+        if (i > frames - 1) i = frames - 1;
+        const int k = i + 1 < frames ? i + 1 : i;
+        const double f = x - double(i);
+        for (int c = 0; c < 2; c++) {
+            const double v = double(in[2 * i + c]) * (1.0 - f) + double(in[2 * k + c]) * f;
+            out[2 * j + c] = int16_t(std::lround(v));
+        }
+    }
+}
+
+}  // namespace
+
+void audio_queue_game_frame(audio_output& a, const int16_t* samples, int frames, const fe_settings& s,
+                            uint64_t frame_count) {
+    if (!a.device || !a.stream || !samples || frames <= 0) return;
+    if (frames > audio_max_frames) frames = audio_max_frames;
+    const uint32_t frame_bytes = uint32_t(a.obtained.channels) * uint32_t((a.obtained.format & 0xFF) >> 3);
+    const uint32_t bytes_per_second = frame_bytes * uint32_t(a.obtained.freq > 0 ? a.obtained.freq : 0);
+    const uint32_t target = audio_queue_target(bytes_per_second, frame_bytes, s.latency_ms);
+    if (!target) {
+        audio_queue_frame(a, samples, frames, s, frame_count);
+        return;
+    }
+    uint32_t queued = api_of(a).queued_size(a.device);
+    if (queued == 0) {
+        if (frame_count > 120) a.underruns++;
+        // The format is signed 16-bit (the open allows no other), so zeros are silence.
+        static const unsigned char silence[audio_chunk_bytes] = {};
+        for (uint32_t left = target; left > 0;) {
+            const uint32_t n = left < sizeof silence ? left : uint32_t(sizeof silence);
+            if (api_of(a).queue_audio(a.device, silence, n) != 0) break;
+            left -= n;
+        }
+        queued = api_of(a).queued_size(a.device);
+    }
+    double error = (double(queued) - double(target)) / double(target);
+    if (error > 1.0) error = 1.0;
+    a.rate_trim = clamp_rate(a.rate_trim - trim_gain * error);
+    const double change = clamp_rate(a.rate_trim - pacing_gain * error);
+    const double wanted = double(frames) * (1.0 + change) + a.frame_carry;
+    int count = int(wanted);
+    a.frame_carry = wanted - double(count);
+    if (count < 1) count = 1;
+    if (count > audio_max_frames) count = audio_max_frames;
+    resample_pairs(samples, frames, a.paced, count);
+    audio_queue_frame(a, a.paced, count, s, frame_count);
 }
 
 void audio_flush(audio_output& a) {

@@ -43,6 +43,12 @@ struct audio_output {
     int32_t underruns = 0;          // chunks that found the queue empty (after frame 120)
     int32_t drops = 0;              // chunks discarded because the queue was over its limit
     int16_t scaled[2 * audio_max_frames] = {};
+    // Pacing of the game's frames against the device's clock (audio_queue_game_frame):
+    // the slow part of the rate change, the fraction of a stereo frame carried into
+    // the next game frame, and the frame as it goes to audio_queue_frame.
+    double rate_trim = 0;
+    double frame_carry = 0;
+    int16_t paced[2 * audio_max_frames] = {};
 };
 
 // Device buffer size in samples for a latency target in ms: 256 up to 23 ms,
@@ -65,6 +71,22 @@ bool audio_open(audio_output& a, const fe_settings& s, double game_rate, const f
 // empty queue counts as an underrun only after the first 120.
 void audio_queue_frame(audio_output& a, const int16_t* samples, int frames, const fe_settings& s,
                        uint64_t frame_count);
+
+// Queues one game frame as the game loop runs it, keeping the device queue at the
+// latency target. The game is paced by the host's clock and the device plays by its
+// own, so the two drift apart; the frame is therefore stretched or squeezed
+// (linearly, by at most audio_max_rate_change) in proportion to how far the queue is
+// from the target, and by a slowly learnt trim that cancels the clocks' steady
+// difference. When the queue is empty (the start of playback, after a flush or an
+// underrun) the target's worth of silence goes first, so that playback runs with the
+// headroom the latency setting asks for instead of at the edge of running dry. An
+// empty queue counts as an underrun as in audio_queue_frame.
+constexpr double audio_max_rate_change = 0.02;
+void audio_queue_game_frame(audio_output& a, const int16_t* samples, int frames, const fe_settings& s,
+                            uint64_t frame_count);
+// The device queue's target in bytes for a device byte rate: latency_ms of sound,
+// whole device frames; 0 below 1,000 bytes/s (no target).
+uint32_t audio_queue_target(uint32_t bytes_per_second, uint32_t device_frame_bytes, int latency_ms);
 
 // Drops queued and buffered sound (game start and end, state loads, rewind).
 void audio_flush(audio_output& a);

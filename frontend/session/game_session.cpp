@@ -64,7 +64,7 @@ void run_game_frame(frontend_app& app) {
     int max_frames = int(app.audio_buffer.size() / 2);
     if (frames < 0) frames = 0;
     if (frames > max_frames) frames = max_frames;
-    audio_queue_frame(app.audio, app.audio_buffer.data(), frames, app.settings, app.frame_count);
+    audio_queue_game_frame(app.audio, app.audio_buffer.data(), frames, app.settings, app.frame_count);
     if (rewind_exists(&app.rewind) && app.frame_count % rewind_interval == 0) rewind_push(&app.rewind, &g);
     if (app.frame_count % 120 == 0) nvram_save(app);
 }
@@ -93,6 +93,8 @@ void game_start(frontend_app& app) {
     rewind_free(&app.rewind);
     if (app.settings.rewind && !rewind_create(&app.rewind, app.settings.rewind_mb))
         log_printf("rewind is off: out of memory");
+    else if (rewind_exists(&app.rewind))
+        rewind_prime(&app.rewind, &g);
     app.pacing_accumulator = 0;
 }
 

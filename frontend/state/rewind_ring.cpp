@@ -126,6 +126,24 @@ bool rewind_push(rewind_ring* r, const game_descriptor* game) {
     return true;
 }
 
+bool rewind_prime(rewind_ring* r, const game_descriptor* game) {
+    if (!rewind_push(r, game)) return false;
+    for (int pass = 0; pass < 2; pass++) {
+        size_t size = 0;
+        uint8_t* blob = game->save_state(&size);
+        if (!blob) break;
+        std::free(rewind_pack_difference(r->codec, blob, size, r->newest_blob, r->newest_size));
+        // The same state as the snapshot kept: this blob may stand for it.
+        if (size == r->newest_size && std::memcmp(blob, r->newest_blob, size) == 0) {
+            std::free(r->newest_blob);
+            r->newest_blob = blob;
+        } else {
+            std::free(blob);
+        }
+    }
+    return true;
+}
+
 bool rewind_step_back(rewind_ring* r, const game_descriptor* game) {
     if (!rewind_exists(r) || r->count <= 1) return false;
     const int32_t pos = newest_position(r);

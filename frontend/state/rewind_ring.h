@@ -52,6 +52,12 @@ bool rewind_exists(const rewind_ring* r);
 // the oldest ones while the ring is full or over its budget (never the
 // newest). False when no snapshot could be made; the ring is then unchanged.
 bool rewind_push(rewind_ring* r, const game_descriptor* game);
+// Takes the game's present state as the ring's first snapshot (the whole one, the
+// dearest to pack) and runs the snapshot path twice more on the same state without
+// keeping those, so the fresh memory the first snapshots of a game touch (the
+// machine's blob copies, the codec's buffers) is touched now, when no frame waits,
+// and not in the game's first frames. False when no snapshot could be made.
+bool rewind_prime(rewind_ring* r, const game_descriptor* game);
 // Keeps an already compressed whole entry (malloc'ed, ownership passes to the ring).
 void rewind_push_entry(rewind_ring* r, uint8_t* entry, uint32_t packed_size);
 // Restores the newest snapshot when more than one is held, removing it even

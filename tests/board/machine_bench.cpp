@@ -1,4 +1,5 @@
-// Emulated frames per host second with a main CPU that never idles.
+// Emulated frames per host second with a main CPU that never idles, alone and with
+// the sound board busy as well; saving and loading the machine state.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -7,6 +8,7 @@
 #include <unistd.h>
 
 #include "board/w5_machine.h"
+#include "tests/board/sound_set.h"
 #include "tools/romset_builder/romset_builder.h"
 
 namespace {
@@ -41,6 +43,45 @@ void BM_BusyFrames(benchmark::State& state) {
         double(m->maincpu.interpreted_count) / double(m->frame_count ? m->frame_count : 1);
 }
 BENCHMARK(BM_BusyFrames)->Unit(benchmark::kMillisecond);
+
+// The sound board's end-to-end set: the main CPU never idles, the sound CPU polls the
+// shared RAM and the ES5505 without pause and takes the DUART's timer interrupts, the
+// ES5505 plays a voice of its 32 and the ES5510 runs its program once per output
+// sample. The counter real_time_factor is frames per second over the board's 58.97.
+std::unique_ptr<w5_machine> sound_machine() {
+    std::error_code ec;
+    std::filesystem::create_directories(BOARD_ROMSET_DIR, ec);
+    const std::string zip = std::string(BOARD_ROMSET_DIR) + "/sound_bench" + std::to_string(::getpid()) + ".zip";
+    std::string err;
+    auto m = std::make_unique<w5_machine>();
+    const bool ok = sound_set::build(SOUND_SET_PROG_DIR, zip, err) && m->load_roms(zip.c_str(), err);
+    std::filesystem::remove(zip, ec);
+    if (!ok) return nullptr;
+    m->start();
+    return m;
+}
+
+void BM_SoundBusyFrames(benchmark::State& state) {
+    auto m = sound_machine();
+    if (!m) {
+        state.SkipWithError("cannot build the sound set");
+        return;
+    }
+    // Past the setup: the note plays and the processor runs.
+    for (int i = 0; i < 4; i++) m->run_frame();
+    if (m->dsp_halt || m->samples.empty()) {
+        state.SkipWithError("the sound program did not start");
+        return;
+    }
+    const uint64_t first = m->frame_count;
+    for (auto _ : state) m->run_frame();
+    state.counters["frames_per_second"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["real_time_factor"] =
+        benchmark::Counter(double(state.iterations()) / sound_set::frame_rate, benchmark::Counter::kIsRate);
+    state.counters["samples_per_frame"] = double(m->samples.size() / 2);
+    state.counters["frames"] = double(m->frame_count - first);
+}
+BENCHMARK(BM_SoundBusyFrames)->Unit(benchmark::kMillisecond);
 
 void BM_SaveState(benchmark::State& state) {
     auto m = busy_machine();

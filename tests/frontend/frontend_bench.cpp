@@ -1,8 +1,10 @@
 // The cost of a rewind snapshot as a fraction of a game frame measured in the
-// same run, and the time from loading a full-size ROM set to its first frame.
+// same run, also with the sound board's real state, and the time from loading a
+// full-size ROM set to its first frame.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -10,10 +12,14 @@
 #include <filesystem>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "board/w5_machine.h"
 #include "frontend/state/rewind_ring.h"
+#include "frontend/vashmere/game_adapter.h"
 #include "frontend/vashmere/vashmere_game.h"
+#include "tests/board/sound_set.h"
 #include "tools/romset_builder/romset_builder.h"
 
 namespace {
@@ -187,6 +193,72 @@ void BM_snapshot_with_sound_memory_over_run_frame(benchmark::State& state) {
     g_sound_state.shrink_to_fit();
 }
 BENCHMARK(BM_snapshot_with_sound_memory_over_run_frame)->Unit(benchmark::kMillisecond);
+
+// The sound board's end-to-end set (tests/board/sound_set.h) as the frontend runs
+// a game: started (reset, a new rewind ring primed), then frames with a snapshot
+// every fourth one, first long enough for the delay line to have gone once round
+// the ES5510's whole delay memory (so the two megabytes hold sound everywhere and
+// each snapshot period rewrites about 4 KB of them, as a reverb does), then the
+// measured frames; both CPUs busy, the voice playing. The counters: the snapshot's
+// mean and worst time, the mean over a frame's budget at real time (1 / 58.97 s),
+// the same spread over the four frames of a period, the worst frame that takes a
+// snapshot (its run_frame and the snapshot) against that budget from the game's
+// start on, the priming at the start, and the packed size.
+void BM_snapshot_with_the_sound_board(benchmark::State& state) {
+    std::error_code ec;
+    std::filesystem::create_directories(FE_BENCH_SET_DIR, ec);
+    const std::string zip = std::string(FE_BENCH_SET_DIR) + "/sound-" + std::to_string(::getpid()) + ".zip";
+    std::string err;
+    char load_err[512] = "";
+    const bool built = sound_set::build(SOUND_SET_PROG_DIR, zip, err);
+    const bool loaded = built && vashmere_game.load_rom(zip.c_str(), load_err, sizeof load_err);
+    std::filesystem::remove(zip, ec);
+    if (!loaded) {
+        state.SkipWithError(built ? load_err : err.c_str());
+        return;
+    }
+    const double budget_s = 1.0 / sound_set::frame_rate;
+    vashmere_game.reset();
+    rewind_ring r{};
+    rewind_create(&r, 64);
+    const auto t_prime = bench_clock::now();
+    rewind_prime(&r, &vashmere_game);
+    const double prime_s = seconds_since(t_prime);
+    double snap_s = 0, snap_max = 0, frame_s = 0, worst_frame = 0;
+    // One snapshot period: three frames, the fourth and its snapshot.
+    auto period = [&]() {
+        const double before = run_frame_seconds(rewind_interval - 1);
+        const double last = run_frame_seconds(1);
+        const auto t0 = bench_clock::now();
+        rewind_push(&r, &vashmere_game);
+        const double snap = seconds_since(t0);
+        worst_frame = std::max(worst_frame, last + snap);
+        return std::pair<double, double>(before * (rewind_interval - 1) + last, snap);
+    };
+    const int fill_periods = int(es5510_device::delay_words / 500 / rewind_interval) + 2;
+    for (int i = 0; i < fill_periods; i++) period();
+    size_t busy = 0;
+    for (int16_t w : adapter_machine()->es5510.delay_memory) busy += w != 0;
+    for (auto _ : state) {
+        const auto [frames, snap] = period();
+        frame_s += frames;
+        snap_s += snap;
+        snap_max = std::max(snap_max, snap);
+    }
+    const double n = double(state.iterations());
+    state.counters["snapshot_us"] = 1e6 * snap_s / n;
+    state.counters["snapshot_max_us"] = 1e6 * snap_max;
+    state.counters["snapshot_over_budget"] = snap_s / n / budget_s;
+    state.counters["per_frame_over_budget"] = snap_s / n / rewind_interval / budget_s;
+    state.counters["worst_snapshot_frame_over_budget"] = worst_frame / budget_s;
+    state.counters["prime_ms"] = 1e3 * prime_s;
+    state.counters["run_frame_us"] = 1e6 * frame_s / (n * rewind_interval);
+    state.counters["packed_bytes"] = r.count > 1 ? double(r.bytes_used) / r.count : 0;
+    state.counters["delay_words_busy"] = double(busy);
+    rewind_free(&r);
+    vashmere_game.unload();
+}
+BENCHMARK(BM_snapshot_with_the_sound_board)->Unit(benchmark::kMillisecond);
 
 // Loading a full-size set (archive, check, regions, graphics decoding,
 // start) up to the first frame's picture, as the program does at start.

@@ -1,53 +1,28 @@
-// The sound CPU on a flat memory in slices of 512 cycles (about the board's slice at
-// its output rate, so the resume path runs in nearly every slice): emulated cycles
-// per host second, against the 15,238,090 Hz of the real chip.
+// The sound CPU on instruction streams that mix the families: emulated cycles per
+// host second in slices of 512 cycles (the required figure is 30 times the chip).
 #include <benchmark/benchmark.h>
 
-#include <cstring>
-#include <vector>
-
-#include "cpu/m68000/m68000.h"
+#include "bench_flat.h"
 
 namespace {
 
-struct flat_memory {
-    std::vector<uint16_t> words = std::vector<uint16_t>(1 << 15);  // 64 KB, mirrored
-    static uint16_t read(void* user, uint32_t address, uint16_t) {
-        return static_cast<flat_memory*>(user)->words[(address >> 1) & 0x7FFF];
-    }
-    static void write(void* user, uint32_t address, uint16_t data, uint16_t lanes) {
-        uint16_t& w = static_cast<flat_memory*>(user)->words[(address >> 1) & 0x7FFF];
-        w = uint16_t((data & lanes) | (w & ~lanes));
-    }
-};
-
-// Runs `program` (words from address 0x400, vectors set up for it) for the benchmark.
-void run_program(benchmark::State& st, const std::vector<uint16_t>& program) {
-    flat_memory mem;
-    mem.words[0] = 0x0000;
-    mem.words[1] = 0xF000;  // SSP
-    mem.words[2] = 0x0000;
-    mem.words[3] = 0x0400;  // PC
-    for (size_t i = 0; i < program.size(); i++) mem.words[0x200 + i] = program[i];
-    m68000_device cpu;
-    cpu.callbacks = {flat_memory::read, flat_memory::write, &mem};
-    cpu.start();
-    int64_t cycles = 0;
-    for (auto _ : st) {
-        for (int i = 0; i < 1000; i++) {
-            cpu.cycles = 512;
-            cpu.run();
-        }
-        cycles += 512000;
-    }
-    st.counters["emulated_MHz"] = benchmark::Counter(double(cycles) / 1e6, benchmark::Counter::kIsRate);
-    st.counters["x_real_time"] = benchmark::Counter(double(cycles) / 15238090.0, benchmark::Counter::kIsRate);
-}
+using namespace m68k_bench;
 
 void BM_NopStream(benchmark::State& st) {
-    std::vector<uint16_t> p(0x7000, 0x4E71);  // NOPs until the memory mirrors back
-    run_program(st, p);
+    run_program(st, std::vector<uint16_t>(0x7000, 0x4E71));  // NOPs until the memory mirrors back
 }
 BENCHMARK(BM_NopStream);
+
+// Moves, ALU operations, a compare and branch, memory operands and a shift in a DBF
+// loop over a table, restarted every 101 passes:
+//   start: LEA (0x2000).W,A0; LEA (0x3000).W,A1; MOVEQ #100,D0
+//   loop:  MOVE.L (A0)+,D1; ADD.L D1,D2; MOVE.W D2,(A1)+; CMPI.W #0x1234,D1; BNE.S skip
+//          ADDQ.W #1,D3
+//   skip:  AND.W (A0),D4; MOVE.B (4,A0),D5; SUB.L D5,D6; LSL.W #2,D6; DBF D0,loop; BRA.S start
+void BM_MixedProgram(benchmark::State& st) {
+    run_program(st, {0x41F8, 0x2000, 0x43F8, 0x3000, 0x7064, 0x2218, 0xD481, 0x32C2, 0x0C41, 0x1234,
+                     0x6602, 0x5243, 0xC850, 0x1A28, 0x0004, 0x9C85, 0xE54E, 0x51C8, 0xFFE6, 0x60D8});
+}
+BENCHMARK(BM_MixedProgram);
 
 }  // namespace

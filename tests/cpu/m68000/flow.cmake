@@ -1,6 +1,3 @@
 # Assembled programs of the flow-control family (tests/cpu/m68000/flow_programs_test.cpp).
 m68000_programs(flow programs/flow_calls.s programs/flow_frame.s programs/flow_movem.s programs/flow_chk.s
   programs/flow_stop.s)
-
-# Throughput of the family's instructions (built, not run by ctest).
-vm_benchmark(m68000_flow_bench SOURCES ${CMAKE_CURRENT_LIST_DIR}/flow_cpu_bench.cpp DEPS m68000)

@@ -2,6 +2,7 @@
 // Each known difference is a rule that recognises the affected runs, with its reason;
 // a mismatch that no rule explains fails the test.
 #pragma once
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,20 @@ struct known_difference_registrar {
 // frame writes put in descending order of address; `first_frame` receives the index
 // of the first frame write (the size when there is none).
 std::vector<bus_access> frames_descending(const case_run& run, size_t& first_frame);
+
+// Helpers of the rules.
+constexpr int reg_usp = 15, reg_ssp = 16, reg_sr = 17, reg_pc = 18;  // indexes of reference_case::final
+// The stem of the state the case's opcode decodes to, and tests on it.
+const char* stem_of(const reference_case& rc);
+bool stem_starts(const reference_case& rc, const char* prefix);
+bool stem_is(const reference_case& rc, std::initializer_list<const char*> stems);
+// The register slot of address register n (0-7) as the case starts (A7: its stack pointer).
+int address_register_slot(const reference_case& rc, uint32_t n);
+// Exchanges the address and data of two accesses of a case, keeping their times.
+void swap_accesses(reference_case& rc, size_t i, size_t j);
+// A rule's last step: the run against a copy of its case corrected where the rule
+// says the two differ; it agrees, or another rule (not `self`) explains the rest.
+bool explained_after(const reference_case& fixed, const case_run& run, const char* self);
 
 // The first rule that explains the mismatch, or null.
 const known_difference* explain(const reference_case& rc, const case_run& run);

@@ -19,10 +19,6 @@ uint16_t state_of(const reference_case& rc) {
     return b.cpu->decode_table[rc.opcode];
 }
 
-bool stem_starts(const reference_case& rc, const char* prefix) {
-    return std::strncmp(m68000_device::state_stem(state_of(rc)), prefix, std::strlen(prefix)) == 0;
-}
-
 // The run agrees, or one of the address-error rules (the group-0 frame order, the
 // double fault, the halt on an odd stack pointer) explains it.
 bool agrees_or_address_error_rule(const reference_case& rc, const case_run& run) {
@@ -103,35 +99,6 @@ bool trace_after_branch(const reference_case& rc, const case_run& run) {
     }
     const comparison c = compare_with_reference(t, run);
     return c.registers.empty() && c.memory.empty() && c.cycles.empty() && compare_bus(t, ours, n).empty();
-}
-
-// ---- odd stack pointer -----------------------------------------------------------------
-
-// An exception whose stack pointer is odd: the core takes the address error again at
-// every attempt (each one a faulting write below SSP - 2), until a reset; the
-// reference halts at the first fault. Up to there the runs must agree: every access
-// the reference made, the registers but the PC and the supervisor mode the exception
-// entered, and memory.
-bool odd_stack_halt(const reference_case& rc, const case_run& run) {
-    if (!run.outcome.runaway || !run.address_error || !(run.final[16] & 1)) return false;
-    size_t first_fault = run.log.size();
-    for (size_t i = 0; i < run.log.size(); i++)
-        if (run.log[i].faulting) {
-            first_fault = i;
-            break;
-        }
-    // After the first fault nothing reaches the reference's bus: only faulting frame
-    // writes, or a first fault that is the instruction's own.
-    for (size_t i = first_fault + 1; i < run.log.size(); i++)
-        if (!run.log[i].faulting || run.log[i].status != 0x29 || !run.log[i].write) return false;
-    std::vector<bus_access> ours = reference_view(run);
-    if (ours.size() < rc.bus.size()) return false;
-    ours.resize(rc.bus.size());
-    if (!compare_bus(rc, ours).empty()) return false;
-    for (int i = 0; i < 17; i++)
-        if (run.final[i] != rc.final[i]) return false;
-    if (run.final[17] != ((rc.final[17] & 0x5FFF) | 0x2000) && run.final[17] != rc.final[17]) return false;
-    return compare_with_reference(rc, run).memory.empty();
 }
 
 // ---- branches and jumps ----------------------------------------------------------------
@@ -335,10 +302,6 @@ bool chk_trap_odd_stack(const reference_case& rc, const case_run& run) {
 }
 
 const known_difference_registrar rules[] = {
-    known_difference_registrar{{"odd stack pointer halts the reference",
-                                "with an odd supervisor stack pointer the core takes the address error again at every "
-                                "attempt until a reset; the reference halts at the first fault",
-                                odd_stack_halt}},
     known_difference_registrar{{"trace right after a branch",
                                 "a branch's trace decision comes before its last fetch, so with T set the trace "
                                 "exception follows it at once; the reference stops before the trace",

@@ -8,7 +8,6 @@ namespace m68k_bench {
 
 namespace {
 
-constexpr uint32_t reg_sr = 17, reg_pc = 18, reg_ssp = 16, reg_usp = 15;
 
 // The opcode fields of a MOVE/MOVEA (line 1, 2 or 3).
 struct move_fields {
@@ -27,12 +26,6 @@ move_fields fields_of(uint16_t op) {
     f.dst_mode = (op >> 6) & 7;
     f.dst_reg = (op >> 9) & 7;
     return f;
-}
-
-const known_difference* rule_named(const char* name) {
-    for (const known_difference& k : known_differences())
-        if (std::strcmp(k.name, name) == 0) return &k;
-    return nullptr;
 }
 
 // ---- trace after a split ending ------------------------------------------------------------
@@ -80,72 +73,12 @@ bool trace_after_split_ending(const reference_case& rc, const case_run& run) {
            run.outcome.cycles == rc.cycles + 34;
 }
 
-// ---- a double fault on an odd supervisor stack pointer ------------------------------------------
-// The address error's frame writes at an odd supervisor stack pointer fault again:
-// the core takes the address error again and again (there is no halt on a double
-// fault), while the reference halts at once. Up to the first fault the runs agree:
-// the same accesses at the same times, the same memory and registers (the halted
-// reference's pc and the S and T bits its sequence may have set aside).
-bool odd_stack_double_fault(const reference_case& rc, const case_run& run) {
-    if (!run.address_error || !run.outcome.runaway || !(run.final[reg_ssp] & 1)) return false;
-    if (!fields_of(rc.opcode).is_move) return false;
-    // After the move's accesses only faulting frame writes.
-    const std::vector<bus_access> ours = reference_view(run);
-    if (ours.size() != rc.bus.size() || !compare_bus(rc, ours).empty()) return false;
-    bool in_frames = false;
-    for (const bus_access& a : run.log) {
-        if (a.status == 0x29) in_frames = true;
-        else if (in_frames) return false;
-        if (in_frames && !(a.write && a.faulting)) return false;
-    }
-    if (!in_frames) return false;
-    case_run halted = run;
-    halted.outcome = {};
-    halted.outcome.cycles = rc.cycles;
-    std::memcpy(halted.final, rc.final, sizeof halted.final);
-    if (!compare_with_reference(rc, halted).agrees()) return false;
-    for (uint32_t i = 0; i < 17; i++)
-        if (run.final[i] != rc.final[i]) return false;
-    return ((run.final[reg_sr] ^ rc.final[reg_sr]) & ~0xA000u) == 0;
-}
-
-// ---- a word (An)+ source read at an odd address ----------------------------------------------
-// The (An)+ step of a short word move is made in the step that issues the read, so
-// an odd An faults with the register already stepped by 2; the reference leaves it
-// unstepped. With that register set back the run is the address error that the
-// group-0 rule describes (or, on an odd supervisor stack pointer, the double fault
-// above).
-bool stepped_postinc_source(const reference_case& rc, const case_run& run) {
-    const move_fields f = fields_of(rc.opcode);
-    if (!f.is_move || f.size != 2 || f.src_mode != 3 || !run.address_error) return false;
-    // The faulting access is the source read, the state's first access.
-    if (run.log.empty() || !run.log[0].faulting || run.log[0].write || run.log[0].status != 0x11) return false;
-    const uint32_t slot = f.src_reg < 7 ? 8 + f.src_reg : (rc.initial[reg_sr] & 0x2000) ? reg_ssp : reg_usp;
-    if (slot == reg_ssp) return false;  // the frame would lie 2 bytes higher: not this rule's case
-    reference_case stepped = rc;
-    stepped.final[slot] += 2;
-    const known_difference* frame_rule = rule_named("group-0 frame order and timing");
-    if (!frame_rule) return false;
-    return compare_with_reference(stepped, run).agrees() || frame_rule->explains(stepped, run) ||
-           odd_stack_double_fault(stepped, run);
-}
-
 const known_difference_registrar trace_rule{
     {"trace after a split ending",
      "a short move whose write lies between the interrupt sample and the trace check finds the trace request in "
      "next_state when it chooses the next state and enters the trace exception at once; the reference runs the "
      "next instruction first",
      trace_after_split_ending}};
-const known_difference_registrar postinc_rule{
-    {"word (An)+ source stepped before its read",
-     "a word move steps its (An)+ source register by 2 in the step that issues the read, so an odd An takes the "
-     "address error with the register stepped; the reference leaves it as it was",
-     stepped_postinc_source}};
-const known_difference_registrar odd_stack_rule{
-    {"double fault on an odd supervisor stack pointer",
-     "the address error's frame writes at an odd supervisor stack pointer fault and the address error is taken "
-     "again, without end (there is no halt on a double fault); the reference halts at the first fault",
-     odd_stack_double_fault}};
 
 }  // namespace
 

@@ -10,20 +10,6 @@
 namespace m68k_bench {
 namespace {
 
-// The run against a corrected copy of its case: agrees, or another rule explains it.
-bool explained_after(const reference_case& fixed, const case_run& run, const char* self) {
-    static int depth = 0;  // rules may chain, never loop
-    if (depth > 4) return false;
-    depth++;
-    bool ok = compare_with_reference(fixed, run).agrees();
-    for (const known_difference& k : known_differences()) {
-        if (ok) break;
-        if (std::strcmp(k.name, self) != 0 && k.explains(fixed, run)) ok = true;
-    }
-    depth--;
-    return ok;
-}
-
 uint16_t case_word(const reference_case& rc, uint32_t a) {
     auto byte = [&](uint32_t x) {
         auto it = rc.memory.find(x & 0xFFFFFF);
@@ -95,44 +81,6 @@ bool dbcc_stacked_pc(const reference_case& rc, const case_run& run) {
     return explained_after(fixed, run, dbcc_name);
 }
 
-// ---- word (An)+ at an odd address -------------------------------------------------------------
-// The byte and word (An)+ forms step An before the operand read, so the address error
-// of an odd An finds it already stepped by 2; the reference leaves it unchanged.
-const char* const postinc_name = "word (An)+ at an odd address: An stepped";
-bool word_postinc_stepped(const reference_case& rc, const case_run& run) {
-    static const uint16_t forms[] = {0x4058, 0x4258, 0x4458, 0x4658, 0x4A58, 0x40D8, 0x44D8, 0x46D8};
-    bool mine = false;
-    for (uint16_t f : forms) mine |= (rc.opcode & 0xFFF8) == f;
-    if (!mine || !run.address_error) return false;
-    const uint32_t n = rc.opcode & 7;
-    const int r = n != 7 ? int(8 + n) : (rc.initial[17] & 0x2000) ? 16 : 15;
-    const uint32_t an = rc.initial[r];
-    if (!(an & 1) || rc.final[r] != an || run.final[r] != an + 2) return false;
-    reference_case fixed = rc;
-    fixed.final[r] = an + 2;
-    return explained_after(fixed, run, postinc_name);
-}
-
-// ---- an address error with an odd supervisor stack pointer ------------------------------------
-// The frame's first write goes to an odd address and faults again. The reference halts
-// there; here the address error is taken again, and again, until a reset. Up to the
-// first frame write the runs must agree.
-const char* const odd_ssp_name = "address error with an odd supervisor stack pointer";
-bool odd_stack_frame(const reference_case& rc, const case_run& run) {
-    if (!run.address_error || !run.outcome.runaway || !(rc.initial[16] & 1)) return false;
-    size_t first_frame = run.log.size();
-    for (size_t i = 0; i < run.log.size(); i++)
-        if (run.log[i].status == 0x29) {
-            first_frame = i;
-            break;
-        }
-    if (first_frame == run.log.size() || !run.log[first_frame].faulting) return false;
-    std::vector<bus_access> before;
-    for (size_t i = 0; i < first_frame; i++)
-        if (!run.log[i].faulting) before.push_back(run.log[i]);
-    return compare_bus(rc, before).empty();
-}
-
 // ---- DBcc with T set: the trace after the first ending ------------------------------------------
 // The condition-true and counter-run-out paths end twice, and the first ending's
 // trace check already stores the trace request, so with T set the trace exception
@@ -183,16 +131,6 @@ const known_difference_registrar dbcc_traced{
      "request, so with T set the trace follows at once; the cases start with T set and no request pending and "
      "the reference takes no trace",
      dbcc_trace}};
-const known_difference_registrar postinc{
-    {postinc_name,
-     "a byte or word (An)+ operand steps An before its read, so an odd word address faults with An already "
-     "stepped by 2; the reference faults with An unchanged",
-     word_postinc_stepped}};
-const known_difference_registrar odd_ssp{
-    {odd_ssp_name,
-     "an address error whose frame goes to an odd supervisor stack pointer faults again at its first write and is "
-     "taken again (there is no halt); the reference halts there",
-     odd_stack_frame}};
 
 }  // namespace
 }  // namespace m68k_bench

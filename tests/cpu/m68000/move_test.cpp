@@ -925,8 +925,10 @@ TEST_F(MoveTest, LongFlagStagesBetweenTheWrites) {
         run_for(r.cycles);
         EXPECT_NE(c().substate, 0);
         EXPECT_EQ(ccr(), r.want_ccr);
+        // The rest of the move alone: the zero words behind its NOPs are ORI.B #0,D0.
         c().cycles = 64;
-        c().run();
+        c().partial_handlers[c().state](c());
+        EXPECT_EQ(c().substate, 0);
         EXPECT_EQ(ccr(), 0x00);
     }
 }

@@ -52,9 +52,9 @@ protected:
         c.cycles = budget;
         if (c.substate == 0) {
             if (c.state > state_trace) c.opcode = c.ird;  // as the run loop does
-            (c.*c.full_handlers[c.state])();
+            c.full_handlers[c.state](c);
         }
-        else (c.*c.partial_handlers[c.state])();
+        else c.partial_handlers[c.state](c);
         return c.cycles;
     }
 };

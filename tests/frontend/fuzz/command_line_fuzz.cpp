@@ -64,7 +64,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     expect_ended(cli.state, "--state");
     expect_ended(cli.screenshot, "--screenshot");
     if (cli.fullscreen < -1 || cli.fullscreen > 1) fuzz::fail(target, "fullscreen override out of range");
-    if (cli.scale < 0 || cli.scale > 8) fuzz::fail(target, "scale out of range");
+    if (cli.scale < 0) fuzz::fail(target, "scale out of range");  // any whole positive scale, 0 for none
     if (cli.rotate < -1 || cli.rotate > 3) fuzz::fail(target, "rotation out of range");
     if (cli.frames < 0) fuzz::fail(target, "negative frame count");
     const bool no_window = cli.window_w == 0 && cli.window_h == 0;

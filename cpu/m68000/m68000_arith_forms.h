@@ -1,0 +1,299 @@
+// The operand forms of the arithmetic family as state templates over an operation,
+// a mode and a size: <ea> into a data or address register (byte and word; long with
+// the high half after the ending's prefetch, or both halves before it), a data
+// register into memory (read, operate, prefetch, write), and the two predecremented
+// memory operands of SBCD, ADDX and SUBX.
+//
+// An operation `Op` gives
+//   template <int Size> static void apply(m68000_device&, uint32_t d, uint32_t s);
+//       a byte or word: alu_result, alu_flags and its transfer into sr;
+//   static uint16_t low(m68000_device&, uint16_t d, uint16_t s);
+//   static uint16_t high(m68000_device&, uint16_t d, uint16_t s);
+//       the halves of a long, low first, returning the half's result (the high half
+//       takes its carry or borrow from where the low half left it);
+// where d is the destination operand and s the source.
+#pragma once
+#include "cpu/m68000/m68000_arith_operand_steps.h"
+
+namespace m68k_arith {
+
+// The opening of the instruction ending: the queue moves on and pc follows.
+inline void open_ending(m68000_device& c) {
+    c.bus_addr = c.prefetch_addr;
+    c.ir = c.irc;
+    c.pc = c.prefetch_addr;
+}
+// The pipeline advance: the decode latch, the next-state sample, the address of the
+// word after the prefetch.
+inline void advance_pipeline(m68000_device& c) {
+    c.ird = c.ir;
+    c.sample_interrupt();
+    c.prefetch_addr = c.pc + 2;
+}
+
+// ---- endings of <ea>,Rx ---------------------------------------------------------------
+// Byte or word: the operation, the register write (bits 0-7 or 0-15) and the pipeline
+// advance, all before the ending's prefetch (label L).
+template <class Op, int Size, class Src, class Dest, int L>
+struct register_ending {
+    template <bool Resume>
+    static bool run(m68000_device& c) {
+        M68K_BEGIN
+        open_ending(c);
+        {
+            constexpr uint32_t m = size_mask(Size);
+            uint32_t& r = Dest::get(c);
+            Op::template apply<Size>(c, r & m, Src::get(c) & m);
+            r = (r & ~m) | (c.alu_result & m);
+        }
+        advance_pipeline(c);
+        M68K_PROGRAM_READ(L)
+        c.irc = c.data_in = c.bus_value;
+        c.end_instruction();
+        M68K_END
+    }
+};
+
+// A long whose high half follows the ending's prefetch (label L): the low half and
+// the register's low word before it; the high half (its source word from High), 2
+// cycles, the pipeline advance with the high word, and 2 closing cycles after it.
+template <class Op, class Low, class High, class Dest, int L>
+struct register_ending_late {
+    template <bool Resume>
+    static bool run(m68000_device& c) {
+        M68K_BEGIN
+        open_ending(c);
+        {
+            uint32_t& r = Dest::get(c);
+            r = (r & 0xFFFF0000u) | Op::low(c, uint16_t(r), Low::get(c));
+        }
+        M68K_PROGRAM_READ(L)
+        c.irc = c.data_in = c.bus_value;
+        {
+            uint32_t& r = Dest::get(c);
+            const uint16_t high = Op::high(c, uint16_t(r >> 16), High::get(c));
+            c.cycles -= 2;
+            c.ird = c.ir;
+            c.sample_interrupt();
+            r = (r & 0xFFFF) | (uint32_t(high) << 16);
+            c.prefetch_addr = c.pc + 2;
+        }
+        c.cycles -= 2;  // charged in the closing; no later step reads cycles
+        c.end_instruction();
+        M68K_END
+    }
+};
+
+// A long from memory: both halves before the ending's prefetch (label L), the low word
+// written before it, the high word (carried in alu_result) in the pipeline advance
+// after it, and 2 closing cycles.
+template <class Op, class Dest, int L>
+struct register_ending_early {
+    template <bool Resume>
+    static bool run(m68000_device& c) {
+        M68K_BEGIN
+        open_ending(c);
+        {
+            uint32_t& r = Dest::get(c);
+            r = (r & 0xFFFF0000u) | Op::low(c, uint16_t(r), c.data_in);
+            Op::high(c, uint16_t(r >> 16), c.alu_source);
+        }
+        M68K_PROGRAM_READ(L)
+        c.irc = c.data_in = c.bus_value;
+        c.ird = c.ir;
+        c.sample_interrupt();
+        {
+            uint32_t& r = Dest::get(c);
+            r = (r & 0xFFFF) | (uint32_t(c.alu_result) << 16);
+        }
+        c.prefetch_addr = c.pc + 2;
+        c.cycles -= 2;
+        c.end_instruction();
+        M68K_END
+    }
+};
+
+// ---- endings of Dx,<ea> ----------------------------------------------------------------
+// Byte or word: the operation on the operand read (data_in, its address in
+// addr_temp) and Dx, the prefetch (label L), the pipeline advance, the write back
+// (label L + 2).
+template <class Op, int Size, int L>
+struct memory_ending {
+    template <bool Resume>
+    static bool run(m68000_device& c) {
+        M68K_BEGIN
+        open_ending(c);
+        c.prefetch_addr = c.addr_temp;
+        {
+            constexpr uint32_t m = size_mask(Size);
+            Op::template apply<Size>(c, c.data_in & m, data_register::get(c) & m);
+        }
+        M68K_PROGRAM_READ(L)
+        c.irc = c.data_in = c.bus_value;
+        c.bus_addr = c.prefetch_addr;
+        c.ird = c.ir;
+        c.sample_interrupt();
+        c.data_out = out_word<Size>(c.alu_result);
+        c.prefetch_addr = c.pc + 2;
+        M68K_ARITH_WRITE(Size, L + 2)
+        c.end_instruction();
+        M68K_END
+    }
+};
+
+// A long (high word in alu_temp, low word in data_in, EA + 2 in addr_temp): the low
+// half, the prefetch (label L), the high half, the low word written at EA + 2 (label
+// L + 2), the pipeline advance, the high word written at EA (label L + 4).
+template <class Op, int L>
+struct memory_ending_long {
+    template <bool Resume>
+    static bool run(m68000_device& c) {
+        M68K_BEGIN
+        open_ending(c);
+        c.prefetch_addr = c.addr_temp;
+        Op::low(c, c.data_in, uint16_t(data_register::get(c)));
+        M68K_PROGRAM_READ(L)
+        c.irc = c.data_in = c.bus_value;
+        c.data_out = c.alu_result;
+        c.bus_addr = c.prefetch_addr;
+        c.prefetch_addr = c.bus_addr - 2;
+        Op::high(c, c.alu_temp, uint16_t(data_register::get(c) >> 16));
+        M68K_DATA_WRITE_WORD(L + 2)
+        c.bus_addr = c.prefetch_addr;
+        c.ird = c.ir;
+        c.sample_interrupt();
+        c.data_out = c.alu_result;
+        c.prefetch_addr = c.pc + 2;
+        M68K_DATA_WRITE_WORD(L + 4)
+        c.end_instruction();
+        M68K_END
+    }
+};
+
+// ---- whole states ----------------------------------------------------------------------
+// <ea>,Dx (or Ax) of a byte or word.
+template <class Op, mode M, int Size, class Dest = data_register>
+struct register_form {
+    static constexpr int operand_accesses = source_accesses(M, Size);
+    static constexpr int accesses = operand_accesses + 1;
+    static constexpr uint8_t highest = highest_label(M, accesses);
+    template <bool Resume>
+    static bool run(m68000_device& c) {
+        return chain<source_steps<M, Size, 2 * accesses + 2>,
+                     register_ending<Op, Size, low_source<M>, Dest, 2 * operand_accesses + 2>>::template run<Resume>(c);
+    }
+};
+
+// <ea>,Dx (or Ax) of a long: the late order for the register and immediate sources,
+// the early order for memory.
+template <class Op, mode M, class Dest = data_register>
+struct register_form_long {
+    static constexpr int operand_accesses = source_accesses(M, 4);
+    static constexpr int accesses = operand_accesses + 1;
+    static constexpr uint8_t highest = highest_label(M, accesses);
+    using ending = std::conditional_t<in_memory(M), register_ending_early<Op, Dest, 2 * operand_accesses + 2>,
+                                      register_ending_late<Op, low_source<M>, high_source<M>, Dest,
+                                                           2 * operand_accesses + 2>>;
+    template <bool Resume>
+    static bool run(m68000_device& c) {
+        return chain<source_steps<M, 4, 2 * accesses + 2>, ending>::template run<Resume>(c);
+    }
+};
+
+// Dx,<ea> of every size.
+template <class Op, mode M, int Size>
+struct memory_form {
+    static constexpr int operand_accesses = source_accesses(M, Size);
+    static constexpr int accesses = operand_accesses + (Size == 4 ? 3 : 2);
+    static constexpr uint8_t highest = highest_label(M, accesses);
+    using ending = std::conditional_t<Size == 4, memory_ending_long<Op, 2 * operand_accesses + 2>,
+                                      memory_ending<Op, Size, 2 * operand_accesses + 2>>;
+    template <bool Resume>
+    static bool run(m68000_device& c) {
+        return chain<source_steps<M, Size, 2 * accesses + 2>, ending>::template run<Resume>(c);
+    }
+};
+
+// -(Ay),-(Ax) of a byte or word (SBCD, ADDX, SUBX): 2 cycles, Ay lowered and written,
+// the destination address from Ax (lowered once more when Ax is Ay) parked in
+// prefetch_addr; the source read (label 2) into alu_source, Ax written, the
+// destination read (4), the operation, the prefetch (6), the write back (8).
+template <class Op, int Size>
+struct predecrement_pair {
+    static constexpr uint8_t highest = 8;
+    template <bool Resume>
+    static bool run(m68000_device& c) {
+        M68K_BEGIN
+        c.cycles -= 2;
+        c.pc = c.prefetch_addr;
+        {
+            uint32_t& ay = c.areg(c.opcode);
+            ay -= register_step<Size>(c.opcode);
+            c.bus_addr = ay;
+        }
+        c.prefetch_addr = address_register::get(c) - register_step<Size>(uint32_t(c.opcode) >> 9);
+        M68K_ARITH_READ(Size, false, 2)
+        c.data_in = c.alu_source = c.bus_value;
+        c.bus_addr = c.addr_temp = c.prefetch_addr;
+        c.ir = c.irc;
+        address_register::get(c) = c.prefetch_addr;
+        M68K_ARITH_READ(Size, false, 4)
+        c.data_in = c.bus_value;
+        c.bus_addr = c.pc;
+        c.prefetch_addr = c.addr_temp;
+        {
+            constexpr uint32_t m = size_mask(Size);
+            Op::template apply<Size>(c, c.data_in & m, c.alu_source & m);
+        }
+        M68K_PROGRAM_READ(6)
+        c.irc = c.data_in = c.bus_value;
+        c.bus_addr = c.prefetch_addr;
+        c.ird = c.ir;
+        c.sample_interrupt();
+        c.data_out = out_word<Size>(c.alu_result);
+        c.prefetch_addr = c.pc + 2;
+        M68K_ARITH_WRITE(Size, 8)
+        c.end_instruction();
+        M68K_END
+    }
+};
+
+// ---- registration ----------------------------------------------------------------------
+template <class Body>
+void add_state(m68000_handler_sink& s, uint16_t state) {
+    s.add<Body>(state, Body::highest);
+}
+
+// The source modes of <ea>,Rx in the state list's order, from the state of the Dn
+// form: Dn, An (when the form has it), (An), (An)+, -(An), (d16,An), (d8,An,Xi),
+// (xxx).W, (xxx).L, (d16,PC), (d8,PC,Xi), #imm.
+template <template <mode> class Form>
+void add_source_modes(m68000_handler_sink& s, uint16_t first, bool with_an) {
+    uint16_t n = first;
+    add_state<Form<mode::dn>>(s, n++);
+    if (with_an) add_state<Form<mode::an>>(s, n++);
+    add_state<Form<mode::ind>>(s, n++);
+    add_state<Form<mode::postinc>>(s, n++);
+    add_state<Form<mode::predec>>(s, n++);
+    add_state<Form<mode::disp>>(s, n++);
+    add_state<Form<mode::index>>(s, n++);
+    add_state<Form<mode::absw>>(s, n++);
+    add_state<Form<mode::absl>>(s, n++);
+    add_state<Form<mode::pcdisp>>(s, n++);
+    add_state<Form<mode::pcindex>>(s, n++);
+    add_state<Form<mode::imm>>(s, n);
+}
+// The memory modes of Dx,<ea> in the state list's order, from the state of (An):
+// (An), (An)+, -(An), (d16,An), (d8,An,Xi), (xxx).W, (xxx).L.
+template <template <mode> class Form>
+void add_memory_modes(m68000_handler_sink& s, uint16_t first) {
+    add_state<Form<mode::ind>>(s, first);
+    add_state<Form<mode::postinc>>(s, uint16_t(first + 1));
+    add_state<Form<mode::predec>>(s, uint16_t(first + 2));
+    add_state<Form<mode::disp>>(s, uint16_t(first + 3));
+    add_state<Form<mode::index>>(s, uint16_t(first + 4));
+    add_state<Form<mode::absw>>(s, uint16_t(first + 5));
+    add_state<Form<mode::absl>>(s, uint16_t(first + 6));
+}
+
+}  // namespace m68k_arith

@@ -1,0 +1,577 @@
+// The phases shared by the compare, AND, EOR, multiply and memory shift states:
+// the source stage of the twelve source modes (extension words, register updates,
+// the operand read, a long high word first), the pieces of the instruction ending
+// that these states interleave with their own steps, and the modify-write stage of
+// a memory destination (the prefetch between the read and the write, a long written
+// low word first).
+//
+// Labels: a state's accesses store 2, 4, 6, ... in their order. The source stage is
+// always the first phase of its state and numbers its accesses from 2; the index
+// modes store `LI` instead of 2 when a long index register splits at the extension
+// word (one step past the state's highest ordinary label). A phase that follows
+// takes the label of its first access as a template parameter.
+#pragma once
+#include <cstdint>
+#include <type_traits>
+
+#include "cpu/m68000/m68000_flow_steps.h"
+#include "cpu/m68000/m68000_logic_alu.h"
+#include "cpu/m68000/m68000_steps.h"
+
+namespace m68k_logic {
+
+enum class src_mode : uint8_t { dn, an, ind, postinc, predec, disp, index, absw, absl, pcdisp, pcindex, imm };
+
+constexpr bool pc_relative(src_mode m) { return m == src_mode::pcdisp || m == src_mode::pcindex; }
+constexpr bool indexed(src_mode m) { return m == src_mode::index || m == src_mode::pcindex; }
+constexpr bool register_source(src_mode m) { return m == src_mode::dn || m == src_mode::an; }
+constexpr bool memory_source(src_mode m) { return !register_source(m) && m != src_mode::imm; }
+
+// The accesses of the source stage: extension words (and the refill) and the
+// operand reads; a long immediate is two words.
+constexpr int source_accesses(src_mode m, int size) {
+    const int operand = size == 4 ? 2 : 1;
+    switch (m) {
+    case src_mode::dn:
+    case src_mode::an: return 0;
+    case src_mode::ind:
+    case src_mode::postinc:
+    case src_mode::predec: return operand;
+    case src_mode::absl: return 2 + operand;
+    case src_mode::imm: return operand;
+    default: return 1 + operand;
+    }
+}
+// The highest label of a state of `accesses` accesses whose first stage is `m`.
+constexpr uint8_t highest_label(src_mode m, int accesses) {
+    return uint8_t(indexed(m) ? 2 * accesses + 2 : 2 * accesses);
+}
+
+// ---- registers ------------------------------------------------------------------------------
+// The address register of opcode bits 0-2 (A7 the active stack pointer).
+inline uint32_t& ea_register(m68000_device& c) { return c.areg(c.opcode); }
+// The data register of opcode bits 9-11 and of bits 0-2.
+inline uint32_t& dx_register(m68000_device& c) { return c.regs[(c.opcode >> 9) & 7]; }
+inline uint32_t& dy_register(m68000_device& c) { return c.regs[c.opcode & 7]; }
+
+// The step of (An)+ and -(An) on register `reg`: the size, but 2 for a byte on A7.
+template <int Size>
+constexpr uint32_t address_step(uint32_t reg) {
+    return (Size == 1 && (reg & 7) == 7) ? 2u : uint32_t(Size);
+}
+
+constexpr uint32_t sext16(uint32_t v) { return m68k_alu::sign_extend_word(v); }
+
+// The byte latch of the source stage: the low byte of the data register of opcode
+// bits 9-11, or 0 (the address compares).
+struct dx_latch {
+    static void load(m68000_device& c) { c.byte_latch = uint8_t(dx_register(c)); }
+};
+struct zero_latch {
+    static void load(m68000_device& c) { c.byte_latch = 0; }
+};
+
+// base + d8 + index of the brief extension word (in irc and data_in when the state
+// starts): d8 the low byte of data_in, the index register named by bits 12-15 of irc
+// (15 the active stack pointer), all 32 bits of it when bit 11 is set, else its low
+// word sign-extended.
+inline uint32_t index_address(m68000_device& c, uint32_t base) {
+    const uint32_t x = c.reg16(uint32_t(c.irc) >> 12);
+    const uint32_t index = (c.irc & 0x0800) ? x : sext16(x);
+    return base + m68k_alu::sign_extend_byte(c.data_in) + index;
+}
+
+// ---- accesses ---------------------------------------------------------------------------------
+// An operand read of the size (a PC-relative one through the program space); a byte
+// has no odd-address test.
+#define M68K_LOGIC_READ(SIZE, PROGRAM, L)                                                          \
+    c.bus_status = (PROGRAM) ? 0x12 : 0x11;                                                        \
+    c.bus_value = (SIZE) == 1 ? m68k_bus_read_byte((PROGRAM) ? c.program_space : c.data_space, c.bus_addr) \
+                              : m68k_bus_read_word((PROGRAM) ? c.program_space : c.data_space, c.bus_addr); \
+    c.cycles -= 4;                                                                                 \
+    M68K_SPLIT(L)                                                                                  \
+    if ((SIZE) != 1) {                                                                             \
+        M68K_ODD_TEST                                                                              \
+    }
+
+#define M68K_LOGIC_WRITE(SIZE, L)                                                                  \
+    c.bus_status = 0x01;                                                                           \
+    if ((SIZE) == 1) m68k_bus_write_byte(c.data_space, c.bus_addr, c.data_out);                    \
+    else m68k_bus_write_word(c.data_space, c.bus_addr, c.data_out);                                \
+    c.cycles -= 4;                                                                                 \
+    M68K_SPLIT(L)                                                                                  \
+    if ((SIZE) != 1) {                                                                             \
+        M68K_ODD_TEST                                                                              \
+    }
+
+// ---- the source stage, byte and word ----------------------------------------------------------
+// Ends with the operand read (its word stays in bus_value for the closing step); the
+// byte and word memory modes leave the operand address in addr_temp and
+// prefetch_addr at the word behind the next opcode.
+template <src_mode M, int Size, class Latch, int LI>
+struct word_source;
+
+// Dn and An: no step; the closing step takes the register.
+template <int Size, class Latch, int LI>
+struct word_source<src_mode::dn, Size, Latch, LI> {
+    template <bool Resume>
+    static bool run(m68000_device&) {
+        return true;
+    }
+};
+template <int Size, class Latch, int LI>
+struct word_source<src_mode::an, Size, Latch, LI> : word_source<src_mode::dn, Size, Latch, LI> {};
+
+template <int Size, class Latch, int LI>
+struct word_source<src_mode::ind, Size, Latch, LI> {
+    template <bool Resume>
+    static bool run(m68000_device& c) {
+        M68K_BEGIN
+        c.bus_addr = c.addr_temp = ea_register(c);
+        Latch::load(c);
+        M68K_LOGIC_READ(Size, false, 2)
+        M68K_END
+    }
+};
+
+template <int Size, class Latch, int LI>
+struct word_source<src_mode::postinc, Size, Latch, LI> {
+    template <bool Resume>
+    static bool run(m68000_device& c) {
+        M68K_BEGIN
+        c.bus_addr = ea_register(c);
+        c.alu_source = c.data_in;
+        Latch::load(c);
+        c.addr_temp = c.bus_addr;
+        ea_register(c) += address_step<Size>(c.opcode);
+        c.prefetch_addr = c.pc + 2;
+        M68K_LOGIC_READ(Size, false, 2)
+        M68K_END
+    }
+};
+
+template <int Size, class Latch, int LI>
+struct word_source<src_mode::predec, Size, Latch, LI> {
+    template <bool Resume>
+    static bool run(m68000_device& c) {
+        M68K_BEGIN
+        c.alu_source = c.data_in;
+        c.pc = c.prefetch_addr;
+        Latch::load(c);
+        c.cycles -= 2;
+        ea_register(c) -= address_step<Size>(c.opcode);
+        c.bus_addr = c.addr_temp = ea_register(c);
+        M68K_LOGIC_READ(Size, false, 2)
+        M68K_END
+    }
+};
+
+// (d16,An) and (d16,PC): the base (An, or pc, the extension word's address) plus d16.
+template <bool PC, int Size, class Latch>
+struct displacement_source {
+    template <bool Resume>
+    static bool run(m68000_device& c) {
+        M68K_BEGIN
+        c.bus_addr = c.prefetch_addr;
+        c.prefetch_addr = (PC ? c.pc : ea_register(c)) + sext16(c.data_in);
+        M68K_PROGRAM_READ(2)
+        c.irc = c.data_in = c.bus_value;
+        c.bus_addr = c.addr_temp = c.prefetch_addr;
+        c.prefetch_addr = c.pc + 4;
+        Latch::load(c);
+        M68K_LOGIC_READ(Size, PC, 4)
+        M68K_END
+    }
+};
+template <int Size, class Latch, int LI>
+struct word_source<src_mode::disp, Size, Latch, LI> : displacement_source<false, Size, Latch> {};
+template <int Size, class Latch, int LI>
+struct word_source<src_mode::pcdisp, Size, Latch, LI> : displacement_source<true, Size, Latch> {};
+
+// (d8,An,Xi) and (d8,PC,Xi): 2 internal cycles, the refill (label LI on the long-index
+// path), one step of the register walk.
+template <bool PC, int Size, class Latch, int LI>
+struct index_source {
+    template <bool Resume>
+    static bool run(m68000_device& c) {
+        M68K_BEGIN
+        c.cycles -= 2;
+        c.bus_addr = c.prefetch_addr;
+        c.micro_cond = c.irc & 0x0800u;
+        c.prefetch_addr = index_address(c, PC ? c.pc : ea_register(c));
+        if (c.micro_cond) {
+            M68K_PROGRAM_READ(LI)
+        } else {
+            M68K_PROGRAM_READ(2)
+        }
+        c.irc = c.data_in = c.bus_value;
+        register_walk(c);
+        c.bus_addr = c.addr_temp = c.prefetch_addr;
+        c.prefetch_addr = c.pc + 4;
+        Latch::load(c);
+        M68K_LOGIC_READ(Size, PC, 4)
+        M68K_END
+    }
+};
+template <int Size, class Latch, int LI>
+struct word_source<src_mode::index, Size, Latch, LI> : index_source<false, Size, Latch, LI> {};
+template <int Size, class Latch, int LI>
+struct word_source<src_mode::pcindex, Size, Latch, LI> : index_source<true, Size, Latch, LI> {};
+
+template <int Size, class Latch, int LI>
+struct word_source<src_mode::absw, Size, Latch, LI> {
+    template <bool Resume>
+    static bool run(m68000_device& c) {
+        M68K_BEGIN
+        c.bus_addr = c.pc = c.prefetch_addr;
+        Latch::load(c);
+        c.addr_temp = c.prefetch_addr = sext16(c.data_in);
+        M68K_PROGRAM_READ(2)
+        c.irc = c.data_in = c.bus_value;
+        c.bus_addr = c.addr_temp;
+        c.prefetch_addr = c.pc + 2;
+        M68K_LOGIC_READ(Size, false, 4)
+        M68K_END
+    }
+};
+
+// The two address words of (xxx).L, assembled in addr_temp high half first; the
+// low address word goes into data_in only. Leaves bus_addr at the next opcode's
+// address for the refill that follows.
+inline void absolute_long_high(m68000_device& c) {
+    c.bus_addr = c.prefetch_addr;
+    c.addr_temp = (c.addr_temp & 0xFFFFu) | (uint32_t(c.data_in) << 16);
+    c.prefetch_addr += 2;
+}
+template <class Latch>
+inline void absolute_long_low(m68000_device& c) {
+    c.data_in = c.bus_value;
+    c.bus_addr = c.pc = c.prefetch_addr;
+    Latch::load(c);
+    c.addr_temp = (c.addr_temp & 0xFFFF0000u) | c.data_in;
+    c.prefetch_addr = c.addr_temp;
+}
+
+template <int Size, class Latch, int LI>
+struct word_source<src_mode::absl, Size, Latch, LI> {
+    template <bool Resume>
+    static bool run(m68000_device& c) {
+        M68K_BEGIN
+        absolute_long_high(c);
+        M68K_PROGRAM_READ(2)
+        absolute_long_low<Latch>(c);
+        M68K_PROGRAM_READ(4)
+        c.irc = c.data_in = c.bus_value;
+        c.bus_addr = c.addr_temp;
+        c.prefetch_addr = c.pc + 2;
+        M68K_LOGIC_READ(Size, false, 6)
+        M68K_END
+    }
+};
+
+// #imm: the immediate word into the low half of data_temp (and the high half of
+// addr_temp), then the refill, which reads the next opcode.
+template <int Size, class Latch, int LI>
+struct word_source<src_mode::imm, Size, Latch, LI> {
+    template <bool Resume>
+    static bool run(m68000_device& c) {
+        M68K_BEGIN
+        c.bus_addr = c.pc = c.prefetch_addr;
+        c.addr_temp = (c.addr_temp & 0xFFFFu) | (uint32_t(c.data_in) << 16);
+        c.data_temp = (c.data_temp & 0xFFFF0000u) | c.data_in;
+        c.prefetch_addr += 2;
+        M68K_PROGRAM_READ(2)
+        M68K_END
+    }
+};
+
+// ---- the source stage, long ----------------------------------------------------------------------
+// The step between the two words of a long operand: the high word into data_in,
+// alu_source and alu_temp, the low word's address into bus_addr and addr_temp, and
+// prefetch_addr back to the word behind the next opcode (`next`).
+inline void long_low_word(m68000_device& c, uint32_t next) {
+    c.data_in = c.bus_value;
+    c.bus_addr = c.prefetch_addr;
+    c.alu_source = c.alu_temp = c.data_in;
+    c.addr_temp = c.prefetch_addr;
+    c.prefetch_addr = next;
+}
+
+template <src_mode M, class Latch, int LI>
+struct long_source;
+
+template <class Latch, int LI>
+struct long_source<src_mode::dn, Latch, LI> : word_source<src_mode::dn, 4, Latch, LI> {};
+template <class Latch, int LI>
+struct long_source<src_mode::an, Latch, LI> : word_source<src_mode::dn, 4, Latch, LI> {};
+
+// (An), (An)+ and -(An): (An)+ adds 4 between the reads, -(An) subtracts 4 before them
+// after 2 internal cycles.
+template <src_mode M>
+struct long_register_indirect_source {
+    template <bool Resume>
+    static bool run(m68000_device& c) {
+        M68K_BEGIN
+        if (M == src_mode::predec) {
+            c.cycles -= 2;
+            ea_register(c) -= 4;
+        }
+        c.bus_addr = ea_register(c);
+        c.prefetch_addr = c.bus_addr + 2;
+        M68K_DATA_READ_WORD(2)
+        long_low_word(c, c.pc + 2);
+        if (M == src_mode::postinc) ea_register(c) += 4;
+        M68K_DATA_READ_WORD(4)
+        M68K_END
+    }
+};
+template <class Latch, int LI>
+struct long_source<src_mode::ind, Latch, LI> : long_register_indirect_source<src_mode::ind> {};
+template <class Latch, int LI>
+struct long_source<src_mode::postinc, Latch, LI> : long_register_indirect_source<src_mode::postinc> {};
+template <class Latch, int LI>
+struct long_source<src_mode::predec, Latch, LI> : long_register_indirect_source<src_mode::predec> {};
+
+// The two operand reads of a long whose address the refill left in prefetch_addr
+// (labels L and L + 2).
+#define M68K_LOGIC_LONG_OPERAND(PROGRAM, NEXT, L)                                                  \
+    c.bus_addr = c.prefetch_addr;                                                                  \
+    c.prefetch_addr = c.bus_addr + 2;                                                              \
+    M68K_READ_WORD_FROM((PROGRAM) ? c.program_space : c.data_space, (PROGRAM) ? 0x12 : 0x11, L)    \
+    long_low_word(c, (NEXT));                                                                      \
+    M68K_READ_WORD_FROM((PROGRAM) ? c.program_space : c.data_space, (PROGRAM) ? 0x12 : 0x11, (L) + 2)
+
+template <bool PC>
+struct long_displacement_source {
+    template <bool Resume>
+    static bool run(m68000_device& c) {
+        M68K_BEGIN
+        c.bus_addr = c.prefetch_addr;
+        c.prefetch_addr = (PC ? c.pc : ea_register(c)) + sext16(c.data_in);
+        M68K_PROGRAM_READ(2)
+        c.irc = c.data_in = c.bus_value;
+        M68K_LOGIC_LONG_OPERAND(PC, c.pc + 4, 4)
+        M68K_END
+    }
+};
+template <class Latch, int LI>
+struct long_source<src_mode::disp, Latch, LI> : long_displacement_source<false> {};
+template <class Latch, int LI>
+struct long_source<src_mode::pcdisp, Latch, LI> : long_displacement_source<true> {};
+
+template <bool PC, int LI>
+struct long_index_source {
+    template <bool Resume>
+    static bool run(m68000_device& c) {
+        M68K_BEGIN
+        c.cycles -= 2;
+        c.bus_addr = c.prefetch_addr;
+        c.micro_cond = c.irc & 0x0800u;
+        c.prefetch_addr = index_address(c, PC ? c.pc : ea_register(c));
+        if (c.micro_cond) {
+            M68K_PROGRAM_READ(LI)
+        } else {
+            M68K_PROGRAM_READ(2)
+        }
+        c.irc = c.data_in = c.bus_value;
+        register_walk(c);
+        M68K_LOGIC_LONG_OPERAND(PC, c.pc + 4, 4)
+        M68K_END
+    }
+};
+template <class Latch, int LI>
+struct long_source<src_mode::index, Latch, LI> : long_index_source<false, LI> {};
+template <class Latch, int LI>
+struct long_source<src_mode::pcindex, Latch, LI> : long_index_source<true, LI> {};
+
+template <class Latch, int LI>
+struct long_source<src_mode::absw, Latch, LI> {
+    template <bool Resume>
+    static bool run(m68000_device& c) {
+        M68K_BEGIN
+        c.bus_addr = c.pc = c.prefetch_addr;
+        Latch::load(c);
+        c.addr_temp = c.prefetch_addr = sext16(c.data_in);
+        M68K_PROGRAM_READ(2)
+        c.irc = c.data_in = c.bus_value;
+        M68K_LOGIC_LONG_OPERAND(false, c.pc + 2, 4)
+        M68K_END
+    }
+};
+
+template <class Latch, int LI>
+struct long_source<src_mode::absl, Latch, LI> {
+    template <bool Resume>
+    static bool run(m68000_device& c) {
+        M68K_BEGIN
+        absolute_long_high(c);
+        M68K_PROGRAM_READ(2)
+        absolute_long_low<Latch>(c);
+        M68K_PROGRAM_READ(4)
+        c.irc = c.data_in = c.bus_value;
+        M68K_LOGIC_LONG_OPERAND(false, c.pc + 2, 6)
+        M68K_END
+    }
+};
+
+// #imm long: the high word into data_temp's high half, the low word (read into
+// data_in only) into its low half and addr_temp's high half, then the refill.
+template <class Latch, int LI>
+struct long_source<src_mode::imm, Latch, LI> {
+    template <bool Resume>
+    static bool run(m68000_device& c) {
+        M68K_BEGIN
+        c.bus_addr = c.prefetch_addr;
+        c.data_temp = (c.data_temp & 0xFFFFu) | (uint32_t(c.data_in) << 16);
+        c.prefetch_addr += 2;
+        M68K_PROGRAM_READ(2)
+        c.data_in = c.bus_value;
+        c.bus_addr = c.pc = c.prefetch_addr;
+        c.addr_temp = (c.addr_temp & 0xFFFFu) | (uint32_t(c.data_in) << 16);
+        c.data_temp = (c.data_temp & 0xFFFF0000u) | c.data_in;
+        c.prefetch_addr += 2;
+        M68K_PROGRAM_READ(4)
+        M68K_END
+    }
+};
+
+// The source stage of a mode and size.
+template <src_mode M, int Size, class Latch, int LI>
+using source_stage = std::conditional_t<Size == 4, long_source<M, Latch, LI>, word_source<M, Size, Latch, LI>>;
+
+// ---- where the source is at the closing step ------------------------------------------------------
+// The word the source stage's last access read: the operand (memory modes), or the
+// next opcode (#imm, which the prefetch queue takes).
+template <src_mode M>
+inline void take_source_word(m68000_device& c) {
+    if (memory_source(M)) c.data_in = c.bus_value;
+    else if (M == src_mode::imm) c.irc = c.data_in = c.bus_value;
+}
+// The source operand in 32 bits (only the bits of the size count): the register,
+// the operand read (a long's high word in alu_source) or the immediate.
+template <src_mode M, int Size>
+inline uint32_t source_operand(m68000_device& c) {
+    switch (M) {
+    case src_mode::dn: return c.regs[c.opcode & 7];
+    case src_mode::an: return ea_register(c);
+    case src_mode::imm: return c.data_temp;
+    default: return Size == 4 ? (uint32_t(c.alu_source) << 16) | c.data_in : c.data_in;
+    }
+}
+
+// ---- pieces of the instruction ending -------------------------------------------------------------
+// The opening: the prefetch address becomes the access address and pc, ir takes irc.
+inline void opening(m68000_device& c) {
+    c.bus_addr = c.prefetch_addr;
+    c.ir = c.irc;
+    c.pc = c.prefetch_addr;
+}
+// The pipeline advance: ird, the next-state sample, prefetch_addr at pc + 2.
+inline void pipeline_advance(m68000_device& c) {
+    c.ird = c.ir;
+    c.sample_interrupt();
+    c.prefetch_addr = c.pc + 2;
+}
+
+// ---- the modify-write stage of a memory destination ------------------------------------------------
+// `Op` gives
+//   template <int Size> static void apply(m68000_device&, uint32_t operand);  // byte, word
+//   static void low(m68000_device&, uint32_t word);    // a long's low half
+//   static void high(m68000_device&, uint32_t word);   // its high half
+// each setting alu_result, alu_flags and sr with Dx (bits 9-11) as the other operand.
+
+// Byte or word, after the operand read: the opening, the operation, the prefetch
+// (label L), the pipeline advance, the write back (label L + 2), the closing.
+template <int Size, class Op, int L>
+struct modify_write {
+    template <bool Resume>
+    static bool run(m68000_device& c) {
+        M68K_BEGIN
+        c.data_in = c.bus_value;
+        opening(c);
+        c.prefetch_addr = c.addr_temp;
+        Op::template apply<Size>(c, c.data_in);
+        M68K_PROGRAM_READ(L)
+        c.irc = c.data_in = c.bus_value;
+        c.bus_addr = c.prefetch_addr;
+        c.ird = c.ir;
+        c.sample_interrupt();
+        c.data_out = Size == 1 ? uint16_t((c.alu_result & 0xFF) * 0x0101) : c.alu_result;
+        c.prefetch_addr = c.pc + 2;
+        M68K_LOGIC_WRITE(Size, L + 2)
+        c.end_instruction();
+        M68K_END
+    }
+};
+
+// A long, after its low word's read (addr_temp at ea + 2, the high word in
+// alu_temp): the low half, the prefetch (label L), the high half, the low word
+// written at ea + 2 (label L + 2), the pipeline advance, the high word written at ea
+// (label L + 4), the closing.
+template <class Op, int L>
+struct modify_write_long {
+    template <bool Resume>
+    static bool run(m68000_device& c) {
+        M68K_BEGIN
+        c.data_in = c.bus_value;
+        opening(c);
+        c.prefetch_addr = c.addr_temp;
+        Op::low(c, c.data_in);
+        M68K_PROGRAM_READ(L)
+        c.irc = c.data_in = c.bus_value;
+        c.bus_addr = c.prefetch_addr;
+        c.data_out = c.alu_result;
+        c.prefetch_addr -= 2;
+        Op::high(c, c.alu_temp);
+        M68K_DATA_WRITE_WORD(L + 2)
+        c.bus_addr = c.prefetch_addr;
+        c.ird = c.ir;
+        c.sample_interrupt();
+        c.data_out = c.alu_result;
+        c.prefetch_addr = c.pc + 2;
+        M68K_DATA_WRITE_WORD(L + 4)
+        c.end_instruction();
+        M68K_END
+    }
+};
+
+// A whole memory-destination state: the source stage of the mode reads the
+// destination, the modify-write stage writes it back.
+template <src_mode M, int Size, class Op>
+struct memory_destination {
+    static constexpr int read_accesses = source_accesses(M, Size);
+    static constexpr int accesses = read_accesses + (Size == 4 ? 3 : 2);
+    static constexpr uint8_t label = highest_label(M, accesses);
+    using source = source_stage<M, Size, dx_latch, 2 * accesses + 2>;
+    using tail = std::conditional_t<Size == 4, modify_write_long<Op, 2 * read_accesses + 2>,
+                                    modify_write<Size, Op, 2 * read_accesses + 2>>;
+    template <bool Resume>
+    static bool run(m68000_device& c) {
+        return source::template run<Resume>(c) && tail::template run<Resume>(c);
+    }
+};
+
+// A whole read-form state: the source stage of the mode and size, then the
+// family's closing step `Closing<M, L>`, whose one access (the final prefetch, label
+// L) is the state's last.
+template <src_mode M, int Size, class Latch, template <src_mode, int> class Closing>
+struct read_form {
+    static constexpr int accesses = source_accesses(M, Size) + 1;
+    static constexpr uint8_t label = highest_label(M, accesses);
+    using source = source_stage<M, Size, Latch, 2 * accesses + 2>;
+    using closing = Closing<M, 2 * accesses>;
+    template <bool Resume>
+    static bool run(m68000_device& c) {
+        return source::template run<Resume>(c) && closing::template run<Resume>(c);
+    }
+};
+
+// Registers the states of consecutive numbers from `first`, one per mode of the list;
+// each body `Form<M>` gives its highest label in `label`.
+template <template <src_mode> class Form, src_mode... Modes>
+void add_modes(m68000_handler_sink& s, uint16_t first) {
+    uint16_t state = first;
+    ((s.add<Form<Modes>>(state, Form<Modes>::label), state++), ...);
+}
+
+}  // namespace m68k_logic

@@ -1,0 +1,119 @@
+// BTST: one bit of the destination reported in Z (set when the bit is 0), with the
+// bit number in a data register or in an immediate word; a data register is tested
+// as 32 bits, memory and an immediate destination as one byte. The operand is only
+// read, in every memory mode including the PC-relative ones.
+#include "cpu/m68000/m68000_bit_phases.h"
+
+namespace {
+
+using namespace m68k_bit;
+
+// A memory form: [the bit-number phase,] the operand phase, the test ending.
+template <bool Immediate, mode M>
+struct test_memory {
+    static constexpr int L0 = Immediate ? 2 : 0;
+    static constexpr int operand_accesses = extension_words(M) + 1;
+    static constexpr int accesses = (Immediate ? 1 : 0) + operand_accesses + 1;
+    using operand = operand_phase<M, bit_number_source<Immediate>, L0, 2 * accesses + 2>;
+    using ending = test_ending<L0 + 2 * operand_accesses + 2>;
+    template <bool Resume>
+    static bool run(m68000_device& c) {
+        if (Immediate && !bit_number_phase::run<Resume>(c)) return false;
+        return operand::template run<Resume>(c) && ending::template run<Resume>(c);
+    }
+};
+
+// BTST.L on Dn: the prefetch, then the sample and the test of the half that bit 4 of
+// the bit number chooses, then 2 closing cycles.
+template <bool Immediate>
+struct test_register {
+    static constexpr int accesses = Immediate ? 2 : 1;
+    template <bool Resume>
+    static bool run(m68000_device& c) {
+        if (Immediate && !bit_number_phase::run<Resume>(c)) return false;
+        return body<Resume>(c);
+    }
+    template <bool Resume>
+    static bool body(m68000_device& c) {
+        M68K_BEGIN
+        register_form_setup<bit_number_source<Immediate>>(c);
+        M68K_PROGRAM_READ(2 * accesses)
+        c.irc = c.data_in = c.bus_value;
+        c.ird = c.ir;
+        c.sample_interrupt();
+        test_half(c, c.micro_cond ? uint16_t(data_register(c) >> 16) : c.alu_source);
+        c.cycles -= 2;
+        c.end_instruction();
+        M68K_END
+    }
+};
+
+// BTST Dx,#imm: the immediate destination word is kept in the high half of addr_temp
+// and in both halves of data_temp while the next two words are read; the test of its
+// low byte and the sample come after the second read, then 2 closing cycles.
+struct test_immediate_destination {
+    static constexpr int accesses = 2;
+    template <bool Resume>
+    static bool run(m68000_device& c) {
+        M68K_BEGIN
+        c.bus_addr = c.prefetch_addr;
+        c.pc = c.prefetch_addr;
+        c.addr_temp = (c.addr_temp & 0xFFFF) | (uint32_t(c.data_in) << 16);
+        c.data_temp = (c.data_temp & 0xFFFF0000u) | c.data_in;
+        c.prefetch_addr += 2;
+        M68K_PROGRAM_READ(2)
+        c.irc = c.data_in = c.bus_value;
+        c.bus_addr = c.prefetch_addr;
+        c.ir = c.irc;
+        c.pc = c.prefetch_addr;
+        latch_bit_number<register_bit_number>(c);
+        c.data_temp = (c.addr_temp & 0xFFFF0000u) | (c.data_temp & 0xFFFF);
+        c.micro_cond = register_bit_number::get(c) & 0x10;
+        c.alu_source = uint16_t(c.data_temp);
+        c.prefetch_addr += 2;
+        M68K_PROGRAM_READ(4)
+        c.irc = c.data_in = c.bus_value;
+        c.ird = c.ir;
+        c.sample_interrupt();
+        // The same word either way: the copy in data_temp's high half or alu_source.
+        test_byte(c, c.micro_cond ? uint16_t(c.data_temp >> 16) : c.alu_source);
+        c.cycles -= 2;
+        c.end_instruction();
+        M68K_END
+    }
+};
+
+template <class Body>
+void add_bit_form(m68000_handler_sink& s, uint16_t state, mode m) {
+    s.add<Body>(state, m68k_unary::highest_label(m, Body::accesses));
+}
+
+// The nine memory modes of BTST in the state list's order, from the state of (An).
+template <bool Immediate>
+void add_test_memory_modes(m68000_handler_sink& s, uint16_t first) {
+    add_bit_form<test_memory<Immediate, mode::ind>>(s, first, mode::ind);
+    add_bit_form<test_memory<Immediate, mode::postinc>>(s, uint16_t(first + 1), mode::postinc);
+    add_bit_form<test_memory<Immediate, mode::predec>>(s, uint16_t(first + 2), mode::predec);
+    add_bit_form<test_memory<Immediate, mode::disp>>(s, uint16_t(first + 3), mode::disp);
+    add_bit_form<test_memory<Immediate, mode::index>>(s, uint16_t(first + 4), mode::index);
+    add_bit_form<test_memory<Immediate, mode::absw>>(s, uint16_t(first + 5), mode::absw);
+    add_bit_form<test_memory<Immediate, mode::absl>>(s, uint16_t(first + 6), mode::absl);
+    add_bit_form<test_memory<Immediate, mode::pcdisp>>(s, uint16_t(first + 7), mode::pcdisp);
+    add_bit_form<test_memory<Immediate, mode::pcindex>>(s, uint16_t(first + 8), mode::pcindex);
+}
+
+static_assert(state_btst_b_dn_ind == state_btst_l_dn_dn + 2 && state_btst_b_dn_pcindex == state_btst_b_dn_ind + 8 &&
+                  state_btst_b_dn_imm == state_btst_b_dn_pcindex + 1 &&
+                  state_btst_b_imm_ind == state_btst_l_imm_dn + 1 &&
+                  state_btst_b_imm_pcindex == state_btst_b_imm_ind + 8,
+              "the bit-test states lie in the list by mode");
+
+}  // namespace
+
+void m68000_handlers_bit_test(m68000_handler_sink& s) {
+    add_bit_form<test_register<false>>(s, state_btst_l_dn_dn, mode::dn);
+    add_test_memory_modes<false>(s, state_btst_b_dn_ind);
+    add_bit_form<test_immediate_destination>(s, state_btst_b_dn_imm, mode::imm);
+    add_bit_form<test_register<true>>(s, state_btst_l_imm_dn, mode::dn);
+    add_test_memory_modes<true>(s, state_btst_b_imm_ind);
+}

@@ -1,0 +1,84 @@
+// MULU.W and MULS.W <ea>,Dx: the low word of Dx times a source word into all of Dx,
+// by the shift-and-add loop of 2-cycle steps (Booth recoding for MULS), so that the
+// time depends on the multiplier's bits. The loop runs after the state's last access
+// with no split point: once the final prefetch has passed, the whole loop and the
+// ending are charged in that call.
+#include "cpu/m68000/m68000_logic_steps.h"
+
+// A named namespace, not an anonymous one: GCC gives instantiations whose template
+// template arguments come from an anonymous namespace weak global names, so equal
+// names in two families would be merged by the linker.
+namespace m68k_multiply_ops {
+
+using namespace m68k_logic;
+namespace alu = m68k_logic_alu;
+
+// The set-up (multiplicand, multiplier and pair; sr showing Z; Dx's low word
+// cleared), the final prefetch (label L), the loop and the ending.
+template <bool Signed>
+struct multiply_closing {
+    template <src_mode M, int L>
+    struct type {
+        template <bool Resume>
+        static bool run(m68000_device& c) {
+            M68K_BEGIN
+            take_source_word<M>(c);
+            c.bus_addr = c.prefetch_addr;
+            c.ir = c.irc;
+            {
+                uint32_t& dx = dx_register(c);
+                c.alu_source = uint16_t(dx);
+                c.alu_temp = uint16_t(source_operand<M, 2>(c));
+                c.addr_temp = c.prefetch_addr;
+                c.prefetch_addr = sext16(c.opcode_constant);
+                c.alu_flags = uint16_t((c.sr & flag_x) | flag_z);
+                c.alu_result = 0;
+                c.sr = uint16_t((c.sr & 0xFFF0) | flag_z);
+                c.micro_cond = c.alu_temp & 1u;
+                dx &= 0xFFFF0000u;
+            }
+            M68K_PROGRAM_READ(L)
+            c.irc = c.data_in = c.bus_value;
+            {
+                const alu::multiply_loop_result r = alu::multiply_loop<Signed>(
+                    c.alu_result, c.alu_temp, c.alu_source, c.prefetch_addr, c.micro_cond != 0, c.alu_flags, c.sr);
+                c.cycles -= int32_t(r.cycles);
+                c.alu_result = r.p;
+                c.alu_temp = r.q;
+                c.sr = r.sr;
+                c.micro_cond = 0;
+                c.ird = c.ir;
+                c.sample_interrupt();
+                c.pc = c.addr_temp;
+                dx_register(c) = (uint32_t(r.p) << 16) | r.q;
+                c.prefetch_addr = c.addr_temp + 2;
+                c.alu_flags = uint16_t((c.sr & flag_x) | (r.p == 0 ? flag_z : (r.p & 0x8000) ? flag_n : 0));
+                c.sr = alu::merge_high(c.sr, c.alu_flags);
+            }
+            c.cycles -= 2;
+            c.end_instruction();
+            M68K_END
+        }
+    };
+};
+
+template <src_mode M>
+using mulu = read_form<M, 2, dx_latch, multiply_closing<false>::type>;
+template <src_mode M>
+using muls = read_form<M, 2, dx_latch, multiply_closing<true>::type>;
+
+using sm = src_mode;
+
+static_assert(state_mulu_w_imm_dn == state_mulu_w_dn_dn + 10 && state_muls_w_imm_dn == state_muls_w_dn_dn + 10,
+              "the multiply states lie in the list by source mode");
+
+}  // namespace m68k_multiply_ops
+
+using namespace m68k_multiply_ops;
+
+void m68000_handlers_multiply(m68000_handler_sink& s) {
+    add_modes<mulu, sm::dn, sm::ind, sm::postinc, sm::predec, sm::disp, sm::index, sm::absw, sm::absl, sm::pcdisp,
+              sm::pcindex, sm::imm>(s, state_mulu_w_dn_dn);
+    add_modes<muls, sm::dn, sm::ind, sm::postinc, sm::predec, sm::disp, sm::index, sm::absw, sm::absl, sm::pcdisp,
+              sm::pcindex, sm::imm>(s, state_muls_w_dn_dn);
+}

@@ -1,0 +1,59 @@
+// OR <ea>,Dx and OR Dx,<ea> in every size and mode: the inclusive OR with N and Z
+// from the result, V and C cleared and X kept. A long is ORed as two halves, the low
+// one first; the status register then reports the 32-bit result (Z only when both
+// halves are zero), while alu_flags keeps the high half's flags alone.
+#include "cpu/m68000/m68000_arith_alu.h"
+#include "cpu/m68000/m68000_arith_forms.h"
+
+namespace {
+
+using namespace m68k_arith;
+
+struct or_op {
+    template <int Size>
+    static void apply(m68000_device& c, uint32_t d, uint32_t s) {
+        const m68k_alu::result r = m68k_alu::logic<Size>(d | s, c.sr);
+        c.alu_result = uint16_t(r.value);
+        c.alu_flags = r.flags;
+        c.sr = m68k_arith_alu::logic_sr(c.sr, r.flags);
+    }
+    static uint16_t low(m68000_device& c, uint16_t d, uint16_t s) {
+        apply<2>(c, d, s);
+        return c.alu_result;
+    }
+    static uint16_t high(m68000_device& c, uint16_t d, uint16_t s) {
+        const m68k_alu::result r = m68k_alu::logic<2>(uint32_t(d | s), c.sr);
+        c.alu_result = uint16_t(r.value);
+        c.alu_flags = r.flags;
+        c.sr = m68k_arith_alu::logic_high_sr(c.sr, r.flags);
+        return c.alu_result;
+    }
+};
+
+template <mode M>
+using or_b_to_register = register_form<or_op, M, 1>;
+template <mode M>
+using or_w_to_register = register_form<or_op, M, 2>;
+template <mode M>
+using or_l_to_register = register_form_long<or_op, M>;
+template <mode M>
+using or_b_to_memory = memory_form<or_op, M, 1>;
+template <mode M>
+using or_w_to_memory = memory_form<or_op, M, 2>;
+template <mode M>
+using or_l_to_memory = memory_form<or_op, M, 4>;
+
+}  // namespace
+
+void m68000_handlers_or(m68000_handler_sink& s) {
+    static_assert(state_or_b_imm_dn == state_or_b_dn_dn + 10 && state_or_w_imm_dn == state_or_w_dn_dn + 10 &&
+                  state_or_l_imm_dn == state_or_l_dn_dn + 10);
+    static_assert(state_or_b_dn_absl == state_or_b_dn_ind + 6 && state_or_w_dn_absl == state_or_w_dn_ind + 6 &&
+                  state_or_l_dn_absl == state_or_l_dn_ind + 6);
+    add_source_modes<or_b_to_register>(s, state_or_b_dn_dn, false);
+    add_source_modes<or_w_to_register>(s, state_or_w_dn_dn, false);
+    add_source_modes<or_l_to_register>(s, state_or_l_dn_dn, false);
+    add_memory_modes<or_b_to_memory>(s, state_or_b_dn_ind);
+    add_memory_modes<or_w_to_memory>(s, state_or_w_dn_ind);
+    add_memory_modes<or_l_to_memory>(s, state_or_l_dn_ind);
+}

@@ -1,0 +1,142 @@
+// ADDQ and SUBQ: the quick value 1-8 added to or subtracted from a data register
+// (byte, word, long), an address register (word and long alike: all 32 bits, no
+// condition codes) or a byte, word or long in the seven alterable memory modes.
+#include <type_traits>
+
+#include "cpu/m68000/m68000_quick_phases.h"
+
+namespace {
+
+using namespace m68k_quick;
+
+// ---- register forms -----------------------------------------------------------------------
+// ADDQ.B/W and SUBQ.B/W on Dn: the register and sr are final before the one prefetch.
+template <bool Sub, int Size>
+struct data_register_form {
+    static constexpr int accesses = 1;
+    template <bool Resume>
+    static bool run(m68000_device& c) {
+        M68K_BEGIN
+        c.bus_addr = c.prefetch_addr;
+        c.ir = c.irc;
+        c.pc = c.prefetch_addr;
+        latch_quick(c);
+        {
+            uint32_t& d = data_register(c);
+            operate<Sub, Size>(c, d);
+            c.ird = c.ir;
+            c.sample_interrupt();
+            const uint32_t keep = Size == 1 ? 0xFFFFFF00u : 0xFFFF0000u;
+            d = (d & keep) | (c.alu_result & ~keep);
+        }
+        c.prefetch_addr += 2;
+        M68K_PROGRAM_READ(2)
+        c.irc = c.data_in = c.bus_value;
+        c.end_instruction();
+        M68K_END
+    }
+};
+
+// ADDQ.L and SUBQ.L on Dn, and ADDQ.W/L and SUBQ.W/L on An (always all 32 bits, no
+// condition codes): the low word before the prefetch, the high word after it with
+// the low half's carry, then 2 + 2 internal cycles around the ending's sample.
+template <bool Sub, bool Address>
+struct long_register_form {
+    static constexpr int accesses = 1;
+    static uint32_t& target(m68000_device& c) { return Address ? address_register(c) : data_register(c); }
+    template <bool Resume>
+    static bool run(m68000_device& c) {
+        M68K_BEGIN
+        c.bus_addr = c.prefetch_addr;
+        c.ir = c.irc;
+        c.pc = c.prefetch_addr;
+        latch_quick(c);
+        {
+            uint32_t& r = target(c);
+            const alu::step lo = alu::low<Sub, 2>(r, c.opcode_constant);
+            c.alu_result = lo.value;
+            c.alu_flags = lo.flags;
+            if (!Address) c.sr = alu::copy_flags(c.sr, lo.flags);
+            r = (r & 0xFFFF0000u) | lo.value;
+        }
+        M68K_PROGRAM_READ(2)
+        c.irc = c.data_in = c.bus_value;
+        {
+            uint32_t& r = target(c);
+            operate_high<Sub, !Address>(c, r >> 16);
+            c.cycles -= 2;
+            c.ird = c.ir;
+            c.sample_interrupt();
+            r = (r & 0xFFFF) | (uint32_t(c.alu_result) << 16);
+        }
+        c.prefetch_addr = c.pc + 2;
+        // The ending's own 2 cycles come after the opcode constant and before the next
+        // state is chosen; neither step reads cycles, so they are charged here.
+        c.cycles -= 2;
+        c.end_instruction();
+        M68K_END
+    }
+};
+
+// A whole memory state: address phase, operand read(s), tail, labelled in access order.
+template <bool Sub, mode M, int Size>
+struct memory_form {
+    static constexpr int ext = extension_words(M);
+    static constexpr int accesses = ext + (Size == 4 ? 5 : 3);
+    static constexpr int first_read = 2 * ext + 2;
+    using address = address_phase<M, Size, 2 * accesses + 2>;
+    using read = operand_read<M, Size, first_read>;
+    using tail = std::conditional_t<Size == 4, long_memory_tail<Sub, first_read + 4>,
+                                    memory_tail<Sub, Size, first_read + 2>>;
+    template <bool Resume>
+    static bool run(m68000_device& c) {
+        return address::template run<Resume>(c) && read::template run<Resume>(c) && tail::template run<Resume>(c);
+    }
+};
+
+template <class Body>
+void add_quick(m68000_handler_sink& s, uint16_t state, mode m) {
+    s.add<Body>(state, m68k_unary::highest_label(m, Body::accesses));
+}
+
+// The seven memory modes of one size, in the state list's order, from the state of (An).
+template <bool Sub, int Size>
+void add_memory_modes(m68000_handler_sink& s, uint16_t first) {
+    add_quick<memory_form<Sub, mode::ind, Size>>(s, first, mode::ind);
+    add_quick<memory_form<Sub, mode::postinc, Size>>(s, uint16_t(first + 1), mode::postinc);
+    add_quick<memory_form<Sub, mode::predec, Size>>(s, uint16_t(first + 2), mode::predec);
+    add_quick<memory_form<Sub, mode::disp, Size>>(s, uint16_t(first + 3), mode::disp);
+    add_quick<memory_form<Sub, mode::index, Size>>(s, uint16_t(first + 4), mode::index);
+    add_quick<memory_form<Sub, mode::absw, Size>>(s, uint16_t(first + 5), mode::absw);
+    add_quick<memory_form<Sub, mode::absl, Size>>(s, uint16_t(first + 6), mode::absl);
+}
+
+// ADDQ (Sub false) or SUBQ: the states of one operation from its byte Dn form on.
+template <bool Sub>
+void add_operation(m68000_handler_sink& s, uint16_t b_dn, uint16_t w_dn, uint16_t l_dn) {
+    add_quick<data_register_form<Sub, 1>>(s, b_dn, mode::dn);
+    add_memory_modes<Sub, 1>(s, uint16_t(b_dn + 1));
+    add_quick<data_register_form<Sub, 2>>(s, w_dn, mode::dn);
+    add_quick<long_register_form<Sub, true>>(s, uint16_t(w_dn + 1), mode::dn);
+    add_memory_modes<Sub, 2>(s, uint16_t(w_dn + 2));
+    add_quick<long_register_form<Sub, false>>(s, l_dn, mode::dn);
+    add_quick<long_register_form<Sub, true>>(s, uint16_t(l_dn + 1), mode::dn);
+    add_memory_modes<Sub, 4>(s, uint16_t(l_dn + 2));
+}
+
+static_assert(state_addq_b_quick_absl == state_addq_b_quick_dn + 7 &&
+                  state_addq_w_quick_an == state_addq_w_quick_dn + 1 &&
+                  state_addq_w_quick_absl == state_addq_w_quick_dn + 8 &&
+                  state_addq_l_quick_an == state_addq_l_quick_dn + 1 &&
+                  state_addq_l_quick_absl == state_addq_l_quick_dn + 8 &&
+                  state_subq_b_quick_absl == state_subq_b_quick_dn + 7 &&
+                  state_subq_w_quick_absl == state_subq_w_quick_dn + 8 &&
+                  state_subq_l_quick_absl == state_subq_l_quick_dn + 8,
+              "the quick states lie in the list by size: Dn, An (word and long), then the memory modes");
+
+}  // namespace
+
+void m68000_handlers_quick(m68000_handler_sink& s) {
+    add_operation<false>(s, state_addq_b_quick_dn, state_addq_w_quick_dn, state_addq_l_quick_dn);
+    add_operation<true>(s, state_subq_b_quick_dn, state_subq_w_quick_dn, state_subq_l_quick_dn);
+}

@@ -1,0 +1,92 @@
+// Where the reference model and the rules of the arithmetic states (OR, SBCD, DIVU,
+// DIVS, ADD, SUB, ADDA, SUBA, ADDX, SUBX) disagree. Each rule recognises only its
+// runs, puts the core's behaviour into a copy of the reference case at exactly the
+// place the rules differ, and then requires the copy to agree with the run (directly
+// or through another rule, such as the group-0 frame order), so nothing else may
+// differ.
+#include <cstring>
+#include <initializer_list>
+#include <utility>
+
+#include "known_differences.h"
+
+namespace m68k_bench {
+namespace {
+
+bool is_divide(const reference_case& rc) { return stem_starts(rc, "divu_w_") || stem_starts(rc, "divs_w_"); }
+
+// ---- ADDX.L and SUBX.L -(Ay),-(Ax): each operand read low word first ------------------------
+// The long memory forms read the source's low word at Ay - 2 before its high word at
+// Ay - 4, and the destination's likewise; the reference reads each high word first.
+const char* const extend_read_name = "ADDX.L/SUBX.L -(Ay),-(Ax): low words read first";
+bool extend_long_read_order(const reference_case& rc, const case_run& run) {
+    if (!stem_is(rc, {"addx_l_predec_predec", "subx_l_predec_predec"}) || run.address_error) return false;
+    if (rc.bus.size() != 7) return false;
+    for (size_t i : {0u, 2u})
+        if (rc.bus[i].write || rc.bus[i + 1].write || rc.bus[i + 1].address != ((rc.bus[i].address + 2) & 0xFFFFFF))
+            return false;
+    reference_case fixed = rc;
+    swap_accesses(fixed, 0, 1);
+    swap_accesses(fixed, 2, 3);
+    return explained_after(fixed, run, extend_read_name);
+}
+
+// ---- DIVU and DIVS: the divide's cycles come before the ending's prefetch ---------------
+// The divide runs between the last operand access and the ending's prefetch, so the
+// prefetch comes D cycles after the operand (the divide's data-dependent count); the
+// reference makes the prefetch first and charges the divide after it. The accesses
+// and the total agree; only the prefetch's time moves.
+const char* const divide_timing_name = "DIVU/DIVS: divide cycles before the prefetch";
+bool divide_before_prefetch(const reference_case& rc, const case_run& run) {
+    if (!is_divide(rc) || run.address_error) return false;
+    const std::vector<bus_access> ours = reference_view(run);
+    const size_t n = rc.bus.size();
+    if (n < 2 || ours.size() != n || rc.bus[n - 1].write || ours[n - 1].status != 0x12) return false;
+    for (const reference_access& a : rc.bus)
+        if (a.write) return false;  // the divide-by-zero trap agrees as it is
+    reference_case fixed = rc;
+    fixed.bus[n - 1].when = rc.bus[n - 2].when + (ours[n - 1].when - ours[n - 2].when);
+    return explained_after(fixed, run, divide_timing_name);
+}
+
+// ---- DIVU and DIVS at an odd operand address: 2 cycles fewer ---------------------------------
+// An odd operand address takes the address error at the operand read, before the
+// divide starts: the state costs its accesses up to that read, 4 more cycles and the
+// exception. The reference spends 2 cycles more before its exception frame.
+const char* const divide_fault_name = "DIVU/DIVS odd operand address: 2 cycles fewer";
+bool divide_operand_fault(const reference_case& rc, const case_run& run) {
+    if (!is_divide(rc) || !run.address_error || run.outcome.cycles != rc.cycles - 2) return false;
+    size_t fault = run.log.size();
+    for (size_t i = 0; i < run.log.size(); i++)
+        if (run.log[i].faulting) {
+            fault = i;
+            break;
+        }
+    if (fault == run.log.size() || run.log[fault].write || run.log[fault].status == 0x29) return false;
+    for (size_t i = fault + 1; i < run.log.size(); i++)
+        if (run.log[i].status != 0x29 && run.log[i].status != 0x39 && run.log[i].status != 0x3A &&
+            run.log[i].status != 0x1A)
+            return false;  // only the address-error sequence follows the fault
+    reference_case fixed = rc;
+    fixed.cycles -= 2;
+    return explained_after(fixed, run, divide_fault_name);
+}
+
+const known_difference_registrar extend_read_rule{
+    {extend_read_name,
+     "ADDX.L and SUBX.L -(Ay),-(Ax) read each operand's low word (at the register - 2) before its high word (at the "
+     "register - 4); the reference reads the high words first",
+     extend_long_read_order}};
+const known_difference_registrar divide_timing_rule{
+    {divide_timing_name,
+     "the divide's data-dependent cycles are charged between the last operand access and the ending's prefetch; "
+     "the reference prefetches first and divides after it, with the same total",
+     divide_before_prefetch}};
+const known_difference_registrar divide_fault_rule{
+    {divide_fault_name,
+     "an odd operand address of DIVU or DIVS takes the address error at the operand read, before the divide; the "
+     "reference spends 2 more cycles before its exception frame",
+     divide_operand_fault}};
+
+}  // namespace
+}  // namespace m68k_bench

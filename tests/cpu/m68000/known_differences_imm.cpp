@@ -1,0 +1,49 @@
+// Where the reference model and the rules of the immediate-operand states disagree.
+// Each rule recognises its runs, puts the core's accesses into a copy of the
+// reference case at exactly the place the rules differ, and then requires the copy
+// to agree with the run (directly or through another rule), so nothing else may
+// differ.
+#include <cstring>
+
+#include "known_differences.h"
+
+namespace m68k_bench {
+namespace {
+
+// ---- ORI, ANDI and EORI to CCR and SR: the second read ---------------------------------------------
+// After the combination these states read the next instruction's opcode (at A+4) a
+// second time, then make the ending's prefetch at A+6. The reference reads the word
+// at A+6 twice instead. Only the second read's address (and so its data) differ.
+const char* const reread_name = "immediate to CCR or SR reads the next opcode twice";
+bool status_register_reread(const reference_case& rc, const case_run& run) {
+    switch (rc.opcode) {
+    case 0x003C:
+    case 0x007C:
+    case 0x023C:
+    case 0x027C:
+    case 0x0A3C:
+    case 0x0A7C: break;
+    default: return false;
+    }
+    const std::vector<bus_access> ours = reference_view(run);
+    if (ours.size() < 3 || rc.bus.size() < 3) return false;
+    const uint32_t a = rc.initial[18];
+    const bus_access& again = ours[1];
+    if (again.write || again.status != 0x12 || (again.address & 0xFFFFFF) != ((a + 4) & 0xFFFFFF)) return false;
+    const reference_access& r = rc.bus[1];
+    if (r.write || r.byte || r.address != ((a + 6) & 0xFFFFFF)) return false;
+    if (rc.bus[2].address != r.address || rc.bus[2].data != r.data) return false;
+    reference_case fixed = rc;
+    fixed.bus[1].address = again.address & 0xFFFFFF;
+    fixed.bus[1].data = again.data;
+    return explained_after(fixed, run, reread_name);
+}
+
+const known_difference_registrar reread{
+    {reread_name,
+     "ORI, ANDI and EORI to CCR and SR read the next instruction's opcode again after the combination, then the "
+     "word after it; the reference reads the word after the next opcode twice",
+     status_register_reread}};
+
+}  // namespace
+}  // namespace m68k_bench

@@ -1,0 +1,32 @@
+// Where the reference model and the rules of ADDQ, SUBQ, the bit instructions and
+// MOVEP disagree. Each rule recognises only the runs it names, puts the core's
+// behaviour into a copy of the reference case exactly where the rules differ, and
+// then requires the copy to agree with the run (directly or through another rule,
+// such as the group-0 frame order), so nothing else may differ.
+#include <cstring>
+#include <utility>
+
+#include "known_differences.h"
+
+namespace m68k_bench {
+namespace {
+
+// ---- BTST Dx,#imm: the closing cycles ----------------------------------------------------------
+// BTST with an immediate destination reads its two words and then spends 2 internal
+// cycles after the last read, as the data-register forms do (10 cycles in all); the
+// reference takes 8. The accesses and their times agree; only the total differs.
+const char* const btst_immediate_name = "BTST Dx,#imm: 2 closing cycles";
+bool btst_immediate_cycles(const reference_case& rc, const case_run& run) {
+    if ((rc.opcode & 0xF1FF) != 0x013C) return false;
+    reference_case fixed = rc;
+    fixed.cycles += 2;
+    return explained_after(fixed, run, btst_immediate_name);
+}
+
+const known_difference_registrar btst_immediate_rule{
+    {btst_immediate_name,
+     "BTST Dx,#imm ends with 2 internal cycles after its second program read (10 cycles); the reference takes 8",
+     btst_immediate_cycles}};
+
+}  // namespace
+}  // namespace m68k_bench
