@@ -114,12 +114,7 @@ void page_main(frontend_app& app) {
             ended = true;
         }
     }
-    struct push_row {
-        const char* label;
-        const char* help;
-        int page;
-    };
-    static const push_row rows[] = {
+    static const page_link links[] = {
         {"Display Settings", "Scaling, filtering, CRT effects, colour and borders.", PAGE_DISPLAY},
         {"Audio Settings", "Volume, output device and latency.", PAGE_AUDIO},
         {"Controller Settings", "Keyboard and controller mappings for both players.", PAGE_CONTROLS},
@@ -136,13 +131,7 @@ void page_main(frontend_app& app) {
             ended = true;
         }
     }
-    for (const push_row& row : rows) {
-        if (ended) break;
-        if (menu_item(m, row.label, nullptr, nullptr, row.help)) {
-            menu_push(m, row.page);
-            ended = true;
-        }
-    }
+    if (!ended) ended = page_links(m, links);
     if (!ended && menu_item(m, "Exit", nullptr, nullptr, "Quit to the desktop.")) {
         if (running)
             dialog_open(m, CONFIRM_EXIT, 0, "%s",

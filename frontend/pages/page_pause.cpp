@@ -35,25 +35,14 @@ void page_pause(frontend_app& app) {
             ended = true;
         }
     }
-    struct push_row {
-        const char* label;
-        const char* help;
-        int page;
-    };
-    static const push_row rows[] = {
+    static const page_link links[] = {
         {"Display Settings", nullptr, PAGE_DISPLAY},
         {"Audio Settings", nullptr, PAGE_AUDIO},
         {"Controller Configuration", nullptr, PAGE_CONTROLS},
         {"Gadgets", nullptr, PAGE_GADGETS},
         {"Extras", "Rewind, input movie recording, screenshots.", PAGE_EXTRAS},
     };
-    for (const push_row& row : rows) {
-        if (ended) break;
-        if (menu_item(m, row.label, nullptr, nullptr, row.help)) {
-            menu_push(m, row.page);
-            ended = true;
-        }
-    }
+    if (!ended) ended = page_links(m, links);
     const bool am = app.settings.autosave_menu, ae = app.settings.autosave_exit;
     if (!ended && menu_item(m, "Return to Main Menu", nullptr, nullptr,
                             am ? "Leaves the game; it is autosaved first." : "Leaves the game without saving.")) {

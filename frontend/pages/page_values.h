@@ -30,5 +30,18 @@ inline bool page_number(int32_t& v, int32_t step, int32_t lo, int32_t hi, int ac
 
 inline bool page_feature(const frontend_app& app, int feature) { return app.features[feature] != 0; }
 
+// A menu row that opens a page, and the rows of a list of them: true when one was
+// chosen (its page is pushed).
+struct page_link {
+    const char* label;
+    const char* help;  // null for none
+    int page;
+};
+bool page_links(menu_state& m, const page_link* links, int count);
+template <int N>
+bool page_links(menu_state& m, const page_link (&links)[N]) {
+    return page_links(m, links, N);
+}
+
 // Leaving a settings page: write settings.ini, pop.
 void page_leave_writing(frontend_app& app);

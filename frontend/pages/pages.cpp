@@ -50,6 +50,16 @@ bool page_is_archive_name(const char* name) {
     return n > 3 && SDL_strcasecmp(name + n - 4, ".zip") == 0;
 }
 
+bool page_links(menu_state& m, const page_link* links, int count) {
+    for (int i = 0; i < count; i++) {
+        if (menu_item(m, links[i].label, nullptr, nullptr, links[i].help)) {
+            menu_push(m, links[i].page);
+            return true;
+        }
+    }
+    return false;
+}
+
 void page_leave_writing(frontend_app& app) {
     app_write_settings(app);
     menu_pop(app.menu);
