@@ -49,7 +49,7 @@ void w5_machine::start() {
     video.clear();
     const vram_pointers ram{text_ram, sprite_ram, char_ram, line_ram, playfield_ram,
                             pivot_ram, playfield_ctrl, video_ctrl, palette_ram};
-    video.init(rom_regions, ram);
+    video.init({rom_regions.sprite_gfx, rom_regions.sprite_gfx_hi, rom_regions.tile_gfx, rom_regions.tile_gfx_hi}, ram);
 
     configure();
     reset();

@@ -112,7 +112,7 @@ void w5_video::release() {
     bitmap.reset();
 }
 
-void w5_video::init(const rom_regions& regions, const vram_pointers& ram) {
+void w5_video::init(const video_graphics_roms& regions, const vram_pointers& ram) {
     text_ram = ram.text_ram;
     sprite_ram = ram.sprite_ram;
     char_ram = ram.char_ram;
@@ -128,19 +128,19 @@ void w5_video::init(const rom_regions& regions, const vram_pointers& ram) {
     visible_area = mv::rect_t{46, 365, 31, 254};
 
     gfx_list = std::make_unique<mv::gfx_list_t>();
-    auto make = [&](int n, const mv::tile_layout& l, const std::vector<uint8_t>* region, uint32_t colours,
+    auto make = [&](int n, const mv::tile_layout& l, std::span<const uint8_t> region, uint32_t colours,
                     uint32_t base) {
-        const uint8_t* src = region && !region->empty() ? region->data() : nullptr;
-        size_t len = region ? region->size() : 0;
+        const uint8_t* src = region.empty() ? nullptr : region.data();
+        size_t len = region.size();
         gfx_sets[n] = std::make_unique<mv::gfx_set_t>(l, src, len, colours, base);
         gfx_list->at(n) = gfx_sets[n].get();
     };
-    make(gfx_text, gfx_layouts::text_characters, nullptr, 64, 0);
-    make(gfx_pivot, gfx_layouts::pivot_characters, nullptr, 64, 0);
-    make(gfx_sprites, gfx_layouts::tiles_16x16, &regions.sprite_gfx, 256, 4096);
-    make(gfx_tiles, gfx_layouts::tiles_16x16, &regions.tile_gfx, 512, 0);
-    make(gfx_tiles_hi, gfx_layouts::playfield_high_planes, &regions.tile_gfx_hi, 512, 0);
-    make(gfx_sprites_hi, gfx_layouts::sprite_high_planes, &regions.sprite_gfx_hi, 256, 4096);
+    make(gfx_text, gfx_layouts::text_characters, {}, 64, 0);
+    make(gfx_pivot, gfx_layouts::pivot_characters, {}, 64, 0);
+    make(gfx_sprites, gfx_layouts::tiles_16x16, regions.sprite_gfx, 256, 4096);
+    make(gfx_tiles, gfx_layouts::tiles_16x16, regions.tile_gfx, 512, 0);
+    make(gfx_tiles_hi, gfx_layouts::playfield_high_planes, regions.tile_gfx_hi, 512, 0);
+    make(gfx_sprites_hi, gfx_layouts::sprite_high_planes, regions.sprite_gfx_hi, 256, 4096);
 
     game_id = 10;
     tile_region_sizes[0] = regions.tile_gfx.size();

@@ -11,9 +11,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <vector>
 
-#include "board/rom_regions.h"
 #include "mv/bitmap.h"
 #include "mv/gfx_set.h"
 #include "mv/rect.h"
@@ -34,6 +34,16 @@ struct vram_pointers {
     uint16_t* playfield_ctrl;  // 8 words
     uint16_t* video_ctrl;      // 8 words
     uint32_t* palette_ram;     // 8,192 words 0x00RRGGBB
+};
+
+// The graphics ROMs the video decodes its sprites and playfield tiles from,
+// as the board assembled them. The video reads them while it runs, until the
+// next release(): they must stay where they are until then.
+struct video_graphics_roms {
+    std::span<const uint8_t> sprite_gfx;     // sprite low planes
+    std::span<const uint8_t> sprite_gfx_hi;  // sprite extra high planes
+    std::span<const uint8_t> tile_gfx;       // playfield tile low planes
+    std::span<const uint8_t> tile_gfx_hi;    // playfield tile extra high planes
 };
 
 struct game_video_config {
@@ -90,7 +100,7 @@ public:
     // Life cycle.
     void clear();
     void release();
-    void init(const rom_regions& regions, const vram_pointers& ram);
+    void init(const video_graphics_roms& regions, const vram_pointers& ram);
 
     // Per vblank.
     void screen_update();

@@ -16,9 +16,9 @@
 #include <vector>
 
 #include "board/w5_machine.h"
-#include "frontend/game_adapter.h"
-#include "frontend/rewind.h"
-#include "frontend/vashmere_game.h"
+#include "frontend/state/rewind_ring.h"
+#include "frontend/vashmere/game_adapter.h"
+#include "frontend/vashmere/vashmere_game.h"
 #include "tests/board/sound_set.h"
 #include "tools/romset_builder/romset_builder.h"
 

@@ -9,6 +9,7 @@
 #include <memory>
 #include <random>
 
+#include "board/rom_regions.h"
 #include "tests/video/video_rig.h"
 
 namespace {
@@ -25,7 +26,7 @@ void fill_random(std::vector<uint8_t>& v, uint32_t seed) {
 }
 
 // Graphics regions of the board's full size with arbitrary content.
-void full_size_regions(rom_regions& rom) {
+void full_size_regions(graphics_regions& rom) {
     rom.sprite_gfx.assign(rom_regions::sprite_gfx_bytes, 0);
     rom.sprite_gfx_hi.assign(rom_regions::sprite_gfx_hi_bytes, 0);
     rom.tile_gfx.assign(rom_regions::tile_gfx_bytes, 0);

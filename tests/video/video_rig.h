@@ -6,6 +6,12 @@
 
 #include "video/w5_video.h"
 
+// The four graphics regions the video reads, held as the board holds them.
+struct graphics_regions {
+    std::vector<uint8_t> sprite_gfx, sprite_gfx_hi, tile_gfx, tile_gfx_hi;
+    video_graphics_roms roms() const { return {sprite_gfx, sprite_gfx_hi, tile_gfx, tile_gfx_hi}; }
+};
+
 struct video_rig {
     std::vector<uint16_t> text = std::vector<uint16_t>(w5_video::text_ram_words);
     std::vector<uint16_t> sprite = std::vector<uint16_t>(w5_video::sprite_ram_words);
@@ -16,7 +22,7 @@ struct video_rig {
     uint16_t playfield_ctrl[8] = {};
     uint16_t video_ctrl[8] = {};
     std::vector<uint32_t> palette = std::vector<uint32_t>(w5_video::palette_entries);
-    rom_regions rom;
+    graphics_regions rom;
     w5_video video;
 
     // Graphics regions of `sprite_tiles` sprites and `playfield_tiles` playfield tiles, all pens 0.
@@ -35,7 +41,7 @@ struct video_rig {
     void start() {
         video.release();
         video.clear();
-        video.init(rom, pointers());
+        video.init(rom.roms(), pointers());
     }
 
     // Pen (0-63) of pixel (x, y) of 16 x 16 tile t, split over the base and high-plane regions.

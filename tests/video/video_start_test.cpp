@@ -191,12 +191,12 @@ TEST(VideoStart, PowerOnAgainKeepsTheDecodeOnlyForTheSameGraphics) {
     // A change in any of the four regions, even in place, decodes again.
     struct change {
         const char* name;
-        std::vector<uint8_t> rom_regions::*region;
+        std::vector<uint8_t> graphics_regions::*region;
         size_t at;
-    } changes[] = {{"sprite low planes", &rom_regions::sprite_gfx, 130},
-                   {"sprite high planes", &rom_regions::sprite_gfx_hi, 64 * 2 + 5},
-                   {"tile low planes", &rom_regions::tile_gfx, 128 * 4 + 1},
-                   {"tile high planes", &rom_regions::tile_gfx_hi, 64 * 3 + 2}};
+    } changes[] = {{"sprite low planes", &graphics_regions::sprite_gfx, 130},
+                   {"sprite high planes", &graphics_regions::sprite_gfx_hi, 64 * 2 + 5},
+                   {"tile low planes", &graphics_regions::tile_gfx, 128 * 4 + 1},
+                   {"tile high planes", &graphics_regions::tile_gfx_hi, 64 * 3 + 2}};
     for (const change& c : changes) {
         (rig.rom.*c.region)[c.at] ^= 0x24;
         const decoded_view before = decoded_of(rig.video);

@@ -7,8 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "frontend/app.h"
-#include "frontend/frontend_app.h"
+#include "frontend/app/command_line.h"
 #include "tests/fuzz_support.h"
 
 namespace {

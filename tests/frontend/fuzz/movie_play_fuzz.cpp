@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "frontend/movie.h"
+#include "frontend/state/input_movie.h"
 
 static bool fuzz_validate(const uint8_t*, size_t, char*, size_t) { return true; }
 

@@ -8,8 +8,8 @@
 #include <cstring>
 #include <string>
 
-#include "frontend/profile.h"
-#include "frontend/vashmere_game.h"
+#include "frontend/config/profile.h"
+#include "frontend/vashmere/vashmere_game.h"
 #include "tests/fuzz_support.h"
 
 namespace {

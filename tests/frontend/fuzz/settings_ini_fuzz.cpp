@@ -10,9 +10,9 @@
 #include <cstring>
 #include <string>
 
-#include "frontend/ini_store.h"
-#include "frontend/settings.h"
-#include "frontend/vashmere_game.h"
+#include "frontend/config/ini_store.h"
+#include "frontend/config/settings.h"
+#include "frontend/vashmere/vashmere_game.h"
 #include "tests/fuzz_support.h"
 
 namespace {

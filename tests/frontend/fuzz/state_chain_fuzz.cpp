@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "frontend/game_adapter.h"
-#include "frontend/state_container.h"
-#include "frontend/vashmere_game.h"
+#include "frontend/state/state_container.h"
+#include "frontend/vashmere/game_adapter.h"
+#include "frontend/vashmere/vashmere_game.h"
 #include "tests/fuzz_support.h"
 #include "tools/romset_builder/romset_builder.h"
 

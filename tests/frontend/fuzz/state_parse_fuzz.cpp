@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "frontend/state_container.h"
+#include "frontend/state/state_container.h"
 #include "tests/fuzz_support.h"
 
 static uint32_t fuzz_fingerprint() { return 0x1234ABCD; }

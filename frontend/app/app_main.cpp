@@ -1,0 +1,302 @@
+// Program start and shutdown.
+#include <SDL2/SDL.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+#include "frontend/app/app.h"
+#include "frontend/app/command_line.h"
+#include "frontend/input/bindings.h"
+#include "frontend/media/screenshot.h"
+#include "frontend/media/window_size.h"
+#include "frontend/platform/files.h"
+#include "frontend/platform/log.h"
+#include "frontend/platform/paths.h"
+#include "frontend/platform/platform.h"
+#include "frontend/platform/text.h"
+#include "frontend/session/app_settings.h"
+#include "frontend/session/app_window.h"
+#include "frontend/session/game_session.h"
+#include "frontend/session/rom_loading.h"
+#include "frontend/state/state_container.h"
+#include "frontend/ui/dialogs.h"
+#include "frontend/ui/font.h"
+
+// The per-user folder name made from the title: characters a file name
+// cannot hold become "_", a colon becomes " -" (only "-" after a space).
+static void folder_name_from_title(const char* title, char* out, size_t out_size) {
+    size_t n = 0;
+    out[0] = 0;
+    for (const char* p = title ? title : ""; *p && n < 125; p++) {
+        char c = *p;
+        const char* piece;
+        char one[2] = {c, 0};
+        if (std::strchr("<>\"/\\|?*", c)) piece = "_";
+        else if (c == ':') piece = (n > 0 && out[n - 1] == ' ') ? "-" : " -";
+        else piece = one;
+        for (const char* q = piece; *q && n + 1 < out_size; q++) out[n++] = *q;
+        out[n] = 0;
+    }
+    if (!out[0]) str_copy(out, out_size, "game");
+}
+
+// Chooses and makes the data folder and its subfolders. When the per-user
+// folder cannot be had, the executable's folder is used and `notice` says so.
+static bool choose_data_folder(frontend_app& app, bool portable_asked, char* notice, size_t notice_size) {
+    if (char* base = SDL_GetBasePath()) {
+        str_copy(app.base_path, sizeof app.base_path, base);
+        SDL_free(base);
+    }
+    char marker[fe_path_max];
+    bool portable = portable_asked ||
+                    (app.base_path[0] && path_join(marker, sizeof marker, app.base_path, "portable.txt") &&
+                     file_exists(marker));
+    portable = portable && app.base_path[0] && !plat_getenv("APPIMAGE");
+    if (portable) {
+        str_copy(app.paths.data_dir, sizeof app.paths.data_dir, app.base_path);
+    } else {
+        char name[160];
+        folder_name_from_title(app.game->title, name, sizeof name);
+        if (char* pref = SDL_GetPrefPath("Brindlewood", name)) {
+            str_copy(app.paths.data_dir, sizeof app.paths.data_dir, pref);
+            SDL_free(pref);
+        } else {
+            str_copy(app.paths.data_dir, sizeof app.paths.data_dir, app.base_path);
+            std::snprintf(notice, notice_size,
+                          "The per-user data folder could not be made (%s). Settings, save states and the log "
+                          "are kept in %s instead.",
+                          SDL_GetError(), app.base_path[0] ? app.base_path : "the current folder");
+        }
+    }
+    // Without a trailing "/" the log line and the joined paths read cleanly.
+    size_t len = std::strlen(app.paths.data_dir);
+    while (len > 1 && app.paths.data_dir[len - 1] == '/') app.paths.data_dir[--len] = 0;
+    if (!app.paths.data_dir[0]) str_copy(app.paths.data_dir, sizeof app.paths.data_dir, ".");
+    if (!make_dirs(app.paths.data_dir) && !notice[0])
+        std::snprintf(notice, notice_size, "The data folder %s cannot be made: settings and save states will not be kept.",
+                      app.paths.data_dir);
+    fe_paths& p = app.paths;
+    bool ok = path_join(p.settings_file, sizeof p.settings_file, p.data_dir, "settings.ini") &&
+              path_join(p.states_dir, sizeof p.states_dir, p.data_dir, "states") &&
+              path_join(p.screenshots_dir, sizeof p.screenshots_dir, p.data_dir, "screenshots") &&
+              path_join(p.nvram_dir, sizeof p.nvram_dir, p.data_dir, "nvram") &&
+              path_join(p.movies_dir, sizeof p.movies_dir, p.data_dir, "movies") &&
+              path_join(p.log_file, sizeof p.log_file, p.data_dir, "frontend.log");
+    if (ok) {
+        make_dirs(p.states_dir);
+        make_dirs(p.screenshots_dir);
+        make_dirs(p.movies_dir);
+        if (app.game->nvram_get) make_dirs(p.nvram_dir);
+    }
+    return ok;
+}
+
+// Loads the --state file into the machine; false with the reason when it was refused.
+static bool load_state_file(frontend_app& app, const char* file, char* err, size_t err_size) {
+    size_t size = 0;
+    unsigned char* data = read_file(file, &size);
+    if (!data) {
+        str_copy(err, err_size, "cannot read file");
+        log_printf("--state %s rejected: %s", file, err);
+        return false;
+    }
+    err[0] = 0;
+    size_t blob_size = 0;
+    const uint8_t* blob = state_parse(data, size, app.game, nullptr, &blob_size, err, err_size);
+    bool ok = blob && app.game->load_state && app.game->load_state(blob, blob_size, err, err_size);
+    std::free(data);
+    if (!ok) {
+        if (!err[0]) str_copy(err, err_size, "the game refused the state");
+        log_printf("--state %s rejected: %s", file, err);
+        return false;
+    }
+    app_resume_after_load(app);
+    app_refresh_slots(app);
+    return true;
+}
+
+// Releases everything start-up made, in reverse order, and shuts SDL down;
+// writes no file.
+static void release_all(frontend_app& app) {
+    rewind_free(&app.rewind);
+    slots_release(app.slots);
+    audio_close(app.audio);
+    controllers_close(&app.controllers);
+    if (app.game->unload) app.game->unload();
+    font_shutdown();
+    if (app.glow_texture) SDL_DestroyTexture(app.glow_texture);
+    app.glow_texture = nullptr;
+    picture_shutdown(app.picture);
+    if (app.renderer) SDL_DestroyRenderer(app.renderer);
+    if (app.window) SDL_DestroyWindow(app.window);
+    app.renderer = nullptr;
+    app.window = nullptr;
+    app.audio_buffer.clear();
+    app.audio_buffer.shrink_to_fit();
+    std::free(app.browser_entries);
+    app.browser_entries = nullptr;
+    ini_free(&app.store);
+    log_close();
+    SDL_Quit();
+}
+
+int app_shutdown(frontend_app& app) {
+    if (app.exit_screenshot_path[0] && !app.picture.frame_xrgb.empty())
+        picture_write_png(app.picture, 0, app.exit_screenshot_path);
+    log_printf("exit: %llu frames, %d audio underruns, %d drops", (unsigned long long)app.frame_count,
+               app.audio.underruns, app.audio.drops);
+    // What could not be written back is said (the log lines also go to
+    // standard error) and makes the exit code 1.
+    bool lost = false;
+    if (app.exit_autosave_failed) {
+        log_printf("exit: the game could not be autosaved (see above)");
+        lost = true;
+    }
+    if (app.paths.settings_file[0] && !app_write_settings(app)) {
+        log_printf("exit: the settings could not be saved to %s", app.paths.settings_file);
+        lost = true;
+    }
+    if (!nvram_save(app)) {
+        log_printf("exit: the NVRAM file could not be written (see above)");
+        lost = true;
+    }
+    movie_stop(&app.movie, &app.notify);
+    release_all(app);
+    return lost ? 1 : 0;
+}
+
+// A failed start-up: the reason in the log, everything made so far released,
+// nothing written.
+static int fail_start(frontend_app& app, const char* format, const char* detail) {
+    log_printf(format, detail);
+    release_all(app);
+    return 1;
+}
+
+int app_start(frontend_app& app, const game_descriptor* game, int argc, char** argv) {
+    app.game_copy = *game;
+    app.game = &app.game_copy;
+    command_line cli;
+    command_line_defaults(&cli);
+    command_line_parse(&cli, argc, argv);
+    if (cli.help) {
+        usage_print(argc > 0 && argv[0] ? argv[0] : "vashmere", game->rom_archive);
+        return 0;
+    }
+    SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "0");
+    SDL_SetHint(SDL_HINT_GAMECONTROLLER_USE_BUTTON_LABELS, "0");
+    SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "0");
+    SDL_SetHint("SDL_APP_NAME", game->title ? game->title : "");
+    if (SDL_Init(SDL_INIT_TIMER | SDL_INIT_AUDIO | SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER) != 0) {
+        std::fprintf(stderr, "SDL_Init failed: %s\n", SDL_GetError());
+        return 1;
+    }
+    char folder_notice[fe_path_max + 256] = "";
+    choose_data_folder(app, cli.portable != 0, folder_notice, sizeof folder_notice);
+    log_open(app.paths.log_file);
+    log_printf("%s starting; data folder %s", app.game->title, app.paths.data_dir);
+    if (folder_notice[0]) log_printf("%s", folder_notice);
+    app_connect_hooks(app);
+
+    profile_places places{cli.profile[0] ? cli.profile : nullptr, app.paths.data_dir,
+                          app.base_path[0] ? app.base_path : nullptr};
+    profile_load(places, &app.game_copy, &app.profile, app.features, app.feature_summary,
+                 sizeof app.feature_summary);
+    settings_defaults(&app.settings, app.game);
+    bindings_set_defaults(app.bindings, app.game);
+    app.current_slot = 1;
+    settings_load(app_settings_context(app));
+    if (!app.features[FEATURE_REWIND]) app.settings.rewind = 0;
+    if (cli.rotate >= 0) app.settings.rotation = cli.rotate & 3;
+    if (cli.fullscreen >= 0) app.settings.fullscreen = cli.fullscreen;
+    // Not held to the menu's 1-8: the desktop-fit rule below bounds the window.
+    if (cli.scale > 0) app.settings.window_scale = cli.scale;
+    if (app.current_slot < 1 || app.current_slot > 10) app.current_slot = 1;
+    app.frames_limit = cli.frames;
+    str_copy(app.exit_screenshot_path, sizeof app.exit_screenshot_path, cli.screenshot);
+
+    app.counter_frequency = SDL_GetPerformanceFrequency();
+    app.picture.gamma_dirty = true;
+
+    SDL_DisplayMode desk;
+    if (SDL_GetDesktopDisplayMode(0, &desk) == 0 && desk.w > 0 && desk.h > 0)
+        app.settings.window_scale = scale_fitting_desktop(app.settings.window_scale, app.game->height,
+                                                          app.game->aspect, app.settings.rotation, desk.w, desk.h);
+    int w, h;
+    app_window_size(app, app.settings.window_scale, &w, &h);
+    if (cli.window_w >= 320 && cli.window_h >= 240) {
+        w = cli.window_w;
+        h = cli.window_h;
+    }
+    Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+    if (app.settings.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    app.window = SDL_CreateWindow(app.game->title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h, flags);
+    if (!app.window) return fail_start(app, "SDL_CreateWindow failed: %s", SDL_GetError());
+    SDL_SetWindowMinimumSize(app.window, 320, 240);
+    Uint32 rflags = SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE;
+    if (app.settings.vsync) rflags |= SDL_RENDERER_PRESENTVSYNC;
+    app.renderer = SDL_CreateRenderer(app.window, -1, rflags);
+    if (!app.renderer) app.renderer = SDL_CreateRenderer(app.window, -1, SDL_RENDERER_SOFTWARE);
+    if (!app.renderer) return fail_start(app, "SDL_CreateRenderer failed: %s", SDL_GetError());
+    SDL_RendererInfo info;
+    if (SDL_GetRendererInfo(app.renderer, &info) == 0) log_printf("renderer: %s", info.name);
+    if (!font_init(app.renderer)) log_printf("font atlas failed to initialise");
+
+    int max_frames = app.game->max_audio_frames > 0 ? app.game->max_audio_frames : 0;
+    app.audio_buffer.assign(size_t(2 * max_frames + 16), 0);
+    if (!picture_init(app.picture, app.renderer, app.game->width, app.game->height, app.settings.filter))
+        return fail_start(app, "%s", "out of memory");
+    picture_apply_filter(app.picture, app.settings.filter);
+
+    controllers_open(&app.controllers);
+    audio_open(app.audio, app.settings, app.game->audio_rate, &app.notify);
+
+    // A path from the command line or the search is remembered only once it
+    // loaded: one that fails leaves the stored rom setting as it was.
+    char stored_rom[fe_path_max];
+    str_copy(stored_rom, sizeof stored_rom, app.rom_path);
+    if (cli.rom[0]) str_copy(app.rom_path, sizeof app.rom_path, cli.rom);
+    rom_find(app);
+    if (app.rom_path[0]) {
+        if (rom_load(app, app.rom_path)) app_write_settings(app);
+        else str_copy(app.rom_path, sizeof app.rom_path, stored_rom);
+    } else {
+        std::snprintf(app.status_message, sizeof app.status_message,
+                      "No ROM selected. Choose ROM Selection and pick %s.",
+                      app.game->rom_archive ? app.game->rom_archive : "");
+    }
+    frame_upload(app.picture, app.settings);
+
+    // A refused --state is shown in the error box over the main menu, as
+    // when no game runs at all.
+    char state_error[200] = "";
+    if (cli.state[0] && app.rom_ready) {
+        load_state_file(app, cli.state, state_error, sizeof state_error);
+    } else if (cli.state[0]) {
+        str_copy(state_error, sizeof state_error, "no ROM set is loaded");
+        log_printf("--state %s rejected: %s", cli.state, state_error);
+    } else if (cli.no_menu && app.rom_ready) {
+        game_start(app);
+    }
+    if (!app.running) menu_open(app, PAGE_MAIN);
+    if (app.rom_ready && app.slots_stale) app_refresh_slots(app);
+    if (folder_notice[0]) error_box_show(app.menu, "Data folder", "%s", folder_notice);
+    if (state_error[0])
+        error_box_show(app.menu, "Cannot load state", "%s could not be loaded:\n%s", path_basename(cli.state),
+                       state_error);
+    app.last_pass_time = app.second_start = SDL_GetPerformanceCounter();
+    app.frame_period_ms = app.game->fps > 0 ? 1000.0 / app.game->fps : 1000.0 / 60.0;
+    return -1;
+}
+
+int frontend_main(const game_descriptor* game, int argc, char** argv) {
+    if (!game) return 1;
+    // Value-initialised: every member starts zeroed.
+    std::unique_ptr<frontend_app> app(new frontend_app());
+    int code = app_start(*app, game, argc, argv);
+    if (code >= 0) return code;
+    while (!app->quit) main_loop_pass(*app);
+    return app_shutdown(*app);
+}

@@ -1,0 +1,28 @@
+// The program's command line: what each option asks for, read once at start.
+#pragma once
+#include <cstdint>
+
+#include "frontend/platform/paths.h"
+
+struct command_line {
+    char rom[fe_path_max];  // empty: none given
+    int32_t fullscreen;     // -1 no override, 0 windowed, 1 fullscreen
+    int32_t scale;          // 0 none
+    int32_t window_w, window_h;  // 0 none
+    int32_t portable;
+    char profile[fe_path_max];
+    char state[fe_path_max];
+    int32_t no_menu;
+    int32_t rotate;  // -1 none
+    int32_t frames;  // 0 none
+    char screenshot[fe_path_max];
+    int32_t help;
+};
+
+// No option given: no overrides (fullscreen and rotate -1), everything else 0.
+void command_line_defaults(command_line* cli);
+// Reads the arguments after the program name. A bare argument is the ROM
+// path; unknown options are ignored; --help or -h sets help and ends the read.
+void command_line_parse(command_line* cli, int argc, char** argv);
+// The usage text (program path, expected archive name).
+void usage_print(const char* program, const char* rom_archive);

@@ -1,0 +1,66 @@
+#include "frontend/app/frame_pacing.h"
+
+#include <SDL2/SDL.h>
+
+#include "frontend/session/game_session.h"
+
+namespace {
+
+int display_refresh_hz(const frontend_app& app) {
+    int display = app.window ? SDL_GetWindowDisplayIndex(app.window) : 0;
+    if (display < 0) display = 0;
+    SDL_DisplayMode mode;
+    if (SDL_GetCurrentDisplayMode(display, &mode) != 0) return 0;
+    return mode.refresh_rate;
+}
+
+bool display_sync_usable(const frontend_app& app) {
+    if (app.settings.pacing != 1 || !app.settings.vsync || !app_present_paces(app)) return false;
+    const int hz = display_refresh_hz(app);
+    return hz >= 59 && hz <= 61;
+}
+
+}  // namespace
+
+bool app_present_paces(const frontend_app& app) {
+    return app.settings.vsync && app.present_pacing.done && app.present_pacing.paces;
+}
+
+bool app_frames_limit_reached(const frontend_app& app) {
+    return app.frames_limit > 0 && app.frame_count >= uint64_t(app.frames_limit);
+}
+
+int app_run_frames(frontend_app& app, double elapsed_ms) {
+    if (display_sync_usable(app)) {
+        run_game_frame(app);
+        return 1;
+    }
+    const double period = app.frame_period_ms;
+    app.pacing_accumulator += elapsed_ms;
+    if (app.pacing_accumulator > 4 * period) app.pacing_accumulator = 4 * period;
+    int run = 0;
+    while (app.pacing_accumulator >= period && app.running && run < 4 && !app_frames_limit_reached(app)) {
+        run_game_frame(app);
+        app.pacing_accumulator -= period;
+        run++;
+    }
+    return run;
+}
+
+uint32_t app_pass_sleep_ms(const frontend_app& app) {
+    // While the present is measured, nothing of the pass's time is slept.
+    if (app.settings.vsync && !app.present_pacing.done) return 0;
+    if (app.menu_open || !app.running) return 8;
+    if (app_present_paces(app)) return 0;
+    // To the time the next frame is due, in whole milliseconds and at least
+    // one while it is not due yet: waking early by a fraction of a
+    // millisecond costs one more short nap, never a pass that spins.
+    const double due = app.frame_period_ms - app.pacing_accumulator;
+    if (due <= 0) return 0;
+    return due >= 1.0 ? uint32_t(due) : 1;
+}
+
+void app_pacing_after_present(frontend_app& app, double since_last_present_ms) {
+    if (!app.settings.vsync || app.present_pacing.done) return;
+    present_probe_add(app.present_pacing, since_last_present_ms, display_refresh_hz(app));
+}

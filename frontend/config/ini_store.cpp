@@ -1,0 +1,205 @@
+#include "frontend/config/ini_store.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "frontend/platform/files.h"
+#include "frontend/platform/log.h"
+#include "frontend/platform/text.h"
+
+static const char ini_header[] =
+    "# Settings written by the frontend. Safe to edit while the game is closed.\n";
+
+// FNV-1a over the section, a separator byte and the key.
+static uint32_t pair_hash(const char* section, const char* key) {
+    uint32_t h = 0x811C9DC5u;
+    for (const char* p = section; *p; p++) h = (h ^ uint8_t(*p)) * 0x01000193u;
+    h = (h ^ 0xFFu) * 0x01000193u;
+    for (const char* p = key; *p; p++) h = (h ^ uint8_t(*p)) * 0x01000193u;
+    return h;
+}
+
+namespace {
+// A (section, key) pair cut to the entry's sizes, so a lookup and a store of
+// an over-long name agree.
+struct pair_name {
+    char section[sizeof(ini_entry::section)];
+    char key[sizeof(ini_entry::key)];
+    uint32_t hash;
+    pair_name(const char* s, const char* k) {
+        str_copy(section, sizeof section, s);
+        str_copy(key, sizeof key, k);
+        hash = pair_hash(section, key);
+    }
+};
+}  // namespace
+
+static int find_entry(const ini_store* store, const pair_name& name) {
+    for (int i = 0; i < store->count; i++) {
+        const ini_entry& e = store->entries[i];
+        if (e.hash == name.hash && std::strcmp(e.key, name.key) == 0 &&
+            std::strcmp(e.section, name.section) == 0)
+            return i;
+    }
+    return -1;
+}
+
+const char* ini_get(const ini_store* store, const char* section, const char* key) {
+    if (!store || !section || !key) return nullptr;
+    int i = find_entry(store, pair_name(section, key));
+    return i < 0 ? nullptr : store->entries[i].value;
+}
+
+int32_t ini_get_int(const ini_store* store, const char* section, const char* key, int32_t def) {
+    const char* v = ini_get(store, section, key);
+    if (!v || !v[0]) return def;
+    char* end = nullptr;
+    errno = 0;
+    long long n = std::strtoll(v, &end, 0);
+    if (end == v) return def;
+    // strtoll saturates at 64 bits; narrow to 32 the same way.
+    if (n > INT32_MAX) return INT32_MAX;
+    if (n < INT32_MIN) return INT32_MIN;
+    return int32_t(n);
+}
+
+bool ini_set(ini_store* store, const char* section, const char* key, const char* value) {
+    if (!store || !section || !key) return false;
+    pair_name name(section, key);
+    int i = find_entry(store, name);
+    if (i >= 0) {
+        str_copy(store->entries[i].value, sizeof store->entries[i].value, value);
+        return true;
+    }
+    if (store->count >= ini_max_entries) return false;
+    if (store->count == store->capacity) {
+        int cap = store->capacity ? store->capacity * 2 : 64;
+        void* p = std::realloc(store->entries, size_t(cap) * sizeof(ini_entry));
+        if (!p) return false;
+        store->entries = static_cast<ini_entry*>(p);
+        store->capacity = cap;
+    }
+    ini_entry& e = store->entries[store->count++];
+    std::memcpy(e.section, name.section, sizeof e.section);
+    std::memcpy(e.key, name.key, sizeof e.key);
+    str_copy(e.value, sizeof e.value, value);
+    e.hash = name.hash;
+    return true;
+}
+
+bool ini_set_int(ini_store* store, const char* section, const char* key, int32_t value) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%d", int(value));
+    return ini_set(store, section, key, text);
+}
+
+// The text as an entry field of `field_size` bytes keeps it: trimmed, at most
+// field_size - 1 bytes, and trimmed again after the cut.
+static void trim_to_field(std::string& text, size_t field_size) {
+    text.resize(str_trim(text.data()));
+    if (text.size() >= field_size) text.resize(field_size - 1);
+    text.resize(str_trim(text.data()));
+}
+
+void ini_parse(ini_store* store, const char* text, size_t size) {
+    std::string section;
+    std::string line;
+    bool warned = false;
+    size_t pos = 0;
+    while (pos < size) {
+        const void* nl = std::memchr(text + pos, '\n', size - pos);
+        size_t end = nl ? size_t(static_cast<const char*>(nl) - text) : size;
+        line.assign(text + pos, end - pos);
+        pos = end + 1;
+        // A NUL inside a line ends it, as it would for any C text.
+        line.resize(std::strlen(line.c_str()));
+        str_trim(line.data());
+        line.resize(std::strlen(line.c_str()));
+        if (line.empty() || line[0] == '#' || line[0] == ';') continue;
+        if (line[0] == '[') {
+            size_t close = line.find(']');
+            if (close != std::string::npos) {
+                section = line.substr(1, close - 1);
+                continue;
+            }
+        }
+        size_t eq = line.find('=');
+        if (eq == std::string::npos) continue;
+        std::string key = line.substr(0, eq);
+        std::string value = line.substr(eq + 1);
+        // Trimmed, cut to the entry's field, then trimmed again: a cut can leave
+        // blanks at the end, which the next read of the written file would trim.
+        trim_to_field(key, sizeof(ini_entry::key));
+        trim_to_field(value, sizeof(ini_entry::value));
+        if (!ini_set(store, section.c_str(), key.c_str(), value.c_str()) && !warned) {
+            log_printf("settings: too many entries; the rest of the file is ignored");
+            warned = true;
+        }
+    }
+}
+
+bool ini_load(ini_store* store, const char* path) {
+    if (!store) return false;
+    size_t size = 0;
+    unsigned char* data = read_file(path, &size);
+    if (!data) return false;
+    bool ok = size <= ini_max_file_size;
+    if (ok) ini_parse(store, reinterpret_cast<const char*>(data), size);
+    else log_printf("settings: %s is larger than %zu bytes; ignored", path, ini_max_file_size);
+    std::free(data);
+    return ok;
+}
+
+char* ini_format(const ini_store* store, size_t* size) {
+    std::string text = ini_header;
+    for (int i = 0; i < store->count; i++) {
+        const char* sec = store->entries[i].section;
+        bool seen = false;
+        for (int j = 0; j < i && !seen; j++)
+            seen = std::strcmp(store->entries[j].section, sec) == 0;
+        if (seen) continue;
+        text += "\n[";
+        text += sec;
+        text += "]\n";
+        for (int j = i; j < store->count; j++) {
+            const ini_entry& e = store->entries[j];
+            if (std::strcmp(e.section, sec) != 0) continue;
+            text += e.key;
+            text += " = ";
+            text += e.value;
+            text += '\n';
+        }
+    }
+    char* out = static_cast<char*>(std::malloc(text.size() + 1));
+    if (!out) return nullptr;
+    std::memcpy(out, text.c_str(), text.size() + 1);
+    if (size) *size = text.size();
+    return out;
+}
+
+bool ini_write(const ini_store* store, const char* path) {
+    if (!store) return false;
+    size_t size = 0;
+    char* text = nullptr;
+    try {
+        text = ini_format(store, &size);
+    } catch (...) {
+        return false;
+    }
+    if (!text) return false;
+    bool ok = write_file_atomic(path, text, size);
+    std::free(text);
+    return ok;
+}
+
+void ini_free(ini_store* store) {
+    if (!store) return;
+    std::free(store->entries);
+    store->entries = nullptr;
+    store->count = 0;
+    store->capacity = 0;
+}

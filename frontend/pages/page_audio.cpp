@@ -1,0 +1,76 @@
+#include <SDL2/SDL.h>
+
+#include <cstdio>
+#include <cstring>
+
+#include "frontend/pages/page_values.h"
+#include "frontend/pages/pages.h"
+
+namespace {
+
+// The last playback device whose name equals the setting, -1 (system default) for none.
+int current_device(const char* name, int count) {
+    int found = -1;
+    if (!name[0]) return -1;
+    for (int i = 0; i < count; ++i) {
+        const char* n = SDL_GetAudioDeviceName(i, 0);
+        if (n && std::strcmp(n, name) == 0) found = i;
+    }
+    return found;
+}
+
+void reopen_audio(frontend_app& app) {
+    if (!app.game) return;
+    audio_open(app.audio, app.settings, app.game->audio_rate, &app.notify);
+    if (app.menu_open) audio_pause(app.audio);
+}
+
+}  // namespace
+
+void page_audio(frontend_app& app) {
+    menu_state& m = app.menu;
+    fe_settings& s = app.settings;
+    menu_page_begin(m, "Audio", nullptr);
+    char v[300];
+    int ch = 0, a = 0;
+
+    std::snprintf(v, sizeof v, "%d%%", s.volume);
+    a = menu_item(m, "Master Volume", v, &ch, nullptr);
+    page_number(s.volume, 5, 0, 100, a, ch);
+
+    a = menu_item(m, "Mute", page_on_off(s.mute), &ch, nullptr);
+    page_toggle(s.mute, a, ch);
+
+    const int n = SDL_WasInit(SDL_INIT_AUDIO) ? SDL_GetNumAudioDevices(0) : 0;
+    const int cur = current_device(s.device, n);
+    const char* cur_name = cur >= 0 ? SDL_GetAudioDeviceName(cur, 0) : nullptr;
+    std::snprintf(v, sizeof v, "%s", cur_name ? cur_name : "System default");
+    a = menu_item_enabled(m, "Output Device", v, n > 0, &ch, "Changes take effect immediately.");
+    if (n > 0 && (a || ch)) {
+        // -1 (system default), then devices 0 .. n - 1, then the default again.
+        int next = cur + (a ? 1 : ch);
+        if (next >= n) next = -1;
+        if (next < -1) next = n - 1;
+        const char* name = next >= 0 ? SDL_GetAudioDeviceName(next, 0) : "";
+        std::snprintf(s.device, sizeof s.device, "%s", name ? name : "");
+        reopen_audio(app);
+    }
+
+    std::snprintf(v, sizeof v, "%d ms", s.latency_ms);
+    a = menu_item(m, "Latency Target", v, &ch, "Lower is more responsive; raise it only if you hear crackling.");
+    if (page_number(s.latency_ms, 8, 16, 250, a, ch)) reopen_audio(app);
+
+    std::snprintf(v, sizeof v, "%d Hz -> %d Hz", app.game ? int(app.game->audio_rate + 0.5) : 0,
+                  app.audio.obtained.freq);
+    menu_item_enabled(m, "Output Format", v, false, nullptr,
+                      "The game's sound chip runs at its native rate and is resampled to the device.");
+
+    std::snprintf(v, sizeof v, "%d underruns, %d drops", app.audio.underruns, app.audio.drops);
+    menu_item_enabled(m, "Diagnostics", v, false, nullptr,
+                      "Counts since start. Non-zero values point to a timing problem; see the log.");
+
+    menu_item_enabled(m, "Music / Effects Volume", "Not exposed", false, nullptr,
+                      "The board mixes music and effects on one chip, so separate levels are not available.");
+    menu_page_end(m);
+    if (m.input.back) page_leave_writing(app);
+}

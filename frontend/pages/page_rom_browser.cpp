@@ -1,0 +1,159 @@
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "frontend/pages/page_actions.h"
+#include "frontend/pages/page_values.h"
+#include "frontend/pages/pages.h"
+#include "frontend/platform/files.h"
+#include "frontend/session/app_settings.h"
+
+namespace {
+
+// The browser's two view flags; the state record has no place for them, and
+// only one browser exists per process.
+bool g_locations = false;  // the listing holds the drives
+bool g_show_all = false;   // every file, not only ZIP archives
+// A folder was opened since the page was entered, even when it could not be
+// read: an unreadable start folder is tried once, not again every frame.
+bool g_listed = false;
+
+void free_listing(frontend_app& app) {
+    std::free(app.browser_entries);
+    app.browser_entries = nullptr;
+    app.browser_count = 0;
+    g_listed = false;
+}
+
+void reset_cursor(frontend_app& app) {
+    app.menu.cursor[PAGE_ROM_SELECTION] = 0;
+    app.menu.scroll[PAGE_ROM_SELECTION] = 0;
+}
+
+void open_folder(frontend_app& app, const char* folder) {
+    char f[fe_path_max];
+    std::snprintf(f, sizeof f, "%s", folder);  // folder may point into the listing
+    free_listing(app);
+    g_locations = false;
+    std::snprintf(app.browse_dir, sizeof app.browse_dir, "%s", f);
+    dir_entry* e = nullptr;
+    const int n = list_dir(f, &e);
+    if (n < 0) {
+        std::free(e);
+        app.browser_count = 0;
+        toast_show(app.menu.toast, "Cannot open %s", f);
+    } else {
+        app.browser_entries = e;
+        app.browser_count = n;
+    }
+    g_listed = true;
+    reset_cursor(app);
+}
+
+void show_drives(frontend_app& app) {
+    free_listing(app);
+    dir_entry* e = nullptr;
+    const int n = list_drives(&e);
+    if (n < 0) {
+        std::free(e);
+    } else {
+        app.browser_entries = e;
+        app.browser_count = n;
+    }
+    g_locations = true;
+    g_listed = true;
+    reset_cursor(app);
+}
+
+void choose(frontend_app& app, const char* path) {
+    char p[fe_path_max];
+    std::snprintf(p, sizeof p, "%s", path);
+    if (pages_actions().rom_choose) pages_actions().rom_choose(app, p);
+}
+
+}  // namespace
+
+void page_rom_browser_reset() {
+    g_locations = false;
+    g_show_all = false;
+    g_listed = false;
+}
+
+void page_rom_selection(frontend_app& app) {
+    menu_state& m = app.menu;
+    if (!app.browser_entries && !g_locations && !g_listed) {
+        char start[fe_path_max] = "";
+        if (app.browse_dir[0] && dir_exists(app.browse_dir))
+            std::snprintf(start, sizeof start, "%s", app.browse_dir);
+        else if (app.rom_path[0])
+            path_dirname(app.rom_path, start, sizeof start);
+        if (!start[0] || !dir_exists(start)) {
+            if (!user_profile_dir(start, sizeof start)) start[0] = 0;
+        }
+        open_folder(app, start);
+    }
+    menu_page_begin(m, "ROM Selection", g_locations ? "Drives and locations" : app.browse_dir);
+    if (menu_item(m, g_locations ? "(locations)" : ".. (parent folder)", nullptr, nullptr, "Go up one level.")) {
+        if (!g_locations) {
+            char parent[fe_path_max] = "";
+            path_dirname(app.browse_dir, parent, sizeof parent);
+            if (parent[0] && std::strcmp(parent, app.browse_dir) != 0)
+                open_folder(app, parent);
+            else
+                show_drives(app);
+        }
+        menu_page_end(m);
+        return;
+    }
+    if (!g_locations && app.game && app.game->rom_archive) {
+        char expected[fe_path_max];
+        if (path_join(expected, sizeof expected, app.browse_dir, app.game->rom_archive) && file_exists(expected)) {
+            if (menu_item(m, "Use this folder's ROM", app.game->rom_archive, nullptr, expected)) {
+                choose(app, expected);
+                return;
+            }
+        }
+    }
+    if (menu_item(m, "Show", g_show_all ? "All files" : "ZIP archives", nullptr,
+                  "Toggle between ZIP archives only and every file."))
+        g_show_all = !g_show_all;
+    const char* expected_name = app.game && app.game->rom_archive ? app.game->rom_archive : "";
+    for (int i = 0; i < app.browser_count; ++i) {
+        const dir_entry& e = app.browser_entries[i];
+        char label[600];
+        const char* value = "";
+        if (e.is_dir) {
+            std::snprintf(label, sizeof label, "%s/", e.name);
+            value = "folder";
+        } else {
+            const bool archive = page_is_archive_name(e.name);
+            if (!archive && !g_show_all) continue;
+            std::snprintf(label, sizeof label, "%s", e.name);
+            if (std::strcmp(e.name, expected_name) == 0)
+                value = "expected name";
+            else if (archive)
+                value = "zip";
+        }
+        if (menu_item(m, label, value, nullptr, nullptr)) {
+            char path[fe_path_max];
+            if (g_locations)
+                std::snprintf(path, sizeof path, "%s", e.name);
+            else if (!path_join(path, sizeof path, app.browse_dir, e.name)) {
+                toast_show(m.toast, "Cannot open %s", e.name);
+                return;
+            }
+            if (e.is_dir || g_locations)
+                open_folder(app, path);
+            else
+                choose(app, path);
+            return;
+        }
+    }
+    menu_page_end(m);
+    if (m.input.back) {
+        free_listing(app);
+        g_locations = false;
+        app_write_settings(app);
+        menu_pop(m);
+    }
+}

@@ -1,0 +1,175 @@
+#include "frontend/platform/files.h"
+
+#include <strings.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+
+#include "frontend/platform/paths.h"
+#include "frontend/platform/platform.h"
+#include "frontend/platform/text.h"
+
+FILE* fopen_utf8(const char* path, const char* mode) {
+    if (!path || !mode || std::strlen(path) >= fe_path_max || std::strlen(mode) > 8) return nullptr;
+    return plat_fopen(path, mode);
+}
+
+unsigned char* read_file(const char* path, size_t* size) {
+    if (size) *size = 0;
+    FILE* f = fopen_utf8(path, "rb");
+    if (!f) return nullptr;
+    unsigned char* buf = nullptr;
+    long end = -1;
+    if (std::fseek(f, 0, SEEK_END) == 0) end = std::ftell(f);
+    if (end >= 0 && uint64_t(end) < SIZE_MAX && std::fseek(f, 0, SEEK_SET) == 0) {
+        size_t n = size_t(end);
+        buf = static_cast<unsigned char*>(std::malloc(n + 1));
+        if (buf && std::fread(buf, 1, n, f) != n) {
+            std::free(buf);
+            buf = nullptr;
+        }
+        if (buf) {
+            buf[n] = 0;
+            if (size) *size = n;
+        }
+    }
+    std::fclose(f);
+    return buf;
+}
+
+static void set_error(char* err, size_t err_size, const char* text, const char* path) {
+    if (err && err_size > 0) std::snprintf(err, err_size, text, path);
+}
+
+bool write_file_atomic(const char* path, const void* data, size_t size, char* err,
+                       size_t err_size) {
+    if (err && err_size > 0) err[0] = '\0';
+    if (!path || !path[0]) {
+        set_error(err, err_size, "no file name given%s", "");
+        return false;
+    }
+    if (size > 0 && !data) {
+        set_error(err, err_size, "nothing to write to %s", path);
+        return false;
+    }
+    // A cut temporary name could be the target itself, or another file.
+    char tmp[fe_path_max];
+    int n = std::snprintf(tmp, sizeof tmp, "%s.tmp", path);
+    if (n < 0 || size_t(n) >= sizeof tmp) {
+        set_error(err, err_size, "the path is too long: %.200s", path);
+        return false;
+    }
+    FILE* f = fopen_utf8(tmp, "wb");
+    if (!f) {
+        set_error(err, err_size, "cannot create %s", tmp);
+        return false;
+    }
+    bool ok = (size == 0 || std::fwrite(data, 1, size, f) == size) && plat_flush_to_disk(f);
+    if (std::fclose(f) != 0) ok = false;
+    if (!ok) {
+        plat_remove(tmp);
+        set_error(err, err_size, "cannot write %s", tmp);
+        return false;
+    }
+    if (!plat_move_replace(tmp, path)) {
+        plat_remove(tmp);
+        set_error(err, err_size, "cannot replace %s", path);
+        return false;
+    }
+    plat_sync_parent(path);
+    return true;
+}
+
+bool file_exists(const char* path) {
+    plat_node k = plat_node_kind(path);
+    return k == plat_node::file || k == plat_node::other;
+}
+
+bool dir_exists(const char* path) { return plat_node_kind(path) == plat_node::folder; }
+
+bool make_dirs(const char* path) {
+    if (!path || !path[0]) return false;
+    char buf[fe_path_max];
+    if (!str_copy(buf, sizeof buf, path)) return false;
+    size_t len = std::strlen(buf);
+    while (len > 1 && buf[len - 1] == '/') buf[--len] = '\0';
+    // Every parent in turn; a failure here shows up when the last one is made.
+    for (size_t i = 1; i < len; i++) {
+        if (buf[i] != '/') continue;
+        buf[i] = '\0';
+        if (!dir_exists(buf)) plat_make_dir(buf);
+        buf[i] = '/';
+    }
+    if (dir_exists(buf)) return true;
+    return plat_make_dir(buf);
+}
+
+int dir_entry_compare(const dir_entry* a, const dir_entry* b) {
+    if (a->is_dir != b->is_dir) return a->is_dir ? -1 : 1;
+    int c = strcasecmp(a->name, b->name);
+    if (c != 0) return c;
+    return std::strcmp(a->name, b->name);  // a fixed order for names equal but for case
+}
+
+namespace {
+struct listing {
+    dir_entry* items = nullptr;
+    int count = 0;
+    int capacity = 0;
+    bool full = false;  // the array could not grow: the listing stops there
+};
+
+bool listing_add(listing* l, const char* name, bool is_dir) {
+    if (l->full) return false;
+    if (l->count == l->capacity) {
+        int cap = l->capacity ? l->capacity * 2 : 64;
+        void* p = l->capacity >= (1 << 24) ? nullptr  // far beyond any real folder
+                                           : std::realloc(l->items, size_t(cap) * sizeof(dir_entry));
+        if (!p) {
+            l->full = true;
+            return false;
+        }
+        l->items = static_cast<dir_entry*>(p);
+        l->capacity = cap;
+    }
+    dir_entry* e = &l->items[l->count++];
+    std::memset(e, 0, sizeof *e);
+    str_copy(e->name, sizeof e->name, name);
+    e->is_dir = is_dir ? 1 : 0;
+    return true;
+}
+
+void visit_entry(const char* name, bool is_dir, void* user) {
+    listing_add(static_cast<listing*>(user), name, is_dir);
+}
+
+int compare_entries(const void* a, const void* b) {
+    return dir_entry_compare(static_cast<const dir_entry*>(a), static_cast<const dir_entry*>(b));
+}
+}  // namespace
+
+int list_dir(const char* folder, dir_entry** entries) {
+    if (entries) *entries = nullptr;
+    if (!folder || !folder[0] || !entries || std::strlen(folder) >= fe_path_max) return -1;
+    listing l;
+    if (!plat_enumerate(folder, visit_entry, &l)) {
+        std::free(l.items);
+        return -1;
+    }
+    if (l.count > 1) std::qsort(l.items, size_t(l.count), sizeof(dir_entry), compare_entries);
+    *entries = l.items;
+    return l.count;
+}
+
+int list_drives(dir_entry** entries) {
+    if (!entries) return -1;
+    *entries = nullptr;
+    listing l;
+    if (!listing_add(&l, "/", true)) return -1;
+    char home[fe_path_max];
+    if (user_profile_dir(home, sizeof home) && std::strcmp(home, "/") != 0 && dir_exists(home))
+        listing_add(&l, home, true);
+    *entries = l.items;
+    return l.count;
+}

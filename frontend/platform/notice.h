@@ -1,0 +1,19 @@
+// How the parts below the menus (save-state slots, movies, audio output,
+// screenshots) tell the user something: a toast line or an error box, through
+// this sink. The program points it at the menu's toast and error box; without
+// a sink the texts go to the log, so nothing is lost.
+#pragma once
+#include <cstddef>
+
+struct fe_notify {
+    void (*toast)(void* user, const char* text);
+    void (*error_box)(void* user, const char* title, const char* text);
+    void* user;
+};
+
+constexpr size_t notice_toast_size = 160;  // a toast holds at most 159 characters
+
+// Formats a toast (cut to 159 characters) and hands it on.
+void notify_toast(const fe_notify* n, const char* format, ...) __attribute__((format(printf, 2, 3)));
+
+void notify_error_box(const fe_notify* n, const char* title, const char* text);

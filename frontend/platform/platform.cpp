@@ -1,0 +1,112 @@
+#include "frontend/platform/platform.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <cstdio>
+
+plat_node plat_node_kind(const char* path) {
+    struct stat st;
+    if (!path || !path[0] || stat(path, &st) != 0) return plat_node::none;
+    if (S_ISDIR(st.st_mode)) return plat_node::folder;
+    if (S_ISREG(st.st_mode)) return plat_node::file;
+    return plat_node::other;
+}
+
+// Turns a C mode text into open() flags; false for a mode C would refuse.
+static bool open_flags(const char* mode, int* flags) {
+    int f;
+    switch (mode[0]) {
+    case 'r': f = O_RDONLY; break;
+    case 'w': f = O_WRONLY | O_CREAT | O_TRUNC; break;
+    case 'a': f = O_WRONLY | O_CREAT | O_APPEND; break;
+    default: return false;
+    }
+    for (const char* p = mode + 1; *p; p++) {
+        if (*p == '+') f = (f & ~(O_RDONLY | O_WRONLY)) | O_RDWR;
+        else if (*p != 'b') return false;
+    }
+    *flags = f;
+    return true;
+}
+
+FILE* plat_fopen(const char* path, const char* mode) {
+    int flags = 0;
+    if (!path || !path[0] || !mode || !open_flags(mode, &flags)) return nullptr;
+    // Non-blocking so that a pipe cannot stall the open; the node kind is then
+    // checked on the open descriptor, so nothing can swap it in between.
+    int fd = open(path, flags | O_CLOEXEC | O_NONBLOCK, 0666);
+    if (fd < 0) return nullptr;
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        close(fd);
+        return nullptr;
+    }
+    int fl = fcntl(fd, F_GETFL);
+    if (fl < 0 || fcntl(fd, F_SETFL, fl & ~O_NONBLOCK) != 0) {
+        close(fd);
+        return nullptr;
+    }
+    FILE* f = fdopen(fd, mode);
+    if (!f) close(fd);
+    return f;
+}
+
+bool plat_flush_to_disk(FILE* f) {
+    if (!f || fflush(f) != 0) return false;
+    return fsync(fileno(f)) == 0;
+}
+
+bool plat_make_dir(const char* path) {
+    if (mkdir(path, 0777) == 0) return true;
+    return errno == EEXIST && plat_node_kind(path) == plat_node::folder;
+}
+
+bool plat_move_replace(const char* from, const char* to) { return rename(from, to) == 0; }
+
+void plat_sync_parent(const char* path) {
+    char dir[4096];
+    int n = std::snprintf(dir, sizeof dir, "%s", path);
+    if (n < 0 || size_t(n) >= sizeof dir) return;
+    char* slash = std::strrchr(dir, '/');
+    if (!slash) std::snprintf(dir, sizeof dir, ".");
+    else slash[slash == dir ? 1 : 0] = '\0';
+    int fd = open(dir, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    (void)fsync(fd);
+    close(fd);
+}
+
+bool plat_remove(const char* path) { return unlink(path) == 0; }
+
+bool plat_enumerate(const char* folder, void (*visit)(const char* name, bool is_dir, void* user),
+                    void* user) {
+    DIR* d = opendir(folder);
+    if (!d) return false;
+    int dfd = dirfd(d);
+    while (struct dirent* e = readdir(d)) {
+        if (e->d_name[0] == '.') continue;  // ".", ".." and hidden entries
+        struct stat st;
+        if (fstatat(dfd, e->d_name, &st, 0) != 0) continue;  // e.g. a dangling link
+        if (S_ISDIR(st.st_mode)) visit(e->d_name, true, user);
+        else if (S_ISREG(st.st_mode)) visit(e->d_name, false, user);
+    }
+    closedir(d);
+    return true;
+}
+
+const char* plat_getenv(const char* name) { return std::getenv(name); }
+
+void plat_local_time_hms(char* out, size_t size) {
+    if (!out || size == 0) return;
+    time_t now = time(nullptr);
+    struct tm tm_local;
+    if (!localtime_r(&now, &tm_local) || strftime(out, size, "%H:%M:%S", &tm_local) == 0)
+        std::snprintf(out, size, "??:??:??");
+}

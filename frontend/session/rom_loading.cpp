@@ -1,0 +1,117 @@
+#include "frontend/session/rom_loading.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "frontend/platform/files.h"
+#include "frontend/platform/log.h"
+#include "frontend/platform/paths.h"
+#include "frontend/platform/platform.h"
+#include "frontend/platform/text.h"
+#include "frontend/session/app_settings.h"
+#include "frontend/session/game_session.h"
+#include "frontend/state/nvram_file.h"
+#include "frontend/ui/dialogs.h"
+
+static const char* archive_name(const frontend_app& app) {
+    if (app.profile.loaded && app.profile.rom_hint[0]) return app.profile.rom_hint;
+    return app.game->rom_archive ? app.game->rom_archive : "";
+}
+
+void rom_find(frontend_app& app) {
+    if (app.rom_path[0]) {
+        if (file_exists(app.rom_path)) return;
+        // Said out loud: otherwise a mistyped --rom silently runs some other set.
+        log_printf("ROM %s not found; searching elsewhere", app.rom_path);
+        toast_show(app.menu.toast, "ROM not found: %s", path_basename(app.rom_path));
+    }
+    const char* name = archive_name(app);
+    if (!name[0]) return;
+    char home[fe_path_max] = "";
+    bool have_home = user_profile_dir(home, sizeof home);
+    char folder[fe_path_max];
+    char candidate[fe_path_max];
+    auto try_in = [&](const char* dir) -> bool {
+        if (!path_join(candidate, sizeof candidate, dir, name) || !file_exists(candidate)) return false;
+        str_copy(app.rom_path, sizeof app.rom_path, candidate);
+        log_printf("found ROM at %s", candidate);
+        return true;
+    };
+    if (app.base_path[0] && try_in(app.base_path)) return;
+    if (try_in(app.paths.data_dir)) return;
+    if (path_join(folder, sizeof folder, app.paths.data_dir, "roms") && try_in(folder)) return;
+    if (have_home) {
+        if (path_join(folder, sizeof folder, home, "Downloads") && try_in(folder)) return;
+        if (path_join(folder, sizeof folder, home, "roms") && try_in(folder)) return;
+    }
+    if (file_exists(name)) {
+        str_copy(app.rom_path, sizeof app.rom_path, name);
+        log_printf("found ROM at %s", name);
+    }
+}
+
+bool rom_path_usable(const char* path, char* reason, size_t reason_size) {
+    switch (plat_node_kind(path)) {
+    case plat_node::file: return true;
+    case plat_node::none: std::snprintf(reason, reason_size, "%s was not found.", path ? path : ""); return false;
+    case plat_node::folder:
+        std::snprintf(reason, reason_size, "%s is a folder, not a ROM archive.", path);
+        return false;
+    default: std::snprintf(reason, reason_size, "%s is not a regular file.", path); return false;
+    }
+}
+
+bool rom_load(frontend_app& app, const char* path) {
+    char chosen[fe_path_max] = "";
+    if (path && !str_copy(chosen, sizeof chosen, path)) chosen[0] = 0;
+    app.running = false;
+    nvram_save(app);
+    if (app.game->unload) app.game->unload();
+    app.rom_ready = false;
+    if (!chosen[0]) {
+        str_copy(app.status_message, sizeof app.status_message, "No ROM selected.");
+        return false;
+    }
+    char reason[512] = "";
+    if (!rom_path_usable(chosen, reason, sizeof reason) || !app.game->load_rom ||
+        !app.game->load_rom(chosen, reason, sizeof reason)) {
+        if (!reason[0]) str_copy(reason, sizeof reason, "the game cannot load ROM sets");
+        str_copy(app.status_message, sizeof app.status_message, reason);
+        log_printf("ROM %s rejected: %s", chosen, reason);
+        return false;
+    }
+    str_copy(app.rom_path, sizeof app.rom_path, chosen);
+    app.status_message[0] = 0;
+    app.rom_ready = true;
+    app.nvram_dirty = false;
+    nvram_file_restore(app.game, app.paths.nvram_dir);
+    app.slots_stale = true;
+    log_printf("ROM loaded: %s (fingerprint %08X)", chosen,
+               unsigned(app.game->rom_fingerprint ? app.game->rom_fingerprint() : 0));
+    return true;
+}
+
+void rom_choose(frontend_app& app, const char* path) {
+    if (!path) return;
+    const char* name = path_basename(path);
+    char reason[512] = "";
+    if (!rom_path_usable(path, reason, sizeof reason) || !app.game->check_rom ||
+        !app.game->check_rom(path, reason, sizeof reason)) {
+        error_box_show(app.menu, "ROM not usable", "%s\n\n%s\n\nExpected: %s (Corrindel set, unmodified).", name,
+                       reason, archive_name(app));
+        return;
+    }
+    if (app.running) {
+        if (!dialog_open_path(app.menu, CONFIRM_SWITCH_ROM, 0, path, "Switch to %s? The current game will end.",
+                              name))
+            error_box_show(app.menu, "ROM not usable", "The path of %s is too long.", name);
+        return;
+    }
+    if (!rom_load(app, path)) {
+        error_box_show(app.menu, "ROM not usable", "%s", app.status_message);
+        return;
+    }
+    app_write_settings(app);
+    toast_show(app.menu.toast, "ROM ready: %s", name);
+    menu_pop(app.menu);
+}

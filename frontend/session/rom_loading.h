@@ -1,0 +1,21 @@
+// Finding, checking, loading and choosing the ROM archive.
+#pragma once
+#include <cstddef>
+
+#include "frontend/session/frontend_app.h"
+
+// When no remembered or given path names a file, looks for the archive (the
+// profile's name for it, else the descriptor's) beside the executable, in the
+// data folder and its "roms", in the user's "Downloads" and "roms", and in the
+// current folder; the first found becomes rom_path.
+void rom_find(frontend_app& app);
+// Unloads whatever was loaded and loads the archive (its NVRAM file restored).
+// False, with the reason in status_message, when it cannot be loaded.
+bool rom_load(frontend_app& app, const char* path);
+// Whether a path names a regular file; otherwise the reason, said plainly
+// ("... was not found.", "... is a folder, not a ROM archive.", "... is not a
+// regular file."), before any loader opens it.
+bool rom_path_usable(const char* path, char* reason, size_t reason_size);
+// The user chose an archive: checked first (an error box says why not), asked
+// about while a game runs, else loaded, remembered and the page closed.
+void rom_choose(frontend_app& app, const char* path);

@@ -1,0 +1,56 @@
+#include "frontend/state/nvram_file.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+
+#include "frontend/platform/files.h"
+#include "frontend/platform/log.h"
+#include "frontend/platform/paths.h"
+
+bool nvram_file_path(const game_descriptor* game, const char* nvram_dir, char* out, size_t out_size) {
+    char name[160];
+    uint32_t fp = game->rom_fingerprint ? game->rom_fingerprint() : 0;
+    std::snprintf(name, sizeof name, "%s-%08X.nv", game->id ? game->id : "game", unsigned(fp));
+    return path_join(out, out_size, nvram_dir, name);
+}
+
+bool nvram_file_save(const game_descriptor* game, const char* nvram_dir, bool* unsaved) {
+    if (!game->nvram_get) return true;
+    char path[fe_path_max];
+    if (!nvram_file_path(game, nvram_dir, path, sizeof path)) return false;
+    bool changed = *unsaved || (game->nvram_dirty && game->nvram_dirty());
+    if (file_exists(path) && !changed) return true;
+    constexpr size_t capacity = 65536;
+    uint8_t* image = static_cast<uint8_t*>(std::malloc(capacity));
+    if (!image) {
+        *unsaved = true;
+        return false;
+    }
+    bool ok = true;
+    // Taking the image clears the board's own dirty mark, so a failed write
+    // keeps ours set and the next interval tries again.
+    size_t size = game->nvram_get(image, capacity);
+    if (size > 0 && size <= capacity) {
+        if (write_file_atomic(path, image, size)) {
+            *unsaved = false;
+        } else {
+            *unsaved = true;
+            log_printf("NVRAM save failed: %s", path);
+            ok = false;
+        }
+    }
+    std::free(image);
+    return ok;
+}
+
+void nvram_file_restore(const game_descriptor* game, const char* nvram_dir) {
+    char nv[fe_path_max];
+    if (!game->nvram_set || !nvram_file_path(game, nvram_dir, nv, sizeof nv)) return;
+    size_t size = 0;
+    if (unsigned char* data = read_file(nv, &size)) {
+        if (game->nvram_set(data, size)) log_printf("NVRAM restored from %s", nv);
+        else log_printf("NVRAM file %s ignored (unexpected size %zu)", nv, size);
+        std::free(data);
+    }
+}

@@ -1,0 +1,160 @@
+#include "frontend/state/state_slots.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "frontend/platform/files.h"
+#include "frontend/platform/log.h"
+#include "frontend/platform/paths.h"
+#include "frontend/state/state_container.h"
+
+const char* slot_file_name(int slot) {
+    static const char* const names[slot_count] = {
+        "autosave.fest", "slot01.fest", "slot02.fest", "slot03.fest", "slot04.fest", "slot05.fest",
+        "slot06.fest",   "slot07.fest", "slot08.fest", "slot09.fest", "slot10.fest",
+    };
+    if (slot < 0 || slot >= slot_count) return nullptr;
+    return names[slot];
+}
+
+bool slot_path(const char* states_dir, const game_descriptor* game, int slot, char* out,
+               size_t out_size) {
+    if (out && out_size > 0) out[0] = '\0';
+    const char* name = slot_file_name(slot);
+    if (!name || !out || !states_dir || !game) return false;
+    char folder_name[256];
+    uint32_t fingerprint = game->rom_fingerprint ? game->rom_fingerprint() : 0;
+    int n = std::snprintf(folder_name, sizeof folder_name, "%s-%08X", game->id ? game->id : "",
+                          unsigned(fingerprint));
+    if (n < 0 || size_t(n) >= sizeof folder_name) return false;
+    char folder[fe_path_max];
+    if (!path_join(folder, sizeof folder, states_dir, folder_name)) return false;
+    if (!dir_exists(folder)) make_dirs(folder);
+    if (!path_join(out, out_size, folder, name)) {
+        out[0] = '\0';
+        return false;
+    }
+    return true;
+}
+
+static void destroy_thumbnail(slot_info& s) {
+    if (s.thumbnail) SDL_DestroyTexture(s.thumbnail);
+    s.thumbnail = nullptr;
+}
+
+// A static RGB565 texture from the container's little-endian pixels.
+static SDL_Texture* make_thumbnail(SDL_Renderer* renderer, const state_summary& sum) {
+    int w = sum.thumb_width, h = sum.thumb_height;
+    std::vector<uint16_t> px(size_t(w) * size_t(h));
+    for (size_t i = 0; i < px.size(); i++)
+        px[i] = uint16_t(sum.thumbnail[2 * i] | sum.thumbnail[2 * i + 1] << 8);
+    SDL_Texture* t = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGB565, SDL_TEXTUREACCESS_STATIC, w, h);
+    if (t && SDL_UpdateTexture(t, nullptr, px.data(), w * 2) != 0) {
+        SDL_DestroyTexture(t);
+        t = nullptr;
+    }
+    return t;
+}
+
+void slots_refresh(slot_info* slots, SDL_Renderer* renderer, const char* states_dir,
+                   const game_descriptor* game) {
+    for (int i = 0; i < slot_count; i++) {
+        slot_info& s = slots[i];
+        s.present = 0;
+        s.usable = 0;
+        s.error[0] = '\0';
+        char path[fe_path_max];
+        size_t size = 0;
+        uint8_t* data = slot_path(states_dir, game, i, path, sizeof path) ? read_file(path, &size) : nullptr;
+        if (!data) {
+            destroy_thumbnail(s);
+            s.saved_time = 0;
+            s.frames_played = 0;
+            s.thumb_width = s.thumb_height = 0;
+            continue;
+        }
+        s.present = 1;
+        state_summary sum{};
+        size_t blob_size = 0;
+        s.usable = state_parse(data, size, game, &sum, &blob_size, s.error, sizeof s.error) != nullptr;
+        s.saved_time = sum.saved_time;
+        s.frames_played = sum.frames_played;
+        s.thumb_width = sum.thumb_width;
+        s.thumb_height = sum.thumb_height;
+        // A thumbnail always shows the file as it is now, never an older one.
+        destroy_thumbnail(s);
+        if (renderer && sum.thumbnail) s.thumbnail = make_thumbnail(renderer, sum);
+        std::free(data);
+    }
+}
+
+void slots_release(slot_info* slots) {
+    for (int i = 0; i < slot_count; i++) destroy_thumbnail(slots[i]);
+}
+
+bool slot_save(const char* states_dir, const game_descriptor* game, const uint32_t* picture,
+               uint64_t frame_count, int slot, const fe_notify* notify) {
+    size_t size = 0;
+    uint8_t* container = slot_file_name(slot) ? state_build(game, picture, frame_count, &size) : nullptr;
+    if (!container) {
+        notify_toast(notify, "Save failed: could not serialize the game state");
+        return false;
+    }
+    char path[fe_path_max];
+    bool ok = slot_path(states_dir, game, slot, path, sizeof path) &&
+              write_file_atomic(path, container, size);
+    std::free(container);
+    if (!ok) {
+        notify_toast(notify, "Save failed: cannot write %s", path[0] ? path : slot_file_name(slot));
+        return false;
+    }
+    if (slot == 0) log_printf("autosaved to %s", path);
+    else notify_toast(notify, "Saved to slot %d", slot);
+    return true;
+}
+
+void slot_load_error_text(int slot, const char* reason, char* out, size_t out_size) {
+    if (!out || out_size == 0) return;
+    // The second word names the slot, so the sentence never has a gap in it.
+    char number[16];
+    std::snprintf(number, sizeof number, "%d", slot);
+    std::snprintf(out, out_size, "%s %s could not be loaded:\n%s\n\nThe running game was not changed.",
+                  slot == 0 ? "The autosave" : "Slot", slot == 0 ? "file" : number,
+                  reason && reason[0] ? reason : "unknown error");
+}
+
+bool slot_load(const char* states_dir, const game_descriptor* game, int slot,
+               const fe_notify* notify) {
+    char path[fe_path_max];
+    size_t size = 0;
+    uint8_t* data = slot_path(states_dir, game, slot, path, sizeof path) ? read_file(path, &size) : nullptr;
+    if (!data) {
+        if (slot == 0) notify_toast(notify, "No autosave yet");
+        else notify_toast(notify, "Slot %d is empty", slot);
+        return false;
+    }
+    char reason[slot_load_error_size];
+    size_t blob_size = 0;
+    const uint8_t* blob = state_parse(data, size, game, nullptr, &blob_size, reason, sizeof reason);
+    bool ok = false;
+    if (blob) {
+        if (!game->load_state) {
+            std::snprintf(reason, sizeof reason, "this game cannot load states");
+        } else {
+            reason[0] = '\0';
+            ok = game->load_state(blob, blob_size, reason, sizeof reason);
+        }
+    }
+    std::free(data);
+    if (!ok) {
+        char text[512];
+        slot_load_error_text(slot, reason, text, sizeof text);
+        notify_error_box(notify, "Cannot load state", text);
+        return false;
+    }
+    if (slot == 0) notify_toast(notify, "Continued from autosave");
+    else notify_toast(notify, "Loaded slot %d", slot);
+    return true;
+}

@@ -1,0 +1,313 @@
+#include "frontend/ui/menu.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "frontend/ui/draw.h"
+#include "frontend/ui/font.h"
+#include "frontend/ui/text_fit.h"
+
+namespace {
+
+const uint32_t accent_table[6] = {0xFFFF9C40, 0xFF2EB0FF, 0xFF5848EC, 0xFF84CE40, 0xFFFF70A8, 0xFFECE6E6};
+const char* const accent_names[6] = {"Azure", "Amber", "Crimson", "Jade", "Violet", "Silver"};
+
+int accent_index(int accent) { return ((accent % 6) + 6) % 6; }
+
+bool valid_page(int page) { return page >= 0 && page < menu_page_count; }
+
+}  // namespace
+
+void menu_input_clear(menu_input& in) {
+    in = {};
+    in.pointer_x = -1;
+    in.pointer_y = -1;
+}
+
+void menu_state_init(menu_state& m) {
+    std::memset(&m, 0, sizeof m);
+    m.highlight_y = -1;
+    m.dialog.action = CONFIRM_PLAY_MOVIE;
+    menu_input_clear(m.input);
+    m.view.ui_unit = 100;
+    m.view.counter_frequency = 1;
+}
+
+int ui_unit_for(int w, int h) { return std::max(45, std::min(w * 100 / 1280, h * 100 / 760)); }
+
+uint32_t accent_colour(int accent) { return accent_table[accent_index(accent)]; }
+const char* accent_name(int accent) { return accent_names[accent_index(accent)]; }
+
+void menu_frame_begin(menu_state& m, SDL_Renderer* r, int w, int h, int accent, const char* game_title) {
+    m.view.renderer = r;
+    m.view.width = w;
+    m.view.height = h;
+    m.view.ui_unit = ui_unit_for(w, h);
+    m.view.accent = accent_colour(accent);
+    m.view.game_title = game_title;
+    m.view.now = SDL_GetPerformanceCounter();
+    m.view.counter_frequency = SDL_GetPerformanceFrequency();
+}
+
+int menu_top(const menu_state& m) {
+    if (m.depth <= 0 || m.depth > menu_stack_size) return PAGE_MAIN;
+    int page = m.page_stack[m.depth - 1];
+    return valid_page(page) ? page : PAGE_MAIN;
+}
+
+void menu_page_changed(menu_state& m) {
+    m.highlight_y = -1;
+    m.opened_at = SDL_GetPerformanceCounter();
+}
+
+void menu_push(menu_state& m, int page) {
+    if (valid_page(page) && m.depth >= 0 && m.depth < menu_stack_size) m.page_stack[m.depth++] = page;
+    menu_page_changed(m);
+}
+
+void menu_pop(menu_state& m) {
+    if (m.depth > 0) m.depth--;
+    menu_page_changed(m);
+}
+
+void menu_set_only(menu_state& m, int page) {
+    m.page_stack[0] = valid_page(page) ? page : PAGE_MAIN;
+    m.depth = 1;
+    menu_page_changed(m);
+}
+
+int menu_page_begin(menu_state& m, const char* title, const char* subtitle) {
+    SDL_Renderer* r = m.view.renderer;
+    const int W = m.view.width, H = m.view.height;
+    uint64_t elapsed = m.view.now > m.opened_at ? m.view.now - m.opened_at : 0;
+    double ms = m.view.counter_frequency ? elapsed * 1000.0 / double(m.view.counter_frequency) : 160.0;
+    uint32_t f = uint32_t(std::min(255.0, ms / 160.0 * 255.0));
+    const int L = menu_u(m, 40), y0 = menu_u(m, 36);
+    if (m.view.game_title) draw_text(r, m.view.game_title, L, y0, menu_u(m, 22), f << 24 | 0xAC9C96, align_left);
+    if (title) draw_text(r, title, L, y0 + menu_u(m, 30), menu_u(m, 44), f << 24 | 0xFAF6F4, align_left);
+    fill_rect(r, L, y0 + menu_u(m, 86), menu_u(m, 64), menu_u(m, 4), (m.view.accent & 0xFFFFFF) | f << 24);
+    if (subtitle && subtitle[0]) {
+        // Right of the accent bar, just below the descenders of the title, cut to the window.
+        char fitted[320];
+        text_elide_end(subtitle, menu_u(m, 18), W - L - menu_u(m, 80) - L, fitted, sizeof fitted);
+        draw_text(r, fitted, L + menu_u(m, 80), y0 + menu_u(m, 82), menu_u(m, 18), f << 24 | 0xAC9C96, align_left);
+    }
+    m.item_counter = 0;
+    m.help_text[0] = 0;
+    menu_layout& lay = m.layout;
+    lay.list_top = y0 + menu_u(m, 110);
+    lay.list_bottom = H - menu_u(m, 70);
+    lay.row_height = std::max(1, menu_u(m, 48));
+    lay.list_x = L;
+    int right = std::min(W - L, std::max(W * 46 / 100, menu_u(m, 520)));
+    lay.list_width = right - L;
+    lay.visible_rows = std::max(3, (lay.list_bottom - lay.list_top) / lay.row_height);
+    return lay.visible_rows;
+}
+
+namespace {
+
+// A row's label and value as drawn: at their sizes when both fit between the
+// row's edges with a gap, else both smaller (down to four fifths), else also
+// cut: the value in its middle (a path keeps its start and its file name),
+// the label at its end. A changeable row is measured with the "<  >" its
+// value shows when selected, so the row keeps its layout as the cursor moves.
+struct row_fit {
+    char label[320];
+    char value[320];
+    int label_size, value_size;
+    bool nominal;
+};
+
+row_fit fit_row(const menu_state& m, const char* label, const char* value, bool framed, int space) {
+    row_fit f{};
+    f.label_size = menu_u(m, 24);
+    f.value_size = menu_u(m, 22);
+    f.nominal = true;
+    const char* l = label ? label : "";
+    const char* v = value ? value : "";
+    std::snprintf(f.label, sizeof f.label, "%s", l);
+    std::snprintf(f.value, sizeof f.value, "%s", v);
+    const int gap = value ? menu_u(m, 24) : 0;
+    auto value_width = [&](const char* text, int size) {
+        if (!value) return 0;
+        return text_width(text, size) + (framed ? text_width("<    >", size) : 0);
+    };
+    if (text_width(l, f.label_size) + gap + value_width(v, f.value_size) <= space) return f;
+    f.nominal = false;
+    const int label_floor = f.label_size * 4 / 5, value_floor = f.value_size * 4 / 5;
+    while ((f.label_size > label_floor || f.value_size > value_floor) &&
+           text_width(l, f.label_size) + gap + value_width(v, f.value_size) > space) {
+        if (f.label_size > label_floor) f.label_size--;
+        if (f.value_size > value_floor) f.value_size--;
+    }
+    const int lw = text_width(l, f.label_size), vw = value_width(v, f.value_size);
+    if (lw + gap + vw <= space) return f;
+    // The value keeps at least about half the row; the label has the rest.
+    const int frame = value && framed ? text_width("<    >", f.value_size) : 0;
+    const int value_room = value ? std::max(space - gap - lw, (space - gap) * 45 / 100) : 0;
+    if (value && vw > value_room) text_elide_middle(v, f.value_size, value_room - frame, f.value, sizeof f.value);
+    const int used = value ? value_width(f.value, f.value_size) : 0;
+    text_elide_end(l, f.label_size, space - gap - used, f.label, sizeof f.label);
+    return f;
+}
+
+int draw_row(menu_state& m, const char* label, const char* value, bool enabled, int* change, const char* help) {
+    const int P = menu_top(m);
+    const int i = m.item_counter++;
+    if (change) *change = 0;
+    const menu_layout& lay = m.layout;
+    const int top_row = m.scroll[P];
+    if (i < top_row || i >= top_row + lay.visible_rows) return 0;
+    SDL_Renderer* r = m.view.renderer;
+    const menu_input& in = m.input;
+    const int y = (i - top_row) * lay.row_height + lay.list_top;
+    const int bh = lay.row_height - menu_u(m, 6);
+    const bool hovered = in.pointer_x >= lay.list_x && in.pointer_x < lay.list_x + lay.list_width &&
+                         in.pointer_y >= y && in.pointer_y < y + bh;
+    if (hovered && in.pointer_moved) m.cursor[P] = i;
+    const int lx = lay.list_x + menu_u(m, 8);
+    const int vx = lay.list_x + lay.list_width - menu_u(m, 16);
+    const row_fit fit = fit_row(m, label, value, change != nullptr && enabled, vx - lx);
+    const int ty = y + (bh - text_line_height(fit.label_size)) / 2;
+    const int vty = fit.nominal ? ty : y + (bh - text_line_height(fit.value_size)) / 2;
+    const int label_size = fit.label_size, value_size = fit.value_size;
+    label = fit.label;
+    value = value ? fit.value : nullptr;
+    char text[400];
+    if (i != m.cursor[P]) {
+        uint32_t lc = enabled ? 0xFFDCD2CE : 0xFF706460, vc = enabled ? 0xFFB6A6A0 : 0xFF706460;
+        draw_text(r, label, lx, ty, label_size, lc, align_left);
+        if (value) {
+            std::snprintf(text, sizeof text, "%s", value);
+            draw_text(r, text, vx, vty, value_size, vc, align_right);
+        }
+        return 0;
+    }
+    // The selected row: the highlight glides toward it.
+    float h = m.highlight_y < 0 ? float(y) : m.highlight_y + (float(y) - m.highlight_y) * 0.35f;
+    m.highlight_y = h;
+    const int hy = int(h + 0.5f);
+    const uint32_t a = m.view.accent;
+    const uint32_t ar = a & 0xFF, ag = (a >> 8) & 0xFF, ab = (a >> 16) & 0xFF;
+    const uint32_t shade = 0xEB000000u | (ab / 5 + 30) << 16 | (ag / 5 + 22) << 8 | (ar / 5 + 20);
+    fill_rounded_rect(r, lay.list_x - menu_u(m, 12), hy, lay.list_width + menu_u(m, 12), bh, menu_u(m, 8), shade);
+    fill_rect(r, lay.list_x - menu_u(m, 12), hy + menu_u(m, 8), menu_u(m, 4), bh - menu_u(m, 16), a);
+    if (help) std::snprintf(m.help_text, sizeof m.help_text, "%s", help);
+    if (!enabled) {
+        draw_text(r, label, lx, ty, label_size, 0xFF706460, align_left);
+        if (value) {
+            std::snprintf(text, sizeof text, "%s", value);
+            draw_text(r, text, vx, vty, value_size, 0xFF706460, align_right);
+        }
+        return 0;
+    }
+    draw_text(r, label, lx, ty, label_size, 0xFFFFFFFF, align_left);
+    if (value) {
+        std::snprintf(text, sizeof text, change ? "<  %s  >" : "%s", value);
+        draw_text(r, text, vx, vty, value_size, a, align_right);
+    }
+    if (change) {
+        if (in.left) *change = -1;
+        if (in.right) *change = 1;
+    }
+    return (in.accept || (in.click && hovered)) ? 1 : 0;
+}
+
+}  // namespace
+
+int menu_item(menu_state& m, const char* label, const char* value, int* change, const char* help) {
+    return draw_row(m, label, value, true, change, help);
+}
+
+int menu_item_enabled(menu_state& m, const char* label, const char* value, bool enabled, int* change,
+                      const char* help) {
+    return draw_row(m, label, value, enabled, change, help);
+}
+
+void menu_page_end(menu_state& m) {
+    const int n = m.item_counter;
+    m.item_count = n;
+    if (n <= 0) return;
+    const int P = menu_top(m);
+    const menu_input& in = m.input;
+    const menu_layout& lay = m.layout;
+    const int vis = lay.visible_rows;
+    // Wide arithmetic: the wheel sum is unbounded input.
+    long long c = m.cursor[P];
+    c -= in.wheel;
+    if (in.up) c -= 1;
+    if (in.down) c += 1;
+    if (in.page_up) c -= vis;
+    if (in.page_down) c += vis;
+    if (c < 0) c = (in.up && !in.page_up) ? n - 1 : 0;
+    if (c >= n) c = in.page_down ? n - 1 : (in.down ? 0 : n - 1);
+    int s = m.scroll[P];
+    if (s > c) s = int(c);
+    if (c >= s + vis) s = int(c) - vis + 1;
+    if (s > n - vis) s = std::max(0, n - vis);
+    if (s < 0) s = 0;
+    m.cursor[P] = int(c);
+    m.scroll[P] = s;
+
+    SDL_Renderer* r = m.view.renderer;
+    const int W = m.view.width, H = m.view.height;
+    if (n > vis) {
+        const int bx = lay.list_x + lay.list_width + menu_u(m, 8);
+        const int span = lay.list_bottom - lay.list_top;
+        fill_rect(r, bx, lay.list_top, menu_u(m, 3), span, 0xFF382C28);
+        fill_rect(r, bx, lay.list_top + s * span / n, menu_u(m, 3), vis * span / n, m.view.accent);
+    }
+    const int yf = H - menu_u(m, 52);
+    fill_rect(r, 0, yf - menu_u(m, 10), W, 1, 0xFF382C28);
+    // A toast shown over the menu takes the footer's place while it lasts.
+    if (toast_visible(m.toast, m.view.now)) return;
+    static const char hint[] = "Enter/A  Select     Esc/B  Back     Left/Right  Change";
+    const int help_size = menu_u(m, 19), hint_size = menu_u(m, 18);
+    const int room = W - 2 * menu_u(m, 40);
+    const int help_w = m.help_text[0] ? text_width(m.help_text, help_size) : 0;
+    const int hint_w = text_width(hint, hint_size);
+    char line[320];
+    if (!m.help_text[0] || help_w + menu_u(m, 24) + hint_w <= room) {
+        if (m.help_text[0]) draw_text(r, m.help_text, menu_u(m, 40), yf, help_size, 0xFFBEB0AA, align_left);
+        text_elide_end(hint, hint_size, room, line, sizeof line);
+        draw_text(r, line, W - menu_u(m, 40), yf, hint_size, 0xFF82746E, align_right);
+        return;
+    }
+    // Both do not fit on one line: the help above, the hint below it.
+    text_elide_end(m.help_text, help_size, room, line, sizeof line);
+    draw_text(r, line, menu_u(m, 40), H - menu_u(m, 58), help_size, 0xFFBEB0AA, align_left);
+    text_elide_end(hint, hint_size, room, line, sizeof line);
+    draw_text(r, line, W - menu_u(m, 40), H - menu_u(m, 30), hint_size, 0xFF82746E, align_right);
+}
+
+int thumbnail_draw(SDL_Renderer* r, SDL_Texture* t, int x, int y, int w, int h, double aspect, int rotation) {
+    if (!r || !t) return -1;
+    double a = aspect > 0 ? aspect : 4.0 / 3.0;
+    rotation &= 3;
+    int rw, rh;
+    if (!(rotation & 1)) {
+        rw = w;
+        rh = int(w / a);
+        if (rh > h) {
+            rw = int(h * a);
+            rh = h;
+        }
+    } else {
+        // Drawn turned: the rectangle's height becomes the shown width.
+        rw = int(w / (1 / a));
+        rh = w;
+        if (rw > h) {
+            rw = h;
+            rh = int(h * (1 / a));
+        }
+    }
+    SDL_Rect dst = {x + w / 2 - rw / 2, y + h / 2 - rh / 2, rw, rh};
+    if (draw_recording()) {
+        const int sw = (rotation & 1) ? rh : rw, sh = (rotation & 1) ? rw : rh;
+        draw_record_emit(r, {draw_record::image_box, x + w / 2 - sw / 2, y + h / 2 - sh / 2,
+                             x + w / 2 - sw / 2 + sw, y + h / 2 - sh / 2 + sh, 0xFF000000u, nullptr, 0, nullptr, 0});
+    }
+    return SDL_RenderCopyEx(r, t, nullptr, &dst, rotation * 90.0, nullptr, SDL_FLIP_NONE);
+}

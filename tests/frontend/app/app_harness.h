@@ -1,0 +1,280 @@
+// The real program driven pass by pass inside a child process of the test:
+// app_start with a command line, main_loop_pass as often as a case needs, and
+// events pushed through SDL's own queue (SDL_PushEvent), on SDL's offscreen
+// video driver with the OpenGL renderer the program picks by default or with
+// the software renderer. The child keeps the GL driver's allocations (which
+// outlive SDL_Quit) away from this process's leak check; its failures are
+// printed and fail the calling test.
+#pragma once
+#include <SDL2/SDL.h>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <algorithm>
+#include <cstdlib>
+#include <functional>
+#include <ostream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "frontend/app/app.h"
+#include "frontend/ui/draw.h"
+#include "frontend/vashmere/vashmere_game.h"
+#include "tests/frontend/support/temp_folder.h"
+
+namespace harness {
+
+enum class renderer_kind { opengl, software };
+
+inline const char* renderer_name(renderer_kind r) { return r == renderer_kind::opengl ? "opengl" : "software"; }
+inline void PrintTo(renderer_kind r, std::ostream* os) { *os << renderer_name(r); }
+
+// Runs body in a forked child and waits for it. The child ends with _exit, so
+// no destructor or leak check of this process runs twice; a failure inside
+// the child (or a crash) fails the calling test.
+// The program's log lines (standard error) are kept in a file and shown
+// only when the child failed.
+inline void in_child(const std::function<void()>& body) {
+    ASSERT_EQ(SDL_WasInit(0), 0u) << "SDL must not be running in the test process when a child starts";
+    temp_folder errors("fe_child");
+    const std::string err_path = errors / "stderr.txt";
+    std::fflush(stdout);
+    std::fflush(stderr);
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        if (FILE* f = std::fopen(err_path.c_str(), "w")) {
+            dup2(fileno(f), 2);
+            std::fclose(f);
+        }
+        body();
+        std::fflush(stdout);
+        std::fflush(stderr);
+        _exit(::testing::Test::HasFailure() ? 1 : 0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    const bool ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    if (!ok) std::fprintf(stderr, "--- the child's standard error:\n%s---\n", get(err_path).c_str());
+    ASSERT_TRUE(WIFEXITED(status)) << "the child ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the child's failures are printed above";
+}
+
+// The environment of one run: HOME (and so the per-user data folder) in a
+// folder of its own, offscreen video, dummy audio, the renderer asked for.
+inline void run_environment(const std::string& home, renderer_kind r) {
+    setenv("HOME", home.c_str(), 1);
+    unsetenv("XDG_DATA_HOME");
+    unsetenv("USERPROFILE");
+    unsetenv("APPIMAGE");
+    unsetenv("SteamDeck");
+    unsetenv("STEAM_DECK");
+    setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    if (r == renderer_kind::software) {
+        SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    } else {
+        SDL_SetHint(SDL_HINT_RENDER_DRIVER, "opengl");
+    }
+}
+
+// The program in this (child) process.
+struct app_run {
+    std::unique_ptr<frontend_app> app{new frontend_app()};
+    std::string home;
+    int start_code = -2;
+    bool shut_down = false;
+    // Keys held as the game's polled keyboard sees them (SDL_PushEvent does
+    // not change SDL's own keyboard state).
+    std::vector<int> held;
+
+    ~app_run() {
+        if (start_code == -1 && !shut_down) app_shutdown(*app);
+    }
+
+    // Starts the program as "vashmere <args>"; true when the main loop is to run.
+    bool start(const std::string& home_dir, std::vector<std::string> args, renderer_kind r,
+               const game_descriptor* game = &vashmere_game) {
+        home = home_dir;
+        run_environment(home, r);
+        std::vector<std::string> all = {"vashmere"};
+        all.insert(all.end(), args.begin(), args.end());
+        std::vector<char*> argv;
+        for (auto& a : all) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        app->input_hook = [](frontend_app&, input_devices* dev, void* user) {
+            for (int k : static_cast<app_run*>(user)->held) dev->keys[k] = 1;
+        };
+        app->input_hook_user = this;
+        start_code = app_start(*app, game, int(all.size()), argv.data());
+        return start_code == -1;
+    }
+    void pass(int n = 1) {
+        for (int i = 0; i < n && !app->quit; i++) main_loop_pass(*app);
+    }
+    // Passes until the condition holds; false when it did not within max passes.
+    bool pass_until(const std::function<bool()>& done, int max_passes) {
+        for (int i = 0; i < max_passes && !app->quit; i++) {
+            if (done()) return true;
+            main_loop_pass(*app);
+        }
+        return done();
+    }
+    int finish() {
+        shut_down = true;
+        return app_shutdown(*app);
+    }
+
+    static void push(SDL_Event& ev) { ASSERT_EQ(SDL_PushEvent(&ev), 1) << SDL_GetError(); }
+    void key_down(int scancode, uint16_t mod = 0, bool repeat = false) {
+        SDL_Event ev{};
+        ev.type = SDL_KEYDOWN;
+        ev.key.state = SDL_PRESSED;
+        ev.key.repeat = repeat ? 1 : 0;
+        ev.key.keysym.scancode = SDL_Scancode(scancode);
+        ev.key.keysym.sym = SDL_GetKeyFromScancode(SDL_Scancode(scancode));
+        ev.key.keysym.mod = mod;
+        ev.key.windowID = app->window ? SDL_GetWindowID(app->window) : 0;
+        push(ev);
+    }
+    void key_up(int scancode, uint16_t mod = 0) {
+        SDL_Event ev{};
+        ev.type = SDL_KEYUP;
+        ev.key.state = SDL_RELEASED;
+        ev.key.keysym.scancode = SDL_Scancode(scancode);
+        ev.key.keysym.sym = SDL_GetKeyFromScancode(SDL_Scancode(scancode));
+        ev.key.keysym.mod = mod;
+        ev.key.windowID = app->window ? SDL_GetWindowID(app->window) : 0;
+        push(ev);
+    }
+    // A key pressed and released, handled by the next pass.
+    void key(int scancode, uint16_t mod = 0) {
+        key_down(scancode, mod);
+        key_up(scancode, mod);
+    }
+    // A key press handled by one pass of its own.
+    void press(int scancode, uint16_t mod = 0) {
+        key(scancode, mod);
+        pass();
+    }
+    void pad_button(int button) {
+        SDL_Event ev{};
+        ev.type = SDL_CONTROLLERBUTTONDOWN;
+        ev.cbutton.button = uint8_t(button);
+        ev.cbutton.state = SDL_PRESSED;
+        push(ev);
+    }
+    void pad_axis(int axis, int value) {
+        SDL_Event ev{};
+        ev.type = SDL_CONTROLLERAXISMOTION;
+        ev.caxis.axis = uint8_t(axis);
+        ev.caxis.value = int16_t(value);
+        push(ev);
+    }
+    void window_event(int what) {
+        SDL_Event ev{};
+        ev.type = SDL_WINDOWEVENT;
+        ev.window.event = uint8_t(what);
+        ev.window.windowID = app->window ? SDL_GetWindowID(app->window) : 0;
+        push(ev);
+    }
+    void quit() {
+        SDL_Event ev{};
+        ev.type = SDL_QUIT;
+        push(ev);
+    }
+    void drop(const std::string& path) {
+        SDL_Event ev{};
+        ev.type = SDL_DROPFILE;
+        ev.drop.file = SDL_strdup(path.c_str());
+        ev.drop.windowID = app->window ? SDL_GetWindowID(app->window) : 0;
+        push(ev);
+    }
+
+    int top() const { return menu_top(app->menu); }
+    bool shown(int page) const { return app->menu_open && app->menu.depth > 0 && top() == page; }
+    std::string data_dir() const { return app->paths.data_dir; }
+    std::string log() const { return get(app->paths.log_file); }
+};
+
+inline bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+}  // namespace harness
+
+namespace harness {
+
+// One presented frame: its pixels (0x00RRGGBB, rows top to bottom) and what
+// the draw layer recorded while composing it.
+struct frame_capture {
+    int width = 0, height = 0;
+    std::vector<uint32_t> pixels;
+    std::vector<draw_record> records;
+    std::vector<std::string> texts;  // the text of each text record, in order
+
+    uint32_t at(int x, int y) const { return pixels[size_t(y) * size_t(width) + size_t(x)]; }
+    // The first text record whose text is exactly this, or null.
+    const draw_record* text(const std::string& t) const {
+        for (size_t i = 0, k = 0; i < records.size(); i++) {
+            if (records[i].kind != draw_record::text_box) continue;
+            if (texts[k++] == t) return &records[i];
+        }
+        return nullptr;
+    }
+    bool has_text(const std::string& t) const { return text(t) != nullptr; }
+    // The text drawn right after the first text that is exactly `t` ("" when none).
+    std::string text_after(const std::string& t) const {
+        for (size_t k = 0; k + 1 < texts.size(); k++)
+            if (texts[k] == t) return texts[k + 1];
+        return "";
+    }
+    bool has_text_containing(const std::string& part) const {
+        for (const auto& t : texts)
+            if (contains(t, part)) return true;
+        return false;
+    }
+};
+
+// Runs one pass and captures the frame it presents.
+inline frame_capture capture_pass(app_run& run) {
+    frame_capture cap;
+    struct ctx {
+        frame_capture* cap;
+    } c{&cap};
+    draw_record_set(
+        [](void* user, const draw_record& r) {
+            frame_capture* f = static_cast<ctx*>(user)->cap;
+            f->records.push_back(r);
+            if (r.kind == draw_record::text_box) {
+                f->texts.emplace_back(r.text ? r.text : "");
+                f->records.back().text = nullptr;
+            }
+        },
+        &c);
+    run.app->present_hook = [](frontend_app& app, void* user) {
+        frame_capture* f = static_cast<ctx*>(user)->cap;
+        SDL_GetRendererOutputSize(app.renderer, &f->width, &f->height);
+        f->pixels.assign(size_t(f->width) * size_t(f->height), 0);
+        SDL_RenderReadPixels(app.renderer, nullptr, SDL_PIXELFORMAT_ARGB8888, f->pixels.data(), f->width * 4);
+        for (auto& p : f->pixels) p &= 0xFFFFFFu;
+    };
+    run.app->present_hook_user = &c;
+    run.pass();
+    run.app->present_hook = nullptr;
+    run.app->present_hook_user = nullptr;
+    draw_record_set(nullptr, nullptr);
+    return cap;
+}
+
+// The pixels of a box of a frame, row by row.
+inline std::vector<uint32_t> box_pixels(const frame_capture& f, const draw_record& box) {
+    std::vector<uint32_t> out;
+    for (int y = std::max(0, box.y0); y < std::min(f.height, box.y1); y++)
+        for (int x = std::max(0, box.x0); x < std::min(f.width, box.x1); x++) out.push_back(f.at(x, y));
+    return out;
+}
+
+}  // namespace harness

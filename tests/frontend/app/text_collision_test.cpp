@@ -1,0 +1,417 @@
+// No two texts collide: every page and overlay is composed at the smallest
+// window and at larger ones, with the cursor on each row in turn, while the
+// draw layer records each text's ink box, every filled box and every picture.
+// A text collides with a later text whose box meets its own, unless an opaque
+// panel drawn between them covers it whole; with a later opaque box or picture
+// that covers part of it; and with the window's edge when it runs past it.
+// Texts beneath a modal veil (a dialog, the error box, the capture prompt)
+// are out of the game once the veil is drawn.
+#include <gtest/gtest.h>
+
+#include <SDL2/SDL.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "frontend/app/app.h"
+#include "frontend/input/bindings.h"
+#include "frontend/pages/page_actions.h"
+#include "frontend/pages/pages.h"
+#include "frontend/ui/dialogs.h"
+#include "frontend/ui/draw.h"
+#include "frontend/ui/font.h"
+#include "frontend/vashmere/vashmere_game.h"
+#include "tests/frontend/support/temp_folder.h"
+#include "tests/frontend/support/test_game.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct item {
+    draw_record r;
+    std::string text;
+    std::vector<draw_record> glyphs;  // a text's glyph ink boxes
+};
+
+struct frame_items {
+    std::vector<item> items;
+};
+
+void record(void* user, const draw_record& r) {
+    auto* f = static_cast<frame_items*>(user);
+    item i{r, r.text ? r.text : "", {}};
+    for (int g = 0; g < r.glyph_count; g++) {
+        draw_record b = r;
+        b.x0 = r.glyphs[4 * g];
+        b.y0 = r.glyphs[4 * g + 1];
+        b.x1 = r.glyphs[4 * g + 2];
+        b.y1 = r.glyphs[4 * g + 3];
+        i.glyphs.push_back(b);
+    }
+    i.r.text = nullptr;
+    i.r.glyphs = nullptr;
+    f->items.push_back(std::move(i));
+}
+
+bool meets(const draw_record& a, const draw_record& b) {
+    return a.x0 < b.x1 && b.x0 < a.x1 && a.y0 < b.y1 && b.y0 < a.y1;
+}
+bool holds(const draw_record& outer, const draw_record& inner) {
+    return outer.x0 <= inner.x0 && outer.y0 <= inner.y0 && outer.x1 >= inner.x1 && outer.y1 >= inner.y1;
+}
+// Whether any glyph of one text meets any glyph of the other, or the box.
+bool glyphs_meet(const item& a, const draw_record& box) {
+    for (const draw_record& g : a.glyphs)
+        if (meets(g, box)) return true;
+    return false;
+}
+bool glyphs_meet(const item& a, const item& b) {
+    for (const draw_record& g : b.glyphs)
+        if (glyphs_meet(a, g)) return true;
+    return false;
+}
+bool opaque(const draw_record& r) {
+    return r.kind == draw_record::image_box || (r.kind == draw_record::fill_box && (r.colour >> 24) >= 0xE0);
+}
+
+std::string box_text(const item& i) {
+    std::ostringstream s;
+    s << "\"" << i.text << "\" [" << i.r.x0 << "," << i.r.y0 << " - " << i.r.x1 << "," << i.r.y1 << ")";
+    return s.str();
+}
+
+// The collisions of one composed frame, one line each.
+std::vector<std::string> collisions(const frame_items& f, int W, int H) {
+    std::vector<std::string> out;
+    const auto& it = f.items;
+    for (size_t a = 0; a < it.size(); a++) {
+        if (it[a].r.kind != draw_record::text_box) continue;
+        const draw_record& ra = it[a].r;
+        if (ra.x0 < 0 || ra.y0 < 0 || ra.x1 > W || ra.y1 > H) out.push_back("past the window's edge: " + box_text(it[a]));
+        for (size_t b = a + 1; b < it.size(); b++) {
+            const draw_record& rb = it[b].r;
+            // A veil over the whole output: what was drawn before is behind a modal overlay.
+            if (rb.kind == draw_record::fill_box && rb.x0 <= 0 && rb.y0 <= 0 && rb.x1 >= W && rb.y1 >= H &&
+                (rb.colour >> 24) >= 0x80)
+                break;
+            if (!meets(ra, rb)) continue;
+            if (rb.kind == draw_record::text_box) {
+                if (!glyphs_meet(it[a], it[b])) continue;
+                bool hidden = false;
+                for (size_t c = a + 1; c < b && !hidden; c++) hidden = opaque(it[c].r) && holds(it[c].r, ra);
+                if (!hidden) out.push_back(box_text(it[a]) + " meets " + box_text(it[b]));
+            } else if (opaque(rb) && !holds(rb, ra) && glyphs_meet(it[a], rb)) {
+                out.push_back(box_text(it[a]) + " is partly covered by a box [" + std::to_string(rb.x0) + "," +
+                              std::to_string(rb.y0) + " - " + std::to_string(rb.x1) + "," + std::to_string(rb.y1) + ")");
+            }
+        }
+    }
+    return out;
+}
+
+bool watch_text(char* t, size_t n) {
+    std::snprintf(t, n, "1P %9u", 123456789u);
+    return true;
+}
+const ram_watch score_watch = {"score_p1", "Score (Player 1)", watch_text};
+
+struct layout : ::testing::TestWithParam<SDL_Point> {
+    temp_folder dir{"fe_layout"};
+    SDL_Surface* surface = nullptr;
+    std::unique_ptr<frontend_app> app{new frontend_app()};
+    int W = 0, H = 0;
+    std::vector<std::string> found;
+
+    void SetUp() override {
+        W = GetParam().x;
+        H = GetParam().y;
+        surface = SDL_CreateRGBSurfaceWithFormat(0, W, H, 32, SDL_PIXELFORMAT_ARGB8888);
+        ASSERT_NE(surface, nullptr);
+        app->renderer = SDL_CreateSoftwareRenderer(surface);
+        ASSERT_NE(app->renderer, nullptr);
+        ASSERT_TRUE(font_init(app->renderer));
+        app->game_copy = test_game::descriptor();
+        app->game_copy.watches = &score_watch;
+        app->game_copy.watch_count = 1;
+        app->game = &app->game_copy;
+        settings_defaults(&app->settings, app->game);
+        bindings_set_defaults(app->bindings, app->game);
+        for (int f = 0; f < FEATURE_COUNT; f++) app->features[f] = 1;
+        app->features[FEATURE_WIDESCREEN] = 0;
+        std::snprintf(app->feature_summary, sizeof app->feature_summary, "%s",
+                      "save_states: on,  rewind: on,  nvram: on,  input_movies: on,  gadgets: on,  input_display: "
+                      "on,  screenshots: on,  widescreen: n/a");
+        app->current_slot = 4;
+        // A long data folder, as a per-user folder is.
+        const std::string data = dir / "home/someone/.local/share/Brindlewood/Vashmere";
+        fs::create_directories(data + "/states");
+        std::snprintf(app->paths.data_dir, sizeof app->paths.data_dir, "%s", data.c_str());
+        std::snprintf(app->paths.settings_file, sizeof app->paths.settings_file, "%s/settings.ini", data.c_str());
+        std::snprintf(app->paths.states_dir, sizeof app->paths.states_dir, "%s/states", data.c_str());
+        std::snprintf(app->paths.movies_dir, sizeof app->paths.movies_dir, "%s/movies", data.c_str());
+        std::snprintf(app->paths.screenshots_dir, sizeof app->paths.screenshots_dir, "%s/screenshots", data.c_str());
+        std::snprintf(app->paths.log_file, sizeof app->paths.log_file, "%s/frontend.log", data.c_str());
+        ASSERT_TRUE(picture_init(app->picture, app->renderer, 320, 224, 0));
+        menu_state_init(app->menu);
+        app_connect_hooks(*app);
+        page_rom_browser_reset();
+        test_game::machine = {};
+        test_game::write_rom(dir / "vashmere.zip");
+        char reason[256];
+        ASSERT_TRUE(app->game->load_rom((dir / "vashmere.zip").c_str(), reason, sizeof reason));
+        frame_fetch(app->picture, *app->game);
+        frame_upload(app->picture, app->settings);
+        std::snprintf(app->rom_path, sizeof app->rom_path, "%s", (dir / "vashmere.zip").c_str());
+        app->rom_ready = true;
+        app->counter_frequency = SDL_GetPerformanceFrequency();
+        draw_record_set(nullptr, nullptr);
+    }
+    void TearDown() override {
+        draw_record_set(nullptr, nullptr);
+        app->game->unload();
+        rewind_free(&app->rewind);
+        slots_release(app->slots);
+        std::free(app->browser_entries);
+        ini_free(&app->store);
+        picture_shutdown(app->picture);
+        font_shutdown();
+        SDL_DestroyRenderer(app->renderer);
+        SDL_FreeSurface(surface);
+        for (const std::string& c : found) ADD_FAILURE() << W << "x" << H << " " << c;
+    }
+
+    std::vector<std::string> drawn;  // every text of the frames composed so far
+
+    // Composes one frame of what is shown now and keeps what collides.
+    void compose(const std::string& what) {
+        frame_items f;
+        draw_record_set(record, &f);
+        app->menu.opened_at = 0;  // the opening fade is over
+        present_frame(*app);
+        draw_record_set(nullptr, nullptr);
+        for (const std::string& c : collisions(f, W, H)) {
+            if (found.size() < 60) found.push_back(what + ": " + c);
+        }
+        for (const item& i : f.items)
+            if (i.r.kind == draw_record::text_box) drawn.push_back(i.text);
+    }
+    // Whether a text beginning so was drawn (the checks above see only what is drawn).
+    bool was_drawn(const std::string& start) const {
+        for (const std::string& t : drawn)
+            if (t.rfind(start, 0) == 0) return true;
+        return false;
+    }
+    // Composes the page on top with the cursor on each row in turn.
+    void each_row(const std::string& what) {
+        const int page = menu_top(app->menu);
+        compose(what);  // learns the row count
+        const int rows = std::max(1, app->menu.item_count);
+        for (int r = 0; r < rows; r++) {
+            // The list scrolled to the row as the cursor keys would have done.
+            const int vis = std::max(1, app->menu.layout.visible_rows);
+            int& top = app->menu.scroll[page];
+            if (top > r) top = r;
+            if (r >= top + vis) top = r - vis + 1;
+            app->menu.cursor[page] = r;
+            app->menu.highlight_y = -1;
+            compose(what + " row " + std::to_string(r));
+        }
+        app->menu.cursor[page] = 0;
+    }
+    void show(int bottom, int page = -1) {
+        app->menu_open = true;
+        menu_set_only(app->menu, bottom);
+        if (page >= 0) menu_push(app->menu, page);
+        menu_input_clear(app->menu.input);
+    }
+};
+
+}  // namespace
+
+TEST_P(layout, every_page_keeps_its_texts_apart) {
+    // Without a game and without a ROM set, then with a set that is ready.
+    app->rom_ready = false;
+    std::snprintf(app->status_message, sizeof app->status_message,
+                  "No ROM selected. Choose ROM Selection and pick vashmere.zip.");
+    show(PAGE_MAIN);
+    each_row("main, no ROM set");
+    app->rom_ready = true;
+    app->status_message[0] = 0;
+    each_row("main, ready");
+
+    for (int page : {PAGE_DISPLAY, PAGE_AUDIO, PAGE_CONTROLS, PAGE_PLAYER_CONTROLLERS, PAGE_HOTKEYS,
+                     PAGE_GAMEPLAY, PAGE_GADGETS, PAGE_EXTRAS, PAGE_ABOUT, PAGE_ROM_SELECTION}) {
+        show(PAGE_MAIN, page);
+        each_row("page " + std::to_string(page));
+    }
+    show(PAGE_MAIN, PAGE_GADGETS);
+    app->gadget_slot = GADGET_INPUT_DISPLAY;
+    menu_push(app->menu, PAGE_GADGET_PLACEMENT);
+    each_row("gadget placement");
+    for (const char* t : {"Main Menu", "No ROM selected.", "Data Folder", "Data folder: ", "P2 Button 2",
+                          "Restore Default Controls", "Output Format", "Player 2", "Offset Y", ".. (parent folder)"})
+        EXPECT_TRUE(was_drawn(t)) << t;
+}
+
+TEST_P(layout, pages_over_a_running_game_keep_their_texts_apart) {
+    app->running = true;
+    app->settings.rewind = 1;
+    ASSERT_TRUE(rewind_create(&app->rewind, 64));
+    std::snprintf(app->movie.status, sizeof app->movie.status, "REC movie-20240101-000000.femv");
+    show(PAGE_PAUSE);
+    each_row("pause");
+    show(PAGE_MAIN);
+    each_row("main, running");
+    show(PAGE_PAUSE, PAGE_DISPLAY);
+    each_row("display, running");
+    show(PAGE_PAUSE, PAGE_EXTRAS);
+    each_row("extras, running");
+
+    // Slots: one usable, one from another ROM revision, the rest empty.
+    ASSERT_TRUE(slot_save(app->paths.states_dir, app->game, app->picture.frame_xrgb.data(), 1234, 2, &app->notify));
+    ASSERT_TRUE(slot_save(app->paths.states_dir, app->game, app->picture.frame_xrgb.data(), 99, 5, &app->notify));
+    char path[fe_path_max];
+    ASSERT_TRUE(slot_path(app->paths.states_dir, app->game, 5, path, sizeof path));
+    {
+        std::string bytes = get(path);
+        bytes[100] ^= 0x5A;
+        put(path, bytes);
+    }
+    app->slots_stale = true;
+    show(PAGE_PAUSE, PAGE_SAVE_STATE);
+    each_row("save state");
+    show(PAGE_PAUSE, PAGE_LOAD_STATE);
+    each_row("load state");
+    for (const char* t : {"Paused", "REC movie-", "Resume", "Rewind History", "Unusable", "Slot 4  *"})
+        EXPECT_TRUE(was_drawn(t)) << t;
+}
+
+TEST_P(layout, overlays_keep_their_texts_apart) {
+    app->running = true;
+    show(PAGE_MAIN, PAGE_EXTRAS);
+    dialog_open(app->menu, CONFIRM_RESET_SETTINGS, 0,
+                "Reset all settings and controls to defaults? Save states are kept.");
+    compose("confirm");
+    show(PAGE_MAIN, PAGE_ROM_SELECTION);
+    dialog_open(app->menu, CONFIRM_SWITCH_ROM, 0, "Switch to %s? The current game will end.",
+                "a-rather-long-archive-name-for-the-same-game-revision-two.zip");
+    compose("confirm, long");
+    show(PAGE_MAIN, PAGE_ROM_SELECTION);
+    error_box_show(app->menu, "ROM not usable",
+                   "a-rather-long-archive-name.zip\n\nThe archive holds no file named vashmere-prg0.ic21 of the "
+                   "expected size, and 14 other files of the set are missing or have another checksum.\n\n"
+                   "Expected: vashmere.zip (Corrindel set, unmodified).");
+    compose("error");
+    for (int field : {CAPTURE_KEY, CAPTURE_PAD}) {
+        for (int hotkey : {0, 1}) {
+            show(PAGE_MAIN, hotkey ? PAGE_HOTKEYS : PAGE_CONTROLS);
+            app->menu.capture = {hotkey ? int(HOTKEY_FULLSCREEN) : 5, field, hotkey, SDL_GetPerformanceCounter(), 0};
+            menu_push(app->menu, PAGE_CAPTURE);
+            compose("capture");
+        }
+    }
+    // A toast over a menu.
+    show(PAGE_MAIN, PAGE_DISPLAY);
+    toast_show(app->menu.toast, "Screenshot saved: shot-20240101-000000-123.png");
+    each_row("toast over the display page");
+    for (const char* t : {"Yes", "No", "Press Enter / A to continue", "Press a key for",
+                          "Press a controller button or move a stick for", "Toggle Fullscreen", "Screenshot saved"})
+        EXPECT_TRUE(was_drawn(t)) << t;
+}
+
+TEST_P(layout, the_banners_and_panels_over_the_game_keep_their_texts_apart) {
+    app->running = true;
+    app->menu_open = false;
+    app->menu.depth = 0;
+    for (int i = 0; i < GADGET_FIRST_WATCH + 1; i++) app->settings.gadgets[i].enabled = 1;
+    app->game_fps = 58.97;
+    app->game_frame_ms = 3.21;
+    std::snprintf(app->movie.status, sizeof app->movie.status, "PLAY movie-20240101-000000.femv");
+    app->rewinding = true;
+    toast_show(app->menu.toast, "Recording inputs to movie-20240101-000000.femv");
+    compose("rewinding, every panel, a toast and the movie line");
+    app->rewinding = false;
+    app->paused = true;
+    compose("paused, every panel, a toast and the movie line");
+    // Every panel in every place.
+    for (int place = 0; place < 6; place++) {
+        for (int i = 0; i < GADGET_FIRST_WATCH + 1; i++) app->settings.gadgets[i].position = place;
+        compose("every panel at place " + std::to_string(place));
+    }
+    for (const char* t : {"<< REWIND", "PAUSED", "PLAY movie-", "Recording inputs", "59.0 fps", "3.21 ms", "1P", "2P",
+                          "1P 123456789"})
+        EXPECT_TRUE(was_drawn(t)) << t;
+}
+
+INSTANTIATE_TEST_SUITE_P(sizes, layout,
+                         ::testing::Values(SDL_Point{320, 240}, SDL_Point{640, 480}, SDL_Point{1024, 600},
+                                           SDL_Point{1920, 1080}),
+                         [](const auto& info) {
+                             return std::to_string(info.param.x) + "x" + std::to_string(info.param.y);
+                         });
+
+TEST_P(layout, the_input_display_lights_the_lamp_of_each_input_it_shows) {
+    // One row per player of up, down, left, right and buttons 1 to 4: the
+    // first eight inputs of the player in the table; buttons 5 and 6, start
+    // and the coins have no lamp.
+    app->running = true;
+    app->menu_open = false;
+    app->menu.depth = 0;
+    app->settings.gadgets[GADGET_INPUT_DISPLAY].enabled = 1;
+    const uint32_t accent = accent_colour(app->settings.accent);
+    struct lamp {
+        int x, y;
+        bool lit;
+    };
+    auto lamps = [&](uint32_t word) {
+        app->last_input_word = word;
+        frame_items f;
+        draw_record_set(record, &f);
+        present_frame(*app);
+        draw_record_set(nullptr, nullptr);
+        std::vector<lamp> out;
+        for (const item& i : f.items)
+            if (i.r.kind == draw_record::fill_box && (i.r.colour == accent || i.r.colour == 0xFF423632u))
+                out.push_back({i.r.x0, i.r.y0, i.r.colour == accent});
+        return out;
+    };
+    const std::vector<lamp> dark = lamps(0);
+    ASSERT_EQ(dark.size(), 16u) << "eight lamps for each of the two players";
+    for (const lamp& l : dark) EXPECT_FALSE(l.lit);
+    for (uint64_t i = 0; i < app->game->input_count; i++) {
+        const game_input& in = app->game->inputs[i];
+        const std::vector<lamp> now = lamps(in.mask);
+        ASSERT_EQ(now.size(), 16u);
+        int lit = -1, count = 0;
+        for (size_t k = 0; k < now.size(); k++)
+            if (now[k].lit) lit = int(k), count++;
+        // The k-th input of player p lights lamp k of row p.
+        int k = -1;
+        if (in.player >= 1 && in.player <= 2) {
+            int seen = 0;
+            for (uint64_t j = 0; j < i; j++) seen += app->game->inputs[j].player == in.player;
+            if (seen < 8) k = (in.player - 1) * 8 + seen;
+        }
+        if (k < 0) {
+            EXPECT_EQ(count, 0) << in.id << " has no lamp";
+        } else {
+            EXPECT_EQ(count, 1) << in.id;
+            EXPECT_EQ(lit, k) << in.id;
+        }
+    }
+    // P1 Up, Down, Left, Right, Button 1-4 and P2 the same, by name.
+    for (const char* id : {"p1_up", "p1_down", "p1_left", "p1_right", "p1_b1", "p1_b2", "p1_b3", "p1_b4", "p2_up",
+                           "p2_b4"}) {
+        uint32_t mask = 0;
+        for (uint64_t i = 0; i < app->game->input_count; i++)
+            if (std::string(app->game->inputs[i].id) == id) mask = app->game->inputs[i].mask;
+        int lit = 0;
+        for (const lamp& l : lamps(mask)) lit += l.lit;
+        EXPECT_EQ(lit, 1) << id;
+    }
+}

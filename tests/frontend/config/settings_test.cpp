@@ -1,0 +1,433 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "frontend/config/ini_store.h"
+#include "frontend/config/settings.h"
+#include "frontend/platform/text.h"
+
+#include "tests/frontend/support/temp_folder.h"
+
+namespace {
+
+// A small game: two inputs, two DIP settings, two watches, a rotated picture.
+bool no_score(char*, size_t) { return false; }
+const game_input test_inputs[] = {
+    {"p1_b1", "P1 Button 1", 1, 1u << 4, 29, 13, 0, 0},
+    {"coin1", "Coin 1", 1, 1u << 22, 34, -1, 4, 5},
+};
+const dip_setting test_dips[] = {
+    {"Lives", nullptr, 0, 0, 0x0003, 0x0001},
+    {"Difficulty", nullptr, 0, 1, 0x00F0, 0x0020},
+    {"Broken", nullptr, 0, 7, 0xFFFF, 0x0000},  // names a word that does not exist
+};
+const ram_watch test_watches[] = {
+    {"score_p1", "Score (Player 1)", no_score},
+    {"score_p2", "Score (Player 2)", no_score},
+};
+game_descriptor make_game() {
+    game_descriptor g{};
+    g.id = "testgame";
+    g.rotation = 5;  // only the low two bits count
+    g.dip_count = 2;
+    g.inputs = test_inputs;
+    g.input_count = 2;
+    g.dips = test_dips;
+    g.dip_setting_count = 3;
+    g.watches = test_watches;
+    g.watch_count = 2;
+    return g;
+}
+
+struct env_off {
+    std::string a, b;
+    bool had_a, had_b;
+    env_off() {
+        const char* x = std::getenv("SteamDeck");
+        const char* y = std::getenv("STEAM_DECK");
+        had_a = x; had_b = y;
+        if (x) a = x;
+        if (y) b = y;
+        unsetenv("SteamDeck");
+        unsetenv("STEAM_DECK");
+    }
+    ~env_off() {
+        if (had_a) setenv("SteamDeck", a.c_str(), 1); else unsetenv("SteamDeck");
+        if (had_b) setenv("STEAM_DECK", b.c_str(), 1); else unsetenv("STEAM_DECK");
+    }
+};
+
+// The frontend's settings state, as the settings file sees it.
+struct settings_fixture {
+    game_descriptor game = make_game();
+    fe_settings s{};
+    ini_store store{};
+    input_binding bindings[fe_binding_count];
+    char rom_path[2048] = "";
+    char browse_dir[2048] = "";
+    int32_t slot = 1;
+    std::string file;
+    explicit settings_fixture(const std::string& f) : file(f) {
+        settings_defaults(&s, &game);
+        for (input_binding& b : bindings) b = {-1, -1, -1};
+        bindings[0] = {29, 13, 0};
+    }
+    ~settings_fixture() { ini_free(&store); }
+    settings_context ctx() {
+        return {&s, &store, &game, bindings, rom_path, sizeof rom_path,
+                browse_dir, sizeof browse_dir, &slot, file.c_str()};
+    }
+};
+
+TEST(IniStore, ParsesSectionsKeysAndComments) {
+    ini_store st{};
+    const char text[] =
+        "fullscreen=1\n"
+        "  [display]  \r\n"
+        "# comment = no\n"
+        "; also = no\n"
+        "window_scale =  4 \t\r\n"
+        "no equals sign here\n"
+        "[Display]\n"
+        "window_scale = 2\n"
+        "[display]\n"
+        "window_scale = 5\n"
+        "path = a=b\n"
+        "[ spaced ]\n"
+        "k=\n"
+        "[unterminated\n"
+        "x = 1";
+    ini_parse(&st, text, sizeof text - 1);
+    EXPECT_STREQ(ini_get(&st, "", "fullscreen"), "1");
+    EXPECT_EQ(ini_get(&st, "display", "fullscreen"), nullptr);
+    EXPECT_STREQ(ini_get(&st, "display", "window_scale"), "5");  // replaced in place
+    EXPECT_STREQ(ini_get(&st, "Display", "window_scale"), "2");
+    EXPECT_STREQ(ini_get(&st, "display", "path"), "a=b");
+    EXPECT_STREQ(ini_get(&st, " spaced ", "k"), "");
+    EXPECT_STREQ(ini_get(&st, " spaced ", "x"), "1");  // "[unterminated" has no "]" nor "="
+    EXPECT_EQ(ini_get(&st, "display", "# comment"), nullptr);
+    EXPECT_EQ(st.count, 6);
+    EXPECT_STREQ(st.entries[1].key, "window_scale");
+    EXPECT_STREQ(st.entries[1].section, "display");
+    ini_free(&st);
+    EXPECT_EQ(st.count, 0);
+    EXPECT_EQ(st.entries, nullptr);
+}
+
+TEST(IniStore, ReadsIntegersInAutomaticBaseSaturatedTo32Bits) {
+    ini_store st{};
+    struct row { const char* value; int32_t want; };
+    const row rows[] = {
+        {"12", 12}, {"0x20", 32}, {"050", 40}, {"-7", -7}, {"  9 apples", 9},
+        {"loud", -99}, {"", -99}, {"0x", 0}, {"99999999999", INT32_MAX},
+        {"-99999999999", INT32_MIN}, {"0xFFFFFFFFFFFFFFFFFF", INT32_MAX}, {"2147483647", INT32_MAX},
+        {"-2147483648", INT32_MIN}, {"2147483648", INT32_MAX},
+    };
+    for (const row& r : rows) {
+        ASSERT_TRUE(ini_set(&st, "s", "k", r.value));
+        EXPECT_EQ(ini_get_int(&st, "s", "k", -99), r.want) << '"' << r.value << '"';
+    }
+    EXPECT_EQ(ini_get_int(&st, "s", "missing", 17), 17);
+    ini_free(&st);
+}
+
+TEST(IniStore, SetReplacesOrAppendsAndGrows) {
+    ini_store st{};
+    for (int i = 0; i < 200; i++) ASSERT_TRUE(ini_set_int(&st, "s", std::to_string(i).c_str(), i));
+    EXPECT_EQ(st.count, 200);
+    EXPECT_GE(st.capacity, 200);
+    ASSERT_TRUE(ini_set(&st, "s", "5", "five"));
+    EXPECT_EQ(st.count, 200);
+    EXPECT_STREQ(st.entries[5].value, "five");
+    EXPECT_EQ(ini_get_int(&st, "s", "199", 0), 199);
+    // Over-long names and values are cut, and a lookup cuts the same way.
+    std::string long_key(100, 'k'), long_value(3000, 'v');
+    ASSERT_TRUE(ini_set(&st, "s", long_key.c_str(), long_value.c_str()));
+    const char* v = ini_get(&st, "s", long_key.c_str());
+    ASSERT_NE(v, nullptr);
+    EXPECT_EQ(std::string(v), std::string(2047, 'v'));
+    ini_free(&st);
+}
+
+// A cut entry reads back equal once written: the cut is trimmed again, so blanks
+// that end up at the cut are not written for the next read to trim away.
+TEST(IniStore, CutEntriesReadBackEqualAfterAWrite) {
+    const std::string key60(60, 'k'), value2040(2040, 'v');
+    const std::string lines[] = {
+        key60 + "      tail = 1",                                        // a key cut among blanks
+        std::string(63, 'q') + "  = 2",                                  // a key exactly at its size
+        "v = " + value2040 + "          end",                            // a value cut among blanks
+        "w =\t  " + value2040 + "\t\t\t\t\t\t\t\t\tx",                       // among tabs
+        "[" + std::string(45, 's') + "   more]",                         // a section cut among blanks
+        "x = y",
+    };
+    std::string text;
+    for (const std::string& l : lines) text += l + "\n";
+    ini_store first{};
+    ini_parse(&first, text.data(), text.size());
+    ASSERT_EQ(first.count, 5);
+    EXPECT_EQ(std::string(first.entries[0].key), key60);
+    EXPECT_EQ(std::string(first.entries[1].key), std::string(63, 'q'));
+    EXPECT_EQ(std::string(first.entries[2].value), value2040);
+    EXPECT_EQ(std::string(first.entries[3].value), value2040);
+    size_t size = 0;
+    char* written = ini_format(&first, &size);
+    ASSERT_NE(written, nullptr);
+    ini_store second{};
+    ini_parse(&second, written, size);
+    ASSERT_EQ(second.count, first.count);
+    for (int i = 0; i < first.count; i++) {
+        const ini_entry& e = first.entries[i];
+        const char* v = ini_get(&second, e.section, e.key);
+        ASSERT_NE(v, nullptr) << "entry " << i << " was not read back";
+        EXPECT_STREQ(v, e.value) << "entry " << i;
+    }
+    size_t size2 = 0;
+    char* rewritten = ini_format(&second, &size2);
+    ASSERT_NE(rewritten, nullptr);
+    EXPECT_EQ(std::string(rewritten, size2), std::string(written, size));
+    std::free(written);
+    std::free(rewritten);
+    ini_free(&first);
+    ini_free(&second);
+}
+
+TEST(IniStore, RefusesMoreThanItsEntryLimit) {
+    ini_store st{};
+    std::string text;
+    for (int i = 0; i < ini_max_entries + 10; i++) text += "k" + std::to_string(i) + "=1\n";
+    ini_parse(&st, text.data(), text.size());
+    EXPECT_EQ(st.count, ini_max_entries);
+    EXPECT_FALSE(ini_set(&st, "s", "one more", "x"));
+    ASSERT_TRUE(ini_set(&st, "", "k0", "2"));  // replacing still works
+    ini_free(&st);
+}
+
+TEST(IniStore, WritesSectionsInOrderOfTheirFirstEntry) {
+    temp_folder t;
+    ini_store st{};
+    ini_set(&st, "b", "x", "1");
+    ini_set(&st, "a", "y", "2");
+    ini_set(&st, "b", "z", "3");
+    std::string path = t / "s.ini";
+    ASSERT_TRUE(ini_write(&st, path.c_str()));
+    EXPECT_EQ(get(path),
+              "# Settings written by the frontend. Safe to edit while the game is closed.\n"
+              "\n[b]\nx = 1\nz = 3\n"
+              "\n[a]\ny = 2\n");
+    EXPECT_FALSE(ini_write(&st, (t / "none/s.ini").c_str()));
+    ini_free(&st);
+    EXPECT_FALSE(ini_load(&st, (t / "missing.ini").c_str()));
+    put(t / "big.ini", std::string(ini_max_file_size + 1, '#'));
+    EXPECT_FALSE(ini_load(&st, (t / "big.ini").c_str()));
+}
+
+TEST(Settings, DefaultsFollowTheGame) {
+    env_off env;
+    game_descriptor g = make_game();
+    fe_settings s;
+    std::memset(&s, 0x5A, sizeof s);
+    settings_defaults(&s, &g);
+    EXPECT_EQ(s.fullscreen, 0);
+    EXPECT_EQ(s.window_scale, 3);
+    EXPECT_EQ(s.vsync, 1);
+    EXPECT_EQ(s.mask_strength, 30);
+    EXPECT_EQ(s.border, 1);
+    EXPECT_EQ(s.rotation, 1);
+    EXPECT_EQ(s.volume, 80);
+    EXPECT_EQ(s.latency_ms, 64);
+    EXPECT_STREQ(s.device, "");
+    EXPECT_EQ(s.rewind, 0);
+    EXPECT_EQ(s.rewind_mb, 64);
+    EXPECT_EQ(s.deadzone, 30);
+    EXPECT_EQ(settings_player_controller(&s, 1), 0);
+    EXPECT_EQ(settings_player_controller(&s, 4), 3);
+    EXPECT_EQ(s.dsw[0], 0xFFFD);  // lives 1 in bits 0-1
+    EXPECT_EQ(s.dsw[1], 0xFF2F);  // difficulty 2 in bits 4-7
+    EXPECT_EQ(s.dsw[2], 0xFFFF);
+    const gadget_config fps{0, 1, 1, 0, 0}, ft{0, 0, 1, 0, 0}, in{0, 3, 1, 0, 0}, w{0, 0, 1, 0, 0};
+    EXPECT_EQ(std::memcmp(&s.gadgets[GADGET_FPS], &fps, sizeof fps), 0);
+    EXPECT_EQ(std::memcmp(&s.gadgets[GADGET_FRAME_TIME], &ft, sizeof ft), 0);
+    EXPECT_EQ(std::memcmp(&s.gadgets[GADGET_INPUT_DISPLAY], &in, sizeof in), 0);
+    EXPECT_EQ(std::memcmp(&s.gadgets[GADGET_FIRST_WATCH], &w, sizeof w), 0);
+    setenv("STEAM_DECK", "1", 1);
+    settings_defaults(&s, &g);
+    EXPECT_EQ(s.fullscreen, 1);
+}
+
+TEST(Settings, StartUpReadConvertsAndClamps) {
+    env_off env;
+    temp_folder t;
+    settings_fixture f(t / "settings.ini");
+    put(f.file,
+        "fullscreen=1\n"
+        "[paths]\nrom = /roms/vashmere.zip\nbrowse_dir = /roms\n"
+        "[display]\nwindow_scale = 12\ngamma = 10\nbrightness = 999\nrotation = -3\nmask = 2\n"
+        "[audio]\nlatency_ms = 0x20\nvolume = 050\nmute = 7\ndevice = USB Audio\n"
+        "[ui]\nslot = 11\naccent = 9\nrewind_mb = 5\n"
+        "[input]\np1_b1 = 29,13\ncoin1 = 35, 36, 101\np2_controller = -1\ndeadzone = 99\n"
+        "[hotkeys]\npause = 72,19,-1\nreset = junk\n"
+        "[gameplay]\ndsw1 = 0x12345\ndsw2 = 7\ndsw3 = 1\n"
+        "[gadgets]\nfps = 1,2\nscore_p2 = 1,9,-4,10,20\nframe_time = x\n");
+    ASSERT_TRUE(settings_load(f.ctx()));
+    EXPECT_STREQ(f.rom_path, "/roms/vashmere.zip");
+    EXPECT_STREQ(f.browse_dir, "/roms");
+    EXPECT_EQ(f.s.fullscreen, 0);  // the line before any section belongs to ""
+    EXPECT_EQ(f.s.window_scale, 8);
+    EXPECT_EQ(f.s.gamma, 50);
+    EXPECT_EQ(f.s.brightness, 150);
+    EXPECT_EQ(f.s.rotation, 0);
+    EXPECT_EQ(f.s.mask, 2);
+    EXPECT_EQ(f.s.latency_ms, 32);
+    EXPECT_EQ(f.s.volume, 40);
+    EXPECT_EQ(f.s.mute, 7);
+    EXPECT_STREQ(f.s.device, "USB Audio");
+    EXPECT_EQ(f.slot, 1);
+    EXPECT_EQ(f.s.accent, 5);
+    EXPECT_EQ(f.s.rewind_mb, 16);
+    EXPECT_EQ(f.s.p2_controller, -1);
+    EXPECT_EQ(f.s.deadzone, 90);
+    const input_binding& b1 = f.bindings[0];
+    EXPECT_EQ(b1.key, 29);  // two numbers: the binding stays
+    EXPECT_EQ(b1.alt_key, 13);
+    EXPECT_EQ(b1.pad, 0);
+    const input_binding& coin = f.bindings[1];
+    EXPECT_EQ(coin.key, 35);
+    EXPECT_EQ(coin.alt_key, 36);
+    EXPECT_EQ(coin.pad, 101);
+    const input_binding& pause = f.bindings[fe_max_inputs + HOTKEY_PAUSE];
+    EXPECT_EQ(pause.key, 72);
+    EXPECT_EQ(pause.alt_key, 19);
+    EXPECT_EQ(f.bindings[fe_max_inputs + HOTKEY_RESET].key, -1);
+    EXPECT_EQ(f.s.dsw[0], 0x2345);
+    EXPECT_EQ(f.s.dsw[1], 7);
+    EXPECT_EQ(f.s.dsw[2], 0xFFFF);  // only dip_count words are read
+    EXPECT_EQ(f.s.gadgets[GADGET_FPS].enabled, 1);
+    EXPECT_EQ(f.s.gadgets[GADGET_FPS].position, 2);
+    EXPECT_EQ(f.s.gadgets[GADGET_FPS].size, 1);  // not given: kept
+    const gadget_config& w2 = f.s.gadgets[GADGET_FIRST_WATCH + 1];
+    EXPECT_EQ(w2.position, 5);  // panel places are clamped to their tables
+    EXPECT_EQ(w2.size, 0);
+    EXPECT_EQ(w2.offset_x, 10);
+    EXPECT_EQ(w2.offset_y, 20);
+    EXPECT_EQ(f.s.gadgets[GADGET_FRAME_TIME].position, 0);
+}
+
+TEST(Settings, AMissingFileLeavesTheDefaults) {
+    temp_folder t;
+    settings_fixture f(t / "settings.ini");
+    fe_settings before = f.s;
+    f.slot = 4;
+    EXPECT_FALSE(settings_load(f.ctx()));
+    EXPECT_EQ(std::memcmp(&before, &f.s, sizeof before), 0);
+    EXPECT_EQ(f.slot, 4);
+}
+
+TEST(Settings, WriteListsEverySettingInItsOrderAndKeepsUnknownEntries) {
+    env_off env;
+    temp_folder t;
+    settings_fixture f(t / "settings.ini");
+    put(f.file,
+        "[custom]\nx = 1\n# dropped comment\n"
+        "[Display]\nwindow_scale = 2\n"
+        "[display]\nwindow_scale = 4\n");
+    ASSERT_TRUE(settings_load(f.ctx()));
+    std::snprintf(f.rom_path, sizeof f.rom_path, "/r/v.zip");
+    f.slot = 3;
+    f.s.dsw[1] = 0x00AB;
+    ASSERT_TRUE(settings_write(f.ctx()));
+    std::string text = get(f.file);
+    const std::string want =
+        "# Settings written by the frontend. Safe to edit while the game is closed.\n"
+        "\n[custom]\nx = 1\n"
+        "\n[Display]\nwindow_scale = 2\n"
+        "\n[display]\nwindow_scale = 4\nfullscreen = 0\nscale_mode = 0\naspect_mode = 0\n"
+        "filter = 0\nvsync = 1\npacing = 0\nscanlines = 0\nmask = 0\nmask_strength = 30\n"
+        "brightness = 100\ngamma = 100\nborder = 1\nrotation = 1\n"
+        "\n[paths]\nrom = /r/v.zip\nbrowse_dir = \n"
+        "\n[audio]\nvolume = 80\nmute = 0\nlatency_ms = 64\ndevice = \n"
+        "\n[ui]\naccent = 0\nautosave_exit = 1\nautosave_menu = 1\npause_on_focus_loss = 1\n"
+        "rewind = 0\nrewind_mb = 64\nslot = 3\n"
+        "\n[input]\ndeadzone = 30\nmenu_combo = 0\np1_controller = 0\np2_controller = 1\n"
+        "p3_controller = 2\np4_controller = 3\np1_b1 = 29,13,0\ncoin1 = -1,-1,-1\n"
+        "\n[hotkeys]\nmenu = -1,-1,-1\nquick_save = -1,-1,-1\nquick_load = -1,-1,-1\n"
+        "slot_prev = -1,-1,-1\nslot_next = -1,-1,-1\nscreenshot = -1,-1,-1\n"
+        "fullscreen = -1,-1,-1\nrewind = -1,-1,-1\npause = -1,-1,-1\ntoggle_fps = -1,-1,-1\n"
+        "reset = -1,-1,-1\n"
+        "\n[gameplay]\ndsw1 = 0xFFFD\ndsw2 = 0x00AB\n"
+        "\n[gadgets]\nfps = 0,1,1,0,0\nframe_time = 0,0,1,0,0\ninput_display = 0,3,1,0,0\n"
+        "score_p1 = 0,0,1,0,0\nscore_p2 = 0,0,1,0,0\n";
+    EXPECT_EQ(text, want);
+    // Writing again without a change gives the same file.
+    ASSERT_TRUE(settings_write(f.ctx()));
+    EXPECT_EQ(get(f.file), want);
+    // And reading it back gives the same settings.
+    settings_fixture g(f.file);
+    ASSERT_TRUE(settings_load(g.ctx()));
+    EXPECT_EQ(std::memcmp(&f.s, &g.s, sizeof f.s), 0);
+    EXPECT_EQ(std::memcmp(f.bindings, g.bindings, sizeof f.bindings), 0);
+    EXPECT_STREQ(g.rom_path, "/r/v.zip");
+    EXPECT_EQ(g.slot, 3);
+}
+
+TEST(Settings, ANewFileListsTheSectionsInTheFixedOrder) {
+    temp_folder t;
+    settings_fixture f(t / "settings.ini");
+    ASSERT_TRUE(settings_write(f.ctx()));
+    std::string text = get(f.file);
+    const char* order[] = {"[paths]", "[display]", "[audio]", "[ui]", "[input]",
+                           "[hotkeys]", "[gameplay]", "[gadgets]"};
+    size_t at = 0;
+    for (const char* sec : order) {
+        size_t p = text.find(sec);
+        ASSERT_NE(p, std::string::npos) << sec;
+        EXPECT_GT(p, at) << sec;
+        at = p;
+    }
+}
+
+TEST(Settings, AFailedWriteKeepsTheOldFile) {
+    temp_folder t;
+    {
+        settings_fixture f(t / "missing_folder/settings.ini");
+        EXPECT_FALSE(settings_write(f.ctx()));
+        EXPECT_FALSE(std::filesystem::exists(t / "missing_folder"));
+    }
+    // An old file, and a folder where the new one's temporary file would go.
+    const std::string old_text = "[display]\nwindow_scale = 5\n";
+    put(t / "settings.ini", old_text);
+    std::filesystem::create_directory(t / "settings.ini.tmp");
+    settings_fixture f(t / "settings.ini");
+    f.s.window_scale = 2;
+    EXPECT_FALSE(settings_write(f.ctx()));
+    EXPECT_EQ(get(t / "settings.ini"), old_text);
+    std::filesystem::remove(t / "settings.ini.tmp");
+    EXPECT_TRUE(settings_write(f.ctx()));
+    EXPECT_NE(get(t / "settings.ini").find("window_scale = 2"), std::string::npos);
+}
+
+TEST(ParseInt32List, ReadsLikeScanfWithoutOverflow) {
+    struct row { const char* text; int want_count; int32_t first; };
+    const row rows[] = {
+        {"1,2,3", 3, 1}, {" 1, 2, 3", 3, 1}, {"1 ,2,3", 1, 1}, {"1,2", 2, 1}, {"", 0, 0},
+        {"x", 0, 0}, {"99999999999,1,1", 3, INT32_MAX}, {"-99999999999,1,1", 3, INT32_MIN},
+        {"+5,-6,7", 3, 5}, {"1,,2", 1, 1},
+    };
+    for (const row& r : rows) {
+        int32_t n[3] = {0, 0, 0};
+        EXPECT_EQ(parse_int32_list(r.text, n, 3), r.want_count) << r.text;
+        if (r.want_count > 0) {
+            EXPECT_EQ(n[0], r.first) << r.text;
+        }
+    }
+}
+
+}  // namespace

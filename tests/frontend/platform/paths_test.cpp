@@ -1,0 +1,123 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "frontend/platform/paths.h"
+#include "frontend/platform/text.h"
+
+namespace {
+
+TEST(PathJoin, JoinsWithOneSeparator) {
+    struct row { const char* folder; const char* name; const char* want; };
+    const row rows[] = {
+        {"/games/", "x.zip", "/games/x.zip"},
+        {"/games", "x.zip", "/games/x.zip"},
+        {"", "x.zip", "/x.zip"},
+        {"/", "x.zip", "/x.zip"},
+        {"rel", "a/b", "rel/a/b"},
+        {"C:\\games\\", "x.zip", "C:\\games\\/x.zip"},  // a backslash is a name character here
+    };
+    for (const row& r : rows) {
+        char out[fe_path_max];
+        ASSERT_TRUE(path_join(out, sizeof out, r.folder, r.name)) << r.folder;
+        EXPECT_STREQ(out, r.want) << r.folder << " + " << r.name;
+    }
+}
+
+TEST(PathJoin, RefusesAResultThatDoesNotFitAndLeavesNoCutPath) {
+    char out[12];
+    EXPECT_TRUE(path_join(out, sizeof out, "/abc", "defghi"));  // 11 bytes + NUL
+    EXPECT_STREQ(out, "/abc/defghi");
+    EXPECT_FALSE(path_join(out, sizeof out, "/abc", "defghij"));
+    EXPECT_STREQ(out, "");
+    std::string longname(fe_path_max, 'n');
+    char big[fe_path_max];
+    EXPECT_FALSE(path_join(big, sizeof big, "/tmp", longname.c_str()));
+    EXPECT_STREQ(big, "");
+}
+
+TEST(PathBasename, TakesThePartAfterTheLastSlash) {
+    EXPECT_STREQ(path_basename("/a/b/c.zip"), "c.zip");
+    EXPECT_STREQ(path_basename("c.zip"), "c.zip");
+    EXPECT_STREQ(path_basename("/a/b/"), "");
+    EXPECT_STREQ(path_basename("a\\b.zip"), "a\\b.zip");
+}
+
+TEST(PathDirname, CutsAtTheLastSeparator) {
+    struct row { const char* path; const char* want; };
+    const row rows[] = {
+        {"/x", "/"}, {"/", "/"}, {"x.zip", ""}, {"/a/b/", "/a/b"},
+        {"/a/b/c.zip", "/a/b"}, {"a/b", "a"}, {"", ""}, {"dir\\x", ""},
+    };
+    for (const row& r : rows) {
+        char out[fe_path_max];
+        int n = path_dirname(r.path, out, sizeof out);
+        EXPECT_STREQ(out, r.want) << r.path;
+        EXPECT_EQ(n, int(std::string(r.want).size())) << r.path;
+    }
+    char small[4];
+    EXPECT_EQ(path_dirname("/abcdef/g", small, sizeof small), -1);
+    EXPECT_STREQ(small, "");
+}
+
+TEST(PathSeparator, IsSlash) { EXPECT_STREQ(path_separator(), "/"); }
+
+// Saves and restores one environment variable around a test.
+struct env_guard {
+    std::string name, old;
+    bool had;
+    explicit env_guard(const char* n) : name(n) {
+        const char* v = std::getenv(n);
+        had = v != nullptr;
+        if (had) old = v;
+    }
+    ~env_guard() {
+        if (had) setenv(name.c_str(), old.c_str(), 1);
+        else unsetenv(name.c_str());
+    }
+};
+
+TEST(UserProfileDir, PrefersUserProfileThenHome) {
+    env_guard g1("USERPROFILE"), g2("HOME");
+    char out[fe_path_max];
+    setenv("USERPROFILE", "/profile/dir", 1);
+    setenv("HOME", "/home/dir", 1);
+    ASSERT_TRUE(user_profile_dir(out, sizeof out));
+    EXPECT_STREQ(out, "/profile/dir");
+    unsetenv("USERPROFILE");
+    ASSERT_TRUE(user_profile_dir(out, sizeof out));
+    EXPECT_STREQ(out, "/home/dir");
+    unsetenv("HOME");
+    EXPECT_FALSE(user_profile_dir(out, sizeof out));
+    setenv("HOME", "/a/long/home", 1);
+    char small[5];
+    EXPECT_FALSE(user_profile_dir(small, sizeof small));
+    EXPECT_STREQ(small, "");
+}
+
+TEST(StrTrim, TrimsBothEnds) {
+    struct row { const char* in; const char* want; };
+    const row rows[] = {
+        {"  \tkey = v \r\n", "key = v"}, {"", ""}, {" \t\r\n", ""},
+        {"\nlead", "\nlead"},  // only spaces and tabs go from the front
+        {"x", "x"}, {"a b", "a b"},
+    };
+    for (const row& r : rows) {
+        char buf[64];
+        std::snprintf(buf, sizeof buf, "%s", r.in);
+        size_t n = str_trim(buf);
+        EXPECT_STREQ(buf, r.want) << '"' << r.in << '"';
+        EXPECT_EQ(n, std::string(r.want).size());
+    }
+}
+
+TEST(StrCopy, CutsAndReports) {
+    char buf[4];
+    EXPECT_TRUE(str_copy(buf, sizeof buf, "abc"));
+    EXPECT_STREQ(buf, "abc");
+    EXPECT_FALSE(str_copy(buf, sizeof buf, "abcd"));
+    EXPECT_STREQ(buf, "abc");
+}
+
+}  // namespace

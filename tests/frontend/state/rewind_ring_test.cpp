@@ -1,0 +1,280 @@
+// The rewind ring: its bookkeeping with stand-in entries, and stepping back
+// through snapshots of a running machine.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <algorithm>
+#include <cstring>
+#include <random>
+#include <vector>
+
+#include "frontend/state/rewind_ring.h"
+#include "frontend/vashmere/vashmere_game.h"
+#include "tests/frontend/support/program_runner.h"
+
+namespace {
+
+uint8_t* fake_entry(uint32_t packed) {
+    uint8_t* e = static_cast<uint8_t*>(std::calloc(1, packed + rewind_entry_head));
+    return e;
+}
+
+std::vector<uint8_t> machine_state() {
+    size_t size = 0;
+    uint8_t* blob = vashmere_game.save_state(&size);
+    std::vector<uint8_t> v(blob, blob + (blob ? size : 0));
+    std::free(blob);
+    return v;
+}
+
+void run_frames(int n) {
+    static int16_t samples[2 * 1024 + 16];
+    for (int i = 0; i < n; i++) {
+        int frames = 0;
+        char err[300];
+        ASSERT_EQ(vashmere_game.run_frame(samples, &frames, err, sizeof err), 0) << err;
+    }
+}
+
+}  // namespace
+
+TEST(rewind_ring, the_4097th_snapshot_replaces_the_oldest) {
+    rewind_ring r{};
+    ASSERT_TRUE(rewind_create(&r, 512));
+    uint8_t* first = fake_entry(1);
+    rewind_push_entry(&r, first, 1);
+    for (int i = 1; i < rewind_capacity; i++) rewind_push_entry(&r, fake_entry(1), 1);
+    EXPECT_EQ(r.count, rewind_capacity);
+    EXPECT_EQ(r.head, 0);
+    EXPECT_EQ(r.bytes_used, uint64_t(rewind_capacity) * 9);
+    uint8_t* newest = fake_entry(3);
+    rewind_push_entry(&r, newest, 3);
+    EXPECT_EQ(r.count, rewind_capacity);
+    EXPECT_EQ(r.head, 1);
+    EXPECT_EQ(r.entries[0], newest);  // the position just freed
+    EXPECT_EQ(r.bytes_used, uint64_t(rewind_capacity - 1) * 9 + 11);
+    rewind_free(&r);
+    EXPECT_EQ(r.entries, nullptr);
+    EXPECT_EQ(r.count, 0);
+}
+
+TEST(rewind_ring, trimming_to_the_budget_never_frees_the_newest) {
+    rewind_ring r{};
+    ASSERT_TRUE(rewind_create(&r, 1));  // 1 MiB
+    rewind_push_entry(&r, fake_entry(400000), 400000);
+    rewind_push_entry(&r, fake_entry(400000), 400000);
+    EXPECT_EQ(r.count, 2);
+    rewind_push_entry(&r, fake_entry(400000), 400000);
+    EXPECT_EQ(r.count, 2);
+    EXPECT_EQ(r.head, 1);
+    uint8_t* huge = fake_entry(2000000);
+    rewind_push_entry(&r, huge, 2000000);
+    EXPECT_EQ(r.count, 1);
+    EXPECT_EQ(r.entries[(r.head + r.count - 1) % r.capacity], huge);
+    EXPECT_EQ(r.bytes_used, 2000008u);
+    // With one snapshot held, stepping back restores nothing and keeps it.
+    EXPECT_FALSE(rewind_step_back(&r, &vashmere_game));
+    EXPECT_EQ(r.count, 1);
+    rewind_free(&r);
+}
+
+TEST(rewind_ring, a_corrupt_snapshot_is_dropped_and_the_next_one_tried) {
+    rewind_ring r{};
+    ASSERT_TRUE(rewind_create(&r, 64));
+    for (int i = 0; i < 3; i++) {
+        uint8_t* e = fake_entry(4);
+        e[0] = 16;  // raw size 16, packed size 4 of zeros: not a zlib stream
+        e[4] = 4;
+        rewind_push_entry(&r, e, 4);
+    }
+    EXPECT_FALSE(rewind_step_back(&r, &vashmere_game));
+    EXPECT_EQ(r.count, 2);
+    rewind_free(&r);
+}
+
+struct rewind_machine : ::testing::Test {
+    void SetUp() override {
+        char err[512] = "";
+        ASSERT_TRUE(vashmere_game.load_rom(program_runner::idle_set().c_str(), err, sizeof err)) << err;
+        vashmere_game.reset();
+    }
+    void TearDown() override { vashmere_game.unload(); }
+};
+
+TEST_F(rewind_machine, stepping_back_restores_earlier_frames_exactly) {
+    rewind_ring r{};
+    ASSERT_TRUE(rewind_create(&r, 64));
+    std::vector<std::vector<uint8_t>> states;
+    double snapshot_us = 0;
+    for (int snap = 0; snap < 3; snap++) {
+        run_frames(4);
+        states.push_back(machine_state());
+        auto t0 = std::chrono::steady_clock::now();
+        ASSERT_TRUE(rewind_push(&r, &vashmere_game));
+        snapshot_us += std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count();
+    }
+    ASSERT_EQ(r.count, 3);
+    uint32_t raw = 0, packed = 0;
+    std::memcpy(&raw, r.entries[0], 4);
+    std::memcpy(&packed, r.entries[0] + 4, 4);
+    EXPECT_EQ(raw, states[0].size());
+    std::printf("rewind snapshot: %u bytes packed to %u, %.0f us each (save and compress)\n", raw, packed,
+                snapshot_us / 3);
+
+    run_frames(3);  // the machine moves on past the newest snapshot
+    EXPECT_NE(machine_state(), states[2]);
+    ASSERT_TRUE(rewind_step_back(&r, &vashmere_game));
+    EXPECT_EQ(machine_state(), states[2]);
+    ASSERT_TRUE(rewind_step_back(&r, &vashmere_game));
+    EXPECT_EQ(machine_state(), states[1]);
+    // The oldest is never consumed: holding on stays there.
+    EXPECT_FALSE(rewind_step_back(&r, &vashmere_game));
+    EXPECT_EQ(r.count, 1);
+    EXPECT_EQ(machine_state(), states[1]);
+    // Running on from a restored point repeats the same frames.
+    run_frames(4);
+    EXPECT_EQ(machine_state(), states[2]);
+    rewind_free(&r);
+}
+
+namespace {
+
+// A stand-in game whose machine state is a byte vector the test changes.
+std::vector<uint8_t> g_fake_state;
+uint8_t* fake_save(size_t* size) {
+    uint8_t* b = static_cast<uint8_t*>(std::malloc(g_fake_state.size()));
+    if (b) std::memcpy(b, g_fake_state.data(), g_fake_state.size());
+    *size = g_fake_state.size();
+    return b;
+}
+bool fake_load(const uint8_t* blob, size_t size, char*, size_t) {
+    g_fake_state.assign(blob, blob + size);
+    return true;
+}
+game_descriptor fake_game() {
+    game_descriptor g{};
+    g.save_state = fake_save;
+    g.load_state = fake_load;
+    return g;
+}
+
+// Resident memory of this process in bytes (0 where it cannot be read).
+uint64_t resident_bytes() {
+    FILE* f = std::fopen("/proc/self/statm", "r");
+    if (!f) return 0;
+    unsigned long long pages = 0, resident = 0;
+    const int n = std::fscanf(f, "%llu %llu", &pages, &resident);
+    std::fclose(f);
+    return n == 2 ? resident * uint64_t(sysconf(_SC_PAGESIZE)) : 0;
+}
+
+uint64_t sum_of_held_entries(const rewind_ring& r) {
+    uint64_t sum = 0;
+    for (int32_t i = 0; i < r.count; i++) {
+        const int32_t pos = (r.head + i) % r.capacity;
+        uint32_t packed = 0;
+        std::memcpy(&packed, r.entries[pos] + 4, 4);
+        EXPECT_EQ(r.entry_sizes[pos], uint64_t(packed) + rewind_entry_head);
+        sum += r.entry_sizes[pos];
+    }
+    return sum;
+}
+
+}  // namespace
+
+TEST(rewind_ring, a_ring_filled_past_its_budget_holds_what_it_charges) {
+    // Machine states of the board's size, mostly zeros (each packs to a few
+    // tens of kilobytes, far below the blob's size), whose every snapshot moves
+    // 48 KB of incompressible bytes to a new place.
+    constexpr size_t state_size = 2700000;
+    constexpr size_t noise = 48 * 1024;
+    std::mt19937 g(5);
+    g_fake_state.assign(state_size, 0);
+    const game_descriptor game = fake_game();
+    constexpr int32_t budget_mb = 16;
+    const uint64_t before = resident_bytes();
+    rewind_ring r{};
+    ASSERT_TRUE(rewind_create(&r, budget_mb));
+    int pushed = 0;
+    size_t at = 0;
+    for (; pushed < 400; pushed++) {
+        std::fill(g_fake_state.begin() + std::ptrdiff_t(at), g_fake_state.begin() + std::ptrdiff_t(at + noise), 0);
+        at = (size_t(pushed) * noise * 7) % (state_size - noise);
+        for (size_t i = 0; i < noise; i++) g_fake_state[at + i] = uint8_t(g());
+        ASSERT_TRUE(rewind_push(&r, &game));
+    }
+    EXPECT_LT(r.count, pushed) << "the budget must have dropped old snapshots";
+    EXPECT_GT(r.count, 100);
+    EXPECT_LE(r.bytes_used, r.budget_bytes);
+    EXPECT_EQ(r.bytes_used, sum_of_held_entries(r));
+    const uint64_t after = resident_bytes();
+#if defined(__SANITIZE_ADDRESS__)
+    // The address sanitizer keeps freed blocks resident in its quarantine.
+    (void)before;
+    (void)after;
+#else
+    if (before && after) {
+        // The entries, the newest blob, the codec's buffers and this test's state.
+        EXPECT_LT(after, before + r.budget_bytes + 24u * 1048576u)
+            << "resident grew by " << (after - before) / 1048576 << " MiB for a " << budget_mb << " MiB ring";
+    }
+#endif
+    // The newest snapshot still restores exactly after all that trimming.
+    const std::vector<uint8_t> newest = g_fake_state;
+    g_fake_state.assign(10, 0);
+    std::vector<uint8_t> expected = newest;
+    ASSERT_TRUE(rewind_step_back(&r, &game));
+    EXPECT_TRUE(g_fake_state == expected);
+    rewind_free(&r);
+    g_fake_state.clear();
+    g_fake_state.shrink_to_fit();
+}
+
+TEST(rewind_ring, every_snapshot_of_a_chain_restores_exactly) {
+    // States that grow, shrink and change in places; the budget drops the
+    // oldest on the way, and an entry pushed whole breaks the chain once.
+    std::mt19937 g(9);
+    g_fake_state.assign(200000, 0);
+    const game_descriptor game = fake_game();
+    rewind_ring r{};
+    ASSERT_TRUE(rewind_create(&r, 1));
+    std::vector<std::vector<uint8_t>> taken;
+    for (int s = 0; s < 60; s++) {
+        const size_t n = 150000 + g() % 100000;
+        g_fake_state.resize(n, uint8_t(s));
+        for (int k = 0; k < 50; k++) g_fake_state[g() % n] = uint8_t(g());
+        const size_t at = g() % (n - 30000);
+        for (size_t i = at; i < at + 30000; i++) g_fake_state[i] = uint8_t(g());  // incompressible
+        ASSERT_TRUE(rewind_push(&r, &game));
+        taken.push_back(g_fake_state);
+    }
+    ASSERT_LT(r.count, 60);
+    ASSERT_GT(r.count, 3);
+    EXPECT_LE(r.bytes_used, r.budget_bytes);
+    const int held = r.count;
+    // Restored newest first, each one exactly, down to the oldest, which stays.
+    for (int k = 0; k < held - 1; k++) {
+        g_fake_state.assign(1, 0);
+        ASSERT_TRUE(rewind_step_back(&r, &game)) << k;
+        EXPECT_TRUE(g_fake_state == taken[taken.size() - 1 - size_t(k)]) << k;
+    }
+    EXPECT_FALSE(rewind_step_back(&r, &game));
+    EXPECT_EQ(r.count, 1);
+    // Going on from there: new snapshots follow the one kept.
+    const std::vector<uint8_t> oldest_kept = taken[taken.size() - size_t(held)];
+    g_fake_state = oldest_kept;
+    g_fake_state[7] ^= 1;
+    const std::vector<uint8_t> next = g_fake_state;
+    ASSERT_TRUE(rewind_push(&r, &game));
+    g_fake_state[8] ^= 1;
+    ASSERT_TRUE(rewind_push(&r, &game));
+    ASSERT_TRUE(rewind_step_back(&r, &game));
+    ASSERT_TRUE(rewind_step_back(&r, &game));
+    EXPECT_TRUE(g_fake_state == next);
+    rewind_free(&r);
+    g_fake_state.clear();
+}
