@@ -21,7 +21,7 @@ struct add_sub_op {
         const m68k_alu::result r = compute<Size>(d, s);
         c.alu_result = uint16_t(r.value);
         c.alu_flags = r.flags;
-        c.sr = m68k_arith_alu::arith_sr(c.sr, r.flags);
+        c.sr = m68k_arith_alu::transfer_xnzvc(c.sr, r.flags);
     }
     static uint16_t low(m68000_device& c, uint16_t d, uint16_t s) {
         apply<2>(c, d, s);
@@ -31,7 +31,7 @@ struct add_sub_op {
         const m68k_alu::result r = compute<2>(d, s, c.alu_flags & flag_c);
         c.alu_result = uint16_t(r.value);
         c.alu_flags = r.flags;
-        c.sr = m68k_arith_alu::extend_sr(c.sr, r.flags);
+        c.sr = m68k_arith_alu::transfer_xnvc_keep_z(c.sr, r.flags);
         return c.alu_result;
     }
 };

@@ -15,7 +15,7 @@ struct or_op {
         const m68k_alu::result r = m68k_alu::logic<Size>(d | s, c.sr);
         c.alu_result = uint16_t(r.value);
         c.alu_flags = r.flags;
-        c.sr = m68k_arith_alu::logic_sr(c.sr, r.flags);
+        c.sr = m68k_arith_alu::transfer_nzvc(c.sr, r.flags);
     }
     static uint16_t low(m68000_device& c, uint16_t d, uint16_t s) {
         apply<2>(c, d, s);

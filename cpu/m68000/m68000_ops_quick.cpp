@@ -56,7 +56,7 @@ struct long_register_form {
             const alu::step lo = alu::low<Sub, 2>(r, c.opcode_constant);
             c.alu_result = lo.value;
             c.alu_flags = lo.flags;
-            if (!Address) c.sr = alu::copy_flags(c.sr, lo.flags);
+            if (!Address) c.sr = alu::transfer_xnzvc(c.sr, lo.flags);
             r = (r & 0xFFFF0000u) | lo.value;
         }
         M68K_PROGRAM_READ(2)

@@ -37,7 +37,7 @@ inline void operate(m68000_device& c, uint32_t d) {
     const alu::step r = alu::low<Sub, Size>(d, c.opcode_constant);
     c.alu_result = r.value;
     c.alu_flags = r.flags;
-    c.sr = alu::copy_flags(c.sr, r.flags);
+    c.sr = alu::transfer_xnzvc(c.sr, r.flags);
 }
 // A long's high half on `h` with the upper half of data_temp and the carry in
 // alu_flags; `Flags` false for an address register, which takes no condition codes.
@@ -46,7 +46,7 @@ inline void operate_high(m68000_device& c, uint32_t h) {
     const alu::step r = alu::high<Sub>(h, c.data_temp >> 16, c.alu_flags);
     c.alu_result = r.value;
     c.alu_flags = r.flags;
-    if (Flags) c.sr = alu::merge_high(c.sr, r.flags);
+    if (Flags) c.sr = alu::transfer_xnvc_keep_z(c.sr, r.flags);
 }
 
 // ---- memory address phases -----------------------------------------------------------------
