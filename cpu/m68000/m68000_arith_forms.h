@@ -228,10 +228,10 @@ struct predecrement_pair {
         c.pc = c.prefetch_addr;
         {
             uint32_t& ay = c.areg(c.opcode);
-            ay -= register_step<Size>(c.opcode);
+            ay -= operand_step<Size>(c.opcode);
             c.bus_addr = ay;
         }
-        c.prefetch_addr = address_register::get(c) - register_step<Size>(uint32_t(c.opcode) >> 9);
+        c.prefetch_addr = address_register::get(c) - operand_step<Size>(uint32_t(c.opcode) >> 9);
         M68K_ARITH_READ(Size, false, 2)
         c.data_in = c.alu_source = c.bus_value;
         c.bus_addr = c.addr_temp = c.prefetch_addr;

@@ -22,36 +22,17 @@
 #include <cstdint>
 #include <type_traits>
 
+#include "cpu/m68000/m68000_address_modes.h"
 #include "cpu/m68000/m68000_alu.h"
 #include "cpu/m68000/m68000_steps.h"
 
 namespace m68k_arith {
 
-enum class mode : uint8_t { dn, an, ind, postinc, predec, disp, index, absw, absl, pcdisp, pcindex, imm };
+using mode = ea_mode;
 
-constexpr bool in_memory(mode m) { return m >= mode::ind && m <= mode::pcindex; }
-constexpr bool pc_relative(mode m) { return m == mode::pcdisp || m == mode::pcindex; }
-constexpr bool indexed(mode m) { return m == mode::index || m == mode::pcindex; }
-
-constexpr int extension_words(mode m, int size) {
-    switch (m) {
-    case mode::disp:
-    case mode::index:
-    case mode::absw:
-    case mode::pcdisp:
-    case mode::pcindex: return 1;
-    case mode::absl: return 2;
-    case mode::imm: return size == 4 ? 2 : 1;
-    default: return 0;
-    }
-}
 // The accesses of a source phase: its extension words and its operand reads.
 constexpr int source_accesses(mode m, int size) {
     return extension_words(m, size) + (in_memory(m) ? (size == 4 ? 2 : 1) : 0);
-}
-// The highest label of a state of `accesses` accesses whose source is in mode m.
-constexpr uint8_t highest_label(mode m, int accesses) {
-    return uint8_t(indexed(m) ? 2 * accesses + 2 : 2 * accesses);
 }
 
 constexpr uint32_t size_mask(int size) { return size == 1 ? 0xFFu : size == 2 ? 0xFFFFu : 0xFFFFFFFFu; }
@@ -67,22 +48,6 @@ struct data_register {
 struct address_register {
     static uint32_t& get(m68000_device& c) { return c.areg(uint32_t(c.opcode) >> 9); }
 };
-
-// The step of (An)+ and -(An): the size, but 2 for a byte on A7, which keeps the
-// stack pointer even. `n` is the register field.
-template <int Size>
-constexpr uint32_t register_step(uint32_t n) {
-    return Size == 1 && (n & 7) == 7 ? 2u : uint32_t(Size);
-}
-
-// base + d8 + index of a brief extension word: d8 the low byte of data_in, the index
-// register named by irc bits 12-15 (15 the active stack pointer), all 32 bits when
-// bit 11 is set, else its low word sign-extended.
-inline uint32_t index_address(m68000_device& c, uint32_t base) {
-    const uint32_t x = c.reg16(uint32_t(c.irc) >> 12);
-    const uint32_t index = (c.irc & 0x0800) ? x : m68k_alu::sign_extend_word(x);
-    return base + m68k_alu::sign_extend_byte(c.data_in) + index;
-}
 
 // ---- accesses ---------------------------------------------------------------------------
 // An operand read of SIZE bytes through the program space (PC-relative) or the data
@@ -161,7 +126,7 @@ struct operand_reads {
     template <bool Resume>
     static bool run(m68000_device& c) {
         M68K_BEGIN
-        M68K_ARITH_READ(Size, pc_relative(M), L)
+        M68K_ARITH_READ(Size, is_pc_relative(M), L)
         c.data_in = c.bus_value;
         M68K_END
     }
@@ -171,12 +136,12 @@ struct operand_reads<M, 4, L> {
     template <bool Resume>
     static bool run(m68000_device& c) {
         M68K_BEGIN
-        M68K_ARITH_READ(2, pc_relative(M), L)
+        M68K_ARITH_READ(2, is_pc_relative(M), L)
         c.data_in = c.alu_source = c.alu_temp = c.bus_value;
         c.bus_addr = c.addr_temp = c.prefetch_addr;
         if (M == mode::postinc) ea_areg(c) += 4;
         c.prefetch_addr = c.pc + (M == mode::disp || M == mode::index || M == mode::pcdisp || M == mode::pcindex ? 4 : 2);
-        M68K_ARITH_READ(2, pc_relative(M), L + 2)
+        M68K_ARITH_READ(2, is_pc_relative(M), L + 2)
         c.data_in = c.bus_value;
         M68K_END
     }
@@ -209,7 +174,7 @@ struct address_steps<mode::postinc, Size, LI> {
             c.prefetch_addr = c.bus_addr + 2;  // the long form moves the register between its reads
         } else {
             c.addr_temp = c.bus_addr;
-            ea_areg(c) += register_step<Size>(c.opcode);
+            ea_areg(c) += operand_step<Size>(c.opcode);
             c.prefetch_addr = c.pc + 2;
         }
         M68K_END
@@ -227,7 +192,7 @@ struct address_steps<mode::predec, Size, LI> {
             c.bus_addr = ea_areg(c);
             c.prefetch_addr = c.bus_addr + 2;
         } else {
-            ea_areg(c) -= register_step<Size>(c.opcode);
+            ea_areg(c) -= operand_step<Size>(c.opcode);
             c.bus_addr = c.addr_temp = ea_areg(c);
             c.pc = c.prefetch_addr;
         }

@@ -23,7 +23,6 @@
 namespace m68k_bit {
 
 using m68k_unary::mode;
-using m68k_unary::extension_words;
 namespace alu = m68k_bit_alu;
 using alu::change;
 
@@ -102,7 +101,7 @@ struct operand_phase<mode::postinc, Number, L0, LI> {
     static bool run(m68000_device& c) {
         M68K_BEGIN
         c.bus_addr = c.addr_temp = address_register(c);
-        address_register(c) += m68k_unary::address_step<1>(c);
+        address_register(c) += operand_step<1>(c.opcode);
         latch_bit_number<Number>(c);
         M68K_DATA_READ_BYTE(L0 + 2)
         M68K_END
@@ -116,7 +115,7 @@ struct operand_phase<mode::predec, Number, L0, LI> {
         M68K_BEGIN
         latch_bit_number<Number>(c);
         c.cycles -= 2;
-        address_register(c) -= m68k_unary::address_step<1>(c);
+        address_register(c) -= operand_step<1>(c.opcode);
         c.bus_addr = c.addr_temp = address_register(c);
         M68K_DATA_READ_BYTE(L0 + 2)
         M68K_END
@@ -163,7 +162,7 @@ struct index_operand {
         M68K_BEGIN
         c.cycles -= 2;
         c.bus_addr = c.prefetch_addr;
-        c.prefetch_addr = m68k_unary::index_address(c, PC ? c.pc : address_register(c));
+        c.prefetch_addr = index_address(c, PC ? c.pc : address_register(c));
         M68K_INDEXED_EXTENSION_READ(L0 + 2, LI)
         M68K_BIT_PARKED_OPERAND_READ(PC, L0 + 4)
         M68K_END

@@ -25,23 +25,12 @@
 
 namespace m68k_imm {
 
-// The destination modes, in the order of the states of one operation and size.
-enum class mode : uint8_t { dn, ind, postinc, predec, disp, index, absw, absl };
-
-// Extension words of the destination mode (behind the immediate).
-constexpr int extension_words(mode m) {
-    return m == mode::absl ? 2 : (m == mode::disp || m == mode::index || m == mode::absw) ? 1 : 0;
-}
+// The destination modes: Dn and the seven alterable memory modes, whose extension
+// words follow the immediate.
+using mode = ea_mode;
 
 inline uint32_t& operand_areg(m68000_device& c) { return c.areg(c.opcode); }
 inline uint32_t& operand_dreg(m68000_device& c) { return c.regs[c.opcode & 7]; }
-
-// The step of (An)+ and -(An) in the byte and word forms: the size, but 2 for a byte
-// on A7, which keeps the stack pointer even.
-template <int Size>
-inline uint32_t address_step(const m68000_device& c) {
-    return (Size == 1 && (c.opcode & 7) == 7) ? 2u : uint32_t(Size);
-}
 
 template <int Size>
 constexpr uint16_t out_word(uint16_t v) {
@@ -143,7 +132,7 @@ struct short_address_register {
         M68K_BEGIN
         c.irc = c.data_in = c.bus_value;
         c.bus_addr = c.addr_temp = operand_areg(c);
-        if (M == mode::postinc) operand_areg(c) += address_step<Size>(c);
+        if (M == mode::postinc) operand_areg(c) += operand_step<Size>(c.opcode);
         M68K_END
     }
 };
@@ -161,7 +150,7 @@ struct short_address<mode::predec, Size, LI> {
         c.irc = c.data_in = c.bus_value;
         c.pc = c.prefetch_addr;
         c.cycles -= 2;
-        operand_areg(c) -= address_step<Size>(c);
+        operand_areg(c) -= operand_step<Size>(c.opcode);
         c.bus_addr = c.addr_temp = operand_areg(c);
         M68K_END
     }

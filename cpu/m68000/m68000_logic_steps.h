@@ -14,18 +14,14 @@
 #include <cstdint>
 #include <type_traits>
 
+#include "cpu/m68000/m68000_address_modes.h"
 #include "cpu/m68000/m68000_flow_steps.h"
 #include "cpu/m68000/m68000_logic_alu.h"
 #include "cpu/m68000/m68000_steps.h"
 
 namespace m68k_logic {
 
-enum class src_mode : uint8_t { dn, an, ind, postinc, predec, disp, index, absw, absl, pcdisp, pcindex, imm };
-
-constexpr bool pc_relative(src_mode m) { return m == src_mode::pcdisp || m == src_mode::pcindex; }
-constexpr bool indexed(src_mode m) { return m == src_mode::index || m == src_mode::pcindex; }
-constexpr bool register_source(src_mode m) { return m == src_mode::dn || m == src_mode::an; }
-constexpr bool memory_source(src_mode m) { return !register_source(m) && m != src_mode::imm; }
+using src_mode = ea_mode;
 
 // The accesses of the source stage: extension words (and the refill) and the
 // operand reads; a long immediate is two words.
@@ -42,10 +38,6 @@ constexpr int source_accesses(src_mode m, int size) {
     default: return 1 + operand;
     }
 }
-// The highest label of a state of `accesses` accesses whose first stage is `m`.
-constexpr uint8_t highest_label(src_mode m, int accesses) {
-    return uint8_t(indexed(m) ? 2 * accesses + 2 : 2 * accesses);
-}
 
 // ---- registers ------------------------------------------------------------------------------
 // The address register of opcode bits 0-2 (A7 the active stack pointer).
@@ -53,12 +45,6 @@ inline uint32_t& ea_register(m68000_device& c) { return c.areg(c.opcode); }
 // The data register of opcode bits 9-11 and of bits 0-2.
 inline uint32_t& dx_register(m68000_device& c) { return c.regs[(c.opcode >> 9) & 7]; }
 inline uint32_t& dy_register(m68000_device& c) { return c.regs[c.opcode & 7]; }
-
-// The step of (An)+ and -(An) on register `reg`: the size, but 2 for a byte on A7.
-template <int Size>
-constexpr uint32_t address_step(uint32_t reg) {
-    return (Size == 1 && (reg & 7) == 7) ? 2u : uint32_t(Size);
-}
 
 constexpr uint32_t sext16(uint32_t v) { return m68k_alu::sign_extend_word(v); }
 
@@ -70,16 +56,6 @@ struct dx_latch {
 struct zero_latch {
     static void load(m68000_device& c) { c.byte_latch = 0; }
 };
-
-// base + d8 + index of the brief extension word (in irc and data_in when the state
-// starts): d8 the low byte of data_in, the index register named by bits 12-15 of irc
-// (15 the active stack pointer), all 32 bits of it when bit 11 is set, else its low
-// word sign-extended.
-inline uint32_t index_address(m68000_device& c, uint32_t base) {
-    const uint32_t x = c.reg16(uint32_t(c.irc) >> 12);
-    const uint32_t index = (c.irc & 0x0800) ? x : sext16(x);
-    return base + m68k_alu::sign_extend_byte(c.data_in) + index;
-}
 
 // ---- accesses ---------------------------------------------------------------------------------
 // An operand read of the size (a PC-relative one through the program space); a byte
@@ -143,7 +119,7 @@ struct word_source<src_mode::postinc, Size, Latch, LI> {
         c.alu_source = c.data_in;
         Latch::load(c);
         c.addr_temp = c.bus_addr;
-        ea_register(c) += address_step<Size>(c.opcode);
+        ea_register(c) += operand_step<Size>(c.opcode);
         c.prefetch_addr = c.pc + 2;
         M68K_LOGIC_READ(Size, false, 2)
         M68K_END
@@ -159,7 +135,7 @@ struct word_source<src_mode::predec, Size, Latch, LI> {
         c.pc = c.prefetch_addr;
         Latch::load(c);
         c.cycles -= 2;
-        ea_register(c) -= address_step<Size>(c.opcode);
+        ea_register(c) -= operand_step<Size>(c.opcode);
         c.bus_addr = c.addr_temp = ea_register(c);
         M68K_LOGIC_READ(Size, false, 2)
         M68K_END
@@ -444,7 +420,7 @@ using source_stage = std::conditional_t<Size == 4, long_source<M, Latch, LI>, wo
 // next opcode (#imm, which the prefetch queue takes).
 template <src_mode M>
 inline void take_source_word(m68000_device& c) {
-    if (memory_source(M)) c.data_in = c.bus_value;
+    if (in_memory(M)) c.data_in = c.bus_value;
     else if (M == src_mode::imm) c.irc = c.data_in = c.bus_value;
 }
 // The source operand in 32 bits (only the bits of the size count): the register,

@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <type_traits>
 
+#include "cpu/m68000/m68000_address_modes.h"
 #include "cpu/m68000/m68000_alu.h"
 #include "cpu/m68000/m68000_steps.h"
 
@@ -64,8 +65,7 @@
 
 namespace m68k_move {
 
-// The addressing modes, named as the state stems name them.
-enum class mode { dn, an, ind, postinc, predec, disp, index, absw, absl, pcdisp, pcindex, imm };
+using mode = ea_mode;
 
 template <int Size>
 inline uint16_t operand_read(const bus_space& s, uint32_t address) {
@@ -85,22 +85,8 @@ inline uint32_t& source_areg(m68000_device& c) { return c.areg(c.opcode); }
 inline uint32_t& dest_dreg(m68000_device& c) { return c.regs[(c.opcode >> 9) & 7]; }
 inline uint32_t& dest_areg(m68000_device& c) { return c.areg(uint32_t(c.opcode) >> 9); }
 
-// The step of (An)+ and -(An) in a short move: the operand size, but 2 for a byte
-// move on A7, which keeps the stack pointer even.
-template <int Size>
-constexpr uint32_t register_step(uint32_t n) {
-    return Size == 1 && (n & 7) == 7 ? 2u : uint32_t(Size);
-}
-
 constexpr uint32_t sext8(uint32_t v) { return m68k_alu::sign_extend_byte(v); }
 constexpr uint32_t sext16(uint32_t v) { return m68k_alu::sign_extend_word(v); }
-
-// base + d8 + the index register that bits 12-15 of the extension word name (15 the
-// active stack pointer): all of it with bit 11 set, else its low word sign-extended.
-inline uint32_t indexed_address(m68000_device& c, uint32_t base, uint16_t d8, uint16_t ext) {
-    const uint32_t x = c.reg16(uint32_t(ext) >> 12);
-    return base + sext8(d8) + ((ext & 0x800) ? x : sext16(x));
-}
 
 // The bases of the address steps.
 struct source_an_base {
@@ -291,7 +277,7 @@ struct extension_index {
         c.cycles -= 2;
         c.bus_addr = c.prefetch_addr;
         c.micro_cond = c.irc & 0x800;
-        c.prefetch_addr = indexed_address(c, Base::get(c), c.data_in, c.irc);
+        c.prefetch_addr = index_address(c, Base::get(c));
         M68K_MOVE_PROGRAM_READ_INDEXED(L, LL)
         c.irc = c.data_in = c.bus_value;
         M68K_END
@@ -408,7 +394,7 @@ struct predec_prefetch {
         M68K_BEGIN
         c.bus_addr = c.prefetch_addr;
         c.pc = c.bus_addr;
-        c.prefetch_addr = dest_areg(c) - (Size == 4 ? 2u : register_step<Size>(uint32_t(c.opcode) >> 9));
+        c.prefetch_addr = dest_areg(c) - (Size == 4 ? 2u : operand_step<Size>(uint32_t(c.opcode) >> 9));
         c.ir = c.irc;
         Action::run(c);
         M68K_PROGRAM_READ(L)
@@ -504,11 +490,11 @@ struct short_indirect_read {
             if (Kind == indirect::predec) {
                 c.pc = c.prefetch_addr;
                 c.cycles -= 2;
-                r -= register_step<Size>(c.opcode);
+                r -= operand_step<Size>(c.opcode);
             }
             c.bus_addr = r;
             if (Kind != indirect::plain || Size != 1) c.addr_temp = r;
-            if (Kind == indirect::postinc) r += register_step<Size>(c.opcode);
+            if (Kind == indirect::postinc) r += operand_step<Size>(c.opcode);
         }
         pass<Size>(c, c.data_in);
         M68K_MOVE_READ(Size, false, L)
@@ -562,7 +548,7 @@ struct short_indirect_write {
             const uint16_t v = Src::carrier(c);
             c.bus_addr = a;
             c.pc = c.prefetch_addr;
-            c.prefetch_addr = a + register_step<Size>(uint32_t(c.opcode) >> 9);
+            c.prefetch_addr = a + operand_step<Size>(uint32_t(c.opcode) >> 9);
             c.data_out = out_word<Size>(v);
             set_flags<Size>(c, v);
         }

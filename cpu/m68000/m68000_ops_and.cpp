@@ -115,7 +115,7 @@ struct long_register_closing {
 };
 
 template <src_mode M, int L>
-using long_closing = std::conditional_t<memory_source(M), long_memory_closing<M, L>, long_register_closing<M, L>>;
+using long_closing = std::conditional_t<in_memory(M), long_memory_closing<M, L>, long_register_closing<M, L>>;
 
 template <src_mode M>
 using and_b = read_form<M, 1, dx_latch, short_closing<1>::type>;

@@ -72,7 +72,7 @@ struct change_register {
 
 template <class Body>
 void add_bit_form(m68000_handler_sink& s, uint16_t state, mode m) {
-    s.add<Body>(state, m68k_unary::highest_label(m, Body::accesses));
+    s.add<Body>(state, highest_label(m, Body::accesses));
 }
 
 // One instruction with one bit-number source: the Dn form, then the memory modes in

@@ -85,7 +85,7 @@ struct test_immediate_destination {
 
 template <class Body>
 void add_bit_form(m68000_handler_sink& s, uint16_t state, mode m) {
-    s.add<Body>(state, m68k_unary::highest_label(m, Body::accesses));
+    s.add<Body>(state, highest_label(m, Body::accesses));
 }
 
 // The nine memory modes of BTST in the state list's order, from the state of (An).

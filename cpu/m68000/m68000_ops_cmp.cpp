@@ -108,7 +108,7 @@ struct cmpm_short {
             uint32_t& ay = c.areg(c.opcode);
             c.bus_addr = ay;
             c.pc = c.prefetch_addr;
-            c.addr_temp = ay + address_step<Size>(c.opcode);
+            c.addr_temp = ay + operand_step<Size>(c.opcode);
             ay = c.addr_temp;
             c.prefetch_addr = ay + 2;
         }
@@ -116,7 +116,7 @@ struct cmpm_short {
         c.data_in = c.bus_value;
         c.bus_addr = c.areg(uint32_t(c.opcode) >> 9);
         c.ir = c.irc;
-        c.prefetch_addr = c.bus_addr + address_step<Size>(uint32_t(c.opcode) >> 9);
+        c.prefetch_addr = c.bus_addr + operand_step<Size>(uint32_t(c.opcode) >> 9);
         c.alu_result = c.data_in;
         M68K_LOGIC_READ(Size, false, 4)
         c.data_in = c.bus_value;

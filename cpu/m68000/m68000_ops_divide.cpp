@@ -324,7 +324,7 @@ struct divide_state {
     static constexpr int L = 2 * operand_accesses;
     // The long-index refill takes the even number above the trap's last label.
     static constexpr int long_index_label = L + 20;
-    static constexpr uint8_t highest = uint8_t(indexed(M) ? long_index_label : L + 18);
+    static constexpr uint8_t highest = uint8_t(is_indexed(M) ? long_index_label : L + 18);
     template <bool Resume>
     static bool run(m68000_device& c) {
         return chain<source_steps<M, 2, long_index_label>, divide_steps<Signed, M, L>, trap_first_write<L + 4>,

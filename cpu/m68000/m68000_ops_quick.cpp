@@ -96,7 +96,7 @@ struct memory_form {
 
 template <class Body>
 void add_quick(m68000_handler_sink& s, uint16_t state, mode m) {
-    s.add<Body>(state, m68k_unary::highest_label(m, Body::accesses));
+    s.add<Body>(state, highest_label(m, Body::accesses));
 }
 
 // The seven memory modes of one size, in the state list's order, from the state of (An).

@@ -134,7 +134,7 @@ struct scc_operand<mode::postinc> {
         c.alu_source = c.data_in;
         c.byte_latch = uint8_t(c.data_temp);
         c.addr_temp = c.bus_addr;
-        operand_areg(c) += address_step<1>(c);
+        operand_areg(c) += operand_step<1>(c.opcode);
         c.prefetch_addr = c.pc + 2;
         test_low_byte(c, c.data_in);
         M68K_DATA_READ_BYTE(2)
@@ -151,7 +151,7 @@ struct scc_operand<mode::predec> {
         c.pc = c.prefetch_addr;
         c.byte_latch = uint8_t(c.data_temp);
         c.cycles -= 2;
-        operand_areg(c) -= address_step<1>(c);
+        operand_areg(c) -= operand_step<1>(c.opcode);
         c.bus_addr = c.addr_temp = operand_areg(c);
         test_low_byte(c, c.data_in);
         M68K_DATA_READ_BYTE(2)

@@ -20,7 +20,6 @@
 namespace m68k_quick {
 
 using m68k_unary::mode;
-using m68k_unary::extension_words;
 namespace alu = m68k_quick_alu;
 
 // The address register of the opcode's register field (A7 the active stack pointer).
@@ -94,7 +93,7 @@ struct address_phase<mode::postinc, Size, LI> {
             c.prefetch_addr = c.bus_addr + 2;
         } else {
             c.addr_temp = c.bus_addr;
-            address_register(c) += m68k_unary::address_step<Size>(c);
+            address_register(c) += operand_step<Size>(c.opcode);
         }
         M68K_END
     }
@@ -109,7 +108,7 @@ struct address_phase<mode::predec, Size, LI> {
         M68K_BEGIN
         if (Size == 2) c.pc = c.prefetch_addr;
         c.cycles -= 2;
-        address_register(c) -= m68k_unary::address_step<Size>(c);
+        address_register(c) -= operand_step<Size>(c.opcode);
         c.bus_addr = address_register(c);
         if (Size == 4) c.prefetch_addr = c.bus_addr + 2;
         else c.addr_temp = c.bus_addr;
@@ -139,7 +138,7 @@ struct address_phase<mode::index, Size, LI> {
         M68K_BEGIN
         c.cycles -= 2;
         c.bus_addr = c.prefetch_addr;
-        c.prefetch_addr = m68k_unary::index_address(c, address_register(c));
+        c.prefetch_addr = index_address(c, address_register(c));
         M68K_INDEXED_EXTENSION_READ(2, LI)
         take_parked_address<Size>(c, c.pc + 4);
         M68K_END

@@ -14,35 +14,16 @@
 // operation and the forms of the incidental latch updates it makes while the
 // operand address is formed; those updates are part of the saved machine state only.
 #pragma once
-#include <bit>
 #include <type_traits>
 
+#include "cpu/m68000/m68000_address_modes.h"
+#include "cpu/m68000/m68000_flow_steps.h"
 #include "cpu/m68000/m68000_steps.h"
 #include "cpu/m68000/m68000_unary_alu.h"
 
 namespace m68k_unary {
 
-enum class mode { dn, ind, postinc, predec, disp, index, absw, absl, pcdisp, pcindex, imm };
-
-constexpr int extension_words(mode m) {
-    switch (m) {
-    case mode::disp:
-    case mode::index:
-    case mode::absw:
-    case mode::pcdisp:
-    case mode::pcindex:
-    case mode::imm: return 1;
-    case mode::absl: return 2;
-    default: return 0;
-    }
-}
-constexpr bool pc_relative(mode m) { return m == mode::pcdisp || m == mode::pcindex; }
-
-// The highest label a state stores: 2 per access, or 2n + 2 in the index modes
-// (the long-index split at the extension word).
-constexpr uint8_t highest_label(mode m, int accesses) {
-    return uint8_t(m == mode::index || m == mode::pcindex ? 2 * accesses + 2 : 2 * accesses);
-}
+using mode = ea_mode;
 
 constexpr uint32_t sign_extend_word(uint32_t v) { return m68k_alu::sign_extend_word(v); }
 
@@ -50,34 +31,6 @@ constexpr uint32_t sign_extend_word(uint32_t v) { return m68k_alu::sign_extend_w
 inline uint32_t& operand_areg(m68000_device& c) { return c.areg(c.opcode); }
 // A data register operand.
 inline uint32_t& operand_dreg(m68000_device& c) { return c.regs[c.opcode & 7]; }
-
-// The step of (An)+ and -(An): the size, but 2 for a byte on A7.
-template <int Size>
-inline uint32_t address_step(const m68000_device& c) {
-    return (Size == 1 && (c.opcode & 7) == 7) ? 2u : uint32_t(Size);
-}
-
-// base + d8 + index of a brief extension word: d8 from the low byte of data_in, the
-// index register from irc bits 12-15 (A7 the active stack pointer), all 32 bits of it
-// when bit 11 is set, else its low word sign-extended.
-inline uint32_t index_address(m68000_device& c, uint32_t base) {
-    const uint32_t x = c.reg16(uint32_t(c.irc) >> 12);
-    const uint32_t index = (c.irc & 0x0800) ? x : sign_extend_word(x);
-    return base + m68k_alu::sign_extend_byte(c.data_in) + index;
-}
-
-// One step of the register walk: the lowest set bit of alu_aux is cleared and its
-// number put in reg_index (15 as the active stack pointer's entry); 0 when no bit
-// is set.
-inline void register_walk(m68000_device& c) {
-    if (c.alu_aux == 0) {
-        c.reg_index = 0;
-        return;
-    }
-    const uint32_t n = uint32_t(std::countr_zero(unsigned(c.alu_aux)));
-    c.reg_index = n == 15 ? c.sp_index : n;
-    c.alu_aux = uint16_t(c.alu_aux & (c.alu_aux - 1));
-}
 
 // The low word of the register that reg_index names (always one of the 17 entries
 // in a state the core runs; 0 otherwise, so no index leaves the array).
@@ -192,7 +145,7 @@ struct address_steps<mode::postinc, Size, Op, L0, LI> {
             c.alu_source = c.data_in;
             latch_byte(c);
             c.addr_temp = c.bus_addr;
-            operand_areg(c) += address_step<Size>(c);
+            operand_areg(c) += operand_step<Size>(c.opcode);
             c.prefetch_addr = c.pc + 2;
         }
         M68K_END
@@ -215,7 +168,7 @@ struct address_steps<mode::predec, Size, Op, L0, LI> {
             latch_byte(c);
             c.pc = c.prefetch_addr;
             c.cycles -= 2;
-            operand_areg(c) -= address_step<Size>(c);
+            operand_areg(c) -= operand_step<Size>(c.opcode);
             c.bus_addr = c.addr_temp = operand_areg(c);
         }
         M68K_END
@@ -356,7 +309,7 @@ struct operand_read {
     template <bool Resume>
     static bool run(m68000_device& c) {
         M68K_BEGIN
-        M68K_OPERAND_READ(Size, pc_relative(M), L)
+        M68K_OPERAND_READ(Size, is_pc_relative(M), L)
         c.data_in = c.bus_value;
         M68K_END
     }
