@@ -14,6 +14,7 @@
 // where d is the destination operand and s the source.
 #pragma once
 #include "cpu/m68000/m68000_arith_operand_steps.h"
+#include "cpu/m68000/m68000_mode_states.h"
 
 namespace m68k_arith {
 
@@ -262,38 +263,6 @@ struct predecrement_pair {
 template <class Body>
 void add_state(m68000_handler_sink& s, uint16_t state) {
     s.add<Body>(state, Body::highest);
-}
-
-// The source modes of <ea>,Rx in the state list's order, from the state of the Dn
-// form: Dn, An (when the form has it), (An), (An)+, -(An), (d16,An), (d8,An,Xi),
-// (xxx).W, (xxx).L, (d16,PC), (d8,PC,Xi), #imm.
-template <template <mode> class Form>
-void add_source_modes(m68000_handler_sink& s, uint16_t first, bool with_an) {
-    uint16_t n = first;
-    add_state<Form<mode::dn>>(s, n++);
-    if (with_an) add_state<Form<mode::an>>(s, n++);
-    add_state<Form<mode::ind>>(s, n++);
-    add_state<Form<mode::postinc>>(s, n++);
-    add_state<Form<mode::predec>>(s, n++);
-    add_state<Form<mode::disp>>(s, n++);
-    add_state<Form<mode::index>>(s, n++);
-    add_state<Form<mode::absw>>(s, n++);
-    add_state<Form<mode::absl>>(s, n++);
-    add_state<Form<mode::pcdisp>>(s, n++);
-    add_state<Form<mode::pcindex>>(s, n++);
-    add_state<Form<mode::imm>>(s, n);
-}
-// The memory modes of Dx,<ea> in the state list's order, from the state of (An):
-// (An), (An)+, -(An), (d16,An), (d8,An,Xi), (xxx).W, (xxx).L.
-template <template <mode> class Form>
-void add_memory_modes(m68000_handler_sink& s, uint16_t first) {
-    add_state<Form<mode::ind>>(s, first);
-    add_state<Form<mode::postinc>>(s, uint16_t(first + 1));
-    add_state<Form<mode::predec>>(s, uint16_t(first + 2));
-    add_state<Form<mode::disp>>(s, uint16_t(first + 3));
-    add_state<Form<mode::index>>(s, uint16_t(first + 4));
-    add_state<Form<mode::absw>>(s, uint16_t(first + 5));
-    add_state<Form<mode::absl>>(s, uint16_t(first + 6));
 }
 
 }  // namespace m68k_arith

@@ -21,6 +21,7 @@
 
 #include "cpu/m68000/m68000_control_modes.h"
 #include "cpu/m68000/m68000_imm_alu.h"
+#include "cpu/m68000/m68000_mode_states.h"
 #include "cpu/m68000/m68000_steps.h"
 
 namespace m68k_imm {
@@ -559,27 +560,17 @@ using form = std::conditional_t<M == mode::dn, register_form<Op, Size>,
                                 std::conditional_t<Size == 4, long_memory_form<Op, M>, short_memory_form<Op, M, Size>>>;
 
 // ---- registration -----------------------------------------------------------------------------------------
-// The eight states of one size, in the state list's order from the Dn form.
-template <class Op, int Size>
-void add_size(m68000_handler_sink& s, uint16_t dn_state) {
-    auto add = [&](auto m, int i) {
-        using f = form<Op, decltype(m)::value, Size>;
-        s.add<f>(uint16_t(dn_state + i), f::highest);
-    };
-    add(std::integral_constant<mode, mode::dn>{}, 0);
-    add(std::integral_constant<mode, mode::ind>{}, 1);
-    add(std::integral_constant<mode, mode::postinc>{}, 2);
-    add(std::integral_constant<mode, mode::predec>{}, 3);
-    add(std::integral_constant<mode, mode::disp>{}, 4);
-    add(std::integral_constant<mode, mode::index>{}, 5);
-    add(std::integral_constant<mode, mode::absw>{}, 6);
-    add(std::integral_constant<mode, mode::absl>{}, 7);
-}
+template <class Op>
+struct forms {
+    template <mode M, int Size>
+    using of = form<Op, M, Size>;
+};
+// The eight states of each size, Dn first.
 template <class Op>
 void add_operation(m68000_handler_sink& s, uint16_t byte_dn, uint16_t word_dn, uint16_t long_dn) {
-    add_size<Op, 1>(s, byte_dn);
-    add_size<Op, 2>(s, word_dn);
-    add_size<Op, 4>(s, long_dn);
+    add_mode_states<forms<Op>::template of, 1>(s, byte_dn, mode_lists::data_alterable{});
+    add_mode_states<forms<Op>::template of, 2>(s, word_dn, mode_lists::data_alterable{});
+    add_mode_states<forms<Op>::template of, 4>(s, long_dn, mode_lists::data_alterable{});
 }
 
 }  // namespace m68k_imm

@@ -17,6 +17,7 @@
 #include "cpu/m68000/m68000_address_modes.h"
 #include "cpu/m68000/m68000_flow_steps.h"
 #include "cpu/m68000/m68000_logic_alu.h"
+#include "cpu/m68000/m68000_mode_states.h"
 #include "cpu/m68000/m68000_steps.h"
 
 namespace m68k_logic {
@@ -517,7 +518,7 @@ template <src_mode M, int Size, class Op>
 struct memory_destination {
     static constexpr int read_accesses = source_accesses(M, Size);
     static constexpr int accesses = read_accesses + (Size == 4 ? 3 : 2);
-    static constexpr uint8_t label = highest_label(M, accesses);
+    static constexpr uint8_t highest = highest_label(M, accesses);
     using source = source_stage<M, Size, dx_latch, 2 * accesses + 2>;
     using tail = std::conditional_t<Size == 4, modify_write_long<Op, 2 * read_accesses + 2>,
                                     modify_write<Size, Op, 2 * read_accesses + 2>>;
@@ -533,7 +534,7 @@ struct memory_destination {
 template <src_mode M, int Size, class Latch, template <src_mode, int> class Closing>
 struct read_form {
     static constexpr int accesses = source_accesses(M, Size) + 1;
-    static constexpr uint8_t label = highest_label(M, accesses);
+    static constexpr uint8_t highest = highest_label(M, accesses);
     using source = source_stage<M, Size, Latch, 2 * accesses + 2>;
     using closing = Closing<M, 2 * accesses>;
     template <bool Resume>
@@ -541,13 +542,5 @@ struct read_form {
         return source::template run<Resume>(c) && closing::template run<Resume>(c);
     }
 };
-
-// Registers the states of consecutive numbers from `first`, one per mode of the list;
-// each body `Form<M>` gives its highest label in `label`.
-template <template <src_mode> class Form, src_mode... Modes>
-void add_modes(m68000_handler_sink& s, uint16_t first) {
-    uint16_t state = first;
-    ((s.add<Form<Modes>>(state, Form<Modes>::label), state++), ...);
-}
 
 }  // namespace m68k_logic

@@ -62,8 +62,8 @@ struct forms {
 void m68000_handlers_adda_suba(m68000_handler_sink& s) {
     static_assert(state_suba_w_imm_an == state_suba_w_dn_an + 11 && state_suba_l_imm_an == state_suba_l_dn_an + 11 &&
                   state_adda_w_imm_an == state_adda_w_dn_an + 11 && state_adda_l_imm_an == state_adda_l_dn_an + 11);
-    add_source_modes<forms<address_op<true>>::word>(s, state_suba_w_dn_an, true);
-    add_source_modes<forms<address_op<true>>::long_>(s, state_suba_l_dn_an, true);
-    add_source_modes<forms<address_op<false>>::word>(s, state_adda_w_dn_an, true);
-    add_source_modes<forms<address_op<false>>::long_>(s, state_adda_l_dn_an, true);
+    add_mode_states<forms<address_op<true>>::word>(s, state_suba_w_dn_an, mode_lists::all{});
+    add_mode_states<forms<address_op<true>>::long_>(s, state_suba_l_dn_an, mode_lists::all{});
+    add_mode_states<forms<address_op<false>>::word>(s, state_adda_w_dn_an, mode_lists::all{});
+    add_mode_states<forms<address_op<false>>::long_>(s, state_adda_l_dn_an, mode_lists::all{});
 }

@@ -341,6 +341,6 @@ using divs_state = divide_state<true, M>;
 
 void m68000_handlers_divide(m68000_handler_sink& s) {
     static_assert(state_divu_w_imm_dn == state_divu_w_dn_dn + 10 && state_divs_w_imm_dn == state_divs_w_dn_dn + 10);
-    add_source_modes<divu_state>(s, state_divu_w_dn_dn, false);
-    add_source_modes<divs_state>(s, state_divs_w_dn_dn, false);
+    add_mode_states<divu_state>(s, state_divu_w_dn_dn, mode_lists::data{});
+    add_mode_states<divs_state>(s, state_divs_w_dn_dn, mode_lists::data{});
 }

@@ -264,6 +264,9 @@ struct scc_memory {
     // between them stores 2 (ext + 2) on the false path and the label after the
     // write's on the true one.
     static constexpr int read_label = 2 * (ext + 1);
+    // The labels it stores at most: the true path's prefetch label, or the long-index
+    // label of (d8,An,Xi).
+    static constexpr uint8_t highest = uint8_t(M == mode::index ? 12 : read_label + 6);
     using end = scc_memory_end<CC, read_label + 2, read_label + 6, read_label + 4>;
     template <bool Resume>
     static bool run(m68000_device& c) {
@@ -271,27 +274,17 @@ struct scc_memory {
     }
 };
 
-// The labels a memory form stores at most.
-constexpr uint8_t scc_highest_label(mode m) {
-    switch (m) {
-    case mode::disp:
-    case mode::absw: return 10;
-    case mode::index:
-    case mode::absl: return 12;
-    default: return 8;
-    }
-}
+
+template <uint32_t CC>
+struct scc_forms {
+    template <mode M>
+    using memory = scc_memory<CC, M>;
+};
 
 template <uint32_t CC>
 void add_condition(m68000_handler_sink& s, uint16_t dn, uint16_t ind) {
     s.add<scc_register<CC>>(dn, 4);
-    s.add<scc_memory<CC, mode::ind>>(ind, scc_highest_label(mode::ind));
-    s.add<scc_memory<CC, mode::postinc>>(uint16_t(ind + 1), scc_highest_label(mode::postinc));
-    s.add<scc_memory<CC, mode::predec>>(uint16_t(ind + 2), scc_highest_label(mode::predec));
-    s.add<scc_memory<CC, mode::disp>>(uint16_t(ind + 3), scc_highest_label(mode::disp));
-    s.add<scc_memory<CC, mode::index>>(uint16_t(ind + 4), scc_highest_label(mode::index));
-    s.add<scc_memory<CC, mode::absw>>(uint16_t(ind + 5), scc_highest_label(mode::absw));
-    s.add<scc_memory<CC, mode::absl>>(uint16_t(ind + 6), scc_highest_label(mode::absl));
+    add_mode_states<scc_forms<CC>::template memory>(s, ind, mode_lists::alterable_memory{});
 }
 
 // T sits apart (811-819); the others follow F at 846 in blocks of nine (Scc Dn,

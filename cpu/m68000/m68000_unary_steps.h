@@ -18,6 +18,7 @@
 
 #include "cpu/m68000/m68000_address_modes.h"
 #include "cpu/m68000/m68000_flow_steps.h"
+#include "cpu/m68000/m68000_mode_states.h"
 #include "cpu/m68000/m68000_steps.h"
 #include "cpu/m68000/m68000_unary_alu.h"
 
@@ -459,31 +460,14 @@ struct rmw {
 };
 
 // ---- registration -------------------------------------------------------------------------
-// The state of every instruction form with the highest label it stores.
-template <class Body>
-void add_form(m68000_handler_sink& s, uint16_t state, mode m) {
-    s.add<Body>(state, highest_label(m, Body::accesses));
-}
-// The eight data-alterable modes of one size, in the state list's order (Dn, (An),
-// (An)+, -(An), (d16,An), (d8,An,Xi), (xxx).W, (xxx).L) from the state of the Dn form.
-// `Form<M, Size>` is the body of each; its `accesses` counts its accesses.
-template <template <mode, int> class Form, int Size>
-void add_data_alterable(m68000_handler_sink& s, uint16_t first) {
-    add_form<Form<mode::dn, Size>>(s, first, mode::dn);
-    add_form<Form<mode::ind, Size>>(s, uint16_t(first + 1), mode::ind);
-    add_form<Form<mode::postinc, Size>>(s, uint16_t(first + 2), mode::postinc);
-    add_form<Form<mode::predec, Size>>(s, uint16_t(first + 3), mode::predec);
-    add_form<Form<mode::disp, Size>>(s, uint16_t(first + 4), mode::disp);
-    add_form<Form<mode::index, Size>>(s, uint16_t(first + 5), mode::index);
-    add_form<Form<mode::absw, Size>>(s, uint16_t(first + 6), mode::absw);
-    add_form<Form<mode::absl, Size>>(s, uint16_t(first + 7), mode::absl);
-}
-// The 24 states of byte, word and long, the byte Dn form first.
+// The 24 states of byte, word and long in the eight data-alterable modes, the byte
+// Dn form first. `Form<M, Size>` is the body of each; its `accesses` counts its
+// accesses.
 template <template <mode, int> class Form>
 void add_three_sizes(m68000_handler_sink& s, uint16_t first) {
-    add_data_alterable<Form, 1>(s, first);
-    add_data_alterable<Form, 2>(s, uint16_t(first + 8));
-    add_data_alterable<Form, 4>(s, uint16_t(first + 16));
+    add_mode_states<Form, 1>(s, first, mode_lists::data_alterable{});
+    add_mode_states<Form, 2>(s, uint16_t(first + 8), mode_lists::data_alterable{});
+    add_mode_states<Form, 4>(s, uint16_t(first + 16), mode_lists::data_alterable{});
 }
 
 }  // namespace m68k_unary
