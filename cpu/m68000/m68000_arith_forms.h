@@ -136,7 +136,7 @@ struct memory_ending {
         c.sample_interrupt();
         c.data_out = out_word<Size>(c.alu_result);
         c.prefetch_addr = c.pc + 2;
-        M68K_ARITH_WRITE(Size, L + 2)
+        M68K_OPERAND_WRITE(Size, L + 2)
         c.end_instruction();
         M68K_END
     }
@@ -233,12 +233,12 @@ struct predecrement_pair {
             c.bus_addr = ay;
         }
         c.prefetch_addr = address_register::get(c) - operand_step<Size>(uint32_t(c.opcode) >> 9);
-        M68K_ARITH_READ(Size, false, 2)
+        M68K_OPERAND_READ(Size, false, 2)
         c.data_in = c.alu_source = c.bus_value;
         c.bus_addr = c.addr_temp = c.prefetch_addr;
         c.ir = c.irc;
         address_register::get(c) = c.prefetch_addr;
-        M68K_ARITH_READ(Size, false, 4)
+        M68K_OPERAND_READ(Size, false, 4)
         c.data_in = c.bus_value;
         c.bus_addr = c.pc;
         c.prefetch_addr = c.addr_temp;
@@ -253,7 +253,7 @@ struct predecrement_pair {
         c.sample_interrupt();
         c.data_out = out_word<Size>(c.alu_result);
         c.prefetch_addr = c.pc + 2;
-        M68K_ARITH_WRITE(Size, 8)
+        M68K_OPERAND_WRITE(Size, 8)
         c.end_instruction();
         M68K_END
     }

@@ -24,6 +24,7 @@
 
 #include "cpu/m68000/m68000_address_modes.h"
 #include "cpu/m68000/m68000_alu.h"
+#include "cpu/m68000/m68000_operand_access.h"
 #include "cpu/m68000/m68000_steps.h"
 
 namespace m68k_arith {
@@ -48,53 +49,6 @@ struct data_register {
 struct address_register {
     static uint32_t& get(m68000_device& c) { return c.areg(uint32_t(c.opcode) >> 9); }
 };
-
-// ---- accesses ---------------------------------------------------------------------------
-// An operand read of SIZE bytes through the program space (PC-relative) or the data
-// space: a byte uses the lane of its address and has no odd-address test.
-#define M68K_ARITH_READ(SIZE, PC, L)                                                               \
-    c.bus_status = (PC) ? 0x12 : 0x11;                                                             \
-    c.bus_value = (SIZE) == 1 ? m68k_bus_read_byte((PC) ? c.program_space : c.data_space, c.bus_addr) \
-                              : m68k_bus_read_word((PC) ? c.program_space : c.data_space, c.bus_addr); \
-    c.cycles -= 4;                                                                                 \
-    M68K_SPLIT(L)                                                                                  \
-    if ((SIZE) != 1) {                                                                             \
-        M68K_ODD_TEST                                                                              \
-    }
-
-// A data write of SIZE bytes of data_out (a byte in both halves).
-#define M68K_ARITH_WRITE(SIZE, L)                                                                  \
-    c.bus_status = 0x01;                                                                           \
-    if ((SIZE) == 1) m68k_bus_write_byte(c.data_space, c.bus_addr, c.data_out);                    \
-    else m68k_bus_write_word(c.data_space, c.bus_addr, c.data_out);                                \
-    c.cycles -= 4;                                                                                 \
-    M68K_SPLIT(L)                                                                                  \
-    if ((SIZE) != 1) {                                                                             \
-        M68K_ODD_TEST                                                                              \
-    }
-
-// The refill read behind a brief extension word: label L with a word index, LI with a
-// long one (bit 11 of the extension word, still in irc at the split); both resume at
-// the same step.
-#define M68K_ARITH_INDEX_REFILL(L, LI)                                                             \
-    c.bus_status = 0x12;                                                                           \
-    c.bus_value = m68k_bus_read_word(c.program_space, c.bus_addr);                                 \
-    c.cycles -= 4;                                                                                 \
-    if (c.cycles <= 0) {                                                                           \
-        c.substate = (c.irc & 0x0800) ? (LI) : (L);                                                \
-        return false;                                                                              \
-    }                                                                                              \
-    [[fallthrough]];                                                                               \
-    case (L):                                                                                      \
-    case (LI):                                                                                     \
-        if (Resume) c.substate = 0;                                                                \
-        M68K_ODD_TEST
-
-// A byte is sent in both halves of the data word.
-template <int Size>
-constexpr uint16_t out_word(uint16_t v) {
-    return Size == 1 ? uint16_t((v & 0xFF) * 0x0101u) : v;
-}
 
 // ---- phases -----------------------------------------------------------------------------
 // A composition of phases, run in order while each goes on.
@@ -126,7 +80,7 @@ struct operand_reads {
     template <bool Resume>
     static bool run(m68000_device& c) {
         M68K_BEGIN
-        M68K_ARITH_READ(Size, is_pc_relative(M), L)
+        M68K_OPERAND_READ(Size, is_pc_relative(M), L)
         c.data_in = c.bus_value;
         M68K_END
     }
@@ -136,12 +90,12 @@ struct operand_reads<M, 4, L> {
     template <bool Resume>
     static bool run(m68000_device& c) {
         M68K_BEGIN
-        M68K_ARITH_READ(2, is_pc_relative(M), L)
+        M68K_OPERAND_READ(2, is_pc_relative(M), L)
         c.data_in = c.alu_source = c.alu_temp = c.bus_value;
         c.bus_addr = c.addr_temp = c.prefetch_addr;
         if (M == mode::postinc) ea_areg(c) += 4;
         c.prefetch_addr = c.pc + (M == mode::disp || M == mode::index || M == mode::pcdisp || M == mode::pcindex ? 4 : 2);
-        M68K_ARITH_READ(2, is_pc_relative(M), L + 2)
+        M68K_OPERAND_READ(2, is_pc_relative(M), L + 2)
         c.data_in = c.bus_value;
         M68K_END
     }
@@ -241,7 +195,7 @@ struct index_steps {
         c.cycles -= 2;
         c.bus_addr = c.prefetch_addr;
         c.prefetch_addr = index_address(c, PC ? c.pc : ea_areg(c));
-        M68K_ARITH_INDEX_REFILL(2, LI)
+        M68K_INDEXED_EXTENSION_READ(2, LI)
         c.irc = c.data_in = c.bus_value;
         operand_at_parked_address<Size>(c, c.pc + 4);
         M68K_END

@@ -17,7 +17,7 @@
 #include <type_traits>
 
 #include "cpu/m68000/m68000_bit_alu.h"
-#include "cpu/m68000/m68000_indexed_read.h"
+#include "cpu/m68000/m68000_operand_access.h"
 #include "cpu/m68000/m68000_unary_steps.h"
 
 namespace m68k_bit {

@@ -22,6 +22,7 @@
 #include "cpu/m68000/m68000_control_modes.h"
 #include "cpu/m68000/m68000_imm_alu.h"
 #include "cpu/m68000/m68000_mode_states.h"
+#include "cpu/m68000/m68000_operand_access.h"
 #include "cpu/m68000/m68000_steps.h"
 
 namespace m68k_imm {
@@ -32,33 +33,6 @@ using mode = ea_mode;
 
 inline uint32_t& operand_areg(m68000_device& c) { return c.areg(c.opcode); }
 inline uint32_t& operand_dreg(m68000_device& c) { return c.regs[c.opcode & 7]; }
-
-template <int Size>
-constexpr uint16_t out_word(uint16_t v) {
-    return Size == 1 ? uint16_t((v & 0xFF) * 0x0101u) : v;
-}
-
-// ---- sized data accesses ---------------------------------------------------------------
-// A byte access has no odd-address test, a word access has one.
-#define M68K_IMM_DATA_READ(SIZE, L)                                                                \
-    c.bus_status = 0x11;                                                                           \
-    c.bus_value = (SIZE) == 1 ? m68k_bus_read_byte(c.data_space, c.bus_addr)                       \
-                              : m68k_bus_read_word(c.data_space, c.bus_addr);                      \
-    c.cycles -= 4;                                                                                 \
-    M68K_SPLIT(L)                                                                                  \
-    if ((SIZE) != 1) {                                                                             \
-        M68K_ODD_TEST                                                                              \
-    }
-
-#define M68K_IMM_DATA_WRITE(SIZE, L)                                                               \
-    c.bus_status = 0x01;                                                                           \
-    if ((SIZE) == 1) m68k_bus_write_byte(c.data_space, c.bus_addr, c.data_out);                    \
-    else m68k_bus_write_word(c.data_space, c.bus_addr, c.data_out);                                \
-    c.cycles -= 4;                                                                                 \
-    M68K_SPLIT(L)                                                                                  \
-    if ((SIZE) != 1) {                                                                             \
-        M68K_ODD_TEST                                                                              \
-    }
 
 // ---- the operation ---------------------------------------------------------------------------
 // What the endings ask of an operation: `apply<Size>` the byte or word step on the
@@ -168,11 +142,7 @@ struct short_address_displaced {
         c.bus_addr = c.prefetch_addr;
         c.prefetch_addr = Indexed ? brief_extension_step(c, operand_areg(c), c.data_in)
                                   : operand_areg(c) + m68k_alu::sign_extend_word(c.data_in);
-        if (Indexed && c.micro_cond) {
-            M68K_PROGRAM_READ(LI)
-        } else {
-            M68K_PROGRAM_READ(4)
-        }
+        M68K_INDEXED_PROGRAM_READ(Indexed && c.micro_cond, 4, LI)
         c.irc = c.data_in = c.bus_value;
         c.bus_addr = c.addr_temp = c.prefetch_addr;
         c.prefetch_addr = c.pc + 4;
@@ -231,7 +201,7 @@ struct short_read {
     template <bool Resume>
     static bool run(m68000_device& c) {
         M68K_BEGIN
-        M68K_IMM_DATA_READ(Size, L)
+        M68K_OPERAND_READ(Size, false, L)
         M68K_END
     }
 };
@@ -255,7 +225,7 @@ struct short_rmw_end {
         c.sample_interrupt();
         c.data_out = out_word<Size>(c.alu_result);
         c.prefetch_addr = c.pc + 2;
-        M68K_IMM_DATA_WRITE(Size, L + 2)
+        M68K_OPERAND_WRITE(Size, L + 2)
         c.end_instruction();
         M68K_END
     }
@@ -350,11 +320,7 @@ struct long_address_displaced {
         c.bus_addr = c.prefetch_addr;
         c.prefetch_addr = Indexed ? brief_extension_step(c, operand_areg(c), c.data_in)
                                   : operand_areg(c) + m68k_alu::sign_extend_word(c.data_in);
-        if (Indexed && c.micro_cond) {
-            M68K_PROGRAM_READ(LI)
-        } else {
-            M68K_PROGRAM_READ(6)
-        }
+        M68K_INDEXED_PROGRAM_READ(Indexed && c.micro_cond, 6, LI)
         long_operand_at_parked_address(c);
         M68K_END
     }

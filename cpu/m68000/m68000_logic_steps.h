@@ -18,6 +18,7 @@
 #include "cpu/m68000/m68000_flow_steps.h"
 #include "cpu/m68000/m68000_logic_alu.h"
 #include "cpu/m68000/m68000_mode_states.h"
+#include "cpu/m68000/m68000_operand_access.h"
 #include "cpu/m68000/m68000_steps.h"
 
 namespace m68k_logic {
@@ -58,29 +59,6 @@ struct zero_latch {
     static void load(m68000_device& c) { c.byte_latch = 0; }
 };
 
-// ---- accesses ---------------------------------------------------------------------------------
-// An operand read of the size (a PC-relative one through the program space); a byte
-// has no odd-address test.
-#define M68K_LOGIC_READ(SIZE, PROGRAM, L)                                                          \
-    c.bus_status = (PROGRAM) ? 0x12 : 0x11;                                                        \
-    c.bus_value = (SIZE) == 1 ? m68k_bus_read_byte((PROGRAM) ? c.program_space : c.data_space, c.bus_addr) \
-                              : m68k_bus_read_word((PROGRAM) ? c.program_space : c.data_space, c.bus_addr); \
-    c.cycles -= 4;                                                                                 \
-    M68K_SPLIT(L)                                                                                  \
-    if ((SIZE) != 1) {                                                                             \
-        M68K_ODD_TEST                                                                              \
-    }
-
-#define M68K_LOGIC_WRITE(SIZE, L)                                                                  \
-    c.bus_status = 0x01;                                                                           \
-    if ((SIZE) == 1) m68k_bus_write_byte(c.data_space, c.bus_addr, c.data_out);                    \
-    else m68k_bus_write_word(c.data_space, c.bus_addr, c.data_out);                                \
-    c.cycles -= 4;                                                                                 \
-    M68K_SPLIT(L)                                                                                  \
-    if ((SIZE) != 1) {                                                                             \
-        M68K_ODD_TEST                                                                              \
-    }
-
 // ---- the source stage, byte and word ----------------------------------------------------------
 // Ends with the operand read (its word stays in bus_value for the closing step); the
 // byte and word memory modes leave the operand address in addr_temp and
@@ -106,7 +84,7 @@ struct word_source<src_mode::ind, Size, Latch, LI> {
         M68K_BEGIN
         c.bus_addr = c.addr_temp = ea_register(c);
         Latch::load(c);
-        M68K_LOGIC_READ(Size, false, 2)
+        M68K_OPERAND_READ(Size, false, 2)
         M68K_END
     }
 };
@@ -122,7 +100,7 @@ struct word_source<src_mode::postinc, Size, Latch, LI> {
         c.addr_temp = c.bus_addr;
         ea_register(c) += operand_step<Size>(c.opcode);
         c.prefetch_addr = c.pc + 2;
-        M68K_LOGIC_READ(Size, false, 2)
+        M68K_OPERAND_READ(Size, false, 2)
         M68K_END
     }
 };
@@ -138,7 +116,7 @@ struct word_source<src_mode::predec, Size, Latch, LI> {
         c.cycles -= 2;
         ea_register(c) -= operand_step<Size>(c.opcode);
         c.bus_addr = c.addr_temp = ea_register(c);
-        M68K_LOGIC_READ(Size, false, 2)
+        M68K_OPERAND_READ(Size, false, 2)
         M68K_END
     }
 };
@@ -156,7 +134,7 @@ struct displacement_source {
         c.bus_addr = c.addr_temp = c.prefetch_addr;
         c.prefetch_addr = c.pc + 4;
         Latch::load(c);
-        M68K_LOGIC_READ(Size, PC, 4)
+        M68K_OPERAND_READ(Size, PC, 4)
         M68K_END
     }
 };
@@ -176,17 +154,13 @@ struct index_source {
         c.bus_addr = c.prefetch_addr;
         c.micro_cond = c.irc & 0x0800u;
         c.prefetch_addr = index_address(c, PC ? c.pc : ea_register(c));
-        if (c.micro_cond) {
-            M68K_PROGRAM_READ(LI)
-        } else {
-            M68K_PROGRAM_READ(2)
-        }
+        M68K_INDEXED_PROGRAM_READ(c.micro_cond, 2, LI)
         c.irc = c.data_in = c.bus_value;
         register_walk(c);
         c.bus_addr = c.addr_temp = c.prefetch_addr;
         c.prefetch_addr = c.pc + 4;
         Latch::load(c);
-        M68K_LOGIC_READ(Size, PC, 4)
+        M68K_OPERAND_READ(Size, PC, 4)
         M68K_END
     }
 };
@@ -207,7 +181,7 @@ struct word_source<src_mode::absw, Size, Latch, LI> {
         c.irc = c.data_in = c.bus_value;
         c.bus_addr = c.addr_temp;
         c.prefetch_addr = c.pc + 2;
-        M68K_LOGIC_READ(Size, false, 4)
+        M68K_OPERAND_READ(Size, false, 4)
         M68K_END
     }
 };
@@ -241,7 +215,7 @@ struct word_source<src_mode::absl, Size, Latch, LI> {
         c.irc = c.data_in = c.bus_value;
         c.bus_addr = c.addr_temp;
         c.prefetch_addr = c.pc + 2;
-        M68K_LOGIC_READ(Size, false, 6)
+        M68K_OPERAND_READ(Size, false, 6)
         M68K_END
     }
 };
@@ -345,11 +319,7 @@ struct long_index_source {
         c.bus_addr = c.prefetch_addr;
         c.micro_cond = c.irc & 0x0800u;
         c.prefetch_addr = index_address(c, PC ? c.pc : ea_register(c));
-        if (c.micro_cond) {
-            M68K_PROGRAM_READ(LI)
-        } else {
-            M68K_PROGRAM_READ(2)
-        }
+        M68K_INDEXED_PROGRAM_READ(c.micro_cond, 2, LI)
         c.irc = c.data_in = c.bus_value;
         register_walk(c);
         M68K_LOGIC_LONG_OPERAND(PC, c.pc + 4, 4)
@@ -475,7 +445,7 @@ struct modify_write {
         c.sample_interrupt();
         c.data_out = Size == 1 ? uint16_t((c.alu_result & 0xFF) * 0x0101) : c.alu_result;
         c.prefetch_addr = c.pc + 2;
-        M68K_LOGIC_WRITE(Size, L + 2)
+        M68K_OPERAND_WRITE(Size, L + 2)
         c.end_instruction();
         M68K_END
     }

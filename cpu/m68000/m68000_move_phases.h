@@ -22,60 +22,12 @@
 
 #include "cpu/m68000/m68000_address_modes.h"
 #include "cpu/m68000/m68000_alu.h"
+#include "cpu/m68000/m68000_operand_access.h"
 #include "cpu/m68000/m68000_steps.h"
-
-// ---- accesses ------------------------------------------------------------------------
-// An operand read of Size bytes through the program space (Pc) or the data space: a
-// byte read has no odd-address test, a word read has one.
-#define M68K_MOVE_READ(Size, Pc, L)                                                                \
-    c.bus_status = (Pc) ? 0x12 : 0x11;                                                             \
-    c.bus_value = m68k_move::operand_read<Size>((Pc) ? c.program_space : c.data_space, c.bus_addr); \
-    c.cycles -= 4;                                                                                 \
-    M68K_SPLIT(L)                                                                                  \
-    if ((Size) != 1) {                                                                             \
-        M68K_ODD_TEST                                                                              \
-    }
-
-// A data write of Size bytes of c.data_out (a byte in both halves).
-#define M68K_MOVE_WRITE(Size, L)                                                                   \
-    c.bus_status = 0x01;                                                                           \
-    m68k_move::operand_write<Size>(c.data_space, c.bus_addr, c.data_out);                          \
-    c.cycles -= 4;                                                                                 \
-    M68K_SPLIT(L)                                                                                  \
-    if ((Size) != 1) {                                                                             \
-        M68K_ODD_TEST                                                                              \
-    }
-
-// The program read behind an indexed address step: it stores L on the word-index
-// path and LL on the long-index path (micro_cond holds the extension word's bit 11);
-// a resume at either goes on from the same point.
-#define M68K_MOVE_PROGRAM_READ_INDEXED(L, LL)                                                      \
-    c.bus_status = 0x12;                                                                           \
-    c.bus_value = m68k_bus_read_word(c.program_space, c.bus_addr);                                 \
-    c.cycles -= 4;                                                                                 \
-    if (c.cycles <= 0) {                                                                           \
-        c.substate = c.micro_cond ? (LL) : (L);                                                    \
-        return false;                                                                              \
-    }                                                                                              \
-    [[fallthrough]];                                                                               \
-    case (L):                                                                                      \
-    case (LL):                                                                                     \
-        if (Resume) c.substate = 0;                                                                \
-        M68K_ODD_TEST
 
 namespace m68k_move {
 
 using mode = ea_mode;
-
-template <int Size>
-inline uint16_t operand_read(const bus_space& s, uint32_t address) {
-    return Size == 1 ? m68k_bus_read_byte(s, address) : m68k_bus_read_word(s, address);
-}
-template <int Size>
-inline void operand_write(const bus_space& s, uint32_t address, uint16_t data) {
-    if (Size == 1) m68k_bus_write_byte(s, address, data);
-    else m68k_bus_write_word(s, address, data);
-}
 
 // ---- registers and addresses ---------------------------------------------------------------
 // Source register n (opcode bits 0-2) and destination register x (bits 9-11); address
@@ -139,12 +91,6 @@ inline void low_word_flags(m68000_device& c, uint16_t l) { set_flags<2>(c, l); }
 inline void high_word_flags(m68000_device& c, uint16_t h) {
     c.pass_word(h);
     c.sr = uint16_t((c.sr & ~uint16_t(flag_n | flag_z)) | (c.alu_flags & flag_n) | (c.sr & c.alu_flags & flag_z));
-}
-
-// A byte goes out in both halves of the data word.
-template <int Size>
-constexpr uint16_t out_word(uint16_t v) {
-    return Size == 1 ? uint16_t((v & 0xFF) * 0x0101u) : v;
 }
 
 // ---- step actions (no access) -----------------------------------------------------------------
@@ -278,7 +224,7 @@ struct extension_index {
         c.bus_addr = c.prefetch_addr;
         c.micro_cond = c.irc & 0x800;
         c.prefetch_addr = index_address(c, Base::get(c));
-        M68K_MOVE_PROGRAM_READ_INDEXED(L, LL)
+        M68K_INDEXED_PROGRAM_READ(c.micro_cond, L, LL)
         c.irc = c.data_in = c.bus_value;
         M68K_END
     }
@@ -359,7 +305,7 @@ struct dest_index_prefetch {
             c.prefetch_addr = indexed_address(c, dest_areg(c), d8, c.irc);
         }
         Post::run(c);
-        M68K_MOVE_PROGRAM_READ_INDEXED(L, LL)
+        M68K_INDEXED_PROGRAM_READ(c.micro_cond, L, LL)
         c.irc = c.bus_value;
         if (LoadsDataIn) c.data_in = c.bus_value;
         M68K_END
@@ -416,7 +362,7 @@ struct predec_final_write {
         c.sample_interrupt();
         c.data_out = out_word<Size>(c.alu_result);
         c.prefetch_addr = c.pc + 2;
-        M68K_MOVE_WRITE(Size, L)
+        M68K_OPERAND_WRITE(Size, L)
         c.end_instruction();
         M68K_END
     }
@@ -497,7 +443,7 @@ struct short_indirect_read {
             if (Kind == indirect::postinc) r += operand_step<Size>(c.opcode);
         }
         pass<Size>(c, c.data_in);
-        M68K_MOVE_READ(Size, false, L)
+        M68K_OPERAND_READ(Size, false, L)
         M68K_END
     }
 };
@@ -530,7 +476,7 @@ struct short_read_step {
         if (KeepsAddress) c.addr_temp = c.bus_addr;
         c.prefetch_addr = c.pc + PcPlus;
         pass<Size>(c, c.data_in);
-        M68K_MOVE_READ(Size, Pc, L)
+        M68K_OPERAND_READ(Size, Pc, L)
         M68K_END
     }
 };
@@ -553,7 +499,7 @@ struct short_indirect_write {
             set_flags<Size>(c, v);
         }
         if (Postinc) c.ir = c.irc;
-        M68K_MOVE_WRITE(Size, L)
+        M68K_OPERAND_WRITE(Size, L)
         M68K_END
     }
 };
@@ -573,7 +519,7 @@ struct short_register_write {
             c.prefetch_addr = c.pc + 2;
             set_flags<Size>(c, v);
         }
-        M68K_MOVE_WRITE(Size, L)
+        M68K_OPERAND_WRITE(Size, L)
         M68K_END
     }
 };
@@ -590,7 +536,7 @@ struct short_split_write {
         c.sample_interrupt();
         c.data_out = out_word<Size>(c.alu_result);
         c.prefetch_addr = c.pc + 2;
-        M68K_MOVE_WRITE(Size, L)
+        M68K_OPERAND_WRITE(Size, L)
         M68K_END
     }
 };
@@ -612,7 +558,7 @@ struct short_absl_memory_write {
         c.bus_addr = (c.addr_temp & 0xFFFF0000u) | c.data_in;
         c.data_out = out_word<Size>(c.alu_result);
         c.prefetch_addr = c.pc + 2;
-        M68K_MOVE_WRITE(Size, L + 2)
+        M68K_OPERAND_WRITE(Size, L + 2)
         M68K_END
     }
 };
@@ -663,14 +609,14 @@ struct long_read {
         c.bus_addr = Addr == long_address::prefetch ? c.prefetch_addr : source_areg(c);
         c.prefetch_addr = c.bus_addr + 2;
         c.alu_result = c.data_in;
-        M68K_MOVE_READ(2, Pc, L)
+        M68K_OPERAND_READ(2, Pc, L)
         c.data_in = c.bus_value;
         c.bus_addr = c.prefetch_addr;
         c.alu_temp = c.alu_source = c.data_in;
         if (KeepsLowAddress) c.addr_temp = c.bus_addr;
         if (Postinc) source_areg(c) += 4;
         c.prefetch_addr = c.pc + PcPlus;
-        M68K_MOVE_READ(2, Pc, L + 2)
+        M68K_OPERAND_READ(2, Pc, L + 2)
         c.data_in = c.bus_value;
         M68K_END
     }
@@ -716,7 +662,7 @@ struct long_indirect_writes {
         } else {
             c.data_out = c.alu_source = Src::hi(c);
         }
-        M68K_MOVE_WRITE(2, L)
+        M68K_OPERAND_WRITE(2, L)
         c.bus_addr = c.prefetch_addr;
         c.ir = c.irc;
         if (Src::memory) {
@@ -729,7 +675,7 @@ struct long_indirect_writes {
             c.prefetch_addr = Postinc ? c.bus_addr + 2 : c.pc;
             low_word_flags(c, l);
         }
-        M68K_MOVE_WRITE(2, L + 2)
+        M68K_OPERAND_WRITE(2, L + 2)
         M68K_END
     }
 };
@@ -745,7 +691,7 @@ struct long_predec_low_write {
         c.data_out = c.alu_result;
         c.prefetch_addr = c.bus_addr - 2;
         high_word_flags(c, Src::hi(c));
-        M68K_MOVE_WRITE(2, L)
+        M68K_OPERAND_WRITE(2, L)
         M68K_END
     }
 };
@@ -771,11 +717,11 @@ struct long_memory_order_writes {
             high_word_flags(c, h);
         }
         c.prefetch_addr = c.bus_addr + 2;
-        M68K_MOVE_WRITE(2, L)
+        M68K_OPERAND_WRITE(2, L)
         c.bus_addr = c.prefetch_addr;
         c.data_out = uint16_t(c.addr_temp);
         c.prefetch_addr = c.pc + 2;
-        M68K_MOVE_WRITE(2, L + 2)
+        M68K_OPERAND_WRITE(2, L + 2)
         M68K_END
     }
 };
@@ -795,7 +741,7 @@ struct long_register_order_writes {
             c.prefetch_addr = c.bus_addr + 2;
             high_word_flags(c, h);
         }
-        M68K_MOVE_WRITE(2, L)
+        M68K_OPERAND_WRITE(2, L)
         c.bus_addr = c.prefetch_addr;
         c.ir = c.irc;
         {
@@ -804,7 +750,7 @@ struct long_register_order_writes {
             c.prefetch_addr = c.pc + 2;
             low_word_flags(c, l);
         }
-        M68K_MOVE_WRITE(2, L + 2)
+        M68K_OPERAND_WRITE(2, L + 2)
         M68K_END
     }
 };
@@ -826,13 +772,13 @@ struct long_absl_memory_writes {
         c.data_out = c.alu_result;
         c.prefetch_addr = c.bus_addr + 2;
         low_word_flags(c, uint16_t(c.addr_temp));
-        M68K_MOVE_WRITE(2, L + 2)
+        M68K_OPERAND_WRITE(2, L + 2)
         c.bus_addr = c.prefetch_addr;
         c.ir = c.irc;
         c.data_out = c.alu_result;
         c.prefetch_addr = c.pc + 2;
         high_word_flags(c, c.alu_source);
-        M68K_MOVE_WRITE(2, L + 4)
+        M68K_OPERAND_WRITE(2, L + 4)
         M68K_END
     }
 };

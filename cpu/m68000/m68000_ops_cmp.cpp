@@ -112,13 +112,13 @@ struct cmpm_short {
             ay = c.addr_temp;
             c.prefetch_addr = ay + 2;
         }
-        M68K_LOGIC_READ(Size, false, 2)
+        M68K_OPERAND_READ(Size, false, 2)
         c.data_in = c.bus_value;
         c.bus_addr = c.areg(uint32_t(c.opcode) >> 9);
         c.ir = c.irc;
         c.prefetch_addr = c.bus_addr + operand_step<Size>(uint32_t(c.opcode) >> 9);
         c.alu_result = c.data_in;
-        M68K_LOGIC_READ(Size, false, 4)
+        M68K_OPERAND_READ(Size, false, 4)
         c.data_in = c.bus_value;
         c.bus_addr = c.pc;
         c.ird = c.ir;

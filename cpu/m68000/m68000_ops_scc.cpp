@@ -190,11 +190,7 @@ struct scc_operand<mode::index> {
         c.bus_addr = c.prefetch_addr;
         c.micro_cond = c.irc & 0x0800;
         c.prefetch_addr = index_address(c, operand_areg(c));
-        if (c.micro_cond) {
-            M68K_PROGRAM_READ(12)
-        } else {
-            M68K_PROGRAM_READ(2)
-        }
+        M68K_INDEXED_PROGRAM_READ(c.micro_cond, 2, 12)
         c.irc = c.data_in = c.bus_value;
         register_walk(c);
         c.bus_addr = c.addr_temp = c.prefetch_addr;

@@ -13,7 +13,7 @@
 // word of (d8,An,Xi) stores `LI` (2n + 2 for a state of n accesses) instead when the
 // index word selects a long index.
 #pragma once
-#include "cpu/m68000/m68000_indexed_read.h"
+#include "cpu/m68000/m68000_operand_access.h"
 #include "cpu/m68000/m68000_quick_alu.h"
 #include "cpu/m68000/m68000_unary_steps.h"
 

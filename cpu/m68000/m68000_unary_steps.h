@@ -19,6 +19,7 @@
 #include "cpu/m68000/m68000_address_modes.h"
 #include "cpu/m68000/m68000_flow_steps.h"
 #include "cpu/m68000/m68000_mode_states.h"
+#include "cpu/m68000/m68000_operand_access.h"
 #include "cpu/m68000/m68000_steps.h"
 #include "cpu/m68000/m68000_unary_alu.h"
 
@@ -38,29 +39,6 @@ inline uint32_t& operand_dreg(m68000_device& c) { return c.regs[c.opcode & 7]; }
 inline uint16_t indexed_register_word(const m68000_device& c) {
     return c.reg_index < 17 ? uint16_t(c.regs[c.reg_index]) : uint16_t(0);
 }
-
-// ---- sized accesses -------------------------------------------------------------------
-// One operand access whose width is a template constant: a byte has no odd-address
-// test, a word has it. PROGRAM selects the program space (a PC-relative operand).
-#define M68K_OPERAND_READ(SIZE, PROGRAM, L)                                                        \
-    c.bus_status = (PROGRAM) ? 0x12 : 0x11;                                                        \
-    c.bus_value = (SIZE) == 1 ? m68k_bus_read_byte(c.data_space, c.bus_addr)                       \
-                              : m68k_bus_read_word((PROGRAM) ? c.program_space : c.data_space, c.bus_addr); \
-    c.cycles -= 4;                                                                                 \
-    M68K_SPLIT(L)                                                                                  \
-    if ((SIZE) != 1) {                                                                             \
-        M68K_ODD_TEST                                                                              \
-    }
-
-#define M68K_OPERAND_WRITE(SIZE, L)                                                                \
-    c.bus_status = 0x01;                                                                           \
-    if ((SIZE) == 1) m68k_bus_write_byte(c.data_space, c.bus_addr, c.data_out);                    \
-    else m68k_bus_write_word(c.data_space, c.bus_addr, c.data_out);                                \
-    c.cycles -= 4;                                                                                 \
-    M68K_SPLIT(L)                                                                                  \
-    if ((SIZE) != 1) {                                                                             \
-        M68K_ODD_TEST                                                                              \
-    }
 
 // Ending step E1: the instruction register takes the prefetched word and pc moves to
 // the prefetch address; `next` is what prefetch_addr holds after it.
@@ -224,11 +202,7 @@ struct index_steps {
         c.prefetch_addr = index_address(c, PC ? c.pc : operand_areg(c));
         c.alu_result = uint16_t(m68k_alu::sign_extend_byte(c.data_in));
         c.alu_flags = uint16_t((c.data_in & 0x80) ? 0x08 : (c.data_in & 0xFF) == 0 ? 0x04 : 0);
-        if (c.micro_cond) {
-            M68K_PROGRAM_READ(LI)
-        } else {
-            M68K_PROGRAM_READ(L0 + 2)
-        }
+        M68K_INDEXED_PROGRAM_READ(c.micro_cond, L0 + 2, LI)
         c.irc = c.data_in = c.bus_value;
         register_walk(c);
         if (Size != 4) latch_byte(c);
