@@ -180,8 +180,8 @@ struct register_form {
     static constexpr uint8_t highest = highest_label(M, accesses);
     template <bool Resume>
     static bool run(m68000_device& c) {
-        return chain<source_steps<M, Size, 2 * accesses + 2>,
-                     register_ending<Op, Size, low_source<M>, Dest, 2 * operand_accesses + 2>>::template run<Resume>(c);
+        using ending = register_ending<Op, Size, low_source<M>, Dest, 2 * operand_accesses + 2>;
+        return phase_chain<source_steps<M, Size, 2 * accesses + 2>, ending>::template run<Resume>(c);
     }
 };
 
@@ -197,7 +197,7 @@ struct register_form_long {
                                                            2 * operand_accesses + 2>>;
     template <bool Resume>
     static bool run(m68000_device& c) {
-        return chain<source_steps<M, 4, 2 * accesses + 2>, ending>::template run<Resume>(c);
+        return phase_chain<source_steps<M, 4, 2 * accesses + 2>, ending>::template run<Resume>(c);
     }
 };
 
@@ -211,7 +211,7 @@ struct memory_form {
                                       memory_ending<Op, Size, 2 * operand_accesses + 2>>;
     template <bool Resume>
     static bool run(m68000_device& c) {
-        return chain<source_steps<M, Size, 2 * accesses + 2>, ending>::template run<Resume>(c);
+        return phase_chain<source_steps<M, Size, 2 * accesses + 2>, ending>::template run<Resume>(c);
     }
 };
 

@@ -19,6 +19,7 @@
 #include "cpu/m68000/m68000_logic_alu.h"
 #include "cpu/m68000/m68000_mode_states.h"
 #include "cpu/m68000/m68000_operand_access.h"
+#include "cpu/m68000/m68000_phase_chain.h"
 #include "cpu/m68000/m68000_steps.h"
 
 namespace m68k_logic {
@@ -68,12 +69,7 @@ struct word_source;
 
 // Dn and An: no step; the closing step takes the register.
 template <int Size, class Latch, int LI>
-struct word_source<src_mode::dn, Size, Latch, LI> {
-    template <bool Resume>
-    static bool run(m68000_device&) {
-        return true;
-    }
-};
+struct word_source<src_mode::dn, Size, Latch, LI> : no_steps {};
 template <int Size, class Latch, int LI>
 struct word_source<src_mode::an, Size, Latch, LI> : word_source<src_mode::dn, Size, Latch, LI> {};
 

@@ -23,6 +23,7 @@
 #include "cpu/m68000/m68000_address_modes.h"
 #include "cpu/m68000/m68000_alu.h"
 #include "cpu/m68000/m68000_operand_access.h"
+#include "cpu/m68000/m68000_phase_chain.h"
 #include "cpu/m68000/m68000_steps.h"
 
 namespace m68k_move {
@@ -142,21 +143,6 @@ struct high_word_stage {
     static void run(m68000_device& c) { high_word_flags(c, c.alu_source); }
 };
 
-// ---- phase combinators ---------------------------------------------------------------------
-template <class... Phases>
-struct seq {
-    template <bool Resume>
-    static bool run(m68000_device& c) {
-        return (Phases::template run<Resume>(c) && ...);
-    }
-};
-struct no_steps {
-    template <bool Resume>
-    static bool run(m68000_device&) {
-        return true;
-    }
-};
-
 // ---- shared phases ----------------------------------------------------------------------------
 // The closing prefetch and the instruction ending. Action runs first in the step;
 // then the queue moves on (ir, ird and the interrupt sample: the transfer E) and the
@@ -194,7 +180,7 @@ struct opcode_fetch {
     }
 };
 template <int L>
-using opcode_fetch_then_close = seq<opcode_fetch<L>, closing_prefetch<L + 2>>;
+using opcode_fetch_then_close = phase_chain<opcode_fetch<L>, closing_prefetch<L + 2>>;
 
 // A source's extension word d16 (or an absolute short address, with a zero base):
 // the address Base + d16 waits in prefetch_addr while the next word is read into
@@ -844,44 +830,45 @@ struct source<false, mode::disp, Size> : memory_operand {
     static constexpr int accesses = 2;
     static constexpr bool indexed = false;
     template <int, mode>
-    using phase = seq<extension_disp<2, source_an_base>, short_read_step<Size, 4, false, false, 4, true>>;
+    using phase = phase_chain<extension_disp<2, source_an_base>, short_read_step<Size, 4, false, false, 4, true>>;
 };
 template <int Size>
 struct source<false, mode::index, Size> : memory_operand {
     static constexpr int accesses = 2;
     static constexpr bool indexed = true;
     template <int LongIndex, mode>
-    using phase = seq<extension_index<2, LongIndex, source_an_base>, short_read_step<Size, 4, false, false, 4, false>>;
+    using phase = phase_chain<extension_index<2, LongIndex, source_an_base>,
+                              short_read_step<Size, 4, false, false, 4, false>>;
 };
 template <int Size>
 struct source<false, mode::absw, Size> : memory_operand {
     static constexpr int accesses = 2;
     static constexpr bool indexed = false;
     template <int, mode>
-    using phase = seq<short_absw_fetch<2>, short_read_step<Size, 4, false, true, 2, false>>;
+    using phase = phase_chain<short_absw_fetch<2>, short_read_step<Size, 4, false, true, 2, false>>;
 };
 template <int Size>
 struct source<false, mode::absl, Size> : memory_operand {
     static constexpr int accesses = 3;
     static constexpr bool indexed = false;
     template <int, mode>
-    using phase = seq<high_word_fetch<2, &m68000_device::addr_temp>,
-                      low_word_fetch<4, &m68000_device::addr_temp, next_address::stays>,
-                      short_read_step<Size, 6, false, true, 2, false>>;
+    using phase = phase_chain<high_word_fetch<2, &m68000_device::addr_temp>,
+                              low_word_fetch<4, &m68000_device::addr_temp, next_address::stays>,
+                              short_read_step<Size, 6, false, true, 2, false>>;
 };
 template <int Size>
 struct source<false, mode::pcdisp, Size> : memory_operand {
     static constexpr int accesses = 2;
     static constexpr bool indexed = false;
     template <int, mode>
-    using phase = seq<extension_disp<2, pc_base>, short_read_step<Size, 4, true, false, 4, false>>;
+    using phase = phase_chain<extension_disp<2, pc_base>, short_read_step<Size, 4, true, false, 4, false>>;
 };
 template <int Size>
 struct source<false, mode::pcindex, Size> : memory_operand {
     static constexpr int accesses = 2;
     static constexpr bool indexed = true;
     template <int LongIndex, mode>
-    using phase = seq<extension_index<2, LongIndex, pc_base>, short_read_step<Size, 4, true, false, 4, false>>;
+    using phase = phase_chain<extension_index<2, LongIndex, pc_base>, short_read_step<Size, 4, true, false, 4, false>>;
 };
 
 template <>
@@ -903,8 +890,8 @@ struct source<true, mode::imm, 4> : register_operand<immediate> {
     static constexpr int accesses = 2;
     static constexpr bool indexed = false;
     template <int, mode D>
-    using phase = seq<high_word_fetch<2, &m68000_device::data_temp>,
-                      low_word_fetch<4, &m68000_device::data_temp, next_address::moves_on, D == mode::absw>>;
+    using phase = phase_chain<high_word_fetch<2, &m68000_device::data_temp>,
+                              low_word_fetch<4, &m68000_device::data_temp, next_address::moves_on, D == mode::absw>>;
 };
 template <>
 struct source<true, mode::ind, 4> : memory_operand {
@@ -932,45 +919,45 @@ struct source<true, mode::disp, 4> : memory_operand {
     static constexpr int accesses = 3;
     static constexpr bool indexed = false;
     template <int, mode D>
-    using phase = seq<extension_disp<2, source_an_base>, long_read_at_prefetch<4, false, 4, D>>;
+    using phase = phase_chain<extension_disp<2, source_an_base>, long_read_at_prefetch<4, false, 4, D>>;
 };
 template <>
 struct source<true, mode::index, 4> : memory_operand {
     static constexpr int accesses = 3;
     static constexpr bool indexed = true;
     template <int LongIndex, mode D>
-    using phase = seq<extension_index<2, LongIndex, source_an_base>,
-                      long_read_at_prefetch<4, false, 4, D>>;
+    using phase = phase_chain<extension_index<2, LongIndex, source_an_base>,
+                              long_read_at_prefetch<4, false, 4, D>>;
 };
 template <>
 struct source<true, mode::absw, 4> : memory_operand {
     static constexpr int accesses = 3;
     static constexpr bool indexed = false;
     template <int, mode D>
-    using phase = seq<extension_disp<2, zero_base, true>, long_read_at_prefetch<4, false, 2, D>>;
+    using phase = phase_chain<extension_disp<2, zero_base, true>, long_read_at_prefetch<4, false, 2, D>>;
 };
 template <>
 struct source<true, mode::absl, 4> : memory_operand {
     static constexpr int accesses = 4;
     static constexpr bool indexed = false;
     template <int, mode D>
-    using phase = seq<high_word_fetch<2, &m68000_device::addr_temp>,
-                      low_word_fetch<4, &m68000_device::addr_temp, next_address::target>,
-                      long_read_at_prefetch<6, false, 2, D>>;
+    using phase = phase_chain<high_word_fetch<2, &m68000_device::addr_temp>,
+                              low_word_fetch<4, &m68000_device::addr_temp, next_address::target>,
+                              long_read_at_prefetch<6, false, 2, D>>;
 };
 template <>
 struct source<true, mode::pcdisp, 4> : memory_operand {
     static constexpr int accesses = 3;
     static constexpr bool indexed = false;
     template <int, mode D>
-    using phase = seq<extension_disp<2, pc_base>, long_read_at_prefetch<4, true, 4, D>>;
+    using phase = phase_chain<extension_disp<2, pc_base>, long_read_at_prefetch<4, true, 4, D>>;
 };
 template <>
 struct source<true, mode::pcindex, 4> : memory_operand {
     static constexpr int accesses = 3;
     static constexpr bool indexed = true;
     template <int LongIndex, mode D>
-    using phase = seq<extension_index<2, LongIndex, pc_base>, long_read_at_prefetch<4, true, 4, D>>;
+    using phase = phase_chain<extension_index<2, LongIndex, pc_base>, long_read_at_prefetch<4, true, 4, D>>;
 };
 
 // ---- the destinations ------------------------------------------------------------------------
@@ -1001,22 +988,22 @@ template <int Size, class Src, int L, int LI>
 struct destination<false, mode::an, Size, Src, L, LI> : closing_prefetch<L, false, movea_word_destination<Src>> {};
 template <int Size, class Src, int L, int LI>
 struct destination<false, mode::ind, Size, Src, L, LI>
-    : seq<short_indirect_write<Size, Src, L, false>, closing_prefetch<L + 2, true>> {};
+    : phase_chain<short_indirect_write<Size, Src, L, false>, closing_prefetch<L + 2, true>> {};
 template <int Size, class Src, int L, int LI>
 struct destination<false, mode::postinc, Size, Src, L, LI>
-    : seq<short_indirect_write<Size, Src, L, true>, closing_prefetch<L + 2, true, raise_destination>> {};
+    : phase_chain<short_indirect_write<Size, Src, L, true>, closing_prefetch<L + 2, true, raise_destination>> {};
 template <int Size, class Src, int L, int LI>
 struct destination<false, mode::predec, Size, Src, L, LI>
-    : seq<predec_prefetch<L, Size, take_and_flag<Size, Src>>, predec_final_write<L + 2, Size>> {};
+    : phase_chain<predec_prefetch<L, Size, take_and_flag<Size, Src>>, predec_final_write<L + 2, Size>> {};
 
 // (d16,Ax), (d8,Ax,Xi) and (xxx).W of the short moves: the address step, then after a
 // register or immediate source F with the write and one ending; after a memory
 // source (and for (xxx).W after any) F before the address read and the split ending.
 template <int Size, class Src, int L, class AddressStep, bool Split>
 struct short_addressed_destination
-    : std::conditional_t<Split,
-                         seq<AddressStep, short_split_write<Size, L + 2>, closing_prefetch<L + 4, false, trace_check>>,
-                         seq<AddressStep, short_register_write<Size, Src, L + 2>, closing_prefetch<L + 4>>> {};
+    : std::conditional_t<
+          Split, phase_chain<AddressStep, short_split_write<Size, L + 2>, closing_prefetch<L + 4, false, trace_check>>,
+          phase_chain<AddressStep, short_register_write<Size, Src, L + 2>, closing_prefetch<L + 4>>> {};
 
 template <int Size, class Src, int L, int LI>
 struct destination<false, mode::disp, Size, Src, L, LI>
@@ -1045,10 +1032,11 @@ struct destination<false, mode::absw, Size, Src, L, LI>
           true> {};
 template <int Size, class Src, int L, int LI>
 struct destination<false, mode::absl, Size, Src, L, LI>
-    : std::conditional_t<Src::memory, seq<short_absl_memory_write<Size, Src, L>, opcode_fetch_then_close<L + 4>>,
-                         seq<high_word_fetch<L, &m68000_device::addr_temp>,
-                             absl_low_word_prefetch<L + 2, operand_flags<Size, Src>>, short_split_write<Size, L + 4>,
-                             closing_prefetch<L + 6, false, trace_check>>> {};
+    : std::conditional_t<Src::memory,
+                         phase_chain<short_absl_memory_write<Size, Src, L>, opcode_fetch_then_close<L + 4>>,
+                         phase_chain<high_word_fetch<L, &m68000_device::addr_temp>,
+                                     absl_low_word_prefetch<L + 2, operand_flags<Size, Src>>,
+                                     short_split_write<Size, L + 4>, closing_prefetch<L + 6, false, trace_check>>> {};
 
 template <int Size, class Src, int L, int LI>
 struct destination<true, mode::dn, Size, Src, L, LI> : closing_prefetch<L, false, long_register_destination<Src>> {};
@@ -1056,27 +1044,27 @@ template <int Size, class Src, int L, int LI>
 struct destination<true, mode::an, Size, Src, L, LI> : closing_prefetch<L, false, movea_long_destination<Src>> {};
 template <int Size, class Src, int L, int LI>
 struct destination<true, mode::ind, Size, Src, L, LI>
-    : seq<long_indirect_writes<Src, L, false>,
-          closing_prefetch<L + 4, Src::memory, std::conditional_t<Src::memory, nothing, high_word_stage>>> {};
+    : phase_chain<long_indirect_writes<Src, L, false>,
+                  closing_prefetch<L + 4, Src::memory, std::conditional_t<Src::memory, nothing, high_word_stage>>> {};
 template <int Size, class Src, int L, int LI>
 struct destination<true, mode::postinc, Size, Src, L, LI>
-    : seq<long_indirect_writes<Src, L, true>,
-          closing_prefetch<L + 4, true,
+    : phase_chain<long_indirect_writes<Src, L, true>,
+                  closing_prefetch<L + 4, true,
                            std::conditional_t<Src::memory, raise_destination,
                                               both<raise_destination, high_word_stage>>>> {};
 template <int Size, class Src, int L, int LI>
 struct destination<true, mode::predec, Size, Src, L, LI>
-    : seq<predec_prefetch<L, 4, low_word_stage<Src>>, long_predec_low_write<Src, L + 2>,
-          predec_final_write<L + 4, 4>> {};
+    : phase_chain<predec_prefetch<L, 4, low_word_stage<Src>>, long_predec_low_write<Src, L + 2>,
+                  predec_final_write<L + 4, 4>> {};
 
 // (d16,An) and (d8,An,Xi): the address step, then the memory order or the register
 // order of the writes.
 template <class Src, int L, class AddressStep>
 struct long_addressed_destination
     : std::conditional_t<Src::memory,
-                         seq<AddressStep, long_memory_order_writes<Src, L + 2, true>, closing_prefetch<L + 6>>,
-                         seq<AddressStep, long_register_order_writes<Src, L + 2>,
-                             closing_prefetch<L + 6, false, high_word_stage>>> {};
+                         phase_chain<AddressStep, long_memory_order_writes<Src, L + 2, true>, closing_prefetch<L + 6>>,
+                         phase_chain<AddressStep, long_register_order_writes<Src, L + 2>,
+                                     closing_prefetch<L + 6, false, high_word_stage>>> {};
 
 template <int Size, class Src, int L, int LI>
 struct destination<true, mode::disp, Size, Src, L, LI>
@@ -1096,16 +1084,16 @@ struct destination<true, mode::index, Size, Src, L, LI>
 // L in addr_temp at the address step).
 template <int Size, class Src, int L, int LI>
 struct destination<true, mode::absw, Size, Src, L, LI>
-    : seq<std::conditional_t<Src::memory,
+    : phase_chain<std::conditional_t<Src::memory,
                              dest_address_prefetch<L, zero_base, from_alu_result, nothing, low_word_stage<Src>>,
                              dest_address_prefetch<L, zero_base, from_data_in, nothing, keep_low_word_stage<Src>>>,
           long_memory_order_writes<Src, L + 2, true>, closing_prefetch<L + 6>> {};
 template <int Size, class Src, int L, int LI>
 struct destination<true, mode::absl, Size, Src, L, LI>
-    : std::conditional_t<Src::memory, seq<long_absl_memory_writes<L>, opcode_fetch_then_close<L + 6>>,
-                         seq<high_word_fetch<L, &m68000_device::addr_temp>,
-                             absl_low_word_prefetch<L + 2, keep_low_word_stage<Src>>,
-                             long_memory_order_writes<Src, L + 4, false>, closing_prefetch<L + 8>>> {};
+    : std::conditional_t<Src::memory, phase_chain<long_absl_memory_writes<L>, opcode_fetch_then_close<L + 6>>,
+                         phase_chain<high_word_fetch<L, &m68000_device::addr_temp>,
+                                     absl_low_word_prefetch<L + 2, keep_low_word_stage<Src>>,
+                                     long_memory_order_writes<Src, L + 4, false>, closing_prefetch<L + 8>>> {};
 
 // ---- the states -------------------------------------------------------------------------------
 // One move state: the source phase, then the destination phase. N accesses store

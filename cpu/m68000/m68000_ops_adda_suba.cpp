@@ -43,8 +43,8 @@ struct word_form {
     static constexpr uint8_t highest = highest_label(M, accesses);
     template <bool Resume>
     static bool run(m68000_device& c) {
-        return chain<source_steps<M, 2, 2 * accesses + 2>,
-                     register_ending_late<Op, low_source<M>, extension_high, address_register,
+        return phase_chain<source_steps<M, 2, 2 * accesses + 2>,
+                           register_ending_late<Op, low_source<M>, extension_high, address_register,
                                           2 * operand_accesses + 2>>::template run<Resume>(c);
     }
 };

@@ -7,6 +7,7 @@
 #include "cpu/m68000/m68000_exception_steps.h"
 #include "cpu/m68000/m68000_flow_steps.h"
 #include "cpu/m68000/m68000_mode_states.h"
+#include "cpu/m68000/m68000_phase_chain.h"
 
 namespace {
 
@@ -38,12 +39,7 @@ struct chk_bound {
     }
 };
 template <>
-struct chk_bound<ea_mode::dn> {
-    template <bool Resume>
-    static bool run(m68000_device&) {
-        return true;
-    }
-};
+struct chk_bound<ea_mode::dn> : no_steps {};
 
 // (d16,An), (d8,An,Xi), (xxx).W, (d16,PC), (d8,PC,Xi): the extension word is
 // used, the next opcode refills the queue (label 2; 20 after a long index), then

@@ -327,8 +327,8 @@ struct divide_state {
     static constexpr uint8_t highest = uint8_t(is_indexed(M) ? long_index_label : L + 18);
     template <bool Resume>
     static bool run(m68000_device& c) {
-        return chain<source_steps<M, 2, long_index_label>, divide_steps<Signed, M, L>, trap_first_write<L + 4>,
-                     divide_frame_writes<L + 8>, vector_fetch<L + 12, 0x11, 0x12, 0x12>>::template run<Resume>(c);
+        return phase_chain<source_steps<M, 2, long_index_label>, divide_steps<Signed, M, L>, trap_first_write<L + 4>,
+                           divide_frame_writes<L + 8>, vector_fetch<L + 12, 0x11, 0x12, 0x12>>::template run<Resume>(c);
     }
 };
 
