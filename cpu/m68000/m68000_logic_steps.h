@@ -20,6 +20,7 @@
 #include "cpu/m68000/m68000_mode_states.h"
 #include "cpu/m68000/m68000_operand_access.h"
 #include "cpu/m68000/m68000_phase_chain.h"
+#include "cpu/m68000/m68000_rmw_steps.h"
 #include "cpu/m68000/m68000_steps.h"
 
 namespace m68k_logic {
@@ -417,66 +418,12 @@ inline void pipeline_advance(m68000_device& c) {
 }
 
 // ---- the modify-write stage of a memory destination ------------------------------------------------
-// `Op` gives
+// The read-modify-write ending (m68000_rmw_steps.h) behind the source stage, whose
+// read left the operand in bus_value. `Op` gives
 //   template <int Size> static void apply(m68000_device&, uint32_t operand);  // byte, word
 //   static void low(m68000_device&, uint32_t word);    // a long's low half
 //   static void high(m68000_device&, uint32_t word);   // its high half
 // each setting alu_result, alu_flags and sr with Dx (bits 9-11) as the other operand.
-
-// Byte or word, after the operand read: the opening, the operation, the prefetch
-// (label L), the pipeline advance, the write back (label L + 2), the closing.
-template <int Size, class Op, int L>
-struct modify_write {
-    template <bool Resume>
-    static bool run(m68000_device& c) {
-        M68K_BEGIN
-        c.data_in = c.bus_value;
-        opening(c);
-        c.prefetch_addr = c.addr_temp;
-        Op::template apply<Size>(c, c.data_in);
-        M68K_PROGRAM_READ(L)
-        c.irc = c.data_in = c.bus_value;
-        c.bus_addr = c.prefetch_addr;
-        c.ird = c.ir;
-        c.sample_interrupt();
-        c.data_out = Size == 1 ? uint16_t((c.alu_result & 0xFF) * 0x0101) : c.alu_result;
-        c.prefetch_addr = c.pc + 2;
-        M68K_OPERAND_WRITE(Size, L + 2)
-        c.end_instruction();
-        M68K_END
-    }
-};
-
-// A long, after its low word's read (addr_temp at ea + 2, the high word in
-// alu_temp): the low half, the prefetch (label L), the high half, the low word
-// written at ea + 2 (label L + 2), the pipeline advance, the high word written at ea
-// (label L + 4), the closing.
-template <class Op, int L>
-struct modify_write_long {
-    template <bool Resume>
-    static bool run(m68000_device& c) {
-        M68K_BEGIN
-        c.data_in = c.bus_value;
-        opening(c);
-        c.prefetch_addr = c.addr_temp;
-        Op::low(c, c.data_in);
-        M68K_PROGRAM_READ(L)
-        c.irc = c.data_in = c.bus_value;
-        c.bus_addr = c.prefetch_addr;
-        c.data_out = c.alu_result;
-        c.prefetch_addr -= 2;
-        Op::high(c, c.alu_temp);
-        M68K_DATA_WRITE_WORD(L + 2)
-        c.bus_addr = c.prefetch_addr;
-        c.ird = c.ir;
-        c.sample_interrupt();
-        c.data_out = c.alu_result;
-        c.prefetch_addr = c.pc + 2;
-        M68K_DATA_WRITE_WORD(L + 4)
-        c.end_instruction();
-        M68K_END
-    }
-};
 
 // A whole memory-destination state: the source stage of the mode reads the
 // destination, the modify-write stage writes it back.
@@ -486,8 +433,7 @@ struct memory_destination {
     static constexpr int accesses = read_accesses + (Size == 4 ? 3 : 2);
     static constexpr uint8_t highest = highest_label(M, accesses);
     using source = source_stage<M, Size, dx_latch, 2 * accesses + 2>;
-    using tail = std::conditional_t<Size == 4, modify_write_long<Op, 2 * read_accesses + 2>,
-                                    modify_write<Size, Op, 2 * read_accesses + 2>>;
+    using tail = rmw_ending<Size, Op, 2 * read_accesses + 2>;
     template <bool Resume>
     static bool run(m68000_device& c) {
         return source::template run<Resume>(c) && tail::template run<Resume>(c);

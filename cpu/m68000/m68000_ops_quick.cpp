@@ -86,8 +86,7 @@ struct memory_form {
     static constexpr int first_read = 2 * ext + 2;
     using address = address_phase<M, Size, 2 * accesses + 2>;
     using read = operand_read<M, Size, first_read>;
-    using tail = std::conditional_t<Size == 4, long_memory_tail<Sub, first_read + 4>,
-                                    memory_tail<Sub, Size, first_read + 2>>;
+    using tail = rmw_ending<Size, memory_operation<Sub>, first_read + (Size == 4 ? 4 : 2)>;
     template <bool Resume>
     static bool run(m68000_device& c) {
         return address::template run<Resume>(c) && read::template run<Resume>(c) && tail::template run<Resume>(c);

@@ -1,6 +1,7 @@
 // The steps of ADDQ and SUBQ as phases: the arithmetic steps with their transfers
-// into sr, the address phases of the seven alterable memory modes, the operand reads
-// and the read-modify-write tails of byte, word and long operands.
+// into sr, the address phases of the seven alterable memory modes and the operation
+// of the read-modify-write ending (the reads and the ending themselves are the shared
+// ones of m68000_address_steps.h and m68000_rmw_steps.h).
 //
 // Every state takes its quick value q from opcode_constant (the previous ending
 // derived it from the opcode) and copies it, sign-extended, into data_temp. The
@@ -16,9 +17,10 @@
 #include <type_traits>
 
 #include "cpu/m68000/m68000_address_steps.h"
+#include "cpu/m68000/m68000_mode_states.h"
 #include "cpu/m68000/m68000_operand_access.h"
 #include "cpu/m68000/m68000_quick_alu.h"
-#include "cpu/m68000/m68000_mode_states.h"
+#include "cpu/m68000/m68000_rmw_steps.h"
 
 namespace m68k_quick {
 
@@ -77,63 +79,19 @@ using address_phase = std::conditional_t<(M == mode::postinc || M == mode::prede
 
 using m68k_ea::operand_read;
 
-// ---- read-modify-write tails -------------------------------------------------------------------
-// Byte or word: the operation, the prefetch (label L) with E parked in prefetch_addr,
-// the sample, the write at E (label L + 2).
-template <bool Sub, int Size, int L>
-struct memory_tail {
-    template <bool Resume>
-    static bool run(m68000_device& c) {
-        M68K_BEGIN
-        c.bus_addr = c.prefetch_addr;
-        c.ir = c.irc;
-        c.pc = c.prefetch_addr;
+// ---- the read-modify-write ending ---------------------------------------------------------------
+// The operation of ADDQ/SUBQ as the shared ending (m68000_rmw_steps.h) takes it: q
+// latched into data_temp, then the byte or word, or a long's low half (its flags into
+// sr), before the prefetch; a long's high half after it.
+template <bool Sub>
+struct memory_operation {
+    template <int Size>
+    static void apply(m68000_device& c, uint32_t d) {
         latch_quick(c);
-        c.prefetch_addr = c.addr_temp;
-        operate<Sub, Size>(c, c.data_in);
-        M68K_PROGRAM_READ(L)
-        c.irc = c.data_in = c.bus_value;
-        c.bus_addr = c.prefetch_addr;
-        c.ird = c.ir;
-        c.sample_interrupt();
-        c.data_out = Size == 1 ? uint16_t((c.alu_result & 0xFF) * 0x0101) : c.alu_result;
-        c.prefetch_addr = c.pc + 2;
-        M68K_OPERAND_WRITE(Size, L + 2)
-        c.end_instruction();
-        M68K_END
+        operate<Sub, Size>(c, d);
     }
-};
-
-// Long: the low half (its flags into sr) before the prefetch (label L), the high half
-// after it; the low word written at E + 2 (label L + 2), the sample, the high word at
-// E (label L + 4).
-template <bool Sub, int L>
-struct long_memory_tail {
-    template <bool Resume>
-    static bool run(m68000_device& c) {
-        M68K_BEGIN
-        c.bus_addr = c.prefetch_addr;
-        c.ir = c.irc;
-        c.pc = c.prefetch_addr;
-        latch_quick(c);
-        c.prefetch_addr = c.addr_temp;
-        operate<Sub, 2>(c, c.data_in);
-        M68K_PROGRAM_READ(L)
-        c.irc = c.data_in = c.bus_value;
-        c.bus_addr = c.prefetch_addr;
-        c.data_out = c.alu_result;
-        c.prefetch_addr -= 2;
-        operate_high<Sub, true>(c, c.alu_temp);
-        M68K_DATA_WRITE_WORD(L + 2)
-        c.bus_addr = c.prefetch_addr;
-        c.ird = c.ir;
-        c.sample_interrupt();
-        c.data_out = c.alu_result;
-        c.prefetch_addr = c.pc + 2;
-        M68K_DATA_WRITE_WORD(L + 4)
-        c.end_instruction();
-        M68K_END
-    }
+    static void low(m68000_device& c, uint32_t w) { apply<2>(c, w); }
+    static void high(m68000_device& c, uint32_t h) { operate_high<Sub, true>(c, h); }
 };
 
 }  // namespace m68k_quick

@@ -6,8 +6,10 @@
 // long writes its low word first, the high half computed between.
 //
 // They follow the operand read (m68000_address_steps.h or a family's own), which
-// leaves a byte or word in data_in with its address in addr_temp, or a long's low word
-// in data_in, its high word in alu_temp and addr_temp at EA + 2.
+// leaves a byte or word in bus_value with its address in addr_temp, or a long's low
+// word in bus_value, its high word in alu_temp and addr_temp at EA + 2. The ending
+// takes the word into data_in itself (the reads that already did so leave bus_value
+// equal to it).
 //
 // An `Op` of these endings gives
 //   template <int Size> static void apply(m68000_device&, uint32_t operand);  // byte, word
@@ -21,9 +23,11 @@
 #include "cpu/m68000/m68000_operand_access.h"
 #include "cpu/m68000/m68000_steps.h"
 
-// Ending step E1 of a memory destination: the queue moves on, pc to the prefetch
-// address, and the operand address waits in prefetch_addr for the write.
+// Ending step E1 of a memory destination: the operand word into data_in, the queue
+// moves on, pc to the prefetch address, and the operand address waits in
+// prefetch_addr for the write.
 inline void park_operand_address(m68000_device& c) {
+    c.data_in = c.bus_value;
     c.bus_addr = c.pc = c.prefetch_addr;
     c.ir = c.irc;
     c.prefetch_addr = c.addr_temp;

@@ -1,8 +1,9 @@
 // The frame shared by the single-operand instructions (NEG, NEGX, CLR, NOT, NBCD,
 // TST, TAS and the status-register moves): the operand address steps of the eleven
-// modes, the operand reads (a long high word first), the read-modify-write endings
-// (a long written low word first, the prefetch between the reads and the writes)
-// and the register-walk step of the index modes.
+// modes (with the latch updates these instructions make on the way), the register
+// forms of the read-modify-write instructions and the register-walk step of the
+// index modes. The operand reads and the memory endings are the shared ones
+// (m68000_address_steps.h, m68000_rmw_steps.h).
 //
 // Phases take their first label as a template parameter: `L0` is the label before
 // the phase's first access (its first access stores L0 + 2), so a state's labels run
@@ -17,9 +18,11 @@
 #include <type_traits>
 
 #include "cpu/m68000/m68000_address_modes.h"
+#include "cpu/m68000/m68000_address_steps.h"
 #include "cpu/m68000/m68000_flow_steps.h"
 #include "cpu/m68000/m68000_mode_states.h"
 #include "cpu/m68000/m68000_operand_access.h"
+#include "cpu/m68000/m68000_rmw_steps.h"
 #include "cpu/m68000/m68000_steps.h"
 #include "cpu/m68000/m68000_unary_alu.h"
 
@@ -154,20 +157,6 @@ struct address_steps<mode::predec, Size, Op, L0, LI> {
     }
 };
 
-// The tail shared by the modes whose last extension access leaves ea in
-// prefetch_addr: the byte and word forms keep ea in addr_temp and point
-// prefetch_addr at the word after irc (`next`), the long forms at ea + 2.
-template <int Size>
-inline void operand_at_prefetch_address(m68000_device& c, uint32_t next) {
-    c.bus_addr = c.prefetch_addr;
-    if (Size == 4) {
-        c.prefetch_addr = c.bus_addr + 2;
-    } else {
-        c.addr_temp = c.bus_addr;
-        c.prefetch_addr = next;
-    }
-}
-
 // (d16,An) and (d16,PC): An, or pc (the extension word's address), plus d16.
 template <bool PC, int Size, class Op, int L0>
 struct displacement_steps {
@@ -180,7 +169,7 @@ struct displacement_steps {
         c.irc = c.data_in = c.bus_value;
         if (Size != 4) latch_byte(c);
         Op::template test_data_in<Size>(c);
-        operand_at_prefetch_address<Size>(c, c.pc + 4);
+        m68k_ea::operand_at_parked_address<Size>(c, c.pc + 4);
         M68K_END
     }
 };
@@ -207,7 +196,7 @@ struct index_steps {
         register_walk(c);
         if (Size != 4) latch_byte(c);
         Op::template test_data_in<Size>(c);
-        operand_at_prefetch_address<Size>(c, c.pc + 4);
+        m68k_ea::operand_at_parked_address<Size>(c, c.pc + 4);
         M68K_END
     }
 };
@@ -278,92 +267,18 @@ struct address_steps<mode::imm, Size, Op, L0, LI> {
 };
 
 // ---- the operand reads -----------------------------------------------------------------
-// A byte or word at bus_addr (label L) into data_in.
-template <mode M, int Size, int L>
-struct operand_read {
-    template <bool Resume>
-    static bool run(m68000_device& c) {
-        M68K_BEGIN
-        M68K_OPERAND_READ(Size, is_pc_relative(M), L)
-        c.data_in = c.bus_value;
-        M68K_END
-    }
-};
-
-// A long: the high word at ea (label L) into alu_source and alu_temp, then the low
-// word at ea + 2 (label L + 2) into data_in, with addr_temp left at ea + 2. (An)+
-// adds 4 between the two reads; prefetch_addr returns to the instruction stream.
-template <mode M, int L>
-struct operand_read<M, 4, L> {
-    template <bool Resume>
-    static bool run(m68000_device& c) {
-        M68K_BEGIN
-        M68K_DATA_READ_WORD(L)
-        c.data_in = c.bus_value;
-        c.bus_addr = c.addr_temp = c.prefetch_addr;
-        c.alu_source = c.alu_temp = c.data_in;
-        if (M == mode::postinc) operand_areg(c) += 4;
-        c.prefetch_addr = c.pc + (M == mode::disp || M == mode::index ? 4 : 2);
-        M68K_DATA_READ_WORD(L + 2)
-        c.data_in = c.bus_value;
-        M68K_END
-    }
-};
+// The shared ones (m68000_address_steps.h): a byte or word into data_in; a long's
+// high word into alu_source and alu_temp, its low word into data_in with addr_temp
+// left at ea + 2, (An)+ adding 4 between the two reads.
+using m68k_ea::operand_read;
 
 // ---- read-modify-write endings -----------------------------------------------------------
 // An `Op` of these endings gives
 //   template <int Size> static void apply(m68000_device&, uint32_t operand);  // byte/word
 //   static void low(m68000_device&, uint32_t word);   // a long's low half
 //   static void high(m68000_device&, uint32_t word);  // its high half (borrow from alu_flags)
-// each setting alu_result and alu_flags and making its transfer into sr.
-
-// Byte or word in memory: E1, the operation, the prefetch (label L), E2, the write
-// back at ea (label L + 2), E3.
-template <int Size, class Op, int L>
-struct rmw_memory_end {
-    template <bool Resume>
-    static bool run(m68000_device& c) {
-        M68K_BEGIN
-        load_instruction_register(c, c.addr_temp);
-        Op::template apply<Size>(c, c.data_in);
-        M68K_PROGRAM_READ(L)
-        c.irc = c.data_in = c.bus_value;
-        c.bus_addr = c.prefetch_addr;
-        latch_decode(c);
-        c.data_out = Size == 1 ? uint16_t((c.alu_result & 0xFF) * 0x0101) : c.alu_result;
-        c.prefetch_addr = c.pc + 2;
-        M68K_OPERAND_WRITE(Size, L + 2)
-        c.end_instruction();
-        M68K_END
-    }
-};
-
-// A long in memory (addr_temp at ea + 2, the low word in data_in, the high word in
-// alu_source): the low half, the prefetch (label L), the high half, the low word
-// written at ea + 2 (label L + 2), E2, the high word written at ea (label L + 4).
-template <class Op, int L>
-struct rmw_long_memory_end {
-    template <bool Resume>
-    static bool run(m68000_device& c) {
-        M68K_BEGIN
-        load_instruction_register(c, c.addr_temp);
-        Op::low(c, c.data_in);
-        M68K_PROGRAM_READ(L)
-        c.irc = c.data_in = c.bus_value;
-        c.bus_addr = c.addr_temp;
-        c.data_out = c.alu_result;
-        c.prefetch_addr = c.addr_temp - 2;
-        Op::high(c, c.alu_source);
-        M68K_DATA_WRITE_WORD(L + 2)
-        c.bus_addr = c.prefetch_addr;
-        latch_decode(c);
-        c.data_out = c.alu_result;
-        c.prefetch_addr = c.pc + 2;
-        M68K_DATA_WRITE_WORD(L + 4)
-        c.end_instruction();
-        M68K_END
-    }
-};
+// each setting alu_result and alu_flags and making its transfer into sr. The memory
+// forms end on the shared read-modify-write ending (m68000_rmw_steps.h).
 
 // Byte or word in Dn: the result replaces bits 0-7 or 0-15 before the prefetch.
 template <int Size, class Op>
@@ -418,8 +333,7 @@ struct rmw_memory {
     static constexpr int long_index_label = 2 * accesses + 2;
     using address = address_steps<M, Size, Op, 0, long_index_label>;
     using read = operand_read<M, Size, 2 * ext + 2>;
-    using end = std::conditional_t<Size == 4, rmw_long_memory_end<Op, 2 * ext + 6>,
-                                   rmw_memory_end<Size, Op, 2 * ext + 4>>;
+    using end = rmw_ending<Size, Op, 2 * ext + (Size == 4 ? 6 : 4)>;
     template <bool Resume>
     static bool run(m68000_device& c) {
         return address::template run<Resume>(c) && read::template run<Resume>(c) && end::template run<Resume>(c);
