@@ -62,3 +62,11 @@ inline uint32_t indexed_address(m68000_device& c, uint32_t base, uint16_t d8, ui
 // The same with the brief extension word as a state finds it when its steps begin:
 // d8 in the low byte of data_in, the index fields in irc.
 inline uint32_t index_address(m68000_device& c, uint32_t base) { return indexed_address(c, base, c.data_in, c.irc); }
+
+// The first step of (xxx).L: the high address word (in data_in) into the high half of
+// addr_temp while the low word behind it is read.
+inline void absolute_long_high(m68000_device& c) {
+    c.bus_addr = c.prefetch_addr;
+    c.addr_temp = (c.addr_temp & 0xFFFF) | (uint32_t(c.data_in) << 16);
+    c.prefetch_addr += 2;
+}

@@ -183,14 +183,9 @@ struct word_source<src_mode::absw, Size, Latch, LI> {
     }
 };
 
-// The two address words of (xxx).L, assembled in addr_temp high half first; the
-// low address word goes into data_in only. Leaves bus_addr at the next opcode's
-// address for the refill that follows.
-inline void absolute_long_high(m68000_device& c) {
-    c.bus_addr = c.prefetch_addr;
-    c.addr_temp = (c.addr_temp & 0xFFFFu) | (uint32_t(c.data_in) << 16);
-    c.prefetch_addr += 2;
-}
+// The two address words of (xxx).L, assembled in addr_temp high half first
+// (absolute_long_high, then this); the low address word goes into data_in only.
+// Leaves bus_addr at the next opcode's address for the refill that follows.
 template <class Latch>
 inline void absolute_long_low(m68000_device& c) {
     c.data_in = c.bus_value;

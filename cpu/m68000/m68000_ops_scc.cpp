@@ -233,9 +233,7 @@ struct scc_operand<mode::absl> {
     template <bool Resume>
     static bool run(m68000_device& c) {
         M68K_BEGIN
-        c.bus_addr = c.prefetch_addr;
-        c.addr_temp = (c.addr_temp & 0xFFFF) | (uint32_t(c.data_in) << 16);
-        c.prefetch_addr = c.bus_addr + 2;
+        absolute_long_high(c);
         M68K_PROGRAM_READ(2)
         c.data_in = c.bus_value;  // the low address word goes into data_in only
         c.bus_addr = c.pc = c.prefetch_addr;
