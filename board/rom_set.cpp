@@ -1,5 +1,7 @@
 #include "board/rom_set.h"
 
+#include "mv/large_buffer.h"
+
 #include <algorithm>
 #include <cstring>
 #include <optional>
@@ -123,7 +125,7 @@ bool assemble(rom_reader& rd, rom_regions& regions) {
     std::array<std::vector<uint8_t>, 4> lanes;
     for (size_t k = 0; k < 4; k++)
         if (!read_row(rd, k, lanes[k])) return false;
-    regions.program.assign(rom_regions::program_words, 0);
+    mv::assign_large(regions.program, rom_regions::program_words, uint32_t(0));
     const size_t words = std::min({rom_regions::program_words, lanes[0].size(), lanes[1].size(),
                                    lanes[2].size(), lanes[3].size()});
     for (size_t i = 0; i < words; i++)
@@ -134,7 +136,7 @@ bool assemble(rom_reader& rd, rom_regions& regions) {
     std::vector<uint8_t> first, second;
     for (const gfx_step& s : gfx_steps) {
         std::vector<uint8_t>& region = regions.*(s.region);
-        if (s.region_size) region.assign(s.region_size, 0);
+        if (s.region_size) mv::assign_large(region, s.region_size, uint8_t(0));
         if (!read_row(rd, s.first_row, first)) return false;
         if (s.how != layout::copy && !read_row(rd, s.second_row, second)) return false;
         switch (s.how) {
@@ -145,14 +147,14 @@ bool assemble(rom_reader& rd, rom_regions& regions) {
     }
 
     // Sound program: high byte from row 22, low byte from row 23, from word 0x80000.
-    regions.sound_program.assign(rom_regions::sound_program_words, 0);
+    mv::assign_large(regions.sound_program, rom_regions::sound_program_words, uint16_t(0));
     if (!read_row(rd, 22, first) || !read_row(rd, 23, second)) return false;
     const size_t sound_words = std::min({first.size(), second.size(), rom_regions::sound_program_words - sound_program_base});
     for (size_t j = 0; j < sound_words; j++)
         regions.sound_program[sound_program_base + j] = uint16_t(first[j] << 8 | second[j]);
 
     // Samples: each ROM byte in the upper half of its word.
-    regions.samples.assign(rom_regions::samples_words, 0);
+    mv::assign_large(regions.samples, rom_regions::samples_words, uint16_t(0));
     for (const sample_step& s : sample_steps) {
         if (!read_row(rd, s.row, first)) return false;
         const size_t n = std::min(first.size(), rom_regions::samples_words - s.first_word);

@@ -53,7 +53,8 @@ endfunction()
 
 # m68k_assemble(OUT_VAR SOURCE CPU): assembles a 680x0 source into a flat binary in the
 # build folder with the cross binutils; OUT_VAR receives the binary's path.
-# The program is linked at address 0 (sections .text then .data, no relocation).
+# The program is linked at address 0 (sections .text then .data, no relocation); its
+# entry is the reset vector, so the linker is told 0 and nothing about a start symbol.
 find_program(M68K_AS m68k-linux-gnu-as)
 find_program(M68K_LD m68k-linux-gnu-ld)
 find_program(M68K_OBJCOPY m68k-linux-gnu-objcopy)
@@ -70,7 +71,7 @@ function(m68k_assemble out_var source cpu)
   add_custom_command(OUTPUT ${bin}
     COMMAND ${CMAKE_COMMAND} -E make_directory ${dir}
     COMMAND ${M68K_AS} -${cpu} -I ${CMAKE_CURRENT_SOURCE_DIR} -o ${obj} ${abs}
-    COMMAND ${M68K_LD} -Ttext=0 -N -o ${elf} ${obj}
+    COMMAND ${M68K_LD} -Ttext=0 -N -e 0 --no-warn-rwx-segments -o ${elf} ${obj}
     COMMAND ${M68K_OBJCOPY} -O binary ${elf} ${bin}
     DEPENDS ${abs}
     COMMENT "Assembling ${base}.s"

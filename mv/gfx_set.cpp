@@ -1,5 +1,7 @@
 #include "mv/gfx_set.h"
 
+#include "mv/large_buffer.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -246,7 +248,7 @@ void gfx_set_t::decode_tile(uint32_t t) {
     if (t >= total) return;
     if (!raw) {
         if (decoded.empty()) {
-            decoded.assign(size_t(total) * tile_bytes, 0);
+            assign_large(decoded, size_t(total) * tile_bytes, uint8_t(0));
             pixels = decoded.data();
         }
         decode_tile_into(t, decoded.data() + size_t(t) * tile_bytes, 0xff);

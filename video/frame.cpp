@@ -103,6 +103,14 @@ sprite_entry fetch_sprite(const uint8_t* p) {
     return s;
 }
 
+// The sprite list in its stored form, kept between saves and loads: rewind and the
+// loaders run them many times a second, and a fresh buffer each time costs more than
+// the copy itself.
+std::vector<uint8_t>& sprite_list_bytes() {
+    thread_local std::vector<uint8_t> bytes;
+    return bytes;
+}
+
 // What the sprite walk can produce; anything else came from a damaged file.
 bool sprite_valid(const sprite_entry& s) {
     return s.width >= 1 && s.width <= 16 && s.height >= 1 && s.height <= 16 && s.priority <= 3 && s.flip_x <= 1 &&
@@ -129,10 +137,11 @@ void w5_video::save_state(mv::state_writer& w) const {
     for (int32_t v : mix_x_step) w.write(v);
     for (uint16_t v : mix_palette_offset) w.write(v);
 
-    std::vector<uint8_t> buf(sprite_ram_words * 2, 0);
-    for (size_t i = 0; i < sprite_buffer.size() && i < sprite_ram_words; i++) put_le(&buf[2 * i], sprite_buffer[i], 2);
-    w.write_bytes(buf.data(), buf.size());
+    const size_t held = std::min(sprite_buffer.size(), sprite_ram_words);
+    w.write_span(sprite_buffer.data(), held);
+    for (size_t i = held; i < sprite_ram_words; i++) w.write<uint16_t>(0);
 
+    std::vector<uint8_t>& buf = sprite_list_bytes();
     buf.assign(max_sprites * sprite_entry_stored_bytes, 0);
     for (size_t i = 0; i < sprite_list.size() && i < max_sprites; i++)
         store_sprite(&buf[i * sprite_entry_stored_bytes], sprite_list[i]);
@@ -174,12 +183,11 @@ void w5_video::load_state(mv::state_reader& r) {
     for (int32_t& v : mix_x_step) v = r.read<int32_t>();
     for (uint16_t& v : mix_palette_offset) v = r.read<uint16_t>();
 
-    std::vector<uint8_t> buf(sprite_ram_words * 2);
-    r.read_bytes(buf.data(), buf.size());
     sprite_buffer.resize(sprite_ram_words);
-    for (size_t i = 0; i < sprite_ram_words; i++) sprite_buffer[i] = uint16_t(get_le(&buf[2 * i], 2));
+    r.read_span(sprite_buffer.data(), sprite_ram_words);
 
-    buf.assign(max_sprites * sprite_entry_stored_bytes, 0);
+    std::vector<uint8_t>& buf = sprite_list_bytes();
+    buf.resize(max_sprites * sprite_entry_stored_bytes);
     r.read_bytes(buf.data(), buf.size());
     sprite_list.resize(max_sprites);
     for (size_t i = 0; i < max_sprites; i++) sprite_list[i] = fetch_sprite(&buf[i * sprite_entry_stored_bytes]);

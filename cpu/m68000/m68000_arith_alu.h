@@ -5,26 +5,22 @@
 #pragma once
 #include <cstdint>
 
-#include "cpu/m68000/m68000_alu.h"
+#include "cpu/m68000/m68000_word_alu.h"
 
 namespace m68k_arith_alu {
 
-// OR (and every logical result): N, Z, V and C replaced, X and bits 5-15 kept.
-constexpr uint16_t logic_sr(uint16_t sr, uint16_t flags) { return uint16_t((sr & 0xFFF0) | (flags & 0x0F)); }
+// OR (and every logical result) replaces N, Z, V and C (transfer_nzvc); ADD and SUB
+// all five flags (transfer_xnzvc); ADDX, SUBX and SBCD, and the high half of a 32-bit
+// ADD or SUB (whose low half's Z is then in sr), X, N, V and C with Z only ever
+// cleared (transfer_xnvc_keep_z).
+using m68k_word_alu::transfer_nzvc;
+using m68k_word_alu::transfer_xnvc_keep_z;
+using m68k_word_alu::transfer_xnzvc;
 
 // The high half of a 32-bit logical result: N from the high half, Z kept only when
 // the high half is zero too (the low half's Z is in sr), V and C cleared.
 constexpr uint16_t logic_high_sr(uint16_t sr, uint16_t high_flags) {
     return uint16_t((sr & 0xFFF0) | (high_flags & 0x08) | (sr & high_flags & 0x04));
-}
-
-// ADD and SUB: all five flags replaced.
-constexpr uint16_t arith_sr(uint16_t sr, uint16_t flags) { return uint16_t((sr & 0xFFE0) | (flags & 0x1F)); }
-
-// X, N, V and C replaced, Z only ever cleared: the rule of ADDX, SUBX and SBCD, and
-// of the high half of a 32-bit ADD or SUB (whose low half's Z is then in sr).
-constexpr uint16_t extend_sr(uint16_t sr, uint16_t flags) {
-    return uint16_t((sr & 0xFFE4 & (flags | 0xFFFB)) | (flags & 0x1B));
 }
 
 // SBCD: d - s - x on two packed-decimal bytes. Digits above 9 are not rejected; they

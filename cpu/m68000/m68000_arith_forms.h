@@ -14,6 +14,8 @@
 // where d is the destination operand and s the source.
 #pragma once
 #include "cpu/m68000/m68000_arith_operand_steps.h"
+#include "cpu/m68000/m68000_mode_states.h"
+#include "cpu/m68000/m68000_rmw_steps.h"
 
 namespace m68k_arith {
 
@@ -114,59 +116,19 @@ struct register_ending_early {
 };
 
 // ---- endings of Dx,<ea> ----------------------------------------------------------------
-// Byte or word: the operation on the operand read (data_in, its address in
-// addr_temp) and Dx, the prefetch (label L), the pipeline advance, the write back
-// (label L + 2).
-template <class Op, int Size, int L>
-struct memory_ending {
-    template <bool Resume>
-    static bool run(m68000_device& c) {
-        M68K_BEGIN
-        open_ending(c);
-        c.prefetch_addr = c.addr_temp;
-        {
-            constexpr uint32_t m = size_mask(Size);
-            Op::template apply<Size>(c, c.data_in & m, data_register::get(c) & m);
-        }
-        M68K_PROGRAM_READ(L)
-        c.irc = c.data_in = c.bus_value;
-        c.bus_addr = c.prefetch_addr;
-        c.ird = c.ir;
-        c.sample_interrupt();
-        c.data_out = out_word<Size>(c.alu_result);
-        c.prefetch_addr = c.pc + 2;
-        M68K_ARITH_WRITE(Size, L + 2)
-        c.end_instruction();
-        M68K_END
+// The read-modify-write ending (m68000_rmw_steps.h) on the operand read and Dx: a byte
+// or word masked to its size, a long's low half on Dx's low word and its high half
+// (the high operand word in alu_temp) on Dx's high word.
+template <class Op>
+struct with_data_register {
+    template <int Size>
+    static void apply(m68000_device& c, uint32_t d) {
+        constexpr uint32_t m = size_mask(Size);
+        Op::template apply<Size>(c, d & m, data_register::get(c) & m);
     }
-};
-
-// A long (high word in alu_temp, low word in data_in, EA + 2 in addr_temp): the low
-// half, the prefetch (label L), the high half, the low word written at EA + 2 (label
-// L + 2), the pipeline advance, the high word written at EA (label L + 4).
-template <class Op, int L>
-struct memory_ending_long {
-    template <bool Resume>
-    static bool run(m68000_device& c) {
-        M68K_BEGIN
-        open_ending(c);
-        c.prefetch_addr = c.addr_temp;
-        Op::low(c, c.data_in, uint16_t(data_register::get(c)));
-        M68K_PROGRAM_READ(L)
-        c.irc = c.data_in = c.bus_value;
-        c.data_out = c.alu_result;
-        c.bus_addr = c.prefetch_addr;
-        c.prefetch_addr = c.bus_addr - 2;
-        Op::high(c, c.alu_temp, uint16_t(data_register::get(c) >> 16));
-        M68K_DATA_WRITE_WORD(L + 2)
-        c.bus_addr = c.prefetch_addr;
-        c.ird = c.ir;
-        c.sample_interrupt();
-        c.data_out = c.alu_result;
-        c.prefetch_addr = c.pc + 2;
-        M68K_DATA_WRITE_WORD(L + 4)
-        c.end_instruction();
-        M68K_END
+    static void low(m68000_device& c, uint32_t w) { Op::low(c, uint16_t(w), uint16_t(data_register::get(c))); }
+    static void high(m68000_device& c, uint32_t w) {
+        Op::high(c, uint16_t(w), uint16_t(data_register::get(c) >> 16));
     }
 };
 
@@ -179,8 +141,8 @@ struct register_form {
     static constexpr uint8_t highest = highest_label(M, accesses);
     template <bool Resume>
     static bool run(m68000_device& c) {
-        return chain<source_steps<M, Size, 2 * accesses + 2>,
-                     register_ending<Op, Size, low_source<M>, Dest, 2 * operand_accesses + 2>>::template run<Resume>(c);
+        using ending = register_ending<Op, Size, low_source<M>, Dest, 2 * operand_accesses + 2>;
+        return phase_chain<source_steps<M, Size, 2 * accesses + 2>, ending>::template run<Resume>(c);
     }
 };
 
@@ -196,7 +158,7 @@ struct register_form_long {
                                                            2 * operand_accesses + 2>>;
     template <bool Resume>
     static bool run(m68000_device& c) {
-        return chain<source_steps<M, 4, 2 * accesses + 2>, ending>::template run<Resume>(c);
+        return phase_chain<source_steps<M, 4, 2 * accesses + 2>, ending>::template run<Resume>(c);
     }
 };
 
@@ -206,11 +168,10 @@ struct memory_form {
     static constexpr int operand_accesses = source_accesses(M, Size);
     static constexpr int accesses = operand_accesses + (Size == 4 ? 3 : 2);
     static constexpr uint8_t highest = highest_label(M, accesses);
-    using ending = std::conditional_t<Size == 4, memory_ending_long<Op, 2 * operand_accesses + 2>,
-                                      memory_ending<Op, Size, 2 * operand_accesses + 2>>;
+    using ending = rmw_ending<Size, with_data_register<Op>, 2 * operand_accesses + 2>;
     template <bool Resume>
     static bool run(m68000_device& c) {
-        return chain<source_steps<M, Size, 2 * accesses + 2>, ending>::template run<Resume>(c);
+        return phase_chain<source_steps<M, Size, 2 * accesses + 2>, ending>::template run<Resume>(c);
     }
 };
 
@@ -228,16 +189,16 @@ struct predecrement_pair {
         c.pc = c.prefetch_addr;
         {
             uint32_t& ay = c.areg(c.opcode);
-            ay -= register_step<Size>(c.opcode);
+            ay -= operand_step<Size>(c.opcode);
             c.bus_addr = ay;
         }
-        c.prefetch_addr = address_register::get(c) - register_step<Size>(uint32_t(c.opcode) >> 9);
-        M68K_ARITH_READ(Size, false, 2)
+        c.prefetch_addr = address_register::get(c) - operand_step<Size>(uint32_t(c.opcode) >> 9);
+        M68K_OPERAND_READ(Size, false, 2)
         c.data_in = c.alu_source = c.bus_value;
         c.bus_addr = c.addr_temp = c.prefetch_addr;
         c.ir = c.irc;
         address_register::get(c) = c.prefetch_addr;
-        M68K_ARITH_READ(Size, false, 4)
+        M68K_OPERAND_READ(Size, false, 4)
         c.data_in = c.bus_value;
         c.bus_addr = c.pc;
         c.prefetch_addr = c.addr_temp;
@@ -252,7 +213,7 @@ struct predecrement_pair {
         c.sample_interrupt();
         c.data_out = out_word<Size>(c.alu_result);
         c.prefetch_addr = c.pc + 2;
-        M68K_ARITH_WRITE(Size, 8)
+        M68K_OPERAND_WRITE(Size, 8)
         c.end_instruction();
         M68K_END
     }
@@ -262,38 +223,6 @@ struct predecrement_pair {
 template <class Body>
 void add_state(m68000_handler_sink& s, uint16_t state) {
     s.add<Body>(state, Body::highest);
-}
-
-// The source modes of <ea>,Rx in the state list's order, from the state of the Dn
-// form: Dn, An (when the form has it), (An), (An)+, -(An), (d16,An), (d8,An,Xi),
-// (xxx).W, (xxx).L, (d16,PC), (d8,PC,Xi), #imm.
-template <template <mode> class Form>
-void add_source_modes(m68000_handler_sink& s, uint16_t first, bool with_an) {
-    uint16_t n = first;
-    add_state<Form<mode::dn>>(s, n++);
-    if (with_an) add_state<Form<mode::an>>(s, n++);
-    add_state<Form<mode::ind>>(s, n++);
-    add_state<Form<mode::postinc>>(s, n++);
-    add_state<Form<mode::predec>>(s, n++);
-    add_state<Form<mode::disp>>(s, n++);
-    add_state<Form<mode::index>>(s, n++);
-    add_state<Form<mode::absw>>(s, n++);
-    add_state<Form<mode::absl>>(s, n++);
-    add_state<Form<mode::pcdisp>>(s, n++);
-    add_state<Form<mode::pcindex>>(s, n++);
-    add_state<Form<mode::imm>>(s, n);
-}
-// The memory modes of Dx,<ea> in the state list's order, from the state of (An):
-// (An), (An)+, -(An), (d16,An), (d8,An,Xi), (xxx).W, (xxx).L.
-template <template <mode> class Form>
-void add_memory_modes(m68000_handler_sink& s, uint16_t first) {
-    add_state<Form<mode::ind>>(s, first);
-    add_state<Form<mode::postinc>>(s, uint16_t(first + 1));
-    add_state<Form<mode::predec>>(s, uint16_t(first + 2));
-    add_state<Form<mode::disp>>(s, uint16_t(first + 3));
-    add_state<Form<mode::index>>(s, uint16_t(first + 4));
-    add_state<Form<mode::absw>>(s, uint16_t(first + 5));
-    add_state<Form<mode::absl>>(s, uint16_t(first + 6));
 }
 
 }  // namespace m68k_arith

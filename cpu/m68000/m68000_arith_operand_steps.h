@@ -9,10 +9,11 @@
 //                                                alu_temp), low word in data_in
 //   #imm              data_temp bits 0-15        data_temp
 //
-// The read-modify-write states read their memory operand with the same phases and
-// find its address in addr_temp (EA for a byte or word, EA + 2 for a long). When a
-// source phase ends, irc holds the next instruction's opcode and prefetch_addr the
-// address of the word after it (the ending's prefetch).
+// The memory modes are the shared address steps and operand read
+// (m68000_address_steps.h); the read-modify-write states find their operand's address
+// in addr_temp (EA for a byte or word, EA + 2 for a long). When a source phase ends,
+// irc holds the next instruction's opcode and prefetch_addr the address of the word
+// after it (the ending's prefetch).
 //
 // Labels. A source phase comes first in its state, so its k-th access stores 2k. The
 // refill read behind the extension word of (d8,An,Xi) and (d8,PC,Xi) stores `LI`
@@ -22,36 +23,20 @@
 #include <cstdint>
 #include <type_traits>
 
+#include "cpu/m68000/m68000_address_modes.h"
+#include "cpu/m68000/m68000_address_steps.h"
 #include "cpu/m68000/m68000_alu.h"
+#include "cpu/m68000/m68000_operand_access.h"
+#include "cpu/m68000/m68000_phase_chain.h"
 #include "cpu/m68000/m68000_steps.h"
 
 namespace m68k_arith {
 
-enum class mode : uint8_t { dn, an, ind, postinc, predec, disp, index, absw, absl, pcdisp, pcindex, imm };
+using mode = ea_mode;
 
-constexpr bool in_memory(mode m) { return m >= mode::ind && m <= mode::pcindex; }
-constexpr bool pc_relative(mode m) { return m == mode::pcdisp || m == mode::pcindex; }
-constexpr bool indexed(mode m) { return m == mode::index || m == mode::pcindex; }
-
-constexpr int extension_words(mode m, int size) {
-    switch (m) {
-    case mode::disp:
-    case mode::index:
-    case mode::absw:
-    case mode::pcdisp:
-    case mode::pcindex: return 1;
-    case mode::absl: return 2;
-    case mode::imm: return size == 4 ? 2 : 1;
-    default: return 0;
-    }
-}
 // The accesses of a source phase: its extension words and its operand reads.
 constexpr int source_accesses(mode m, int size) {
     return extension_words(m, size) + (in_memory(m) ? (size == 4 ? 2 : 1) : 0);
-}
-// The highest label of a state of `accesses` accesses whose source is in mode m.
-constexpr uint8_t highest_label(mode m, int accesses) {
-    return uint8_t(indexed(m) ? 2 * accesses + 2 : 2 * accesses);
 }
 
 constexpr uint32_t size_mask(int size) { return size == 1 ? 0xFFu : size == 2 ? 0xFFFFu : 0xFFFFFFFFu; }
@@ -68,302 +53,15 @@ struct address_register {
     static uint32_t& get(m68000_device& c) { return c.areg(uint32_t(c.opcode) >> 9); }
 };
 
-// The step of (An)+ and -(An): the size, but 2 for a byte on A7, which keeps the
-// stack pointer even. `n` is the register field.
-template <int Size>
-constexpr uint32_t register_step(uint32_t n) {
-    return Size == 1 && (n & 7) == 7 ? 2u : uint32_t(Size);
-}
-
-// base + d8 + index of a brief extension word: d8 the low byte of data_in, the index
-// register named by irc bits 12-15 (15 the active stack pointer), all 32 bits when
-// bit 11 is set, else its low word sign-extended.
-inline uint32_t index_address(m68000_device& c, uint32_t base) {
-    const uint32_t x = c.reg16(uint32_t(c.irc) >> 12);
-    const uint32_t index = (c.irc & 0x0800) ? x : m68k_alu::sign_extend_word(x);
-    return base + m68k_alu::sign_extend_byte(c.data_in) + index;
-}
-
-// ---- accesses ---------------------------------------------------------------------------
-// An operand read of SIZE bytes through the program space (PC-relative) or the data
-// space: a byte uses the lane of its address and has no odd-address test.
-#define M68K_ARITH_READ(SIZE, PC, L)                                                               \
-    c.bus_status = (PC) ? 0x12 : 0x11;                                                             \
-    c.bus_value = (SIZE) == 1 ? m68k_bus_read_byte((PC) ? c.program_space : c.data_space, c.bus_addr) \
-                              : m68k_bus_read_word((PC) ? c.program_space : c.data_space, c.bus_addr); \
-    c.cycles -= 4;                                                                                 \
-    M68K_SPLIT(L)                                                                                  \
-    if ((SIZE) != 1) {                                                                             \
-        M68K_ODD_TEST                                                                              \
-    }
-
-// A data write of SIZE bytes of data_out (a byte in both halves).
-#define M68K_ARITH_WRITE(SIZE, L)                                                                  \
-    c.bus_status = 0x01;                                                                           \
-    if ((SIZE) == 1) m68k_bus_write_byte(c.data_space, c.bus_addr, c.data_out);                    \
-    else m68k_bus_write_word(c.data_space, c.bus_addr, c.data_out);                                \
-    c.cycles -= 4;                                                                                 \
-    M68K_SPLIT(L)                                                                                  \
-    if ((SIZE) != 1) {                                                                             \
-        M68K_ODD_TEST                                                                              \
-    }
-
-// The refill read behind a brief extension word: label L with a word index, LI with a
-// long one (bit 11 of the extension word, still in irc at the split); both resume at
-// the same step.
-#define M68K_ARITH_INDEX_REFILL(L, LI)                                                             \
-    c.bus_status = 0x12;                                                                           \
-    c.bus_value = m68k_bus_read_word(c.program_space, c.bus_addr);                                 \
-    c.cycles -= 4;                                                                                 \
-    if (c.cycles <= 0) {                                                                           \
-        c.substate = (c.irc & 0x0800) ? (LI) : (L);                                                \
-        return false;                                                                              \
-    }                                                                                              \
-    [[fallthrough]];                                                                               \
-    case (L):                                                                                      \
-    case (LI):                                                                                     \
-        if (Resume) c.substate = 0;                                                                \
-        M68K_ODD_TEST
-
-// A byte is sent in both halves of the data word.
-template <int Size>
-constexpr uint16_t out_word(uint16_t v) {
-    return Size == 1 ? uint16_t((v & 0xFF) * 0x0101u) : v;
-}
-
-// ---- phases -----------------------------------------------------------------------------
-// A composition of phases, run in order while each goes on.
-template <class... Phases>
-struct chain {
-    template <bool Resume>
-    static bool run(m68000_device& c) {
-        return (Phases::template run<Resume>(c) && ...);
-    }
-};
-
-// Nothing to do: the register sources.
-struct no_steps {
-    template <bool Resume>
-    static bool run(m68000_device&) {
-        return true;
-    }
-};
-// Every phase, accesses or not, is framed by M68K_BEGIN/M68K_END: resumed at a label
-// of a later phase it is skipped whole.
-
-// The operand read(s) at bus_addr, the first with label L. A byte or word goes into
-// data_in. A long's high word goes into data_in, alu_source and alu_temp; then
-// addr_temp and bus_addr take EA + 2 (parked in prefetch_addr), (An)+ adds 4 to its
-// register, prefetch_addr returns to the instruction stream (pc + 4 where pc still
-// holds the extension word's address), and the low word goes into data_in.
-template <mode M, int Size, int L>
-struct operand_reads {
-    template <bool Resume>
-    static bool run(m68000_device& c) {
-        M68K_BEGIN
-        M68K_ARITH_READ(Size, pc_relative(M), L)
-        c.data_in = c.bus_value;
-        M68K_END
-    }
-};
-template <mode M, int L>
-struct operand_reads<M, 4, L> {
-    template <bool Resume>
-    static bool run(m68000_device& c) {
-        M68K_BEGIN
-        M68K_ARITH_READ(2, pc_relative(M), L)
-        c.data_in = c.alu_source = c.alu_temp = c.bus_value;
-        c.bus_addr = c.addr_temp = c.prefetch_addr;
-        if (M == mode::postinc) ea_areg(c) += 4;
-        c.prefetch_addr = c.pc + (M == mode::disp || M == mode::index || M == mode::pcdisp || M == mode::pcindex ? 4 : 2);
-        M68K_ARITH_READ(2, pc_relative(M), L + 2)
-        c.data_in = c.bus_value;
-        M68K_END
-    }
-};
-
-// The address steps of each mode, up to the operand read: they leave bus_addr = EA,
-// and addr_temp = EA (byte, word) or prefetch_addr = EA + 2 (long).
-template <mode M, int Size, int LI>
-struct address_steps;
-
-template <int Size, int LI>
-struct address_steps<mode::ind, Size, LI> {
-    template <bool Resume>
-    static bool run(m68000_device& c) {
-        M68K_BEGIN
-        c.bus_addr = ea_areg(c);
-        if (Size == 4) c.prefetch_addr = c.bus_addr + 2;
-        else c.addr_temp = c.bus_addr;
-        M68K_END
-    }
-};
-
-template <int Size, int LI>
-struct address_steps<mode::postinc, Size, LI> {
-    template <bool Resume>
-    static bool run(m68000_device& c) {
-        M68K_BEGIN
-        c.bus_addr = ea_areg(c);
-        if (Size == 4) {
-            c.prefetch_addr = c.bus_addr + 2;  // the long form moves the register between its reads
-        } else {
-            c.addr_temp = c.bus_addr;
-            ea_areg(c) += register_step<Size>(c.opcode);
-            c.prefetch_addr = c.pc + 2;
-        }
-        M68K_END
-    }
-};
-
-template <int Size, int LI>
-struct address_steps<mode::predec, Size, LI> {
-    template <bool Resume>
-    static bool run(m68000_device& c) {
-        M68K_BEGIN
-        c.cycles -= 2;
-        if (Size == 4) {
-            ea_areg(c) -= 4;
-            c.bus_addr = ea_areg(c);
-            c.prefetch_addr = c.bus_addr + 2;
-        } else {
-            ea_areg(c) -= register_step<Size>(c.opcode);
-            c.bus_addr = c.addr_temp = ea_areg(c);
-            c.pc = c.prefetch_addr;
-        }
-        M68K_END
-    }
-};
-
-// After the refill that leaves EA in prefetch_addr: bus_addr := EA, then addr_temp :=
-// EA and prefetch_addr := the word after irc (`next`), or for a long EA + 2.
-template <int Size>
-inline void operand_at_parked_address(m68000_device& c, uint32_t next) {
-    c.bus_addr = c.prefetch_addr;
-    if (Size == 4) {
-        c.prefetch_addr = c.bus_addr + 2;
-    } else {
-        c.addr_temp = c.bus_addr;
-        c.prefetch_addr = next;
-    }
-}
-
-// (d16,An) and (d16,PC): An, or pc (the extension word's address), plus d16.
-template <bool PC, int Size>
-struct displacement_steps {
-    template <bool Resume>
-    static bool run(m68000_device& c) {
-        M68K_BEGIN
-        c.bus_addr = c.prefetch_addr;
-        c.prefetch_addr = (PC ? c.pc : ea_areg(c)) + m68k_alu::sign_extend_word(c.data_in);
-        M68K_PROGRAM_READ(2)
-        c.irc = c.data_in = c.bus_value;
-        operand_at_parked_address<Size>(c, c.pc + 4);
-        M68K_END
-    }
-};
-template <int Size, int LI>
-struct address_steps<mode::disp, Size, LI> : displacement_steps<false, Size> {};
-template <int Size, int LI>
-struct address_steps<mode::pcdisp, Size, LI> : displacement_steps<true, Size> {};
-
-// (d8,An,Xi) and (d8,PC,Xi): 2 internal cycles, the address, the refill.
-template <bool PC, int Size, int LI>
-struct index_steps {
-    template <bool Resume>
-    static bool run(m68000_device& c) {
-        M68K_BEGIN
-        c.cycles -= 2;
-        c.bus_addr = c.prefetch_addr;
-        c.prefetch_addr = index_address(c, PC ? c.pc : ea_areg(c));
-        M68K_ARITH_INDEX_REFILL(2, LI)
-        c.irc = c.data_in = c.bus_value;
-        operand_at_parked_address<Size>(c, c.pc + 4);
-        M68K_END
-    }
-};
-template <int Size, int LI>
-struct address_steps<mode::index, Size, LI> : index_steps<false, Size, LI> {};
-template <int Size, int LI>
-struct address_steps<mode::pcindex, Size, LI> : index_steps<true, Size, LI> {};
-
-template <int Size, int LI>
-struct address_steps<mode::absw, Size, LI> {
-    template <bool Resume>
-    static bool run(m68000_device& c) {
-        M68K_BEGIN
-        c.bus_addr = c.pc = c.prefetch_addr;
-        c.addr_temp = c.prefetch_addr = m68k_alu::sign_extend_word(c.data_in);
-        M68K_PROGRAM_READ(2)
-        c.irc = c.data_in = c.bus_value;
-        c.bus_addr = c.addr_temp;
-        c.prefetch_addr = Size == 4 ? c.addr_temp + 2 : c.pc + 2;
-        M68K_END
-    }
-};
-
-// (xxx).L: the high address word (in data_in) into the high half of addr_temp, the
-// low word read into data_in only, then the refill.
-template <int Size, int LI>
-struct address_steps<mode::absl, Size, LI> {
-    template <bool Resume>
-    static bool run(m68000_device& c) {
-        M68K_BEGIN
-        c.bus_addr = c.prefetch_addr;
-        c.addr_temp = (c.addr_temp & 0xFFFF) | (uint32_t(c.data_in) << 16);
-        c.prefetch_addr += 2;
-        M68K_PROGRAM_READ(2)
-        c.data_in = c.bus_value;
-        c.bus_addr = c.pc = c.prefetch_addr;
-        c.addr_temp = (c.addr_temp & 0xFFFF0000u) | c.data_in;
-        c.prefetch_addr = c.addr_temp;
-        M68K_PROGRAM_READ(4)
-        c.irc = c.data_in = c.bus_value;
-        c.bus_addr = c.addr_temp;
-        c.prefetch_addr = Size == 4 ? c.addr_temp + 2 : c.pc + 2;
-        M68K_END
-    }
-};
-
-// #imm: the immediate word (byte, word) or words (long, high first) into data_temp.
-template <int Size, int LI>
-struct address_steps<mode::imm, Size, LI> {
-    template <bool Resume>
-    static bool run(m68000_device& c) {
-        M68K_BEGIN
-        c.bus_addr = c.pc = c.prefetch_addr;
-        c.data_temp = (c.data_temp & 0xFFFF0000u) | c.data_in;
-        c.prefetch_addr += 2;
-        M68K_PROGRAM_READ(2)
-        c.irc = c.data_in = c.bus_value;
-        M68K_END
-    }
-};
-template <int LI>
-struct address_steps<mode::imm, 4, LI> {
-    template <bool Resume>
-    static bool run(m68000_device& c) {
-        M68K_BEGIN
-        c.bus_addr = c.prefetch_addr;
-        c.data_temp = (c.data_temp & 0xFFFF) | (uint32_t(c.data_in) << 16);
-        c.prefetch_addr += 2;
-        M68K_PROGRAM_READ(2)
-        c.data_in = c.bus_value;  // the low immediate word goes into data_in only
-        c.bus_addr = c.pc = c.prefetch_addr;
-        c.data_temp = (c.data_temp & 0xFFFF0000u) | c.data_in;
-        c.prefetch_addr += 2;
-        M68K_PROGRAM_READ(4)
-        c.irc = c.data_in = c.bus_value;
-        M68K_END
-    }
-};
-
-// The whole source phase of a mode and size.
+// ---- the source phase ------------------------------------------------------------------
+// The whole source phase of a mode and size: nothing for a register, the immediate
+// fetch, or the shared address steps and operand read of a memory mode.
 template <mode M, int Size, int LI>
 using source_steps = std::conditional_t<
     M == mode::dn || M == mode::an, no_steps,
-    std::conditional_t<M == mode::imm, address_steps<mode::imm, Size, LI>,
-                       chain<address_steps<M, Size, LI>, operand_reads<M, Size, 2 * extension_words(M, Size) + 2>>>>;
+    std::conditional_t<M == mode::imm, m68k_ea::immediate_fetch<Size>,
+                       phase_chain<m68k_ea::address_steps<M, Size, 0, LI>,
+                                   m68k_ea::operand_read<M, Size, 2 * extension_words(M, Size) + 2>>>>;
 
 // ---- where the source phase left the operand ----------------------------------------
 // Its low word (a byte in bits 0-7) and its high word (long operands).

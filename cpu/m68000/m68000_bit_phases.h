@@ -16,14 +16,15 @@
 #pragma once
 #include <type_traits>
 
+#include "cpu/m68000/m68000_address_steps.h"
 #include "cpu/m68000/m68000_bit_alu.h"
-#include "cpu/m68000/m68000_indexed_read.h"
+#include "cpu/m68000/m68000_operand_access.h"
+#include "cpu/m68000/m68000_phase_chain.h"
 #include "cpu/m68000/m68000_unary_steps.h"
 
 namespace m68k_bit {
 
 using m68k_unary::mode;
-using m68k_unary::extension_words;
 namespace alu = m68k_bit_alu;
 using alu::change;
 
@@ -80,20 +81,23 @@ struct bit_number_phase {
 // Each ends with the operand byte read (data space, or program space for the
 // PC-relative modes; no address-error exit) into bus_value, addr_temp = the effective
 // address and prefetch_addr at the program word after the extension words.
-template <mode M, class Number, int L0, int LI>
-struct operand_phase;
-
-template <class Number, int L0, int LI>
-struct operand_phase<mode::ind, Number, L0, LI> {
+//
+// (An), (d16,An), (d8,An,Xi), (d16,PC) and (d8,PC,Xi): the shared address steps
+// (m68000_address_steps.h), then byte_latch takes the bit number in the step of the
+// read.
+template <mode M, class Number, int L>
+struct latched_byte_read {
     template <bool Resume>
     static bool run(m68000_device& c) {
         M68K_BEGIN
-        c.bus_addr = c.addr_temp = address_register(c);
         latch_bit_number<Number>(c);
-        M68K_DATA_READ_BYTE(L0 + 2)
+        M68K_OPERAND_READ(1, is_pc_relative(M), L)
         M68K_END
     }
 };
+template <mode M, class Number, int L0, int LI>
+struct operand_phase : phase_chain<m68k_ea::address_steps<M, 1, L0, LI>,
+                                   latched_byte_read<M, Number, L0 + 2 * extension_words(M) + 2>> {};
 
 // (An)+ and -(An) step An by 1 (A7 by 2) before the read.
 template <class Number, int L0, int LI>
@@ -102,7 +106,7 @@ struct operand_phase<mode::postinc, Number, L0, LI> {
     static bool run(m68000_device& c) {
         M68K_BEGIN
         c.bus_addr = c.addr_temp = address_register(c);
-        address_register(c) += m68k_unary::address_step<1>(c);
+        address_register(c) += operand_step<1>(c.opcode);
         latch_bit_number<Number>(c);
         M68K_DATA_READ_BYTE(L0 + 2)
         M68K_END
@@ -116,65 +120,12 @@ struct operand_phase<mode::predec, Number, L0, LI> {
         M68K_BEGIN
         latch_bit_number<Number>(c);
         c.cycles -= 2;
-        address_register(c) -= m68k_unary::address_step<1>(c);
+        address_register(c) -= operand_step<1>(c.opcode);
         c.bus_addr = c.addr_temp = address_register(c);
         M68K_DATA_READ_BYTE(L0 + 2)
         M68K_END
     }
 };
-
-// The step behind the extension word's program read (the effective address parked in
-// prefetch_addr), and the operand byte read through the space of the mode.
-#define M68K_BIT_PARKED_OPERAND_READ(PC, L)                                                        \
-    c.irc = c.data_in = c.bus_value;                                                               \
-    c.bus_addr = c.addr_temp = c.prefetch_addr;                                                    \
-    c.prefetch_addr = c.pc + 4;                                                                    \
-    latch_bit_number<Number>(c);                                                                   \
-    c.bus_status = (PC) ? 0x12 : 0x11;                                                             \
-    c.bus_value = m68k_bus_read_byte((PC) ? c.program_space : c.data_space, c.bus_addr);           \
-    c.cycles -= 4;                                                                                 \
-    M68K_SPLIT(L)
-
-// (d16,An) and (d16,PC): the base register, or pc (the extension word's address),
-// plus d16.
-template <bool PC, class Number, int L0>
-struct displacement_operand {
-    template <bool Resume>
-    static bool run(m68000_device& c) {
-        M68K_BEGIN
-        c.bus_addr = c.prefetch_addr;
-        c.prefetch_addr = (PC ? c.pc : address_register(c)) + m68k_alu::sign_extend_word(c.data_in);
-        M68K_PROGRAM_READ(L0 + 2)
-        M68K_BIT_PARKED_OPERAND_READ(PC, L0 + 4)
-        M68K_END
-    }
-};
-template <class Number, int L0, int LI>
-struct operand_phase<mode::disp, Number, L0, LI> : displacement_operand<false, Number, L0> {};
-template <class Number, int L0, int LI>
-struct operand_phase<mode::pcdisp, Number, L0, LI> : displacement_operand<true, Number, L0> {};
-
-// (d8,An,Xi) and (d8,PC,Xi): 2 internal cycles, then as the displacement modes with
-// base + d8 + index.
-template <bool PC, class Number, int L0, int LI>
-struct index_operand {
-    template <bool Resume>
-    static bool run(m68000_device& c) {
-        M68K_BEGIN
-        c.cycles -= 2;
-        c.bus_addr = c.prefetch_addr;
-        c.prefetch_addr = m68k_unary::index_address(c, PC ? c.pc : address_register(c));
-        M68K_INDEXED_EXTENSION_READ(L0 + 2, LI)
-        M68K_BIT_PARKED_OPERAND_READ(PC, L0 + 4)
-        M68K_END
-    }
-};
-template <class Number, int L0, int LI>
-struct operand_phase<mode::index, Number, L0, LI> : index_operand<false, Number, L0, LI> {};
-template <class Number, int L0, int LI>
-struct operand_phase<mode::pcindex, Number, L0, LI> : index_operand<true, Number, L0, LI> {};
-
-#undef M68K_BIT_PARKED_OPERAND_READ
 
 template <class Number, int L0, int LI>
 struct operand_phase<mode::absw, Number, L0, LI> {
@@ -200,9 +151,7 @@ struct operand_phase<mode::absl, Number, L0, LI> {
     template <bool Resume>
     static bool run(m68000_device& c) {
         M68K_BEGIN
-        c.bus_addr = c.prefetch_addr;
-        c.addr_temp = (c.addr_temp & 0xFFFF) | (uint32_t(c.data_in) << 16);
-        c.prefetch_addr += 2;
+        absolute_long_high(c);
         M68K_PROGRAM_READ(L0 + 2)
         c.data_in = c.bus_value;
         c.bus_addr = c.prefetch_addr;

@@ -15,23 +15,8 @@
 #include <cstdint>
 
 #include "cpu/m68000/m68000.h"
+#include "cpu/m68000/m68000_address_modes.h"
 #include "cpu/m68000/m68000_alu.h"
-
-// Every source mode of the instructions built on this rule; the first seven are
-// the control modes, (An)+, -(An), Dn and #imm serve MOVEM and CHK.
-enum class ea_mode : uint8_t { ind, disp, index, absw, absl, pcdisp, pcindex, postinc, predec, dn, imm };
-
-constexpr bool is_control_mode(ea_mode m) { return m <= ea_mode::pcindex; }
-constexpr bool is_indexed(ea_mode m) { return m == ea_mode::index || m == ea_mode::pcindex; }
-constexpr bool is_pc_relative(ea_mode m) { return m == ea_mode::pcdisp || m == ea_mode::pcindex; }
-// Extension words a mode takes from the instruction stream.
-constexpr int extension_words(ea_mode m) {
-    return m == ea_mode::absl ? 2
-           : (m == ea_mode::disp || m == ea_mode::index || m == ea_mode::absw || m == ea_mode::pcdisp ||
-              m == ea_mode::pcindex || m == ea_mode::imm)
-               ? 1
-               : 0;
-}
 
 // The brief extension word step of (d8,An,Xi) and (d8,PC,Xi): the index register
 // (bits 12-15 naming entry 0-15, A7 the active stack pointer; bit 11 the whole
@@ -41,14 +26,11 @@ constexpr int extension_words(ea_mode m) {
 // keeps the index size (bit 11) in micro_cond, which chooses the split label of the
 // program read that follows, and costs 2 cycles.
 inline uint32_t brief_extension_step(m68000_device& c, uint32_t base, uint16_t e) {
-    const uint32_t d8 = m68k_alu::sign_extend_byte(e);
-    c.alu_result = uint16_t(d8);
+    c.alu_result = uint16_t(m68k_alu::sign_extend_byte(e));
     c.alu_flags = uint16_t((e & 0xFF) == 0 ? flag_z : (e & 0x80) ? flag_n : 0);
     c.cycles -= 2;
     c.micro_cond = e & 0x0800u;
-    const uint32_t r = c.reg16(e >> 12);
-    const uint32_t index = (e & 0x0800) ? r : m68k_alu::sign_extend_word(r);
-    return base + d8 + index;
+    return indexed_address(c, base, e, e);
 }
 
 // The address a control mode designates. `pc_base` is the address of the mode's

@@ -9,8 +9,7 @@
 #pragma once
 #include <cstdint>
 
-#include "cpu/m68000/m68000_alu.h"
-#include "cpu/m68000/m68000_unary_alu.h"
+#include "cpu/m68000/m68000_word_alu.h"
 
 namespace m68k_imm_alu {
 
@@ -21,16 +20,8 @@ constexpr bool sets_x(operation o) { return o == operation::subi || o == operati
 // CMPI reads its destination and writes nothing back.
 constexpr bool writes_back(operation o) { return o != operation::cmpi; }
 
-struct step {
-    uint16_t value;
-    uint16_t flags;
-};
-
-// The flags of a logic result r at the size: X from sr, N and Z of r, V and C clear.
-template <int Size>
-constexpr uint16_t logic_flags(uint32_t r, uint16_t sr) {
-    return uint16_t((sr & 0x10) | m68k_alu::nz<Size>(r));
-}
+using m68k_word_alu::logic_flags;
+using m68k_word_alu::step;
 
 // The byte or word step of an operation. The word left is the result for a word; for
 // a byte it is the byte result zero-extended (ORI, EORI), the AND of the two whole
@@ -68,13 +59,13 @@ constexpr step logic_word(uint16_t d, uint16_t s, uint16_t sr) {
 // all five for SUBI and ADDI, the four without X for the others.
 template <operation O>
 constexpr uint16_t copy_flags(uint16_t sr, uint16_t f) {
-    return sets_x(O) ? m68k_unary_alu::transfer_xnzvc(sr, f) : m68k_unary_alu::transfer_nzvc(sr, f);
+    return sets_x(O) ? m68k_word_alu::transfer_xnzvc(sr, f) : m68k_word_alu::transfer_nzvc(sr, f);
 }
 // The merge of a long's high-word step: N, V and C (and X for SUBI and ADDI) from
 // the step, Z kept only when both steps set it, so sr describes all 32 bits.
 template <operation O>
 constexpr uint16_t merge_high_flags(uint16_t sr, uint16_t f) {
-    return m68k_unary_alu::transfer_keep_z(sr, f, sets_x(O) ? 0x1B : 0x0B);
+    return m68k_word_alu::transfer_keep_z(sr, f, sets_x(O) ? 0x1B : 0x0B);
 }
 
 // ---- CCR and SR ----------------------------------------------------------------------------

@@ -2,7 +2,8 @@
 // CMPI) and the states composed of them.
 //
 // A state is: the immediate fetch; for a memory destination the address phase of its
-// mode and the operand read; then the ending. Within a mode and size the six
+// mode and the operand read (mostly the shared ones of m68000_address_steps.h); then
+// the ending. Within a mode and size the six
 // operations share every phase and differ only in the ALU step, which the ending
 // takes from its `Op` (see operation_base). The ending of the writing forms is the
 // read-modify-write ending (the ALU step and its flags before the prefetch, the
@@ -19,56 +20,22 @@
 #include <cstdint>
 #include <type_traits>
 
+#include "cpu/m68000/m68000_address_steps.h"
 #include "cpu/m68000/m68000_control_modes.h"
 #include "cpu/m68000/m68000_imm_alu.h"
+#include "cpu/m68000/m68000_mode_states.h"
+#include "cpu/m68000/m68000_operand_access.h"
+#include "cpu/m68000/m68000_rmw_steps.h"
 #include "cpu/m68000/m68000_steps.h"
 
 namespace m68k_imm {
 
-// The destination modes, in the order of the states of one operation and size.
-enum class mode : uint8_t { dn, ind, postinc, predec, disp, index, absw, absl };
-
-// Extension words of the destination mode (behind the immediate).
-constexpr int extension_words(mode m) {
-    return m == mode::absl ? 2 : (m == mode::disp || m == mode::index || m == mode::absw) ? 1 : 0;
-}
+// The destination modes: Dn and the seven alterable memory modes, whose extension
+// words follow the immediate.
+using mode = ea_mode;
 
 inline uint32_t& operand_areg(m68000_device& c) { return c.areg(c.opcode); }
 inline uint32_t& operand_dreg(m68000_device& c) { return c.regs[c.opcode & 7]; }
-
-// The step of (An)+ and -(An) in the byte and word forms: the size, but 2 for a byte
-// on A7, which keeps the stack pointer even.
-template <int Size>
-inline uint32_t address_step(const m68000_device& c) {
-    return (Size == 1 && (c.opcode & 7) == 7) ? 2u : uint32_t(Size);
-}
-
-template <int Size>
-constexpr uint16_t out_word(uint16_t v) {
-    return Size == 1 ? uint16_t((v & 0xFF) * 0x0101u) : v;
-}
-
-// ---- sized data accesses ---------------------------------------------------------------
-// A byte access has no odd-address test, a word access has one.
-#define M68K_IMM_DATA_READ(SIZE, L)                                                                \
-    c.bus_status = 0x11;                                                                           \
-    c.bus_value = (SIZE) == 1 ? m68k_bus_read_byte(c.data_space, c.bus_addr)                       \
-                              : m68k_bus_read_word(c.data_space, c.bus_addr);                      \
-    c.cycles -= 4;                                                                                 \
-    M68K_SPLIT(L)                                                                                  \
-    if ((SIZE) != 1) {                                                                             \
-        M68K_ODD_TEST                                                                              \
-    }
-
-#define M68K_IMM_DATA_WRITE(SIZE, L)                                                               \
-    c.bus_status = 0x01;                                                                           \
-    if ((SIZE) == 1) m68k_bus_write_byte(c.data_space, c.bus_addr, c.data_out);                    \
-    else m68k_bus_write_word(c.data_space, c.bus_addr, c.data_out);                                \
-    c.cycles -= 4;                                                                                 \
-    M68K_SPLIT(L)                                                                                  \
-    if ((SIZE) != 1) {                                                                             \
-        M68K_ODD_TEST                                                                              \
-    }
 
 // ---- the operation ---------------------------------------------------------------------------
 // What the endings ask of an operation: `apply<Size>` the byte or word step on the
@@ -92,199 +59,66 @@ struct operation_base {
     static uint16_t immediate_high(const m68000_device& c) { return uint16_t(c.data_temp >> 16); }
 };
 
-// ---- the immediate ---------------------------------------------------------------------------
-// Byte and word: the immediate word goes into data_temp bits 0-15 (bits 16-31 stay);
-// access 1 (label 2) reads the word behind it, at A+4, and pc follows.
-struct immediate_word {
+// ---- the address phases ---------------------------------------------------------------------
+// Behind the immediate fetch (m68k_ea::immediate_fetch), whose last read took the
+// next opcode or the first extension word into irc and data_in: the shared address
+// steps with their first label behind the immediate's (L0: 2 behind a byte or word
+// immediate, 4 behind a long one). Where pc stands at the operand read differs by
+// mode (it is what an address error stacks). Two modes take steps of their own:
+//
+// (An)+ of a byte or word steps the register and leaves prefetch_addr where the
+// immediate fetch left it.
+template <int Size>
+struct postinc_address {
     template <bool Resume>
     static bool run(m68000_device& c) {
         M68K_BEGIN
-        c.data_temp = (c.data_temp & 0xFFFF0000u) | c.data_in;
-        c.bus_addr = c.pc = c.prefetch_addr;
-        c.prefetch_addr += 2;
-        M68K_PROGRAM_READ(2)
-        M68K_END
-    }
-};
-
-// Long: the high word into data_temp bits 16-31, access 1 (label 2) the low word at
-// A+4 (irc keeps the high word), access 2 (label 4) the word at A+6 with pc there.
-struct immediate_long {
-    template <bool Resume>
-    static bool run(m68000_device& c) {
-        M68K_BEGIN
-        c.data_temp = (c.data_temp & 0xFFFFu) | (uint32_t(c.data_in) << 16);
-        c.bus_addr = c.prefetch_addr;
-        c.prefetch_addr += 2;
-        M68K_PROGRAM_READ(2)
-        c.data_in = c.bus_value;
-        c.data_temp = (c.data_temp & 0xFFFF0000u) | c.bus_value;
-        c.bus_addr = c.pc = c.prefetch_addr;
-        c.prefetch_addr += 2;
-        M68K_PROGRAM_READ(4)
-        M68K_END
-    }
-};
-
-// ---- byte and word: the address phases -------------------------------------------------------
-// Each takes over the word of access 1 (the next opcode, or the first extension word)
-// and leaves bus_addr = addr_temp = EA for the operand read and prefetch_addr at the
-// word after the next opcode's. Where pc stands at the operand read differs by mode
-// (it is what an address error stacks): A+4 for (An), (An)+, (d16,An) and (d8,An,Xi),
-// A+6 for -(An) and (xxx).W, A+8 for (xxx).L. `LI` is the long-index label.
-template <mode M, int Size, int LI>
-struct short_address;
-
-// (An) and (An)+: (An)+ steps the register before the read.
-template <mode M, int Size, int LI>
-struct short_address_register {
-    template <bool Resume>
-    static bool run(m68000_device& c) {
-        M68K_BEGIN
-        c.irc = c.data_in = c.bus_value;
         c.bus_addr = c.addr_temp = operand_areg(c);
-        if (M == mode::postinc) operand_areg(c) += address_step<Size>(c);
-        M68K_END
-    }
-};
-template <int Size, int LI>
-struct short_address<mode::ind, Size, LI> : short_address_register<mode::ind, Size, LI> {};
-template <int Size, int LI>
-struct short_address<mode::postinc, Size, LI> : short_address_register<mode::postinc, Size, LI> {};
-
-// -(An): pc moves to A+6 and 2 internal cycles pass before the register is lowered.
-template <int Size, int LI>
-struct short_address<mode::predec, Size, LI> {
-    template <bool Resume>
-    static bool run(m68000_device& c) {
-        M68K_BEGIN
-        c.irc = c.data_in = c.bus_value;
-        c.pc = c.prefetch_addr;
-        c.cycles -= 2;
-        operand_areg(c) -= address_step<Size>(c);
-        c.bus_addr = c.addr_temp = operand_areg(c);
+        operand_areg(c) += operand_step<Size>(c.opcode);
         M68K_END
     }
 };
 
-// (d16,An) and (d8,An,Xi): EA is parked in prefetch_addr while access 2 (label 4, or
-// LI after a long index) reads the next opcode at A+6.
-template <bool Indexed, int LI>
-struct short_address_displaced {
+// (d8,An,Xi) forms its address by the brief extension word step (d8 through the ALU,
+// the index size in micro_cond), parked in prefetch_addr while the next opcode is
+// read (label L0 + 2, or LI after a long index).
+template <int Size, int L0, int LI>
+struct index_address {
     template <bool Resume>
     static bool run(m68000_device& c) {
         M68K_BEGIN
-        c.irc = c.data_in = c.bus_value;
         c.bus_addr = c.prefetch_addr;
-        c.prefetch_addr = Indexed ? brief_extension_step(c, operand_areg(c), c.data_in)
-                                  : operand_areg(c) + m68k_alu::sign_extend_word(c.data_in);
-        if (Indexed && c.micro_cond) {
-            M68K_PROGRAM_READ(LI)
-        } else {
-            M68K_PROGRAM_READ(4)
-        }
+        c.prefetch_addr = brief_extension_step(c, operand_areg(c), c.data_in);
+        M68K_INDEXED_PROGRAM_READ(c.micro_cond, L0 + 2, LI)
         c.irc = c.data_in = c.bus_value;
-        c.bus_addr = c.addr_temp = c.prefetch_addr;
-        c.prefetch_addr = c.pc + 4;
-        M68K_END
-    }
-};
-template <int Size, int LI>
-struct short_address<mode::disp, Size, LI> : short_address_displaced<false, LI> {};
-template <int Size, int LI>
-struct short_address<mode::index, Size, LI> : short_address_displaced<true, LI> {};
-
-// (xxx).W: the address word sign-extended; access 2 (label 4) reads the next opcode.
-template <int Size, int LI>
-struct short_address<mode::absw, Size, LI> {
-    template <bool Resume>
-    static bool run(m68000_device& c) {
-        M68K_BEGIN
-        c.irc = c.data_in = c.bus_value;
-        c.bus_addr = c.pc = c.prefetch_addr;
-        c.addr_temp = c.prefetch_addr = m68k_alu::sign_extend_word(c.data_in);
-        M68K_PROGRAM_READ(4)
-        c.irc = c.data_in = c.bus_value;
-        c.bus_addr = c.addr_temp;
-        c.prefetch_addr = c.pc + 2;
+        m68k_ea::operand_at_parked_address<Size>(c, c.pc + 4);
         M68K_END
     }
 };
 
-// (xxx).L: the high word into addr_temp, access 2 (label 4) the low word (irc keeps
-// the high word), access 3 (label 6) the next opcode.
-template <int Size, int LI>
-struct short_address<mode::absl, Size, LI> {
-    template <bool Resume>
-    static bool run(m68000_device& c) {
-        M68K_BEGIN
-        c.irc = c.data_in = c.bus_value;
-        c.bus_addr = c.prefetch_addr;
-        c.addr_temp = (c.addr_temp & 0xFFFFu) | (uint32_t(c.data_in) << 16);
-        c.prefetch_addr += 2;
-        M68K_PROGRAM_READ(4)
-        c.data_in = c.bus_value;
-        c.bus_addr = c.pc = c.prefetch_addr;
-        c.addr_temp = (c.addr_temp & 0xFFFF0000u) | c.data_in;
-        c.prefetch_addr = c.addr_temp;
-        M68K_PROGRAM_READ(6)
-        c.irc = c.data_in = c.bus_value;
-        c.bus_addr = c.addr_temp;
-        c.prefetch_addr = c.pc + 2;
-        M68K_END
-    }
-};
+template <mode M, int Size, int L0, int LI>
+using address_phase =
+    std::conditional_t<M == mode::index, index_address<Size, L0, LI>,
+                       std::conditional_t<M == mode::postinc && Size != 4, postinc_address<Size>,
+                                          m68k_ea::address_steps<M, Size, L0, LI>>>;
 
-// ---- byte and word: the operand and the endings ------------------------------------------------
-template <int Size, int L>
-struct short_read {
-    template <bool Resume>
-    static bool run(m68000_device& c) {
-        M68K_BEGIN
-        M68K_IMM_DATA_READ(Size, L)
-        M68K_END
-    }
-};
-
-// The writing forms: the step and its flags, the prefetch (label L) with EA parked in
-// prefetch_addr, the decode latch and the interrupt sample, the write at EA (L + 2).
+// ---- the endings ---------------------------------------------------------------------------------
+// The writing forms take the read-modify-write ending (m68000_rmw_steps.h). CMPI: the
+// compare (a long: both word steps), the decode latch and the interrupt sample, then
+// the prefetch (label L) and the ending.
 template <int Size, class Op, int L>
-struct short_rmw_end {
+struct compare_end {
     template <bool Resume>
     static bool run(m68000_device& c) {
         M68K_BEGIN
-        c.data_in = c.bus_value;
-        c.bus_addr = c.pc = c.prefetch_addr;
-        c.ir = c.irc;
-        c.prefetch_addr = c.addr_temp;
-        Op::template apply<Size>(c, c.data_in);
-        M68K_PROGRAM_READ(L)
-        c.irc = c.data_in = c.bus_value;
-        c.bus_addr = c.prefetch_addr;
-        c.ird = c.ir;
-        c.sample_interrupt();
-        c.data_out = out_word<Size>(c.alu_result);
-        c.prefetch_addr = c.pc + 2;
-        M68K_IMM_DATA_WRITE(Size, L + 2)
-        c.end_instruction();
-        M68K_END
-    }
-};
-
-// CMPI: the compare, the decode latch and the interrupt sample, then the prefetch
-// (label L) and the ending.
-template <int Size, class Op, int L>
-struct short_compare_end {
-    template <bool Resume>
-    static bool run(m68000_device& c) {
-        M68K_BEGIN
-        c.data_in = c.bus_value;
         c.bus_addr = c.pc = c.prefetch_addr;
         c.ir = c.irc;
         c.prefetch_addr = c.pc + 2;
-        Op::template apply<Size>(c, c.data_in);
+        if (Size == 4) Op::low(c, c.data_in);
+        else Op::template apply<Size == 4 ? 2 : Size>(c, c.data_in);
         c.ird = c.ir;
         c.sample_interrupt();
+        if (Size == 4) Op::high(c, c.alu_temp);
         M68K_PROGRAM_READ(L)
         c.irc = c.data_in = c.bus_value;
         c.end_instruction();
@@ -299,183 +133,12 @@ struct short_register_end {
     template <bool Resume>
     static bool run(m68000_device& c) {
         M68K_BEGIN
-        c.irc = c.data_in = c.bus_value;
         Op::template apply<Size>(c, uint16_t(operand_dreg(c)));
         if (Op::writes) {
             const uint32_t keep = Size == 1 ? 0xFFFFFF00u : 0xFFFF0000u;
             operand_dreg(c) = (operand_dreg(c) & keep) | (c.alu_result & ~keep);
         }
         M68K_PREFETCH(4)
-        c.end_instruction();
-        M68K_END
-    }
-};
-
-// ---- long: the address phases ---------------------------------------------------------------------
-// Each takes over the word of access 2 (the next opcode, or the first extension word)
-// and leaves bus_addr = EA and prefetch_addr = EA + 2 for the reads of the high and
-// the low word. pc at the first read: A+6, but A+8 for (xxx).W and A+10 for (xxx).L.
-template <mode M, int LI>
-struct long_address;
-
-// (An), (An)+ and -(An); -(An) lowers the register by 4 after 2 internal cycles.
-template <mode M, int LI>
-struct long_address_register {
-    template <bool Resume>
-    static bool run(m68000_device& c) {
-        M68K_BEGIN
-        c.irc = c.data_in = c.bus_value;
-        if (M == mode::predec) {
-            c.cycles -= 2;
-            operand_areg(c) -= 4;
-        }
-        c.bus_addr = operand_areg(c);
-        c.prefetch_addr = c.bus_addr + 2;
-        M68K_END
-    }
-};
-template <int LI>
-struct long_address<mode::ind, LI> : long_address_register<mode::ind, LI> {};
-template <int LI>
-struct long_address<mode::postinc, LI> : long_address_register<mode::postinc, LI> {};
-template <int LI>
-struct long_address<mode::predec, LI> : long_address_register<mode::predec, LI> {};
-
-// The last program read of an address phase takes the next opcode: EA, parked in
-// prefetch_addr, goes on the bus.
-inline void long_operand_at_parked_address(m68000_device& c) {
-    c.irc = c.data_in = c.bus_value;
-    c.bus_addr = c.prefetch_addr;
-    c.prefetch_addr = c.bus_addr + 2;
-}
-
-// (d16,An) and (d8,An,Xi): access 3 (label 6, or LI after a long index) reads the
-// next opcode at A+8 while EA is parked in prefetch_addr.
-template <bool Indexed, int LI>
-struct long_address_displaced {
-    template <bool Resume>
-    static bool run(m68000_device& c) {
-        M68K_BEGIN
-        c.irc = c.data_in = c.bus_value;
-        c.bus_addr = c.prefetch_addr;
-        c.prefetch_addr = Indexed ? brief_extension_step(c, operand_areg(c), c.data_in)
-                                  : operand_areg(c) + m68k_alu::sign_extend_word(c.data_in);
-        if (Indexed && c.micro_cond) {
-            M68K_PROGRAM_READ(LI)
-        } else {
-            M68K_PROGRAM_READ(6)
-        }
-        long_operand_at_parked_address(c);
-        M68K_END
-    }
-};
-template <int LI>
-struct long_address<mode::disp, LI> : long_address_displaced<false, LI> {};
-template <int LI>
-struct long_address<mode::index, LI> : long_address_displaced<true, LI> {};
-
-template <int LI>
-struct long_address<mode::absw, LI> {
-    template <bool Resume>
-    static bool run(m68000_device& c) {
-        M68K_BEGIN
-        c.irc = c.data_in = c.bus_value;
-        c.bus_addr = c.pc = c.prefetch_addr;
-        c.addr_temp = c.prefetch_addr = m68k_alu::sign_extend_word(c.data_in);
-        M68K_PROGRAM_READ(6)
-        long_operand_at_parked_address(c);
-        M68K_END
-    }
-};
-
-template <int LI>
-struct long_address<mode::absl, LI> {
-    template <bool Resume>
-    static bool run(m68000_device& c) {
-        M68K_BEGIN
-        c.irc = c.data_in = c.bus_value;
-        c.addr_temp = (c.addr_temp & 0xFFFFu) | (uint32_t(c.data_in) << 16);
-        c.bus_addr = c.prefetch_addr;
-        c.prefetch_addr += 2;
-        M68K_PROGRAM_READ(6)
-        c.data_in = c.bus_value;
-        c.bus_addr = c.pc = c.prefetch_addr;
-        c.addr_temp = (c.addr_temp & 0xFFFF0000u) | c.data_in;
-        c.prefetch_addr = c.addr_temp;
-        M68K_PROGRAM_READ(8)
-        long_operand_at_parked_address(c);
-        M68K_END
-    }
-};
-
-// ---- long: the operand and the endings -------------------------------------------------------------
-// The high word at EA (label L) into alu_temp and alu_source, then the low word at
-// EA + 2 (label L + 2), with addr_temp at EA + 2 and prefetch_addr back in the
-// instruction stream (the word after the next opcode). (An)+ raises the register by 4
-// only once the high word's read has passed its odd-address test.
-template <mode M, int L>
-struct long_read {
-    template <bool Resume>
-    static bool run(m68000_device& c) {
-        M68K_BEGIN
-        M68K_DATA_READ_WORD(L)
-        c.data_in = c.alu_temp = c.alu_source = c.bus_value;
-        c.bus_addr = c.addr_temp = c.prefetch_addr;
-        if (M == mode::postinc) operand_areg(c) = c.addr_temp + 2;
-        c.prefetch_addr = c.pc + (M == mode::disp || M == mode::index ? 4 : 2);
-        M68K_DATA_READ_WORD(L + 2)
-        M68K_END
-    }
-};
-
-// The writing forms: the low-word step, the prefetch (label L), the high-word step and
-// its merge, the low word written at EA + 2 (label L + 2), the decode latch and the
-// interrupt sample, the high word written at EA (label L + 4).
-template <class Op, int L>
-struct long_rmw_end {
-    template <bool Resume>
-    static bool run(m68000_device& c) {
-        M68K_BEGIN
-        c.data_in = c.bus_value;
-        c.bus_addr = c.pc = c.prefetch_addr;
-        c.ir = c.irc;
-        c.prefetch_addr = c.addr_temp;
-        Op::low(c, c.data_in);
-        M68K_PROGRAM_READ(L)
-        c.irc = c.data_in = c.bus_value;
-        c.bus_addr = c.prefetch_addr;
-        c.data_out = c.alu_result;
-        c.prefetch_addr = c.addr_temp - 2;
-        Op::high(c, c.alu_temp);
-        M68K_DATA_WRITE_WORD(L + 2)
-        c.bus_addr = c.prefetch_addr;
-        c.ird = c.ir;
-        c.sample_interrupt();
-        c.data_out = c.alu_result;
-        c.prefetch_addr = c.pc + 2;
-        M68K_DATA_WRITE_WORD(L + 4)
-        c.end_instruction();
-        M68K_END
-    }
-};
-
-// CMPI.L: both word steps, the decode latch and the interrupt sample before the
-// prefetch (label L), which is the last access.
-template <class Op, int L>
-struct long_compare_end {
-    template <bool Resume>
-    static bool run(m68000_device& c) {
-        M68K_BEGIN
-        c.data_in = c.bus_value;
-        c.bus_addr = c.pc = c.prefetch_addr;
-        c.ir = c.irc;
-        c.prefetch_addr = c.pc + 2;
-        Op::low(c, c.data_in);
-        c.ird = c.ir;
-        c.sample_interrupt();
-        Op::high(c, c.alu_temp);
-        M68K_PROGRAM_READ(L)
-        c.irc = c.data_in = c.bus_value;
         c.end_instruction();
         M68K_END
     }
@@ -490,7 +153,6 @@ struct long_register_end {
     template <bool Resume>
     static bool run(m68000_device& c) {
         M68K_BEGIN
-        c.irc = c.data_in = c.bus_value;
         c.bus_addr = c.pc = c.prefetch_addr;
         c.ir = c.irc;
         Op::low(c, uint16_t(operand_dreg(c)));
@@ -516,81 +178,53 @@ struct long_register_end {
 template <class Op, int Size>
 struct register_form {
     static constexpr uint8_t highest = Size == 4 ? 6 : 4;
+    using end = std::conditional_t<Size == 4, long_register_end<Op>, short_register_end<Size, Op>>;
     template <bool Resume>
     static bool run(m68000_device& c) {
-        if constexpr (Size == 4) {
-            return immediate_long::run<Resume>(c) && long_register_end<Op>::template run<Resume>(c);
-        } else {
-            return immediate_word::run<Resume>(c) && short_register_end<Size, Op>::template run<Resume>(c);
-        }
+        return m68k_ea::immediate_fetch<Size>::template run<Resume>(c) && end::template run<Resume>(c);
     }
 };
 
-// A byte or word in memory: the extension words, the next opcode, the operand, the
-// prefetch, then the write.
+// A memory destination: the immediate (one word, a long two), the extension words,
+// the next opcode, the operand (a long two words), the prefetch, then the write (a
+// long two).
 template <class Op, mode M, int Size>
-struct short_memory_form {
-    static constexpr int ext = extension_words(M);
-    static constexpr int accesses = ext + 3 + (Op::writes ? 1 : 0);
-    static constexpr int long_index_label = 2 * accesses + 2;
-    static constexpr uint8_t highest = uint8_t(M == mode::index ? long_index_label : 2 * accesses);
-    static constexpr int read_label = 2 * ext + 4;
-    using address = short_address<M, Size, long_index_label>;
-    using read = short_read<Size, read_label>;
-    using end = std::conditional_t<Op::writes, short_rmw_end<Size, Op, read_label + 2>,
-                                   short_compare_end<Size, Op, read_label + 2>>;
+struct memory_form {
+    static constexpr int immediate_words = Size == 4 ? 2 : 1;
+    static constexpr int operand_words = Size == 4 ? 2 : 1;
+    // The first immediate word came with the opcode's prefetch: the accesses are the
+    // rest of the immediate, the extension words, the next opcode, the operand, the
+    // prefetch and the write back.
+    static constexpr int accesses = immediate_words - 1 + extension_words(M) + 1 + operand_words + 1 +
+                                    (Op::writes ? operand_words : 0);
+    static constexpr uint8_t highest = highest_label(M, accesses);
+    static constexpr int read_label = 2 * (immediate_words + extension_words(M)) + 2;
+    static constexpr int end_label = read_label + 2 * operand_words;
+    using address = address_phase<M, Size, 2 * immediate_words, 2 * accesses + 2>;
+    using read = m68k_ea::operand_read<M, Size, read_label>;
+    using end = std::conditional_t<Op::writes, rmw_ending<Size, Op, end_label>, compare_end<Size, Op, end_label>>;
     template <bool Resume>
     static bool run(m68000_device& c) {
-        return immediate_word::run<Resume>(c) && address::template run<Resume>(c) && read::template run<Resume>(c) &&
-               end::template run<Resume>(c);
-    }
-};
-
-// A long in memory: the immediate's low word, ext extension words, the next opcode,
-// the two operand words, the prefetch, then the two writes.
-template <class Op, mode M>
-struct long_memory_form {
-    static constexpr int ext = extension_words(M);
-    static constexpr int accesses = ext + 5 + (Op::writes ? 2 : 0);
-    static constexpr int long_index_label = 2 * accesses + 2;
-    static constexpr uint8_t highest = uint8_t(M == mode::index ? long_index_label : 2 * accesses);
-    static constexpr int read_label = 2 * ext + 6;
-    using address = long_address<M, long_index_label>;
-    using read = long_read<M, read_label>;
-    using end = std::conditional_t<Op::writes, long_rmw_end<Op, read_label + 4>, long_compare_end<Op, read_label + 4>>;
-    template <bool Resume>
-    static bool run(m68000_device& c) {
-        return immediate_long::run<Resume>(c) && address::template run<Resume>(c) && read::template run<Resume>(c) &&
-               end::template run<Resume>(c);
+        return m68k_ea::immediate_fetch<Size>::template run<Resume>(c) && address::template run<Resume>(c) &&
+               read::template run<Resume>(c) && end::template run<Resume>(c);
     }
 };
 
 template <class Op, mode M, int Size>
-using form = std::conditional_t<M == mode::dn, register_form<Op, Size>,
-                                std::conditional_t<Size == 4, long_memory_form<Op, M>, short_memory_form<Op, M, Size>>>;
+using form = std::conditional_t<M == mode::dn, register_form<Op, Size>, memory_form<Op, M, Size>>;
 
 // ---- registration -----------------------------------------------------------------------------------------
-// The eight states of one size, in the state list's order from the Dn form.
-template <class Op, int Size>
-void add_size(m68000_handler_sink& s, uint16_t dn_state) {
-    auto add = [&](auto m, int i) {
-        using f = form<Op, decltype(m)::value, Size>;
-        s.add<f>(uint16_t(dn_state + i), f::highest);
-    };
-    add(std::integral_constant<mode, mode::dn>{}, 0);
-    add(std::integral_constant<mode, mode::ind>{}, 1);
-    add(std::integral_constant<mode, mode::postinc>{}, 2);
-    add(std::integral_constant<mode, mode::predec>{}, 3);
-    add(std::integral_constant<mode, mode::disp>{}, 4);
-    add(std::integral_constant<mode, mode::index>{}, 5);
-    add(std::integral_constant<mode, mode::absw>{}, 6);
-    add(std::integral_constant<mode, mode::absl>{}, 7);
-}
+template <class Op>
+struct forms {
+    template <mode M, int Size>
+    using of = form<Op, M, Size>;
+};
+// The eight states of each size, Dn first.
 template <class Op>
 void add_operation(m68000_handler_sink& s, uint16_t byte_dn, uint16_t word_dn, uint16_t long_dn) {
-    add_size<Op, 1>(s, byte_dn);
-    add_size<Op, 2>(s, word_dn);
-    add_size<Op, 4>(s, long_dn);
+    add_mode_states<forms<Op>::template of, 1>(s, byte_dn, mode_lists::data_alterable{});
+    add_mode_states<forms<Op>::template of, 2>(s, word_dn, mode_lists::data_alterable{});
+    add_mode_states<forms<Op>::template of, 4>(s, long_dn, mode_lists::data_alterable{});
 }
 
 }  // namespace m68k_imm

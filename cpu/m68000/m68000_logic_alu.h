@@ -8,29 +8,21 @@
 #pragma once
 #include <cstdint>
 
-#include "cpu/m68000/m68000_alu.h"
+#include "cpu/m68000/m68000_word_alu.h"
 
 namespace m68k_logic_alu {
 
-struct step {
-    uint16_t value;
-    uint16_t flags;
-};
+using m68k_word_alu::step;
 
 // ---- transfers into the status register ------------------------------------------------
-// N, Z, V and C from f; X and bits 5-15 kept.
-constexpr uint16_t transfer_nzvc(uint16_t sr, uint16_t f) { return uint16_t((sr & 0xFFF0) | (f & 0x0F)); }
-// All five flags from f.
-constexpr uint16_t transfer_xnzvc(uint16_t sr, uint16_t f) { return uint16_t((sr & 0xFFE0) | (f & 0x1F)); }
-// The high step of a long: N, V and C from f, Z kept only when it was set and f has
-// Z too; X and bits 5-15 kept.
-constexpr uint16_t merge_high(uint16_t sr, uint16_t f) {
-    return uint16_t(((f | 0xFFFB) & sr & 0xFFF4) | (f & 0x0B));
-}
-// The decimal add: X, N, V and C from f, Z only ever cleared.
-constexpr uint16_t merge_decimal(uint16_t sr, uint16_t f) {
-    return uint16_t((sr & (f | 0xFFFB) & 0xFFE4) | (f & 0x1B));
-}
+// The byte and word steps and a long's low step: N, Z, V and C (ROL and ROR), or all
+// five flags. The high step of a long (and each step of the multiply loop): N, V and
+// C, with Z kept only when both steps set it (merge_high). The decimal add: X, N, V
+// and C, Z only ever cleared (merge_decimal).
+using m68k_word_alu::transfer_nzvc;
+using m68k_word_alu::transfer_xnzvc;
+constexpr uint16_t merge_high(uint16_t sr, uint16_t f) { return m68k_word_alu::transfer_nvc_keep_z(sr, f); }
+constexpr uint16_t merge_decimal(uint16_t sr, uint16_t f) { return m68k_word_alu::transfer_xnvc_keep_z(sr, f); }
 
 // ---- compare ---------------------------------------------------------------------------------
 // d - s - borrow on a byte or word, the operands zero-extended: the 16-bit difference
@@ -46,10 +38,7 @@ constexpr step compare(uint32_t s, uint32_t d, uint32_t borrow = 0) {
 
 // ---- AND and EOR -----------------------------------------------------------------------------
 // The flags of a logical result at the size: X from sr, Z or N of r; V and C clear.
-template <int Size>
-constexpr uint16_t logic_flags(uint32_t r, uint16_t sr) {
-    return uint16_t((sr & 0x10) | m68k_alu::nz<Size>(r));
-}
+using m68k_word_alu::logic_flags;
 
 // ---- ABCD ------------------------------------------------------------------------------------
 // s + d + x on packed decimal bytes, each digit corrected by the plain test of its

@@ -14,18 +14,18 @@
 #include <cstdint>
 #include <type_traits>
 
+#include "cpu/m68000/m68000_address_modes.h"
 #include "cpu/m68000/m68000_flow_steps.h"
 #include "cpu/m68000/m68000_logic_alu.h"
+#include "cpu/m68000/m68000_mode_states.h"
+#include "cpu/m68000/m68000_operand_access.h"
+#include "cpu/m68000/m68000_phase_chain.h"
+#include "cpu/m68000/m68000_rmw_steps.h"
 #include "cpu/m68000/m68000_steps.h"
 
 namespace m68k_logic {
 
-enum class src_mode : uint8_t { dn, an, ind, postinc, predec, disp, index, absw, absl, pcdisp, pcindex, imm };
-
-constexpr bool pc_relative(src_mode m) { return m == src_mode::pcdisp || m == src_mode::pcindex; }
-constexpr bool indexed(src_mode m) { return m == src_mode::index || m == src_mode::pcindex; }
-constexpr bool register_source(src_mode m) { return m == src_mode::dn || m == src_mode::an; }
-constexpr bool memory_source(src_mode m) { return !register_source(m) && m != src_mode::imm; }
+using src_mode = ea_mode;
 
 // The accesses of the source stage: extension words (and the refill) and the
 // operand reads; a long immediate is two words.
@@ -42,10 +42,6 @@ constexpr int source_accesses(src_mode m, int size) {
     default: return 1 + operand;
     }
 }
-// The highest label of a state of `accesses` accesses whose first stage is `m`.
-constexpr uint8_t highest_label(src_mode m, int accesses) {
-    return uint8_t(indexed(m) ? 2 * accesses + 2 : 2 * accesses);
-}
 
 // ---- registers ------------------------------------------------------------------------------
 // The address register of opcode bits 0-2 (A7 the active stack pointer).
@@ -53,12 +49,6 @@ inline uint32_t& ea_register(m68000_device& c) { return c.areg(c.opcode); }
 // The data register of opcode bits 9-11 and of bits 0-2.
 inline uint32_t& dx_register(m68000_device& c) { return c.regs[(c.opcode >> 9) & 7]; }
 inline uint32_t& dy_register(m68000_device& c) { return c.regs[c.opcode & 7]; }
-
-// The step of (An)+ and -(An) on register `reg`: the size, but 2 for a byte on A7.
-template <int Size>
-constexpr uint32_t address_step(uint32_t reg) {
-    return (Size == 1 && (reg & 7) == 7) ? 2u : uint32_t(Size);
-}
 
 constexpr uint32_t sext16(uint32_t v) { return m68k_alu::sign_extend_word(v); }
 
@@ -71,39 +61,6 @@ struct zero_latch {
     static void load(m68000_device& c) { c.byte_latch = 0; }
 };
 
-// base + d8 + index of the brief extension word (in irc and data_in when the state
-// starts): d8 the low byte of data_in, the index register named by bits 12-15 of irc
-// (15 the active stack pointer), all 32 bits of it when bit 11 is set, else its low
-// word sign-extended.
-inline uint32_t index_address(m68000_device& c, uint32_t base) {
-    const uint32_t x = c.reg16(uint32_t(c.irc) >> 12);
-    const uint32_t index = (c.irc & 0x0800) ? x : sext16(x);
-    return base + m68k_alu::sign_extend_byte(c.data_in) + index;
-}
-
-// ---- accesses ---------------------------------------------------------------------------------
-// An operand read of the size (a PC-relative one through the program space); a byte
-// has no odd-address test.
-#define M68K_LOGIC_READ(SIZE, PROGRAM, L)                                                          \
-    c.bus_status = (PROGRAM) ? 0x12 : 0x11;                                                        \
-    c.bus_value = (SIZE) == 1 ? m68k_bus_read_byte((PROGRAM) ? c.program_space : c.data_space, c.bus_addr) \
-                              : m68k_bus_read_word((PROGRAM) ? c.program_space : c.data_space, c.bus_addr); \
-    c.cycles -= 4;                                                                                 \
-    M68K_SPLIT(L)                                                                                  \
-    if ((SIZE) != 1) {                                                                             \
-        M68K_ODD_TEST                                                                              \
-    }
-
-#define M68K_LOGIC_WRITE(SIZE, L)                                                                  \
-    c.bus_status = 0x01;                                                                           \
-    if ((SIZE) == 1) m68k_bus_write_byte(c.data_space, c.bus_addr, c.data_out);                    \
-    else m68k_bus_write_word(c.data_space, c.bus_addr, c.data_out);                                \
-    c.cycles -= 4;                                                                                 \
-    M68K_SPLIT(L)                                                                                  \
-    if ((SIZE) != 1) {                                                                             \
-        M68K_ODD_TEST                                                                              \
-    }
-
 // ---- the source stage, byte and word ----------------------------------------------------------
 // Ends with the operand read (its word stays in bus_value for the closing step); the
 // byte and word memory modes leave the operand address in addr_temp and
@@ -113,12 +70,7 @@ struct word_source;
 
 // Dn and An: no step; the closing step takes the register.
 template <int Size, class Latch, int LI>
-struct word_source<src_mode::dn, Size, Latch, LI> {
-    template <bool Resume>
-    static bool run(m68000_device&) {
-        return true;
-    }
-};
+struct word_source<src_mode::dn, Size, Latch, LI> : no_steps {};
 template <int Size, class Latch, int LI>
 struct word_source<src_mode::an, Size, Latch, LI> : word_source<src_mode::dn, Size, Latch, LI> {};
 
@@ -129,7 +81,7 @@ struct word_source<src_mode::ind, Size, Latch, LI> {
         M68K_BEGIN
         c.bus_addr = c.addr_temp = ea_register(c);
         Latch::load(c);
-        M68K_LOGIC_READ(Size, false, 2)
+        M68K_OPERAND_READ(Size, false, 2)
         M68K_END
     }
 };
@@ -143,9 +95,9 @@ struct word_source<src_mode::postinc, Size, Latch, LI> {
         c.alu_source = c.data_in;
         Latch::load(c);
         c.addr_temp = c.bus_addr;
-        ea_register(c) += address_step<Size>(c.opcode);
+        ea_register(c) += operand_step<Size>(c.opcode);
         c.prefetch_addr = c.pc + 2;
-        M68K_LOGIC_READ(Size, false, 2)
+        M68K_OPERAND_READ(Size, false, 2)
         M68K_END
     }
 };
@@ -159,9 +111,9 @@ struct word_source<src_mode::predec, Size, Latch, LI> {
         c.pc = c.prefetch_addr;
         Latch::load(c);
         c.cycles -= 2;
-        ea_register(c) -= address_step<Size>(c.opcode);
+        ea_register(c) -= operand_step<Size>(c.opcode);
         c.bus_addr = c.addr_temp = ea_register(c);
-        M68K_LOGIC_READ(Size, false, 2)
+        M68K_OPERAND_READ(Size, false, 2)
         M68K_END
     }
 };
@@ -179,7 +131,7 @@ struct displacement_source {
         c.bus_addr = c.addr_temp = c.prefetch_addr;
         c.prefetch_addr = c.pc + 4;
         Latch::load(c);
-        M68K_LOGIC_READ(Size, PC, 4)
+        M68K_OPERAND_READ(Size, PC, 4)
         M68K_END
     }
 };
@@ -199,17 +151,13 @@ struct index_source {
         c.bus_addr = c.prefetch_addr;
         c.micro_cond = c.irc & 0x0800u;
         c.prefetch_addr = index_address(c, PC ? c.pc : ea_register(c));
-        if (c.micro_cond) {
-            M68K_PROGRAM_READ(LI)
-        } else {
-            M68K_PROGRAM_READ(2)
-        }
+        M68K_INDEXED_PROGRAM_READ(c.micro_cond, 2, LI)
         c.irc = c.data_in = c.bus_value;
         register_walk(c);
         c.bus_addr = c.addr_temp = c.prefetch_addr;
         c.prefetch_addr = c.pc + 4;
         Latch::load(c);
-        M68K_LOGIC_READ(Size, PC, 4)
+        M68K_OPERAND_READ(Size, PC, 4)
         M68K_END
     }
 };
@@ -230,19 +178,14 @@ struct word_source<src_mode::absw, Size, Latch, LI> {
         c.irc = c.data_in = c.bus_value;
         c.bus_addr = c.addr_temp;
         c.prefetch_addr = c.pc + 2;
-        M68K_LOGIC_READ(Size, false, 4)
+        M68K_OPERAND_READ(Size, false, 4)
         M68K_END
     }
 };
 
-// The two address words of (xxx).L, assembled in addr_temp high half first; the
-// low address word goes into data_in only. Leaves bus_addr at the next opcode's
-// address for the refill that follows.
-inline void absolute_long_high(m68000_device& c) {
-    c.bus_addr = c.prefetch_addr;
-    c.addr_temp = (c.addr_temp & 0xFFFFu) | (uint32_t(c.data_in) << 16);
-    c.prefetch_addr += 2;
-}
+// The two address words of (xxx).L, assembled in addr_temp high half first
+// (absolute_long_high, then this); the low address word goes into data_in only.
+// Leaves bus_addr at the next opcode's address for the refill that follows.
 template <class Latch>
 inline void absolute_long_low(m68000_device& c) {
     c.data_in = c.bus_value;
@@ -264,7 +207,7 @@ struct word_source<src_mode::absl, Size, Latch, LI> {
         c.irc = c.data_in = c.bus_value;
         c.bus_addr = c.addr_temp;
         c.prefetch_addr = c.pc + 2;
-        M68K_LOGIC_READ(Size, false, 6)
+        M68K_OPERAND_READ(Size, false, 6)
         M68K_END
     }
 };
@@ -368,11 +311,7 @@ struct long_index_source {
         c.bus_addr = c.prefetch_addr;
         c.micro_cond = c.irc & 0x0800u;
         c.prefetch_addr = index_address(c, PC ? c.pc : ea_register(c));
-        if (c.micro_cond) {
-            M68K_PROGRAM_READ(LI)
-        } else {
-            M68K_PROGRAM_READ(2)
-        }
+        M68K_INDEXED_PROGRAM_READ(c.micro_cond, 2, LI)
         c.irc = c.data_in = c.bus_value;
         register_walk(c);
         M68K_LOGIC_LONG_OPERAND(PC, c.pc + 4, 4)
@@ -444,7 +383,7 @@ using source_stage = std::conditional_t<Size == 4, long_source<M, Latch, LI>, wo
 // next opcode (#imm, which the prefetch queue takes).
 template <src_mode M>
 inline void take_source_word(m68000_device& c) {
-    if (memory_source(M)) c.data_in = c.bus_value;
+    if (in_memory(M)) c.data_in = c.bus_value;
     else if (M == src_mode::imm) c.irc = c.data_in = c.bus_value;
 }
 // The source operand in 32 bits (only the bits of the size count): the register,
@@ -474,66 +413,12 @@ inline void pipeline_advance(m68000_device& c) {
 }
 
 // ---- the modify-write stage of a memory destination ------------------------------------------------
-// `Op` gives
+// The read-modify-write ending (m68000_rmw_steps.h) behind the source stage, whose
+// read left the operand in bus_value. `Op` gives
 //   template <int Size> static void apply(m68000_device&, uint32_t operand);  // byte, word
 //   static void low(m68000_device&, uint32_t word);    // a long's low half
 //   static void high(m68000_device&, uint32_t word);   // its high half
 // each setting alu_result, alu_flags and sr with Dx (bits 9-11) as the other operand.
-
-// Byte or word, after the operand read: the opening, the operation, the prefetch
-// (label L), the pipeline advance, the write back (label L + 2), the closing.
-template <int Size, class Op, int L>
-struct modify_write {
-    template <bool Resume>
-    static bool run(m68000_device& c) {
-        M68K_BEGIN
-        c.data_in = c.bus_value;
-        opening(c);
-        c.prefetch_addr = c.addr_temp;
-        Op::template apply<Size>(c, c.data_in);
-        M68K_PROGRAM_READ(L)
-        c.irc = c.data_in = c.bus_value;
-        c.bus_addr = c.prefetch_addr;
-        c.ird = c.ir;
-        c.sample_interrupt();
-        c.data_out = Size == 1 ? uint16_t((c.alu_result & 0xFF) * 0x0101) : c.alu_result;
-        c.prefetch_addr = c.pc + 2;
-        M68K_LOGIC_WRITE(Size, L + 2)
-        c.end_instruction();
-        M68K_END
-    }
-};
-
-// A long, after its low word's read (addr_temp at ea + 2, the high word in
-// alu_temp): the low half, the prefetch (label L), the high half, the low word
-// written at ea + 2 (label L + 2), the pipeline advance, the high word written at ea
-// (label L + 4), the closing.
-template <class Op, int L>
-struct modify_write_long {
-    template <bool Resume>
-    static bool run(m68000_device& c) {
-        M68K_BEGIN
-        c.data_in = c.bus_value;
-        opening(c);
-        c.prefetch_addr = c.addr_temp;
-        Op::low(c, c.data_in);
-        M68K_PROGRAM_READ(L)
-        c.irc = c.data_in = c.bus_value;
-        c.bus_addr = c.prefetch_addr;
-        c.data_out = c.alu_result;
-        c.prefetch_addr -= 2;
-        Op::high(c, c.alu_temp);
-        M68K_DATA_WRITE_WORD(L + 2)
-        c.bus_addr = c.prefetch_addr;
-        c.ird = c.ir;
-        c.sample_interrupt();
-        c.data_out = c.alu_result;
-        c.prefetch_addr = c.pc + 2;
-        M68K_DATA_WRITE_WORD(L + 4)
-        c.end_instruction();
-        M68K_END
-    }
-};
 
 // A whole memory-destination state: the source stage of the mode reads the
 // destination, the modify-write stage writes it back.
@@ -541,10 +426,9 @@ template <src_mode M, int Size, class Op>
 struct memory_destination {
     static constexpr int read_accesses = source_accesses(M, Size);
     static constexpr int accesses = read_accesses + (Size == 4 ? 3 : 2);
-    static constexpr uint8_t label = highest_label(M, accesses);
+    static constexpr uint8_t highest = highest_label(M, accesses);
     using source = source_stage<M, Size, dx_latch, 2 * accesses + 2>;
-    using tail = std::conditional_t<Size == 4, modify_write_long<Op, 2 * read_accesses + 2>,
-                                    modify_write<Size, Op, 2 * read_accesses + 2>>;
+    using tail = rmw_ending<Size, Op, 2 * read_accesses + 2>;
     template <bool Resume>
     static bool run(m68000_device& c) {
         return source::template run<Resume>(c) && tail::template run<Resume>(c);
@@ -557,7 +441,7 @@ struct memory_destination {
 template <src_mode M, int Size, class Latch, template <src_mode, int> class Closing>
 struct read_form {
     static constexpr int accesses = source_accesses(M, Size) + 1;
-    static constexpr uint8_t label = highest_label(M, accesses);
+    static constexpr uint8_t highest = highest_label(M, accesses);
     using source = source_stage<M, Size, Latch, 2 * accesses + 2>;
     using closing = Closing<M, 2 * accesses>;
     template <bool Resume>
@@ -565,13 +449,5 @@ struct read_form {
         return source::template run<Resume>(c) && closing::template run<Resume>(c);
     }
 };
-
-// Registers the states of consecutive numbers from `first`, one per mode of the list;
-// each body `Form<M>` gives its highest label in `label`.
-template <template <src_mode> class Form, src_mode... Modes>
-void add_modes(m68000_handler_sink& s, uint16_t first) {
-    uint16_t state = first;
-    ((s.add<Form<Modes>>(state, Form<Modes>::label), state++), ...);
-}
 
 }  // namespace m68k_logic

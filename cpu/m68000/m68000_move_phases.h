@@ -20,62 +20,15 @@
 #include <cstdint>
 #include <type_traits>
 
+#include "cpu/m68000/m68000_address_modes.h"
 #include "cpu/m68000/m68000_alu.h"
+#include "cpu/m68000/m68000_operand_access.h"
+#include "cpu/m68000/m68000_phase_chain.h"
 #include "cpu/m68000/m68000_steps.h"
-
-// ---- accesses ------------------------------------------------------------------------
-// An operand read of Size bytes through the program space (Pc) or the data space: a
-// byte read has no odd-address test, a word read has one.
-#define M68K_MOVE_READ(Size, Pc, L)                                                                \
-    c.bus_status = (Pc) ? 0x12 : 0x11;                                                             \
-    c.bus_value = m68k_move::operand_read<Size>((Pc) ? c.program_space : c.data_space, c.bus_addr); \
-    c.cycles -= 4;                                                                                 \
-    M68K_SPLIT(L)                                                                                  \
-    if ((Size) != 1) {                                                                             \
-        M68K_ODD_TEST                                                                              \
-    }
-
-// A data write of Size bytes of c.data_out (a byte in both halves).
-#define M68K_MOVE_WRITE(Size, L)                                                                   \
-    c.bus_status = 0x01;                                                                           \
-    m68k_move::operand_write<Size>(c.data_space, c.bus_addr, c.data_out);                          \
-    c.cycles -= 4;                                                                                 \
-    M68K_SPLIT(L)                                                                                  \
-    if ((Size) != 1) {                                                                             \
-        M68K_ODD_TEST                                                                              \
-    }
-
-// The program read behind an indexed address step: it stores L on the word-index
-// path and LL on the long-index path (micro_cond holds the extension word's bit 11);
-// a resume at either goes on from the same point.
-#define M68K_MOVE_PROGRAM_READ_INDEXED(L, LL)                                                      \
-    c.bus_status = 0x12;                                                                           \
-    c.bus_value = m68k_bus_read_word(c.program_space, c.bus_addr);                                 \
-    c.cycles -= 4;                                                                                 \
-    if (c.cycles <= 0) {                                                                           \
-        c.substate = c.micro_cond ? (LL) : (L);                                                    \
-        return false;                                                                              \
-    }                                                                                              \
-    [[fallthrough]];                                                                               \
-    case (L):                                                                                      \
-    case (LL):                                                                                     \
-        if (Resume) c.substate = 0;                                                                \
-        M68K_ODD_TEST
 
 namespace m68k_move {
 
-// The addressing modes, named as the state stems name them.
-enum class mode { dn, an, ind, postinc, predec, disp, index, absw, absl, pcdisp, pcindex, imm };
-
-template <int Size>
-inline uint16_t operand_read(const bus_space& s, uint32_t address) {
-    return Size == 1 ? m68k_bus_read_byte(s, address) : m68k_bus_read_word(s, address);
-}
-template <int Size>
-inline void operand_write(const bus_space& s, uint32_t address, uint16_t data) {
-    if (Size == 1) m68k_bus_write_byte(s, address, data);
-    else m68k_bus_write_word(s, address, data);
-}
+using mode = ea_mode;
 
 // ---- registers and addresses ---------------------------------------------------------------
 // Source register n (opcode bits 0-2) and destination register x (bits 9-11); address
@@ -85,22 +38,8 @@ inline uint32_t& source_areg(m68000_device& c) { return c.areg(c.opcode); }
 inline uint32_t& dest_dreg(m68000_device& c) { return c.regs[(c.opcode >> 9) & 7]; }
 inline uint32_t& dest_areg(m68000_device& c) { return c.areg(uint32_t(c.opcode) >> 9); }
 
-// The step of (An)+ and -(An) in a short move: the operand size, but 2 for a byte
-// move on A7, which keeps the stack pointer even.
-template <int Size>
-constexpr uint32_t register_step(uint32_t n) {
-    return Size == 1 && (n & 7) == 7 ? 2u : uint32_t(Size);
-}
-
 constexpr uint32_t sext8(uint32_t v) { return m68k_alu::sign_extend_byte(v); }
 constexpr uint32_t sext16(uint32_t v) { return m68k_alu::sign_extend_word(v); }
-
-// base + d8 + the index register that bits 12-15 of the extension word name (15 the
-// active stack pointer): all of it with bit 11 set, else its low word sign-extended.
-inline uint32_t indexed_address(m68000_device& c, uint32_t base, uint16_t d8, uint16_t ext) {
-    const uint32_t x = c.reg16(uint32_t(ext) >> 12);
-    return base + sext8(d8) + ((ext & 0x800) ? x : sext16(x));
-}
 
 // The bases of the address steps.
 struct source_an_base {
@@ -155,12 +94,6 @@ inline void high_word_flags(m68000_device& c, uint16_t h) {
     c.sr = uint16_t((c.sr & ~uint16_t(flag_n | flag_z)) | (c.alu_flags & flag_n) | (c.sr & c.alu_flags & flag_z));
 }
 
-// A byte goes out in both halves of the data word.
-template <int Size>
-constexpr uint16_t out_word(uint16_t v) {
-    return Size == 1 ? uint16_t((v & 0xFF) * 0x0101u) : v;
-}
-
 // ---- step actions (no access) -----------------------------------------------------------------
 struct nothing {
     static void run(m68000_device&) {}
@@ -210,21 +143,6 @@ struct high_word_stage {
     static void run(m68000_device& c) { high_word_flags(c, c.alu_source); }
 };
 
-// ---- phase combinators ---------------------------------------------------------------------
-template <class... Phases>
-struct seq {
-    template <bool Resume>
-    static bool run(m68000_device& c) {
-        return (Phases::template run<Resume>(c) && ...);
-    }
-};
-struct no_steps {
-    template <bool Resume>
-    static bool run(m68000_device&) {
-        return true;
-    }
-};
-
 // ---- shared phases ----------------------------------------------------------------------------
 // The closing prefetch and the instruction ending. Action runs first in the step;
 // then the queue moves on (ir, ird and the interrupt sample: the transfer E) and the
@@ -262,7 +180,7 @@ struct opcode_fetch {
     }
 };
 template <int L>
-using opcode_fetch_then_close = seq<opcode_fetch<L>, closing_prefetch<L + 2>>;
+using opcode_fetch_then_close = phase_chain<opcode_fetch<L>, closing_prefetch<L + 2>>;
 
 // A source's extension word d16 (or an absolute short address, with a zero base):
 // the address Base + d16 waits in prefetch_addr while the next word is read into
@@ -291,8 +209,8 @@ struct extension_index {
         c.cycles -= 2;
         c.bus_addr = c.prefetch_addr;
         c.micro_cond = c.irc & 0x800;
-        c.prefetch_addr = indexed_address(c, Base::get(c), c.data_in, c.irc);
-        M68K_MOVE_PROGRAM_READ_INDEXED(L, LL)
+        c.prefetch_addr = index_address(c, Base::get(c));
+        M68K_INDEXED_PROGRAM_READ(c.micro_cond, L, LL)
         c.irc = c.data_in = c.bus_value;
         M68K_END
     }
@@ -373,7 +291,7 @@ struct dest_index_prefetch {
             c.prefetch_addr = indexed_address(c, dest_areg(c), d8, c.irc);
         }
         Post::run(c);
-        M68K_MOVE_PROGRAM_READ_INDEXED(L, LL)
+        M68K_INDEXED_PROGRAM_READ(c.micro_cond, L, LL)
         c.irc = c.bus_value;
         if (LoadsDataIn) c.data_in = c.bus_value;
         M68K_END
@@ -408,7 +326,7 @@ struct predec_prefetch {
         M68K_BEGIN
         c.bus_addr = c.prefetch_addr;
         c.pc = c.bus_addr;
-        c.prefetch_addr = dest_areg(c) - (Size == 4 ? 2u : register_step<Size>(uint32_t(c.opcode) >> 9));
+        c.prefetch_addr = dest_areg(c) - (Size == 4 ? 2u : operand_step<Size>(uint32_t(c.opcode) >> 9));
         c.ir = c.irc;
         Action::run(c);
         M68K_PROGRAM_READ(L)
@@ -430,7 +348,7 @@ struct predec_final_write {
         c.sample_interrupt();
         c.data_out = out_word<Size>(c.alu_result);
         c.prefetch_addr = c.pc + 2;
-        M68K_MOVE_WRITE(Size, L)
+        M68K_OPERAND_WRITE(Size, L)
         c.end_instruction();
         M68K_END
     }
@@ -504,14 +422,14 @@ struct short_indirect_read {
             if (Kind == indirect::predec) {
                 c.pc = c.prefetch_addr;
                 c.cycles -= 2;
-                r -= register_step<Size>(c.opcode);
+                r -= operand_step<Size>(c.opcode);
             }
             c.bus_addr = r;
             if (Kind != indirect::plain || Size != 1) c.addr_temp = r;
-            if (Kind == indirect::postinc) r += register_step<Size>(c.opcode);
+            if (Kind == indirect::postinc) r += operand_step<Size>(c.opcode);
         }
         pass<Size>(c, c.data_in);
-        M68K_MOVE_READ(Size, false, L)
+        M68K_OPERAND_READ(Size, false, L)
         M68K_END
     }
 };
@@ -544,7 +462,7 @@ struct short_read_step {
         if (KeepsAddress) c.addr_temp = c.bus_addr;
         c.prefetch_addr = c.pc + PcPlus;
         pass<Size>(c, c.data_in);
-        M68K_MOVE_READ(Size, Pc, L)
+        M68K_OPERAND_READ(Size, Pc, L)
         M68K_END
     }
 };
@@ -562,12 +480,12 @@ struct short_indirect_write {
             const uint16_t v = Src::carrier(c);
             c.bus_addr = a;
             c.pc = c.prefetch_addr;
-            c.prefetch_addr = a + register_step<Size>(uint32_t(c.opcode) >> 9);
+            c.prefetch_addr = a + operand_step<Size>(uint32_t(c.opcode) >> 9);
             c.data_out = out_word<Size>(v);
             set_flags<Size>(c, v);
         }
         if (Postinc) c.ir = c.irc;
-        M68K_MOVE_WRITE(Size, L)
+        M68K_OPERAND_WRITE(Size, L)
         M68K_END
     }
 };
@@ -587,7 +505,7 @@ struct short_register_write {
             c.prefetch_addr = c.pc + 2;
             set_flags<Size>(c, v);
         }
-        M68K_MOVE_WRITE(Size, L)
+        M68K_OPERAND_WRITE(Size, L)
         M68K_END
     }
 };
@@ -604,7 +522,7 @@ struct short_split_write {
         c.sample_interrupt();
         c.data_out = out_word<Size>(c.alu_result);
         c.prefetch_addr = c.pc + 2;
-        M68K_MOVE_WRITE(Size, L)
+        M68K_OPERAND_WRITE(Size, L)
         M68K_END
     }
 };
@@ -626,7 +544,7 @@ struct short_absl_memory_write {
         c.bus_addr = (c.addr_temp & 0xFFFF0000u) | c.data_in;
         c.data_out = out_word<Size>(c.alu_result);
         c.prefetch_addr = c.pc + 2;
-        M68K_MOVE_WRITE(Size, L + 2)
+        M68K_OPERAND_WRITE(Size, L + 2)
         M68K_END
     }
 };
@@ -677,14 +595,14 @@ struct long_read {
         c.bus_addr = Addr == long_address::prefetch ? c.prefetch_addr : source_areg(c);
         c.prefetch_addr = c.bus_addr + 2;
         c.alu_result = c.data_in;
-        M68K_MOVE_READ(2, Pc, L)
+        M68K_OPERAND_READ(2, Pc, L)
         c.data_in = c.bus_value;
         c.bus_addr = c.prefetch_addr;
         c.alu_temp = c.alu_source = c.data_in;
         if (KeepsLowAddress) c.addr_temp = c.bus_addr;
         if (Postinc) source_areg(c) += 4;
         c.prefetch_addr = c.pc + PcPlus;
-        M68K_MOVE_READ(2, Pc, L + 2)
+        M68K_OPERAND_READ(2, Pc, L + 2)
         c.data_in = c.bus_value;
         M68K_END
     }
@@ -730,7 +648,7 @@ struct long_indirect_writes {
         } else {
             c.data_out = c.alu_source = Src::hi(c);
         }
-        M68K_MOVE_WRITE(2, L)
+        M68K_OPERAND_WRITE(2, L)
         c.bus_addr = c.prefetch_addr;
         c.ir = c.irc;
         if (Src::memory) {
@@ -743,7 +661,7 @@ struct long_indirect_writes {
             c.prefetch_addr = Postinc ? c.bus_addr + 2 : c.pc;
             low_word_flags(c, l);
         }
-        M68K_MOVE_WRITE(2, L + 2)
+        M68K_OPERAND_WRITE(2, L + 2)
         M68K_END
     }
 };
@@ -759,7 +677,7 @@ struct long_predec_low_write {
         c.data_out = c.alu_result;
         c.prefetch_addr = c.bus_addr - 2;
         high_word_flags(c, Src::hi(c));
-        M68K_MOVE_WRITE(2, L)
+        M68K_OPERAND_WRITE(2, L)
         M68K_END
     }
 };
@@ -785,11 +703,11 @@ struct long_memory_order_writes {
             high_word_flags(c, h);
         }
         c.prefetch_addr = c.bus_addr + 2;
-        M68K_MOVE_WRITE(2, L)
+        M68K_OPERAND_WRITE(2, L)
         c.bus_addr = c.prefetch_addr;
         c.data_out = uint16_t(c.addr_temp);
         c.prefetch_addr = c.pc + 2;
-        M68K_MOVE_WRITE(2, L + 2)
+        M68K_OPERAND_WRITE(2, L + 2)
         M68K_END
     }
 };
@@ -809,7 +727,7 @@ struct long_register_order_writes {
             c.prefetch_addr = c.bus_addr + 2;
             high_word_flags(c, h);
         }
-        M68K_MOVE_WRITE(2, L)
+        M68K_OPERAND_WRITE(2, L)
         c.bus_addr = c.prefetch_addr;
         c.ir = c.irc;
         {
@@ -818,7 +736,7 @@ struct long_register_order_writes {
             c.prefetch_addr = c.pc + 2;
             low_word_flags(c, l);
         }
-        M68K_MOVE_WRITE(2, L + 2)
+        M68K_OPERAND_WRITE(2, L + 2)
         M68K_END
     }
 };
@@ -840,13 +758,13 @@ struct long_absl_memory_writes {
         c.data_out = c.alu_result;
         c.prefetch_addr = c.bus_addr + 2;
         low_word_flags(c, uint16_t(c.addr_temp));
-        M68K_MOVE_WRITE(2, L + 2)
+        M68K_OPERAND_WRITE(2, L + 2)
         c.bus_addr = c.prefetch_addr;
         c.ir = c.irc;
         c.data_out = c.alu_result;
         c.prefetch_addr = c.pc + 2;
         high_word_flags(c, c.alu_source);
-        M68K_MOVE_WRITE(2, L + 4)
+        M68K_OPERAND_WRITE(2, L + 4)
         M68K_END
     }
 };
@@ -912,44 +830,45 @@ struct source<false, mode::disp, Size> : memory_operand {
     static constexpr int accesses = 2;
     static constexpr bool indexed = false;
     template <int, mode>
-    using phase = seq<extension_disp<2, source_an_base>, short_read_step<Size, 4, false, false, 4, true>>;
+    using phase = phase_chain<extension_disp<2, source_an_base>, short_read_step<Size, 4, false, false, 4, true>>;
 };
 template <int Size>
 struct source<false, mode::index, Size> : memory_operand {
     static constexpr int accesses = 2;
     static constexpr bool indexed = true;
     template <int LongIndex, mode>
-    using phase = seq<extension_index<2, LongIndex, source_an_base>, short_read_step<Size, 4, false, false, 4, false>>;
+    using phase = phase_chain<extension_index<2, LongIndex, source_an_base>,
+                              short_read_step<Size, 4, false, false, 4, false>>;
 };
 template <int Size>
 struct source<false, mode::absw, Size> : memory_operand {
     static constexpr int accesses = 2;
     static constexpr bool indexed = false;
     template <int, mode>
-    using phase = seq<short_absw_fetch<2>, short_read_step<Size, 4, false, true, 2, false>>;
+    using phase = phase_chain<short_absw_fetch<2>, short_read_step<Size, 4, false, true, 2, false>>;
 };
 template <int Size>
 struct source<false, mode::absl, Size> : memory_operand {
     static constexpr int accesses = 3;
     static constexpr bool indexed = false;
     template <int, mode>
-    using phase = seq<high_word_fetch<2, &m68000_device::addr_temp>,
-                      low_word_fetch<4, &m68000_device::addr_temp, next_address::stays>,
-                      short_read_step<Size, 6, false, true, 2, false>>;
+    using phase = phase_chain<high_word_fetch<2, &m68000_device::addr_temp>,
+                              low_word_fetch<4, &m68000_device::addr_temp, next_address::stays>,
+                              short_read_step<Size, 6, false, true, 2, false>>;
 };
 template <int Size>
 struct source<false, mode::pcdisp, Size> : memory_operand {
     static constexpr int accesses = 2;
     static constexpr bool indexed = false;
     template <int, mode>
-    using phase = seq<extension_disp<2, pc_base>, short_read_step<Size, 4, true, false, 4, false>>;
+    using phase = phase_chain<extension_disp<2, pc_base>, short_read_step<Size, 4, true, false, 4, false>>;
 };
 template <int Size>
 struct source<false, mode::pcindex, Size> : memory_operand {
     static constexpr int accesses = 2;
     static constexpr bool indexed = true;
     template <int LongIndex, mode>
-    using phase = seq<extension_index<2, LongIndex, pc_base>, short_read_step<Size, 4, true, false, 4, false>>;
+    using phase = phase_chain<extension_index<2, LongIndex, pc_base>, short_read_step<Size, 4, true, false, 4, false>>;
 };
 
 template <>
@@ -971,8 +890,8 @@ struct source<true, mode::imm, 4> : register_operand<immediate> {
     static constexpr int accesses = 2;
     static constexpr bool indexed = false;
     template <int, mode D>
-    using phase = seq<high_word_fetch<2, &m68000_device::data_temp>,
-                      low_word_fetch<4, &m68000_device::data_temp, next_address::moves_on, D == mode::absw>>;
+    using phase = phase_chain<high_word_fetch<2, &m68000_device::data_temp>,
+                              low_word_fetch<4, &m68000_device::data_temp, next_address::moves_on, D == mode::absw>>;
 };
 template <>
 struct source<true, mode::ind, 4> : memory_operand {
@@ -1000,45 +919,45 @@ struct source<true, mode::disp, 4> : memory_operand {
     static constexpr int accesses = 3;
     static constexpr bool indexed = false;
     template <int, mode D>
-    using phase = seq<extension_disp<2, source_an_base>, long_read_at_prefetch<4, false, 4, D>>;
+    using phase = phase_chain<extension_disp<2, source_an_base>, long_read_at_prefetch<4, false, 4, D>>;
 };
 template <>
 struct source<true, mode::index, 4> : memory_operand {
     static constexpr int accesses = 3;
     static constexpr bool indexed = true;
     template <int LongIndex, mode D>
-    using phase = seq<extension_index<2, LongIndex, source_an_base>,
-                      long_read_at_prefetch<4, false, 4, D>>;
+    using phase = phase_chain<extension_index<2, LongIndex, source_an_base>,
+                              long_read_at_prefetch<4, false, 4, D>>;
 };
 template <>
 struct source<true, mode::absw, 4> : memory_operand {
     static constexpr int accesses = 3;
     static constexpr bool indexed = false;
     template <int, mode D>
-    using phase = seq<extension_disp<2, zero_base, true>, long_read_at_prefetch<4, false, 2, D>>;
+    using phase = phase_chain<extension_disp<2, zero_base, true>, long_read_at_prefetch<4, false, 2, D>>;
 };
 template <>
 struct source<true, mode::absl, 4> : memory_operand {
     static constexpr int accesses = 4;
     static constexpr bool indexed = false;
     template <int, mode D>
-    using phase = seq<high_word_fetch<2, &m68000_device::addr_temp>,
-                      low_word_fetch<4, &m68000_device::addr_temp, next_address::target>,
-                      long_read_at_prefetch<6, false, 2, D>>;
+    using phase = phase_chain<high_word_fetch<2, &m68000_device::addr_temp>,
+                              low_word_fetch<4, &m68000_device::addr_temp, next_address::target>,
+                              long_read_at_prefetch<6, false, 2, D>>;
 };
 template <>
 struct source<true, mode::pcdisp, 4> : memory_operand {
     static constexpr int accesses = 3;
     static constexpr bool indexed = false;
     template <int, mode D>
-    using phase = seq<extension_disp<2, pc_base>, long_read_at_prefetch<4, true, 4, D>>;
+    using phase = phase_chain<extension_disp<2, pc_base>, long_read_at_prefetch<4, true, 4, D>>;
 };
 template <>
 struct source<true, mode::pcindex, 4> : memory_operand {
     static constexpr int accesses = 3;
     static constexpr bool indexed = true;
     template <int LongIndex, mode D>
-    using phase = seq<extension_index<2, LongIndex, pc_base>, long_read_at_prefetch<4, true, 4, D>>;
+    using phase = phase_chain<extension_index<2, LongIndex, pc_base>, long_read_at_prefetch<4, true, 4, D>>;
 };
 
 // ---- the destinations ------------------------------------------------------------------------
@@ -1069,22 +988,22 @@ template <int Size, class Src, int L, int LI>
 struct destination<false, mode::an, Size, Src, L, LI> : closing_prefetch<L, false, movea_word_destination<Src>> {};
 template <int Size, class Src, int L, int LI>
 struct destination<false, mode::ind, Size, Src, L, LI>
-    : seq<short_indirect_write<Size, Src, L, false>, closing_prefetch<L + 2, true>> {};
+    : phase_chain<short_indirect_write<Size, Src, L, false>, closing_prefetch<L + 2, true>> {};
 template <int Size, class Src, int L, int LI>
 struct destination<false, mode::postinc, Size, Src, L, LI>
-    : seq<short_indirect_write<Size, Src, L, true>, closing_prefetch<L + 2, true, raise_destination>> {};
+    : phase_chain<short_indirect_write<Size, Src, L, true>, closing_prefetch<L + 2, true, raise_destination>> {};
 template <int Size, class Src, int L, int LI>
 struct destination<false, mode::predec, Size, Src, L, LI>
-    : seq<predec_prefetch<L, Size, take_and_flag<Size, Src>>, predec_final_write<L + 2, Size>> {};
+    : phase_chain<predec_prefetch<L, Size, take_and_flag<Size, Src>>, predec_final_write<L + 2, Size>> {};
 
 // (d16,Ax), (d8,Ax,Xi) and (xxx).W of the short moves: the address step, then after a
 // register or immediate source F with the write and one ending; after a memory
 // source (and for (xxx).W after any) F before the address read and the split ending.
 template <int Size, class Src, int L, class AddressStep, bool Split>
 struct short_addressed_destination
-    : std::conditional_t<Split,
-                         seq<AddressStep, short_split_write<Size, L + 2>, closing_prefetch<L + 4, false, trace_check>>,
-                         seq<AddressStep, short_register_write<Size, Src, L + 2>, closing_prefetch<L + 4>>> {};
+    : std::conditional_t<
+          Split, phase_chain<AddressStep, short_split_write<Size, L + 2>, closing_prefetch<L + 4, false, trace_check>>,
+          phase_chain<AddressStep, short_register_write<Size, Src, L + 2>, closing_prefetch<L + 4>>> {};
 
 template <int Size, class Src, int L, int LI>
 struct destination<false, mode::disp, Size, Src, L, LI>
@@ -1113,10 +1032,11 @@ struct destination<false, mode::absw, Size, Src, L, LI>
           true> {};
 template <int Size, class Src, int L, int LI>
 struct destination<false, mode::absl, Size, Src, L, LI>
-    : std::conditional_t<Src::memory, seq<short_absl_memory_write<Size, Src, L>, opcode_fetch_then_close<L + 4>>,
-                         seq<high_word_fetch<L, &m68000_device::addr_temp>,
-                             absl_low_word_prefetch<L + 2, operand_flags<Size, Src>>, short_split_write<Size, L + 4>,
-                             closing_prefetch<L + 6, false, trace_check>>> {};
+    : std::conditional_t<Src::memory,
+                         phase_chain<short_absl_memory_write<Size, Src, L>, opcode_fetch_then_close<L + 4>>,
+                         phase_chain<high_word_fetch<L, &m68000_device::addr_temp>,
+                                     absl_low_word_prefetch<L + 2, operand_flags<Size, Src>>,
+                                     short_split_write<Size, L + 4>, closing_prefetch<L + 6, false, trace_check>>> {};
 
 template <int Size, class Src, int L, int LI>
 struct destination<true, mode::dn, Size, Src, L, LI> : closing_prefetch<L, false, long_register_destination<Src>> {};
@@ -1124,27 +1044,27 @@ template <int Size, class Src, int L, int LI>
 struct destination<true, mode::an, Size, Src, L, LI> : closing_prefetch<L, false, movea_long_destination<Src>> {};
 template <int Size, class Src, int L, int LI>
 struct destination<true, mode::ind, Size, Src, L, LI>
-    : seq<long_indirect_writes<Src, L, false>,
-          closing_prefetch<L + 4, Src::memory, std::conditional_t<Src::memory, nothing, high_word_stage>>> {};
+    : phase_chain<long_indirect_writes<Src, L, false>,
+                  closing_prefetch<L + 4, Src::memory, std::conditional_t<Src::memory, nothing, high_word_stage>>> {};
 template <int Size, class Src, int L, int LI>
 struct destination<true, mode::postinc, Size, Src, L, LI>
-    : seq<long_indirect_writes<Src, L, true>,
-          closing_prefetch<L + 4, true,
+    : phase_chain<long_indirect_writes<Src, L, true>,
+                  closing_prefetch<L + 4, true,
                            std::conditional_t<Src::memory, raise_destination,
                                               both<raise_destination, high_word_stage>>>> {};
 template <int Size, class Src, int L, int LI>
 struct destination<true, mode::predec, Size, Src, L, LI>
-    : seq<predec_prefetch<L, 4, low_word_stage<Src>>, long_predec_low_write<Src, L + 2>,
-          predec_final_write<L + 4, 4>> {};
+    : phase_chain<predec_prefetch<L, 4, low_word_stage<Src>>, long_predec_low_write<Src, L + 2>,
+                  predec_final_write<L + 4, 4>> {};
 
 // (d16,An) and (d8,An,Xi): the address step, then the memory order or the register
 // order of the writes.
 template <class Src, int L, class AddressStep>
 struct long_addressed_destination
     : std::conditional_t<Src::memory,
-                         seq<AddressStep, long_memory_order_writes<Src, L + 2, true>, closing_prefetch<L + 6>>,
-                         seq<AddressStep, long_register_order_writes<Src, L + 2>,
-                             closing_prefetch<L + 6, false, high_word_stage>>> {};
+                         phase_chain<AddressStep, long_memory_order_writes<Src, L + 2, true>, closing_prefetch<L + 6>>,
+                         phase_chain<AddressStep, long_register_order_writes<Src, L + 2>,
+                                     closing_prefetch<L + 6, false, high_word_stage>>> {};
 
 template <int Size, class Src, int L, int LI>
 struct destination<true, mode::disp, Size, Src, L, LI>
@@ -1164,16 +1084,16 @@ struct destination<true, mode::index, Size, Src, L, LI>
 // L in addr_temp at the address step).
 template <int Size, class Src, int L, int LI>
 struct destination<true, mode::absw, Size, Src, L, LI>
-    : seq<std::conditional_t<Src::memory,
+    : phase_chain<std::conditional_t<Src::memory,
                              dest_address_prefetch<L, zero_base, from_alu_result, nothing, low_word_stage<Src>>,
                              dest_address_prefetch<L, zero_base, from_data_in, nothing, keep_low_word_stage<Src>>>,
           long_memory_order_writes<Src, L + 2, true>, closing_prefetch<L + 6>> {};
 template <int Size, class Src, int L, int LI>
 struct destination<true, mode::absl, Size, Src, L, LI>
-    : std::conditional_t<Src::memory, seq<long_absl_memory_writes<L>, opcode_fetch_then_close<L + 6>>,
-                         seq<high_word_fetch<L, &m68000_device::addr_temp>,
-                             absl_low_word_prefetch<L + 2, keep_low_word_stage<Src>>,
-                             long_memory_order_writes<Src, L + 4, false>, closing_prefetch<L + 8>>> {};
+    : std::conditional_t<Src::memory, phase_chain<long_absl_memory_writes<L>, opcode_fetch_then_close<L + 6>>,
+                         phase_chain<high_word_fetch<L, &m68000_device::addr_temp>,
+                                     absl_low_word_prefetch<L + 2, keep_low_word_stage<Src>>,
+                                     long_memory_order_writes<Src, L + 4, false>, closing_prefetch<L + 8>>> {};
 
 // ---- the states -------------------------------------------------------------------------------
 // One move state: the source phase, then the destination phase. N accesses store

@@ -54,10 +54,10 @@ struct abcd_memory {
         c.cycles -= 2;
         {
             uint32_t& ay = c.areg(c.opcode);
-            ay -= address_step<1>(c.opcode);
+            ay -= operand_step<1>(c.opcode);
             c.bus_addr = ay;
             const uint32_t x = uint32_t(c.opcode) >> 9;
-            c.prefetch_addr = c.areg(x) - address_step<1>(x);
+            c.prefetch_addr = c.areg(x) - operand_step<1>(x);
         }
         M68K_DATA_READ_BYTE(2)
         c.data_in = c.bus_value;

@@ -21,7 +21,7 @@ struct add_sub_op {
         const m68k_alu::result r = compute<Size>(d, s);
         c.alu_result = uint16_t(r.value);
         c.alu_flags = r.flags;
-        c.sr = m68k_arith_alu::arith_sr(c.sr, r.flags);
+        c.sr = m68k_arith_alu::transfer_xnzvc(c.sr, r.flags);
     }
     static uint16_t low(m68000_device& c, uint16_t d, uint16_t s) {
         apply<2>(c, d, s);
@@ -31,7 +31,7 @@ struct add_sub_op {
         const m68k_alu::result r = compute<2>(d, s, c.alu_flags & flag_c);
         c.alu_result = uint16_t(r.value);
         c.alu_flags = r.flags;
-        c.sr = m68k_arith_alu::extend_sr(c.sr, r.flags);
+        c.sr = m68k_arith_alu::transfer_xnvc_keep_z(c.sr, r.flags);
         return c.alu_result;
     }
 };
@@ -58,12 +58,12 @@ struct forms {
 template <class Op>
 void add_instruction(m68000_handler_sink& s, uint16_t b_dn, uint16_t w_dn, uint16_t l_dn, uint16_t b_ind,
                      uint16_t w_ind, uint16_t l_ind) {
-    add_source_modes<forms<Op>::template b_to_register>(s, b_dn, false);
-    add_source_modes<forms<Op>::template w_to_register>(s, w_dn, true);
-    add_source_modes<forms<Op>::template l_to_register>(s, l_dn, true);
-    add_memory_modes<forms<Op>::template b_to_memory>(s, b_ind);
-    add_memory_modes<forms<Op>::template w_to_memory>(s, w_ind);
-    add_memory_modes<forms<Op>::template l_to_memory>(s, l_ind);
+    add_mode_states<forms<Op>::template b_to_register>(s, b_dn, mode_lists::data{});
+    add_mode_states<forms<Op>::template w_to_register>(s, w_dn, mode_lists::all{});
+    add_mode_states<forms<Op>::template l_to_register>(s, l_dn, mode_lists::all{});
+    add_mode_states<forms<Op>::template b_to_memory>(s, b_ind, mode_lists::alterable_memory{});
+    add_mode_states<forms<Op>::template w_to_memory>(s, w_ind, mode_lists::alterable_memory{});
+    add_mode_states<forms<Op>::template l_to_memory>(s, l_ind, mode_lists::alterable_memory{});
 }
 
 }  // namespace

@@ -43,8 +43,8 @@ struct word_form {
     static constexpr uint8_t highest = highest_label(M, accesses);
     template <bool Resume>
     static bool run(m68000_device& c) {
-        return chain<source_steps<M, 2, 2 * accesses + 2>,
-                     register_ending_late<Op, low_source<M>, extension_high, address_register,
+        return phase_chain<source_steps<M, 2, 2 * accesses + 2>,
+                           register_ending_late<Op, low_source<M>, extension_high, address_register,
                                           2 * operand_accesses + 2>>::template run<Resume>(c);
     }
 };
@@ -62,8 +62,8 @@ struct forms {
 void m68000_handlers_adda_suba(m68000_handler_sink& s) {
     static_assert(state_suba_w_imm_an == state_suba_w_dn_an + 11 && state_suba_l_imm_an == state_suba_l_dn_an + 11 &&
                   state_adda_w_imm_an == state_adda_w_dn_an + 11 && state_adda_l_imm_an == state_adda_l_dn_an + 11);
-    add_source_modes<forms<address_op<true>>::word>(s, state_suba_w_dn_an, true);
-    add_source_modes<forms<address_op<true>>::long_>(s, state_suba_l_dn_an, true);
-    add_source_modes<forms<address_op<false>>::word>(s, state_adda_w_dn_an, true);
-    add_source_modes<forms<address_op<false>>::long_>(s, state_adda_l_dn_an, true);
+    add_mode_states<forms<address_op<true>>::word>(s, state_suba_w_dn_an, mode_lists::all{});
+    add_mode_states<forms<address_op<true>>::long_>(s, state_suba_l_dn_an, mode_lists::all{});
+    add_mode_states<forms<address_op<false>>::word>(s, state_adda_w_dn_an, mode_lists::all{});
+    add_mode_states<forms<address_op<false>>::long_>(s, state_adda_l_dn_an, mode_lists::all{});
 }

@@ -21,7 +21,7 @@ struct extend_op {
         const m68k_alu::result r = compute<Size>(d, s, carry);
         c.alu_result = uint16_t(r.value);
         c.alu_flags = r.flags;
-        c.sr = m68k_arith_alu::extend_sr(c.sr, r.flags);
+        c.sr = m68k_arith_alu::transfer_xnvc_keep_z(c.sr, r.flags);
     }
     template <int Size>
     static void apply(m68000_device& c, uint32_t d, uint32_t s) {

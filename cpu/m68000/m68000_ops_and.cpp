@@ -115,7 +115,7 @@ struct long_register_closing {
 };
 
 template <src_mode M, int L>
-using long_closing = std::conditional_t<memory_source(M), long_memory_closing<M, L>, long_register_closing<M, L>>;
+using long_closing = std::conditional_t<in_memory(M), long_memory_closing<M, L>, long_register_closing<M, L>>;
 
 template <src_mode M>
 using and_b = read_form<M, 1, dx_latch, short_closing<1>::type>;
@@ -142,8 +142,6 @@ struct memory_forms {
     using form = memory_destination<M, Size, and_to_memory>;
 };
 
-using sm = src_mode;
-
 static_assert(state_and_l_imm_dn == state_and_b_dn_dn + 32 && state_and_b_dn_absl == state_and_b_dn_ind + 6 &&
                   state_and_w_dn_absl == state_and_w_dn_ind + 6 && state_and_l_dn_absl == state_and_l_dn_ind + 6,
               "the AND states lie in the list by size, then mode");
@@ -153,16 +151,10 @@ static_assert(state_and_l_imm_dn == state_and_b_dn_dn + 32 && state_and_b_dn_abs
 using namespace m68k_and_ops;
 
 void m68000_handlers_and(m68000_handler_sink& s) {
-    add_modes<and_b, sm::dn, sm::ind, sm::postinc, sm::predec, sm::disp, sm::index, sm::absw, sm::absl, sm::pcdisp,
-              sm::pcindex, sm::imm>(s, state_and_b_dn_dn);
-    add_modes<and_w, sm::dn, sm::ind, sm::postinc, sm::predec, sm::disp, sm::index, sm::absw, sm::absl, sm::pcdisp,
-              sm::pcindex, sm::imm>(s, state_and_w_dn_dn);
-    add_modes<and_l, sm::dn, sm::ind, sm::postinc, sm::predec, sm::disp, sm::index, sm::absw, sm::absl, sm::pcdisp,
-              sm::pcindex, sm::imm>(s, state_and_l_dn_dn);
-    add_modes<memory_forms<1>::form, sm::ind, sm::postinc, sm::predec, sm::disp, sm::index, sm::absw, sm::absl>(
-        s, state_and_b_dn_ind);
-    add_modes<memory_forms<2>::form, sm::ind, sm::postinc, sm::predec, sm::disp, sm::index, sm::absw, sm::absl>(
-        s, state_and_w_dn_ind);
-    add_modes<memory_forms<4>::form, sm::ind, sm::postinc, sm::predec, sm::disp, sm::index, sm::absw, sm::absl>(
-        s, state_and_l_dn_ind);
+    add_mode_states<and_b>(s, state_and_b_dn_dn, mode_lists::data{});
+    add_mode_states<and_w>(s, state_and_w_dn_dn, mode_lists::data{});
+    add_mode_states<and_l>(s, state_and_l_dn_dn, mode_lists::data{});
+    add_mode_states<memory_forms<1>::form>(s, state_and_b_dn_ind, mode_lists::alterable_memory{});
+    add_mode_states<memory_forms<2>::form>(s, state_and_w_dn_ind, mode_lists::alterable_memory{});
+    add_mode_states<memory_forms<4>::form>(s, state_and_l_dn_ind, mode_lists::alterable_memory{});
 }

@@ -70,23 +70,19 @@ struct change_register {
     }
 };
 
-template <class Body>
-void add_bit_form(m68000_handler_sink& s, uint16_t state, mode m) {
-    s.add<Body>(state, m68k_unary::highest_label(m, Body::accesses));
-}
+template <change Op, bool Immediate>
+struct change_forms {
+    template <mode M>
+    using memory = change_memory<Op, Immediate, M>;
+};
 
-// One instruction with one bit-number source: the Dn form, then the memory modes in
-// the state list's order from the state of (An).
+// One instruction with one bit-number source: the Dn form, then the seven memory
+// modes from the state of (An).
 template <change Op, bool Immediate>
 void add_change(m68000_handler_sink& s, uint16_t dn, uint16_t first) {
-    add_bit_form<change_register<Op, Immediate>>(s, dn, mode::dn);
-    add_bit_form<change_memory<Op, Immediate, mode::ind>>(s, first, mode::ind);
-    add_bit_form<change_memory<Op, Immediate, mode::postinc>>(s, uint16_t(first + 1), mode::postinc);
-    add_bit_form<change_memory<Op, Immediate, mode::predec>>(s, uint16_t(first + 2), mode::predec);
-    add_bit_form<change_memory<Op, Immediate, mode::disp>>(s, uint16_t(first + 3), mode::disp);
-    add_bit_form<change_memory<Op, Immediate, mode::index>>(s, uint16_t(first + 4), mode::index);
-    add_bit_form<change_memory<Op, Immediate, mode::absw>>(s, uint16_t(first + 5), mode::absw);
-    add_bit_form<change_memory<Op, Immediate, mode::absl>>(s, uint16_t(first + 6), mode::absl);
+    using body = change_register<Op, Immediate>;
+    s.add<body>(dn, highest_label_of<body, mode::dn>());
+    add_mode_states<change_forms<Op, Immediate>::template memory>(s, first, mode_lists::alterable_memory{});
 }
 
 static_assert(state_bchg_b_dn_absl == state_bchg_b_dn_ind + 6 && state_bclr_b_dn_absl == state_bclr_b_dn_ind + 6 &&

@@ -85,22 +85,13 @@ struct test_immediate_destination {
 
 template <class Body>
 void add_bit_form(m68000_handler_sink& s, uint16_t state, mode m) {
-    s.add<Body>(state, m68k_unary::highest_label(m, Body::accesses));
+    s.add<Body>(state, highest_label(m, Body::accesses));
 }
-
-// The nine memory modes of BTST in the state list's order, from the state of (An).
 template <bool Immediate>
-void add_test_memory_modes(m68000_handler_sink& s, uint16_t first) {
-    add_bit_form<test_memory<Immediate, mode::ind>>(s, first, mode::ind);
-    add_bit_form<test_memory<Immediate, mode::postinc>>(s, uint16_t(first + 1), mode::postinc);
-    add_bit_form<test_memory<Immediate, mode::predec>>(s, uint16_t(first + 2), mode::predec);
-    add_bit_form<test_memory<Immediate, mode::disp>>(s, uint16_t(first + 3), mode::disp);
-    add_bit_form<test_memory<Immediate, mode::index>>(s, uint16_t(first + 4), mode::index);
-    add_bit_form<test_memory<Immediate, mode::absw>>(s, uint16_t(first + 5), mode::absw);
-    add_bit_form<test_memory<Immediate, mode::absl>>(s, uint16_t(first + 6), mode::absl);
-    add_bit_form<test_memory<Immediate, mode::pcdisp>>(s, uint16_t(first + 7), mode::pcdisp);
-    add_bit_form<test_memory<Immediate, mode::pcindex>>(s, uint16_t(first + 8), mode::pcindex);
-}
+struct test_forms {
+    template <mode M>
+    using memory = test_memory<Immediate, M>;
+};
 
 static_assert(state_btst_b_dn_ind == state_btst_l_dn_dn + 2 && state_btst_b_dn_pcindex == state_btst_b_dn_ind + 8 &&
                   state_btst_b_dn_imm == state_btst_b_dn_pcindex + 1 &&
@@ -112,8 +103,8 @@ static_assert(state_btst_b_dn_ind == state_btst_l_dn_dn + 2 && state_btst_b_dn_p
 
 void m68000_handlers_bit_test(m68000_handler_sink& s) {
     add_bit_form<test_register<false>>(s, state_btst_l_dn_dn, mode::dn);
-    add_test_memory_modes<false>(s, state_btst_b_dn_ind);
+    add_mode_states<test_forms<false>::memory>(s, state_btst_b_dn_ind, mode_lists::memory{});
     add_bit_form<test_immediate_destination>(s, state_btst_b_dn_imm, mode::imm);
     add_bit_form<test_register<true>>(s, state_btst_l_imm_dn, mode::dn);
-    add_test_memory_modes<true>(s, state_btst_b_imm_ind);
+    add_mode_states<test_forms<true>::memory>(s, state_btst_b_imm_ind, mode_lists::memory{});
 }

@@ -6,6 +6,8 @@
 
 #include "cpu/m68000/m68000_exception_steps.h"
 #include "cpu/m68000/m68000_flow_steps.h"
+#include "cpu/m68000/m68000_mode_states.h"
+#include "cpu/m68000/m68000_phase_chain.h"
 
 namespace {
 
@@ -37,12 +39,7 @@ struct chk_bound {
     }
 };
 template <>
-struct chk_bound<ea_mode::dn> {
-    template <bool Resume>
-    static bool run(m68000_device&) {
-        return true;
-    }
-};
+struct chk_bound<ea_mode::dn> : no_steps {};
 
 // (d16,An), (d8,An,Xi), (xxx).W, (d16,PC), (d8,PC,Xi): the extension word is
 // used, the next opcode refills the queue (label 2; 20 after a long index), then
@@ -161,6 +158,8 @@ template <ea_mode M>
 struct chk_state {
     // Accesses of the bound fetch; the trap's labels follow them.
     static constexpr int B = 2 * (M == ea_mode::dn ? 0 : M == ea_mode::imm ? 1 : extension_words(M) + 1);
+    // The trap's last label, or the long-index label of the indexed modes.
+    static constexpr uint8_t highest = uint8_t(is_indexed(M) ? 20 : B + 14);
     template <bool Resume>
     static bool run(m68000_device& c) {
         return chk_fetch<M>::template run<Resume>(c) && chk_check<M, B>::template run<Resume>(c) &&
@@ -168,23 +167,8 @@ struct chk_state {
     }
 };
 
-template <ea_mode M>
-void add_chk(m68000_handler_sink& s, uint16_t state) {
-    s.add<chk_state<M>>(state, uint8_t(is_indexed(M) ? 20 : chk_state<M>::B + 14));
-}
+static_assert(state_chk_w_imm_dn == state_chk_w_dn_dn + 10, "the CHK states lie in the list by source mode");
 
 }  // namespace
 
-void m68000_handlers_chk(m68000_handler_sink& s) {
-    add_chk<ea_mode::dn>(s, state_chk_w_dn_dn);
-    add_chk<ea_mode::ind>(s, state_chk_w_ind_dn);
-    add_chk<ea_mode::postinc>(s, state_chk_w_postinc_dn);
-    add_chk<ea_mode::predec>(s, state_chk_w_predec_dn);
-    add_chk<ea_mode::disp>(s, state_chk_w_disp_dn);
-    add_chk<ea_mode::index>(s, state_chk_w_index_dn);
-    add_chk<ea_mode::absw>(s, state_chk_w_absw_dn);
-    add_chk<ea_mode::absl>(s, state_chk_w_absl_dn);
-    add_chk<ea_mode::pcdisp>(s, state_chk_w_pcdisp_dn);
-    add_chk<ea_mode::pcindex>(s, state_chk_w_pcindex_dn);
-    add_chk<ea_mode::imm>(s, state_chk_w_imm_dn);
-}
+void m68000_handlers_chk(m68000_handler_sink& s) { add_mode_states<chk_state>(s, state_chk_w_dn_dn, mode_lists::data{}); }

@@ -100,7 +100,7 @@ using cmpa_l = read_form<M, 4, zero_latch, long_closing<long_kind::cmpa_l>::type
 // stacks it.
 template <int Size>
 struct cmpm_short {
-    static constexpr uint8_t label = 6;
+    static constexpr uint8_t highest = 6;
     template <bool Resume>
     static bool run(m68000_device& c) {
         M68K_BEGIN
@@ -108,17 +108,17 @@ struct cmpm_short {
             uint32_t& ay = c.areg(c.opcode);
             c.bus_addr = ay;
             c.pc = c.prefetch_addr;
-            c.addr_temp = ay + address_step<Size>(c.opcode);
+            c.addr_temp = ay + operand_step<Size>(c.opcode);
             ay = c.addr_temp;
             c.prefetch_addr = ay + 2;
         }
-        M68K_LOGIC_READ(Size, false, 2)
+        M68K_OPERAND_READ(Size, false, 2)
         c.data_in = c.bus_value;
         c.bus_addr = c.areg(uint32_t(c.opcode) >> 9);
         c.ir = c.irc;
-        c.prefetch_addr = c.bus_addr + address_step<Size>(uint32_t(c.opcode) >> 9);
+        c.prefetch_addr = c.bus_addr + operand_step<Size>(uint32_t(c.opcode) >> 9);
         c.alu_result = c.data_in;
-        M68K_LOGIC_READ(Size, false, 4)
+        M68K_OPERAND_READ(Size, false, 4)
         c.data_in = c.bus_value;
         c.bus_addr = c.pc;
         c.ird = c.ir;
@@ -137,7 +137,7 @@ struct cmpm_short {
 // low); Ay moves by 2 before the first read and to Ay + 4 after it, Ax only after its
 // last read.
 struct cmpm_long {
-    static constexpr uint8_t label = 10;
+    static constexpr uint8_t highest = 10;
     template <bool Resume>
     static bool run(m68000_device& c) {
         M68K_BEGIN
@@ -180,8 +180,6 @@ struct cmpm_long {
     }
 };
 
-using sm = src_mode;
-
 static_assert(state_cmp_w_dn_dn == state_cmp_b_dn_dn + 11 && state_cmp_l_dn_dn == state_cmp_w_dn_dn + 12 &&
                   state_cmpa_w_dn_an == state_cmp_l_dn_dn + 12 && state_cmpa_w_imm_an == state_cmpa_w_dn_an + 11 &&
                   state_cmpa_l_imm_an == state_cmpa_l_dn_an + 11,
@@ -192,17 +190,12 @@ static_assert(state_cmp_w_dn_dn == state_cmp_b_dn_dn + 11 && state_cmp_l_dn_dn =
 using namespace m68k_cmp_ops;
 
 void m68000_handlers_cmp(m68000_handler_sink& s) {
-    add_modes<cmp_b, sm::dn, sm::ind, sm::postinc, sm::predec, sm::disp, sm::index, sm::absw, sm::absl, sm::pcdisp,
-              sm::pcindex, sm::imm>(s, state_cmp_b_dn_dn);
-    add_modes<cmp_w, sm::dn, sm::an, sm::ind, sm::postinc, sm::predec, sm::disp, sm::index, sm::absw, sm::absl,
-              sm::pcdisp, sm::pcindex, sm::imm>(s, state_cmp_w_dn_dn);
-    add_modes<cmp_l, sm::dn, sm::an, sm::ind, sm::postinc, sm::predec, sm::disp, sm::index, sm::absw, sm::absl,
-              sm::pcdisp, sm::pcindex, sm::imm>(s, state_cmp_l_dn_dn);
-    add_modes<cmpa_w, sm::dn, sm::an, sm::ind, sm::postinc, sm::predec, sm::disp, sm::index, sm::absw, sm::absl,
-              sm::pcdisp, sm::pcindex, sm::imm>(s, state_cmpa_w_dn_an);
-    add_modes<cmpa_l, sm::dn, sm::an, sm::ind, sm::postinc, sm::predec, sm::disp, sm::index, sm::absw, sm::absl,
-              sm::pcdisp, sm::pcindex, sm::imm>(s, state_cmpa_l_dn_an);
-    s.add<cmpm_short<1>>(state_cmpm_b_postinc_postinc, cmpm_short<1>::label);
-    s.add<cmpm_short<2>>(state_cmpm_w_postinc_postinc, cmpm_short<2>::label);
-    s.add<cmpm_long>(state_cmpm_l_postinc_postinc, cmpm_long::label);
+    add_mode_states<cmp_b>(s, state_cmp_b_dn_dn, mode_lists::data{});
+    add_mode_states<cmp_w>(s, state_cmp_w_dn_dn, mode_lists::all{});
+    add_mode_states<cmp_l>(s, state_cmp_l_dn_dn, mode_lists::all{});
+    add_mode_states<cmpa_w>(s, state_cmpa_w_dn_an, mode_lists::all{});
+    add_mode_states<cmpa_l>(s, state_cmpa_l_dn_an, mode_lists::all{});
+    s.add<cmpm_short<1>>(state_cmpm_b_postinc_postinc, cmpm_short<1>::highest);
+    s.add<cmpm_short<2>>(state_cmpm_w_postinc_postinc, cmpm_short<2>::highest);
+    s.add<cmpm_long>(state_cmpm_l_postinc_postinc, cmpm_long::highest);
 }

@@ -324,11 +324,11 @@ struct divide_state {
     static constexpr int L = 2 * operand_accesses;
     // The long-index refill takes the even number above the trap's last label.
     static constexpr int long_index_label = L + 20;
-    static constexpr uint8_t highest = uint8_t(indexed(M) ? long_index_label : L + 18);
+    static constexpr uint8_t highest = uint8_t(is_indexed(M) ? long_index_label : L + 18);
     template <bool Resume>
     static bool run(m68000_device& c) {
-        return chain<source_steps<M, 2, long_index_label>, divide_steps<Signed, M, L>, trap_first_write<L + 4>,
-                     divide_frame_writes<L + 8>, vector_fetch<L + 12, 0x11, 0x12, 0x12>>::template run<Resume>(c);
+        return phase_chain<source_steps<M, 2, long_index_label>, divide_steps<Signed, M, L>, trap_first_write<L + 4>,
+                           divide_frame_writes<L + 8>, vector_fetch<L + 12, 0x11, 0x12, 0x12>>::template run<Resume>(c);
     }
 };
 
@@ -341,6 +341,6 @@ using divs_state = divide_state<true, M>;
 
 void m68000_handlers_divide(m68000_handler_sink& s) {
     static_assert(state_divu_w_imm_dn == state_divu_w_dn_dn + 10 && state_divs_w_imm_dn == state_divs_w_dn_dn + 10);
-    add_source_modes<divu_state>(s, state_divu_w_dn_dn, false);
-    add_source_modes<divs_state>(s, state_divs_w_dn_dn, false);
+    add_mode_states<divu_state>(s, state_divu_w_dn_dn, mode_lists::data{});
+    add_mode_states<divs_state>(s, state_divs_w_dn_dn, mode_lists::data{});
 }

@@ -28,7 +28,7 @@ inline void eor_high(m68000_device& c, uint32_t r) {
 // EOR.B and EOR.W Dx,Dn: Dn and the pipeline advance before the prefetch.
 template <int Size>
 struct eor_register {
-    static constexpr uint8_t label = 2;
+    static constexpr uint8_t highest = 2;
     template <bool Resume>
     static bool run(m68000_device& c) {
         M68K_BEGIN
@@ -50,7 +50,7 @@ struct eor_register {
 // EOR.L Dx,Dn: the low half (and Dn's low word) before the prefetch, the high half
 // after it, 2 cycles, the pipeline advance and Dn's high word, 2 closing cycles.
 struct eor_register_long {
-    static constexpr uint8_t label = 2;
+    static constexpr uint8_t highest = 2;
     template <bool Resume>
     static bool run(m68000_device& c) {
         M68K_BEGIN
@@ -90,8 +90,6 @@ struct memory_forms {
     using form = memory_destination<M, Size, eor_to_memory>;
 };
 
-using sm = src_mode;
-
 static_assert(state_eor_b_dn_absl == state_eor_b_dn_ind + 6 && state_eor_w_dn_absl == state_eor_w_dn_ind + 6 &&
                   state_eor_l_dn_absl == state_eor_l_dn_ind + 6,
               "the memory EOR states of a size lie together, by mode");
@@ -101,13 +99,10 @@ static_assert(state_eor_b_dn_absl == state_eor_b_dn_ind + 6 && state_eor_w_dn_ab
 using namespace m68k_eor_ops;
 
 void m68000_handlers_eor(m68000_handler_sink& s) {
-    s.add<eor_register<1>>(state_eor_b_dn_dn, eor_register<1>::label);
-    s.add<eor_register<2>>(state_eor_w_dn_dn, eor_register<2>::label);
-    s.add<eor_register_long>(state_eor_l_dn_dn, eor_register_long::label);
-    add_modes<memory_forms<1>::form, sm::ind, sm::postinc, sm::predec, sm::disp, sm::index, sm::absw, sm::absl>(
-        s, state_eor_b_dn_ind);
-    add_modes<memory_forms<2>::form, sm::ind, sm::postinc, sm::predec, sm::disp, sm::index, sm::absw, sm::absl>(
-        s, state_eor_w_dn_ind);
-    add_modes<memory_forms<4>::form, sm::ind, sm::postinc, sm::predec, sm::disp, sm::index, sm::absw, sm::absl>(
-        s, state_eor_l_dn_ind);
+    s.add<eor_register<1>>(state_eor_b_dn_dn, eor_register<1>::highest);
+    s.add<eor_register<2>>(state_eor_w_dn_dn, eor_register<2>::highest);
+    s.add<eor_register_long>(state_eor_l_dn_dn, eor_register_long::highest);
+    add_mode_states<memory_forms<1>::form>(s, state_eor_b_dn_ind, mode_lists::alterable_memory{});
+    add_mode_states<memory_forms<2>::form>(s, state_eor_w_dn_ind, mode_lists::alterable_memory{});
+    add_mode_states<memory_forms<4>::form>(s, state_eor_l_dn_ind, mode_lists::alterable_memory{});
 }

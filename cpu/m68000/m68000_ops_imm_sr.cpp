@@ -40,7 +40,6 @@ struct to_ccr {
     static bool run(m68000_device& c) {
         M68K_BEGIN
         {
-            c.irc = c.data_in = c.bus_value;
             const m68k_imm_alu::step r = m68k_imm_alu::to_ccr<O>(c.sr, uint16_t(c.data_temp));
             c.alu_result = r.value;
             c.alu_aux = c.data_in;
@@ -62,7 +61,6 @@ struct to_sr {
     static bool run(m68000_device& c) {
         M68K_BEGIN
         {
-            c.irc = c.data_in = c.bus_value;
             const m68k_imm_alu::step r = m68k_imm_alu::to_sr<O>(c.sr, uint16_t(c.data_temp));
             c.alu_result = r.value;
             c.alu_aux = c.data_in;
@@ -84,7 +82,7 @@ template <operation O>
 struct ccr_state {
     template <bool Resume>
     static bool run(m68000_device& c) {
-        return immediate_word::run<Resume>(c) && to_ccr<O>::template run<Resume>(c) &&
+        return m68k_ea::immediate_fetch<2>::run<Resume>(c) && to_ccr<O>::template run<Resume>(c) &&
                reread_and_end::run<Resume>(c);
     }
 };
@@ -92,7 +90,7 @@ template <operation O>
 struct sr_state {
     template <bool Resume>
     static bool run(m68000_device& c) {
-        return privilege_check::run<Resume>(c) && immediate_word::run<Resume>(c) &&
+        return privilege_check::run<Resume>(c) && m68k_ea::immediate_fetch<2>::run<Resume>(c) &&
                to_sr<O>::template run<Resume>(c) && reread_and_end::run<Resume>(c);
     }
 };

@@ -27,9 +27,7 @@ struct jump_target<ea_mode::absl> {
     template <bool Resume>
     static bool run(m68000_device& c) {
         M68K_BEGIN
-        c.bus_addr = c.prefetch_addr;
-        c.addr_temp = (c.addr_temp & 0xFFFF) | (uint32_t(c.data_in) << 16);
-        c.prefetch_addr += 2;
+        absolute_long_high(c);
         M68K_PROGRAM_READ(2)
         c.data_in = c.bus_value;
         c.bus_addr = control_address<ea_mode::absl>(c, 0, uint16_t(c.addr_temp >> 16), c.data_in);

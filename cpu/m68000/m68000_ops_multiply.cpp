@@ -67,8 +67,6 @@ using mulu = read_form<M, 2, dx_latch, multiply_closing<false>::type>;
 template <src_mode M>
 using muls = read_form<M, 2, dx_latch, multiply_closing<true>::type>;
 
-using sm = src_mode;
-
 static_assert(state_mulu_w_imm_dn == state_mulu_w_dn_dn + 10 && state_muls_w_imm_dn == state_muls_w_dn_dn + 10,
               "the multiply states lie in the list by source mode");
 
@@ -77,8 +75,6 @@ static_assert(state_mulu_w_imm_dn == state_mulu_w_dn_dn + 10 && state_muls_w_imm
 using namespace m68k_multiply_ops;
 
 void m68000_handlers_multiply(m68000_handler_sink& s) {
-    add_modes<mulu, sm::dn, sm::ind, sm::postinc, sm::predec, sm::disp, sm::index, sm::absw, sm::absl, sm::pcdisp,
-              sm::pcindex, sm::imm>(s, state_mulu_w_dn_dn);
-    add_modes<muls, sm::dn, sm::ind, sm::postinc, sm::predec, sm::disp, sm::index, sm::absw, sm::absl, sm::pcdisp,
-              sm::pcindex, sm::imm>(s, state_muls_w_dn_dn);
+    add_mode_states<mulu>(s, state_mulu_w_dn_dn, mode_lists::data{});
+    add_mode_states<muls>(s, state_muls_w_dn_dn, mode_lists::data{});
 }

@@ -15,7 +15,7 @@ struct or_op {
         const m68k_alu::result r = m68k_alu::logic<Size>(d | s, c.sr);
         c.alu_result = uint16_t(r.value);
         c.alu_flags = r.flags;
-        c.sr = m68k_arith_alu::logic_sr(c.sr, r.flags);
+        c.sr = m68k_arith_alu::transfer_nzvc(c.sr, r.flags);
     }
     static uint16_t low(m68000_device& c, uint16_t d, uint16_t s) {
         apply<2>(c, d, s);
@@ -50,10 +50,10 @@ void m68000_handlers_or(m68000_handler_sink& s) {
                   state_or_l_imm_dn == state_or_l_dn_dn + 10);
     static_assert(state_or_b_dn_absl == state_or_b_dn_ind + 6 && state_or_w_dn_absl == state_or_w_dn_ind + 6 &&
                   state_or_l_dn_absl == state_or_l_dn_ind + 6);
-    add_source_modes<or_b_to_register>(s, state_or_b_dn_dn, false);
-    add_source_modes<or_w_to_register>(s, state_or_w_dn_dn, false);
-    add_source_modes<or_l_to_register>(s, state_or_l_dn_dn, false);
-    add_memory_modes<or_b_to_memory>(s, state_or_b_dn_ind);
-    add_memory_modes<or_w_to_memory>(s, state_or_w_dn_ind);
-    add_memory_modes<or_l_to_memory>(s, state_or_l_dn_ind);
+    add_mode_states<or_b_to_register>(s, state_or_b_dn_dn, mode_lists::data{});
+    add_mode_states<or_w_to_register>(s, state_or_w_dn_dn, mode_lists::data{});
+    add_mode_states<or_l_to_register>(s, state_or_l_dn_dn, mode_lists::data{});
+    add_mode_states<or_b_to_memory>(s, state_or_b_dn_ind, mode_lists::alterable_memory{});
+    add_mode_states<or_w_to_memory>(s, state_or_w_dn_ind, mode_lists::alterable_memory{});
+    add_mode_states<or_l_to_memory>(s, state_or_l_dn_ind, mode_lists::alterable_memory{});
 }

@@ -56,7 +56,7 @@ struct long_register_form {
             const alu::step lo = alu::low<Sub, 2>(r, c.opcode_constant);
             c.alu_result = lo.value;
             c.alu_flags = lo.flags;
-            if (!Address) c.sr = alu::copy_flags(c.sr, lo.flags);
+            if (!Address) c.sr = alu::transfer_xnzvc(c.sr, lo.flags);
             r = (r & 0xFFFF0000u) | lo.value;
         }
         M68K_PROGRAM_READ(2)
@@ -86,8 +86,7 @@ struct memory_form {
     static constexpr int first_read = 2 * ext + 2;
     using address = address_phase<M, Size, 2 * accesses + 2>;
     using read = operand_read<M, Size, first_read>;
-    using tail = std::conditional_t<Size == 4, long_memory_tail<Sub, first_read + 4>,
-                                    memory_tail<Sub, Size, first_read + 2>>;
+    using tail = rmw_ending<Size, memory_operation<Sub>, first_read + (Size == 4 ? 4 : 2)>;
     template <bool Resume>
     static bool run(m68000_device& c) {
         return address::template run<Resume>(c) && read::template run<Resume>(c) && tail::template run<Resume>(c);
@@ -95,33 +94,28 @@ struct memory_form {
 };
 
 template <class Body>
-void add_quick(m68000_handler_sink& s, uint16_t state, mode m) {
-    s.add<Body>(state, m68k_unary::highest_label(m, Body::accesses));
+void add_register_form(m68000_handler_sink& s, uint16_t state) {
+    s.add<Body>(state, highest_label_of<Body, mode::dn>());
 }
+template <bool Sub>
+struct memory_forms {
+    template <mode M, int Size>
+    using form = memory_form<Sub, M, Size>;
+};
 
-// The seven memory modes of one size, in the state list's order, from the state of (An).
-template <bool Sub, int Size>
-void add_memory_modes(m68000_handler_sink& s, uint16_t first) {
-    add_quick<memory_form<Sub, mode::ind, Size>>(s, first, mode::ind);
-    add_quick<memory_form<Sub, mode::postinc, Size>>(s, uint16_t(first + 1), mode::postinc);
-    add_quick<memory_form<Sub, mode::predec, Size>>(s, uint16_t(first + 2), mode::predec);
-    add_quick<memory_form<Sub, mode::disp, Size>>(s, uint16_t(first + 3), mode::disp);
-    add_quick<memory_form<Sub, mode::index, Size>>(s, uint16_t(first + 4), mode::index);
-    add_quick<memory_form<Sub, mode::absw, Size>>(s, uint16_t(first + 5), mode::absw);
-    add_quick<memory_form<Sub, mode::absl, Size>>(s, uint16_t(first + 6), mode::absl);
-}
-
-// ADDQ (Sub false) or SUBQ: the states of one operation from its byte Dn form on.
+// ADDQ (Sub false) or SUBQ: the states of one operation from its byte Dn form on;
+// the seven memory modes of a size follow its register forms.
 template <bool Sub>
 void add_operation(m68000_handler_sink& s, uint16_t b_dn, uint16_t w_dn, uint16_t l_dn) {
-    add_quick<data_register_form<Sub, 1>>(s, b_dn, mode::dn);
-    add_memory_modes<Sub, 1>(s, uint16_t(b_dn + 1));
-    add_quick<data_register_form<Sub, 2>>(s, w_dn, mode::dn);
-    add_quick<long_register_form<Sub, true>>(s, uint16_t(w_dn + 1), mode::dn);
-    add_memory_modes<Sub, 2>(s, uint16_t(w_dn + 2));
-    add_quick<long_register_form<Sub, false>>(s, l_dn, mode::dn);
-    add_quick<long_register_form<Sub, true>>(s, uint16_t(l_dn + 1), mode::dn);
-    add_memory_modes<Sub, 4>(s, uint16_t(l_dn + 2));
+    using memory = memory_forms<Sub>;
+    add_register_form<data_register_form<Sub, 1>>(s, b_dn);
+    add_mode_states<memory::template form, 1>(s, uint16_t(b_dn + 1), mode_lists::alterable_memory{});
+    add_register_form<data_register_form<Sub, 2>>(s, w_dn);
+    add_register_form<long_register_form<Sub, true>>(s, uint16_t(w_dn + 1));
+    add_mode_states<memory::template form, 2>(s, uint16_t(w_dn + 2), mode_lists::alterable_memory{});
+    add_register_form<long_register_form<Sub, false>>(s, l_dn);
+    add_register_form<long_register_form<Sub, true>>(s, uint16_t(l_dn + 1));
+    add_mode_states<memory::template form, 4>(s, uint16_t(l_dn + 2), mode_lists::alterable_memory{});
 }
 
 static_assert(state_addq_b_quick_absl == state_addq_b_quick_dn + 7 &&

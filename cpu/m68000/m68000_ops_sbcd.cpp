@@ -15,7 +15,7 @@ struct sbcd_op {
         const m68k_arith_alu::bcd_result r = m68k_arith_alu::sbcd(d, s, (c.sr >> 4) & 1);
         c.alu_result = r.value;
         c.alu_flags = r.flags;
-        c.sr = m68k_arith_alu::extend_sr(c.sr, r.flags);
+        c.sr = m68k_arith_alu::transfer_xnvc_keep_z(c.sr, r.flags);
     }
 };
 

@@ -134,7 +134,7 @@ struct scc_operand<mode::postinc> {
         c.alu_source = c.data_in;
         c.byte_latch = uint8_t(c.data_temp);
         c.addr_temp = c.bus_addr;
-        operand_areg(c) += address_step<1>(c);
+        operand_areg(c) += operand_step<1>(c.opcode);
         c.prefetch_addr = c.pc + 2;
         test_low_byte(c, c.data_in);
         M68K_DATA_READ_BYTE(2)
@@ -151,7 +151,7 @@ struct scc_operand<mode::predec> {
         c.pc = c.prefetch_addr;
         c.byte_latch = uint8_t(c.data_temp);
         c.cycles -= 2;
-        operand_areg(c) -= address_step<1>(c);
+        operand_areg(c) -= operand_step<1>(c.opcode);
         c.bus_addr = c.addr_temp = operand_areg(c);
         test_low_byte(c, c.data_in);
         M68K_DATA_READ_BYTE(2)
@@ -190,11 +190,7 @@ struct scc_operand<mode::index> {
         c.bus_addr = c.prefetch_addr;
         c.micro_cond = c.irc & 0x0800;
         c.prefetch_addr = index_address(c, operand_areg(c));
-        if (c.micro_cond) {
-            M68K_PROGRAM_READ(12)
-        } else {
-            M68K_PROGRAM_READ(2)
-        }
+        M68K_INDEXED_PROGRAM_READ(c.micro_cond, 2, 12)
         c.irc = c.data_in = c.bus_value;
         register_walk(c);
         c.bus_addr = c.addr_temp = c.prefetch_addr;
@@ -237,9 +233,7 @@ struct scc_operand<mode::absl> {
     template <bool Resume>
     static bool run(m68000_device& c) {
         M68K_BEGIN
-        c.bus_addr = c.prefetch_addr;
-        c.addr_temp = (c.addr_temp & 0xFFFF) | (uint32_t(c.data_in) << 16);
-        c.prefetch_addr = c.bus_addr + 2;
+        absolute_long_high(c);
         M68K_PROGRAM_READ(2)
         c.data_in = c.bus_value;  // the low address word goes into data_in only
         c.bus_addr = c.pc = c.prefetch_addr;
@@ -264,6 +258,9 @@ struct scc_memory {
     // between them stores 2 (ext + 2) on the false path and the label after the
     // write's on the true one.
     static constexpr int read_label = 2 * (ext + 1);
+    // The labels it stores at most: the true path's prefetch label, or the long-index
+    // label of (d8,An,Xi).
+    static constexpr uint8_t highest = uint8_t(M == mode::index ? 12 : read_label + 6);
     using end = scc_memory_end<CC, read_label + 2, read_label + 6, read_label + 4>;
     template <bool Resume>
     static bool run(m68000_device& c) {
@@ -271,27 +268,17 @@ struct scc_memory {
     }
 };
 
-// The labels a memory form stores at most.
-constexpr uint8_t scc_highest_label(mode m) {
-    switch (m) {
-    case mode::disp:
-    case mode::absw: return 10;
-    case mode::index:
-    case mode::absl: return 12;
-    default: return 8;
-    }
-}
+
+template <uint32_t CC>
+struct scc_forms {
+    template <mode M>
+    using memory = scc_memory<CC, M>;
+};
 
 template <uint32_t CC>
 void add_condition(m68000_handler_sink& s, uint16_t dn, uint16_t ind) {
     s.add<scc_register<CC>>(dn, 4);
-    s.add<scc_memory<CC, mode::ind>>(ind, scc_highest_label(mode::ind));
-    s.add<scc_memory<CC, mode::postinc>>(uint16_t(ind + 1), scc_highest_label(mode::postinc));
-    s.add<scc_memory<CC, mode::predec>>(uint16_t(ind + 2), scc_highest_label(mode::predec));
-    s.add<scc_memory<CC, mode::disp>>(uint16_t(ind + 3), scc_highest_label(mode::disp));
-    s.add<scc_memory<CC, mode::index>>(uint16_t(ind + 4), scc_highest_label(mode::index));
-    s.add<scc_memory<CC, mode::absw>>(uint16_t(ind + 5), scc_highest_label(mode::absw));
-    s.add<scc_memory<CC, mode::absl>>(uint16_t(ind + 6), scc_highest_label(mode::absl));
+    add_mode_states<scc_forms<CC>::template memory>(s, ind, mode_lists::alterable_memory{});
 }
 
 // T sits apart (811-819); the others follow F at 846 in blocks of nine (Scc Dn,

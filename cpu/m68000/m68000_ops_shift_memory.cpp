@@ -32,9 +32,7 @@ struct forms {
 
 template <shift_op Op>
 void add_operation(m68000_handler_sink& s, uint16_t first) {
-    using sm = src_mode;
-    add_modes<forms<Op>::template form, sm::ind, sm::postinc, sm::predec, sm::disp, sm::index, sm::absw, sm::absl>(
-        s, first);
+    add_mode_states<forms<Op>::template form>(s, first, mode_lists::alterable_memory{});
 }
 
 static_assert(state_asr_w_absl == state_asr_w_ind + 6 && state_lsl_w_ind == state_asl_w_ind + 14 &&

@@ -150,21 +150,11 @@ struct status_load<mode::imm, Op> {
     }
 };
 
-// The eleven source modes in the state list's order.
 template <class Op>
-void add_status_loads(m68000_handler_sink& s, uint16_t first) {
-    add_form<status_load<mode::dn, Op>>(s, first, mode::dn);
-    add_form<status_load<mode::ind, Op>>(s, uint16_t(first + 1), mode::ind);
-    add_form<status_load<mode::postinc, Op>>(s, uint16_t(first + 2), mode::postinc);
-    add_form<status_load<mode::predec, Op>>(s, uint16_t(first + 3), mode::predec);
-    add_form<status_load<mode::disp, Op>>(s, uint16_t(first + 4), mode::disp);
-    add_form<status_load<mode::index, Op>>(s, uint16_t(first + 5), mode::index);
-    add_form<status_load<mode::absw, Op>>(s, uint16_t(first + 6), mode::absw);
-    add_form<status_load<mode::absl, Op>>(s, uint16_t(first + 7), mode::absl);
-    add_form<status_load<mode::pcdisp, Op>>(s, uint16_t(first + 8), mode::pcdisp);
-    add_form<status_load<mode::pcindex, Op>>(s, uint16_t(first + 9), mode::pcindex);
-    add_form<status_load<mode::imm, Op>>(s, uint16_t(first + 10), mode::imm);
-}
+struct status_loads {
+    template <mode M>
+    using form = status_load<M, Op>;
+};
 
 static_assert(state_move_w_sr_absl == state_move_w_sr_dn + 7 && state_move_w_imm_ccr == state_move_w_dn_ccr + 10 &&
               state_move_w_imm_sr == state_move_w_dn_sr + 10,
@@ -173,7 +163,7 @@ static_assert(state_move_w_sr_absl == state_move_w_sr_dn + 7 && state_move_w_imm
 }  // namespace
 
 void m68000_handlers_sr_moves(m68000_handler_sink& s) {
-    add_data_alterable<move_from_sr_form, 2>(s, state_move_w_sr_dn);
-    add_status_loads<ccr_load>(s, state_move_w_dn_ccr);
-    add_status_loads<sr_load>(s, state_move_w_dn_sr);
+    add_mode_states<move_from_sr_form, 2>(s, state_move_w_sr_dn, mode_lists::data_alterable{});
+    add_mode_states<status_loads<ccr_load>::form>(s, state_move_w_dn_ccr, mode_lists::data{});
+    add_mode_states<status_loads<sr_load>::form>(s, state_move_w_dn_sr, mode_lists::data{});
 }

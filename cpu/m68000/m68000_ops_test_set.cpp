@@ -166,5 +166,5 @@ static_assert(state_tst_l_absl == state_tst_b_dn + 23 && state_tas_b_absl == sta
 
 void m68000_handlers_test_set(m68000_handler_sink& s) {
     add_three_sizes<tst_form>(s, state_tst_b_dn);
-    add_data_alterable<tas_form, 1>(s, state_tas_b_dn);
+    add_mode_states<tas_form, 1>(s, state_tas_b_dn, mode_lists::data_alterable{});
 }

@@ -136,5 +136,5 @@ void m68000_handlers_unary(m68000_handler_sink& s) {
     add_three_sizes<rmw<clr_op>::form>(s, state_clr_b_dn);
     add_three_sizes<rmw<neg_op>::form>(s, state_neg_b_dn);
     add_three_sizes<rmw<not_op>::form>(s, state_not_b_dn);
-    add_data_alterable<nbcd_form, 1>(s, state_nbcd_b_dn);
+    add_mode_states<nbcd_form, 1>(s, state_nbcd_b_dn, mode_lists::data_alterable{});
 }

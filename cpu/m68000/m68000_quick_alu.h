@@ -8,14 +8,11 @@
 #pragma once
 #include <cstdint>
 
-#include "cpu/m68000/m68000_alu.h"
+#include "cpu/m68000/m68000_word_alu.h"
 
 namespace m68k_quick_alu {
 
-struct step {
-    uint16_t value;
-    uint16_t flags;
-};
+using m68k_word_alu::step;
 
 // d + q or d - q on the low Size bytes (1 or 2). The flags are those of the size; a
 // byte step leaves the 16-bit sum or difference of the two zero-extended bytes, so
@@ -39,13 +36,11 @@ constexpr step high(uint32_t h, uint32_t k, uint16_t low_flags) {
     return {uint16_t(r.value), r.flags};
 }
 
-// All five flags replace bits 4-0 of the status register.
-constexpr uint16_t copy_flags(uint16_t sr, uint16_t f) { return uint16_t((sr & 0xFFE0) | (f & 0x1F)); }
-
-// The high half's merge: X, N, V and C from its flags, Z set only when the low half
-// (whose Z the status register holds) and the high half are both zero.
-constexpr uint16_t merge_high(uint16_t sr, uint16_t f) {
-    return uint16_t((sr & 0xFFE0) | (f & 0x1B) | (sr & f & 0x04));
-}
+// A byte, word or low half puts all five flags into the status register
+// (transfer_xnzvc); the high half X, N, V and C, with Z set only when the low half
+// (whose Z the status register holds) and the high half are both zero
+// (transfer_xnvc_keep_z).
+using m68k_word_alu::transfer_xnvc_keep_z;
+using m68k_word_alu::transfer_xnzvc;
 
 }  // namespace m68k_quick_alu

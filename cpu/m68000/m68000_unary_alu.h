@@ -9,14 +9,11 @@
 #pragma once
 #include <cstdint>
 
-#include "cpu/m68000/m68000_alu.h"
+#include "cpu/m68000/m68000_word_alu.h"
 
 namespace m68k_unary_alu {
 
-struct step {
-    uint16_t value;
-    uint16_t flags;
-};
+using m68k_word_alu::step;
 
 // 0 - op - borrow on a byte or word (op taken at the size): the word the ALU leaves
 // is the 16-bit difference of the zero-extended operand; X and C are the borrow out,
@@ -58,18 +55,16 @@ constexpr step negate_decimal(uint32_t s, uint32_t x) {
 // the size (a byte's low 8 bits, a word's 16).
 template <int Size>
 constexpr uint16_t test(uint32_t v, uint16_t sr) {
-    return uint16_t((sr & 0x10) | m68k_alu::nz<Size>(v));
+    return m68k_word_alu::logic_flags<Size>(v, sr);
 }
 
 // The transfers into the status register: all five flags; the four without X; and
 // the high-half form, which takes the flags of F from alu_flags and keeps Z only
 // when it was set and the step's Z is set (so a long is zero only when both halves
 // are, and NEGX and NBCD only ever clear Z).
-constexpr uint16_t transfer_xnzvc(uint16_t sr, uint16_t f) { return uint16_t((sr & 0xFFE0) | (f & 0x1F)); }
-constexpr uint16_t transfer_nzvc(uint16_t sr, uint16_t f) { return uint16_t((sr & 0xFFF0) | (f & 0x0F)); }
-constexpr uint16_t transfer_keep_z(uint16_t sr, uint16_t f, uint16_t F) {
-    return uint16_t(((f | 0xFFFB) & sr & ~F) | (f & F));
-}
+using m68k_word_alu::transfer_keep_z;
+using m68k_word_alu::transfer_nzvc;
+using m68k_word_alu::transfer_xnzvc;
 
 // What a condition test leaves in micro_cond: 0 when the condition does not hold;
 // when it holds, the flag's own bit for CS, EQ, VS and MI (1, 4, 2, 8) and 1 for

@@ -1,8 +1,9 @@
 // The frame shared by the single-operand instructions (NEG, NEGX, CLR, NOT, NBCD,
 // TST, TAS and the status-register moves): the operand address steps of the eleven
-// modes, the operand reads (a long high word first), the read-modify-write endings
-// (a long written low word first, the prefetch between the reads and the writes)
-// and the register-walk step of the index modes.
+// modes (with the latch updates these instructions make on the way), the register
+// forms of the read-modify-write instructions and the register-walk step of the
+// index modes. The operand reads and the memory endings are the shared ones
+// (m68000_address_steps.h, m68000_rmw_steps.h).
 //
 // Phases take their first label as a template parameter: `L0` is the label before
 // the phase's first access (its first access stores L0 + 2), so a state's labels run
@@ -14,35 +15,20 @@
 // operation and the forms of the incidental latch updates it makes while the
 // operand address is formed; those updates are part of the saved machine state only.
 #pragma once
-#include <bit>
 #include <type_traits>
 
+#include "cpu/m68000/m68000_address_modes.h"
+#include "cpu/m68000/m68000_address_steps.h"
+#include "cpu/m68000/m68000_flow_steps.h"
+#include "cpu/m68000/m68000_mode_states.h"
+#include "cpu/m68000/m68000_operand_access.h"
+#include "cpu/m68000/m68000_rmw_steps.h"
 #include "cpu/m68000/m68000_steps.h"
 #include "cpu/m68000/m68000_unary_alu.h"
 
 namespace m68k_unary {
 
-enum class mode { dn, ind, postinc, predec, disp, index, absw, absl, pcdisp, pcindex, imm };
-
-constexpr int extension_words(mode m) {
-    switch (m) {
-    case mode::disp:
-    case mode::index:
-    case mode::absw:
-    case mode::pcdisp:
-    case mode::pcindex:
-    case mode::imm: return 1;
-    case mode::absl: return 2;
-    default: return 0;
-    }
-}
-constexpr bool pc_relative(mode m) { return m == mode::pcdisp || m == mode::pcindex; }
-
-// The highest label a state stores: 2 per access, or 2n + 2 in the index modes
-// (the long-index split at the extension word).
-constexpr uint8_t highest_label(mode m, int accesses) {
-    return uint8_t(m == mode::index || m == mode::pcindex ? 2 * accesses + 2 : 2 * accesses);
-}
+using mode = ea_mode;
 
 constexpr uint32_t sign_extend_word(uint32_t v) { return m68k_alu::sign_extend_word(v); }
 
@@ -51,62 +37,11 @@ inline uint32_t& operand_areg(m68000_device& c) { return c.areg(c.opcode); }
 // A data register operand.
 inline uint32_t& operand_dreg(m68000_device& c) { return c.regs[c.opcode & 7]; }
 
-// The step of (An)+ and -(An): the size, but 2 for a byte on A7.
-template <int Size>
-inline uint32_t address_step(const m68000_device& c) {
-    return (Size == 1 && (c.opcode & 7) == 7) ? 2u : uint32_t(Size);
-}
-
-// base + d8 + index of a brief extension word: d8 from the low byte of data_in, the
-// index register from irc bits 12-15 (A7 the active stack pointer), all 32 bits of it
-// when bit 11 is set, else its low word sign-extended.
-inline uint32_t index_address(m68000_device& c, uint32_t base) {
-    const uint32_t x = c.reg16(uint32_t(c.irc) >> 12);
-    const uint32_t index = (c.irc & 0x0800) ? x : sign_extend_word(x);
-    return base + m68k_alu::sign_extend_byte(c.data_in) + index;
-}
-
-// One step of the register walk: the lowest set bit of alu_aux is cleared and its
-// number put in reg_index (15 as the active stack pointer's entry); 0 when no bit
-// is set.
-inline void register_walk(m68000_device& c) {
-    if (c.alu_aux == 0) {
-        c.reg_index = 0;
-        return;
-    }
-    const uint32_t n = uint32_t(std::countr_zero(unsigned(c.alu_aux)));
-    c.reg_index = n == 15 ? c.sp_index : n;
-    c.alu_aux = uint16_t(c.alu_aux & (c.alu_aux - 1));
-}
-
 // The low word of the register that reg_index names (always one of the 17 entries
 // in a state the core runs; 0 otherwise, so no index leaves the array).
 inline uint16_t indexed_register_word(const m68000_device& c) {
     return c.reg_index < 17 ? uint16_t(c.regs[c.reg_index]) : uint16_t(0);
 }
-
-// ---- sized accesses -------------------------------------------------------------------
-// One operand access whose width is a template constant: a byte has no odd-address
-// test, a word has it. PROGRAM selects the program space (a PC-relative operand).
-#define M68K_OPERAND_READ(SIZE, PROGRAM, L)                                                        \
-    c.bus_status = (PROGRAM) ? 0x12 : 0x11;                                                        \
-    c.bus_value = (SIZE) == 1 ? m68k_bus_read_byte(c.data_space, c.bus_addr)                       \
-                              : m68k_bus_read_word((PROGRAM) ? c.program_space : c.data_space, c.bus_addr); \
-    c.cycles -= 4;                                                                                 \
-    M68K_SPLIT(L)                                                                                  \
-    if ((SIZE) != 1) {                                                                             \
-        M68K_ODD_TEST                                                                              \
-    }
-
-#define M68K_OPERAND_WRITE(SIZE, L)                                                                \
-    c.bus_status = 0x01;                                                                           \
-    if ((SIZE) == 1) m68k_bus_write_byte(c.data_space, c.bus_addr, c.data_out);                    \
-    else m68k_bus_write_word(c.data_space, c.bus_addr, c.data_out);                                \
-    c.cycles -= 4;                                                                                 \
-    M68K_SPLIT(L)                                                                                  \
-    if ((SIZE) != 1) {                                                                             \
-        M68K_ODD_TEST                                                                              \
-    }
 
 // Ending step E1: the instruction register takes the prefetched word and pc moves to
 // the prefetch address; `next` is what prefetch_addr holds after it.
@@ -192,7 +127,7 @@ struct address_steps<mode::postinc, Size, Op, L0, LI> {
             c.alu_source = c.data_in;
             latch_byte(c);
             c.addr_temp = c.bus_addr;
-            operand_areg(c) += address_step<Size>(c);
+            operand_areg(c) += operand_step<Size>(c.opcode);
             c.prefetch_addr = c.pc + 2;
         }
         M68K_END
@@ -215,26 +150,12 @@ struct address_steps<mode::predec, Size, Op, L0, LI> {
             latch_byte(c);
             c.pc = c.prefetch_addr;
             c.cycles -= 2;
-            operand_areg(c) -= address_step<Size>(c);
+            operand_areg(c) -= operand_step<Size>(c.opcode);
             c.bus_addr = c.addr_temp = operand_areg(c);
         }
         M68K_END
     }
 };
-
-// The tail shared by the modes whose last extension access leaves ea in
-// prefetch_addr: the byte and word forms keep ea in addr_temp and point
-// prefetch_addr at the word after irc (`next`), the long forms at ea + 2.
-template <int Size>
-inline void operand_at_prefetch_address(m68000_device& c, uint32_t next) {
-    c.bus_addr = c.prefetch_addr;
-    if (Size == 4) {
-        c.prefetch_addr = c.bus_addr + 2;
-    } else {
-        c.addr_temp = c.bus_addr;
-        c.prefetch_addr = next;
-    }
-}
 
 // (d16,An) and (d16,PC): An, or pc (the extension word's address), plus d16.
 template <bool PC, int Size, class Op, int L0>
@@ -248,7 +169,7 @@ struct displacement_steps {
         c.irc = c.data_in = c.bus_value;
         if (Size != 4) latch_byte(c);
         Op::template test_data_in<Size>(c);
-        operand_at_prefetch_address<Size>(c, c.pc + 4);
+        m68k_ea::operand_at_parked_address<Size>(c, c.pc + 4);
         M68K_END
     }
 };
@@ -270,16 +191,12 @@ struct index_steps {
         c.prefetch_addr = index_address(c, PC ? c.pc : operand_areg(c));
         c.alu_result = uint16_t(m68k_alu::sign_extend_byte(c.data_in));
         c.alu_flags = uint16_t((c.data_in & 0x80) ? 0x08 : (c.data_in & 0xFF) == 0 ? 0x04 : 0);
-        if (c.micro_cond) {
-            M68K_PROGRAM_READ(LI)
-        } else {
-            M68K_PROGRAM_READ(L0 + 2)
-        }
+        M68K_INDEXED_PROGRAM_READ(c.micro_cond, L0 + 2, LI)
         c.irc = c.data_in = c.bus_value;
         register_walk(c);
         if (Size != 4) latch_byte(c);
         Op::template test_data_in<Size>(c);
-        operand_at_prefetch_address<Size>(c, c.pc + 4);
+        m68k_ea::operand_at_parked_address<Size>(c, c.pc + 4);
         M68K_END
     }
 };
@@ -312,9 +229,7 @@ struct address_steps<mode::absl, Size, Op, L0, LI> {
     template <bool Resume>
     static bool run(m68000_device& c) {
         M68K_BEGIN
-        c.bus_addr = c.prefetch_addr;
-        c.addr_temp = (c.addr_temp & 0xFFFF) | (uint32_t(c.data_in) << 16);
-        c.prefetch_addr += 2;
+        absolute_long_high(c);
         M68K_PROGRAM_READ(L0 + 2)
         c.data_in = c.bus_value;  // the low address word goes into data_in only
         latch_byte(c);
@@ -350,92 +265,18 @@ struct address_steps<mode::imm, Size, Op, L0, LI> {
 };
 
 // ---- the operand reads -----------------------------------------------------------------
-// A byte or word at bus_addr (label L) into data_in.
-template <mode M, int Size, int L>
-struct operand_read {
-    template <bool Resume>
-    static bool run(m68000_device& c) {
-        M68K_BEGIN
-        M68K_OPERAND_READ(Size, pc_relative(M), L)
-        c.data_in = c.bus_value;
-        M68K_END
-    }
-};
-
-// A long: the high word at ea (label L) into alu_source and alu_temp, then the low
-// word at ea + 2 (label L + 2) into data_in, with addr_temp left at ea + 2. (An)+
-// adds 4 between the two reads; prefetch_addr returns to the instruction stream.
-template <mode M, int L>
-struct operand_read<M, 4, L> {
-    template <bool Resume>
-    static bool run(m68000_device& c) {
-        M68K_BEGIN
-        M68K_DATA_READ_WORD(L)
-        c.data_in = c.bus_value;
-        c.bus_addr = c.addr_temp = c.prefetch_addr;
-        c.alu_source = c.alu_temp = c.data_in;
-        if (M == mode::postinc) operand_areg(c) += 4;
-        c.prefetch_addr = c.pc + (M == mode::disp || M == mode::index ? 4 : 2);
-        M68K_DATA_READ_WORD(L + 2)
-        c.data_in = c.bus_value;
-        M68K_END
-    }
-};
+// The shared ones (m68000_address_steps.h): a byte or word into data_in; a long's
+// high word into alu_source and alu_temp, its low word into data_in with addr_temp
+// left at ea + 2, (An)+ adding 4 between the two reads.
+using m68k_ea::operand_read;
 
 // ---- read-modify-write endings -----------------------------------------------------------
 // An `Op` of these endings gives
 //   template <int Size> static void apply(m68000_device&, uint32_t operand);  // byte/word
 //   static void low(m68000_device&, uint32_t word);   // a long's low half
 //   static void high(m68000_device&, uint32_t word);  // its high half (borrow from alu_flags)
-// each setting alu_result and alu_flags and making its transfer into sr.
-
-// Byte or word in memory: E1, the operation, the prefetch (label L), E2, the write
-// back at ea (label L + 2), E3.
-template <int Size, class Op, int L>
-struct rmw_memory_end {
-    template <bool Resume>
-    static bool run(m68000_device& c) {
-        M68K_BEGIN
-        load_instruction_register(c, c.addr_temp);
-        Op::template apply<Size>(c, c.data_in);
-        M68K_PROGRAM_READ(L)
-        c.irc = c.data_in = c.bus_value;
-        c.bus_addr = c.prefetch_addr;
-        latch_decode(c);
-        c.data_out = Size == 1 ? uint16_t((c.alu_result & 0xFF) * 0x0101) : c.alu_result;
-        c.prefetch_addr = c.pc + 2;
-        M68K_OPERAND_WRITE(Size, L + 2)
-        c.end_instruction();
-        M68K_END
-    }
-};
-
-// A long in memory (addr_temp at ea + 2, the low word in data_in, the high word in
-// alu_source): the low half, the prefetch (label L), the high half, the low word
-// written at ea + 2 (label L + 2), E2, the high word written at ea (label L + 4).
-template <class Op, int L>
-struct rmw_long_memory_end {
-    template <bool Resume>
-    static bool run(m68000_device& c) {
-        M68K_BEGIN
-        load_instruction_register(c, c.addr_temp);
-        Op::low(c, c.data_in);
-        M68K_PROGRAM_READ(L)
-        c.irc = c.data_in = c.bus_value;
-        c.bus_addr = c.addr_temp;
-        c.data_out = c.alu_result;
-        c.prefetch_addr = c.addr_temp - 2;
-        Op::high(c, c.alu_source);
-        M68K_DATA_WRITE_WORD(L + 2)
-        c.bus_addr = c.prefetch_addr;
-        latch_decode(c);
-        c.data_out = c.alu_result;
-        c.prefetch_addr = c.pc + 2;
-        M68K_DATA_WRITE_WORD(L + 4)
-        c.end_instruction();
-        M68K_END
-    }
-};
+// each setting alu_result and alu_flags and making its transfer into sr. The memory
+// forms end on the shared read-modify-write ending (m68000_rmw_steps.h).
 
 // Byte or word in Dn: the result replaces bits 0-7 or 0-15 before the prefetch.
 template <int Size, class Op>
@@ -490,8 +331,7 @@ struct rmw_memory {
     static constexpr int long_index_label = 2 * accesses + 2;
     using address = address_steps<M, Size, Op, 0, long_index_label>;
     using read = operand_read<M, Size, 2 * ext + 2>;
-    using end = std::conditional_t<Size == 4, rmw_long_memory_end<Op, 2 * ext + 6>,
-                                   rmw_memory_end<Size, Op, 2 * ext + 4>>;
+    using end = rmw_ending<Size, Op, 2 * ext + (Size == 4 ? 6 : 4)>;
     template <bool Resume>
     static bool run(m68000_device& c) {
         return address::template run<Resume>(c) && read::template run<Resume>(c) && end::template run<Resume>(c);
@@ -506,31 +346,14 @@ struct rmw {
 };
 
 // ---- registration -------------------------------------------------------------------------
-// The state of every instruction form with the highest label it stores.
-template <class Body>
-void add_form(m68000_handler_sink& s, uint16_t state, mode m) {
-    s.add<Body>(state, highest_label(m, Body::accesses));
-}
-// The eight data-alterable modes of one size, in the state list's order (Dn, (An),
-// (An)+, -(An), (d16,An), (d8,An,Xi), (xxx).W, (xxx).L) from the state of the Dn form.
-// `Form<M, Size>` is the body of each; its `accesses` counts its accesses.
-template <template <mode, int> class Form, int Size>
-void add_data_alterable(m68000_handler_sink& s, uint16_t first) {
-    add_form<Form<mode::dn, Size>>(s, first, mode::dn);
-    add_form<Form<mode::ind, Size>>(s, uint16_t(first + 1), mode::ind);
-    add_form<Form<mode::postinc, Size>>(s, uint16_t(first + 2), mode::postinc);
-    add_form<Form<mode::predec, Size>>(s, uint16_t(first + 3), mode::predec);
-    add_form<Form<mode::disp, Size>>(s, uint16_t(first + 4), mode::disp);
-    add_form<Form<mode::index, Size>>(s, uint16_t(first + 5), mode::index);
-    add_form<Form<mode::absw, Size>>(s, uint16_t(first + 6), mode::absw);
-    add_form<Form<mode::absl, Size>>(s, uint16_t(first + 7), mode::absl);
-}
-// The 24 states of byte, word and long, the byte Dn form first.
+// The 24 states of byte, word and long in the eight data-alterable modes, the byte
+// Dn form first. `Form<M, Size>` is the body of each; its `accesses` counts its
+// accesses.
 template <template <mode, int> class Form>
 void add_three_sizes(m68000_handler_sink& s, uint16_t first) {
-    add_data_alterable<Form, 1>(s, first);
-    add_data_alterable<Form, 2>(s, uint16_t(first + 8));
-    add_data_alterable<Form, 4>(s, uint16_t(first + 16));
+    add_mode_states<Form, 1>(s, first, mode_lists::data_alterable{});
+    add_mode_states<Form, 2>(s, uint16_t(first + 8), mode_lists::data_alterable{});
+    add_mode_states<Form, 4>(s, uint16_t(first + 16), mode_lists::data_alterable{});
 }
 
 }  // namespace m68k_unary

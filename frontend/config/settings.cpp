@@ -113,7 +113,11 @@ bool write_binding(ini_store* store, const char* section, const char* key, const
 void read_text(const ini_store* store, const char* section, const char* key, char* out, size_t size) {
     if (!out || size == 0) return;
     const char* v = ini_get(store, section, key);
-    if (v) str_copy(out, size, v);
+    if (!v) return;
+    // Cut to the field, then trimmed: a cut can end in blanks, which the next read of
+    // the written file would trim, so the text would change on every round.
+    str_copy(out, size, v);
+    str_trim(out);
 }
 
 }  // namespace

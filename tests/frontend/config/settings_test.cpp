@@ -378,6 +378,21 @@ TEST(Settings, WriteListsEverySettingInItsOrderAndKeepsUnknownEntries) {
     EXPECT_EQ(g.slot, 3);
 }
 
+TEST(Settings, TextCutToItsFieldReadsBackEqualAfterAWrite) {
+    // A device name longer than its field, with blanks where the cut falls: the
+    // setting keeps no trailing blank, so writing and reading it changes nothing.
+    temp_folder t;
+    settings_fixture f(t / "settings.ini");
+    const std::string kept(sizeof f.s.device - 4, 'x');
+    put(f.file, "[audio]\ndevice = " + kept + std::string(12, ' ') + "tail\n");
+    ASSERT_TRUE(settings_load(f.ctx()));
+    EXPECT_EQ(std::string(f.s.device), kept);
+    ASSERT_TRUE(settings_write(f.ctx()));
+    settings_fixture g(f.file);
+    ASSERT_TRUE(settings_load(g.ctx()));
+    EXPECT_STREQ(g.s.device, f.s.device);
+}
+
 TEST(Settings, ANewFileListsTheSectionsInTheFixedOrder) {
     temp_folder t;
     settings_fixture f(t / "settings.ini");
