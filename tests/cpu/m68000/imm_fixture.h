@@ -1,16 +1,12 @@
-// A small fixture for the immediate-operand tests: an instruction placed at 0x1000 on
-// the test bench, run whole through the run loop, or step by step through its full
-// and partial handlers with a chosen budget; and the opcodes of the family.
+// The fixture of the immediate-operand tests: the shared single-instruction fixture
+// with a long read and a run of a state to its end in slices; and the opcodes of the
+// family with the expected result of each operation.
 #pragma once
-#include <gtest/gtest.h>
-
-#include <initializer_list>
-
-#include "bench_bus.h"
+#include "instruction_fixture.h"
 
 namespace m68k_imm_test {
 
-constexpr uint32_t code = 0x1000;
+constexpr uint32_t code = m68k_bench::instruction_address;
 
 enum class op { ori, andi, subi, addi, eori, cmpi };
 constexpr op all_ops[] = {op::ori, op::andi, op::subi, op::addi, op::eori, op::cmpi};
@@ -72,54 +68,10 @@ inline outcome expect_operation(op o, int size, uint32_t d, uint32_t s, uint16_t
     return {o == op::cmpi ? d : uint32_t(r), ccr, carry};
 }
 
-class imm_fixture : public ::testing::Test {
+class imm_fixture : public m68k_bench::instruction_fixture {
 protected:
-    m68k_bench::bench b;
-
-    m68000_device& cpu() { return *b.cpu; }
-
-    // The words at 0x1000 (the opcode first), the status register given (supervisor by
-    // default), the stack pointers at 0x4000 (user) and 0x5000 (supervisor), the other
-    // registers zero, and the core at the boundary before the opcode.
-    void place(std::initializer_list<uint16_t> words, uint16_t sr = 0x2700) {
-        b.reset();
-        uint32_t a = code;
-        for (uint16_t w : words) {
-            b.poke_word(a, w);
-            a += 2;
-        }
-        m68000_device& c = cpu();
-        c.regs[15] = 0x4000;
-        c.regs[16] = 0x5000;
-        c.sr = sr;
-        c.alu_flags = sr & 0x1F;
-        b.boundary_at(code);
-    }
     uint32_t peek_long(uint32_t a) const { return uint32_t(b.peek_word(a)) << 16 | b.peek_word(a + 2); }
 
-    // Re-decode after the registers changed behind place().
-    void boundary() { b.boundary_at(code); }
-
-    // The whole instruction (and any exception it raises) in one budget.
-    m68k_bench::bench::outcome run(int32_t budget = 1 << 20) {
-        m68k_bench::bench::slicing how;
-        how.budget = budget;
-        return b.run_instruction(how);
-    }
-
-    // One call of the current state's full handler (substate 0) or partial handler,
-    // with `budget` cycles; returns the cycles left.
-    int32_t call(int32_t budget) {
-        m68000_device& c = cpu();
-        c.cycles = budget;
-        if (c.substate == 0) {
-            if (c.state > state_trace) c.opcode = c.ird;  // as the run loop does
-            c.full_handlers[c.state](c);
-        } else {
-            c.partial_handlers[c.state](c);
-        }
-        return c.cycles;
-    }
     // Calls the handlers in slices of `budget` until the state has ended (or entered
     // another state); returns the cycles used.
     int32_t finish(int32_t budget = 1000) {

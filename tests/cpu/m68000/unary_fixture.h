@@ -1,62 +1,13 @@
-// A small fixture for the single-operand, Scc and DBcc tests: an instruction placed
-// at 0x1000 on the test bench, run whole through the run loop, or step by step
-// through its full and partial handlers with a chosen budget.
+// The fixture of the single-operand, Scc and DBcc tests: the shared single-instruction
+// fixture (an instruction at 0x1000, run whole or step by step through its handlers)
+// under the family's name.
 #pragma once
-#include <gtest/gtest.h>
-
-#include <initializer_list>
-
-#include "bench_bus.h"
+#include "instruction_fixture.h"
 
 namespace m68k_unary_test {
 
-constexpr uint32_t code = 0x1000;
+constexpr uint32_t code = m68k_bench::instruction_address;
 
-class unary_fixture : public ::testing::Test {
-protected:
-    m68k_bench::bench b;
-
-    m68000_device& cpu() { return *b.cpu; }
-
-    // The words at 0x1000 (the opcode first), supervisor mode with the given status
-    // register, the stack pointers at 0x4000 (user) and 0x5000 (supervisor), the rest
-    // of the registers zero, and the core at the boundary before the opcode.
-    void place(std::initializer_list<uint16_t> words, uint16_t sr = 0x2700) {
-        b.reset();
-        uint32_t a = code;
-        for (uint16_t w : words) {
-            b.poke_word(a, w);
-            a += 2;
-        }
-        m68000_device& c = cpu();
-        c.regs[15] = 0x4000;
-        c.regs[16] = 0x5000;
-        c.sr = sr;
-        c.alu_flags = sr & 0x1F;
-        b.boundary_at(code);
-    }
-    // Re-decode after registers or memory changed behind place().
-    void boundary() { b.boundary_at(code); }
-
-    // The whole instruction (and any exception it raises) in one budget.
-    m68k_bench::bench::outcome run(int32_t budget = 1 << 20) {
-        m68k_bench::bench::slicing how;
-        how.budget = budget;
-        return b.run_instruction(how);
-    }
-
-    // One call of the current state's full handler (substate 0) or partial handler,
-    // with `budget` cycles; returns the cycles left.
-    int32_t call(int32_t budget) {
-        m68000_device& c = cpu();
-        c.cycles = budget;
-        if (c.substate == 0) {
-            if (c.state > state_trace) c.opcode = c.ird;  // as the run loop does
-            c.full_handlers[c.state](c);
-        }
-        else c.partial_handlers[c.state](c);
-        return c.cycles;
-    }
-};
+using unary_fixture = m68k_bench::instruction_fixture;
 
 }  // namespace m68k_unary_test
