@@ -15,6 +15,7 @@
 #include <type_traits>
 
 #include "cpu/m68000/m68000_address_modes.h"
+#include "cpu/m68000/m68000_address_steps.h"
 #include "cpu/m68000/m68000_flow_steps.h"
 #include "cpu/m68000/m68000_logic_alu.h"
 #include "cpu/m68000/m68000_mode_states.h"
@@ -166,51 +167,35 @@ struct word_source<src_mode::index, Size, Latch, LI> : index_source<false, Size,
 template <int Size, class Latch, int LI>
 struct word_source<src_mode::pcindex, Size, Latch, LI> : index_source<true, Size, Latch, LI> {};
 
-template <int Size, class Latch, int LI>
-struct word_source<src_mode::absw, Size, Latch, LI> {
-    template <bool Resume>
-    static bool run(m68000_device& c) {
-        M68K_BEGIN
-        c.bus_addr = c.pc = c.prefetch_addr;
-        Latch::load(c);
-        c.addr_temp = c.prefetch_addr = sext16(c.data_in);
-        M68K_PROGRAM_READ(2)
-        c.irc = c.data_in = c.bus_value;
-        c.bus_addr = c.addr_temp;
-        c.prefetch_addr = c.pc + 2;
-        M68K_OPERAND_READ(Size, false, 4)
-        M68K_END
-    }
-};
-
-// The two address words of (xxx).L, assembled in addr_temp high half first
-// (absolute_long_high, then this); the low address word goes into data_in only.
-// Leaves bus_addr at the next opcode's address for the refill that follows.
-template <class Latch>
-inline void absolute_long_low(m68000_device& c) {
-    c.data_in = c.bus_value;
+// (xxx).W and the last steps of (xxx).L (behind m68k_ea::absolute_long_high_word): pc
+// past the last address word and byte_latch latched while EA, in addr_temp, is parked
+// in prefetch_addr for the read of the next opcode (label L); then the operand read
+// (label L + 2).
+template <bool Long, class Latch>
+inline void absolute_address_step(m68000_device& c) {
     c.bus_addr = c.pc = c.prefetch_addr;
     Latch::load(c);
-    c.addr_temp = (c.addr_temp & 0xFFFF0000u) | c.data_in;
-    c.prefetch_addr = c.addr_temp;
+    c.addr_temp = c.prefetch_addr = m68k_ea::absolute_address<Long>(c);
 }
-
-template <int Size, class Latch, int LI>
-struct word_source<src_mode::absl, Size, Latch, LI> {
+template <bool Long, int Size, class Latch, int L>
+struct absolute_word_source {
     template <bool Resume>
     static bool run(m68000_device& c) {
         M68K_BEGIN
-        absolute_long_high(c);
-        M68K_PROGRAM_READ(2)
-        absolute_long_low<Latch>(c);
-        M68K_PROGRAM_READ(4)
+        absolute_address_step<Long, Latch>(c);
+        M68K_PROGRAM_READ(L)
         c.irc = c.data_in = c.bus_value;
         c.bus_addr = c.addr_temp;
         c.prefetch_addr = c.pc + 2;
-        M68K_OPERAND_READ(Size, false, 6)
+        M68K_OPERAND_READ(Size, false, L + 2)
         M68K_END
     }
 };
+template <int Size, class Latch, int LI>
+struct word_source<src_mode::absw, Size, Latch, LI> : absolute_word_source<false, Size, Latch, 2> {};
+template <int Size, class Latch, int LI>
+struct word_source<src_mode::absl, Size, Latch, LI>
+    : phase_chain<m68k_ea::absolute_long_high_word<2>, absolute_word_source<true, Size, Latch, 4>> {};
 
 // #imm: the immediate word into the low half of data_temp (and the high half of
 // addr_temp), then the refill, which reads the next opcode.
@@ -323,35 +308,24 @@ struct long_source<src_mode::index, Latch, LI> : long_index_source<false, LI> {}
 template <class Latch, int LI>
 struct long_source<src_mode::pcindex, Latch, LI> : long_index_source<true, LI> {};
 
-template <class Latch, int LI>
-struct long_source<src_mode::absw, Latch, LI> {
+// (xxx).W and (xxx).L, long: as the byte and word forms, with the operand's two words.
+template <bool Long, class Latch, int L>
+struct absolute_long_source {
     template <bool Resume>
     static bool run(m68000_device& c) {
         M68K_BEGIN
-        c.bus_addr = c.pc = c.prefetch_addr;
-        Latch::load(c);
-        c.addr_temp = c.prefetch_addr = sext16(c.data_in);
-        M68K_PROGRAM_READ(2)
+        absolute_address_step<Long, Latch>(c);
+        M68K_PROGRAM_READ(L)
         c.irc = c.data_in = c.bus_value;
-        M68K_LOGIC_LONG_OPERAND(false, c.pc + 2, 4)
+        M68K_LOGIC_LONG_OPERAND(false, c.pc + 2, L + 2)
         M68K_END
     }
 };
-
 template <class Latch, int LI>
-struct long_source<src_mode::absl, Latch, LI> {
-    template <bool Resume>
-    static bool run(m68000_device& c) {
-        M68K_BEGIN
-        absolute_long_high(c);
-        M68K_PROGRAM_READ(2)
-        absolute_long_low<Latch>(c);
-        M68K_PROGRAM_READ(4)
-        c.irc = c.data_in = c.bus_value;
-        M68K_LOGIC_LONG_OPERAND(false, c.pc + 2, 6)
-        M68K_END
-    }
-};
+struct long_source<src_mode::absw, Latch, LI> : absolute_long_source<false, Latch, 2> {};
+template <class Latch, int LI>
+struct long_source<src_mode::absl, Latch, LI>
+    : phase_chain<m68k_ea::absolute_long_high_word<2>, absolute_long_source<true, Latch, 4>> {};
 
 // #imm long: the high word into data_temp's high half, the low word (read into
 // data_in only) into its low half and addr_temp's high half, then the refill.

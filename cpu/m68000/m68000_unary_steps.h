@@ -205,17 +205,19 @@ struct address_steps<mode::index, Size, Op, L0, LI> : index_steps<false, Size, O
 template <int Size, class Op, int L0, int LI>
 struct address_steps<mode::pcindex, Size, Op, L0, LI> : index_steps<true, Size, Op, L0, LI> {};
 
-template <int Size, class Op, int L0, int LI>
-struct address_steps<mode::absw, Size, Op, L0, LI> {
+// (xxx).W and the last steps of (xxx).L: as the shared steps, with byte_latch and the
+// instruction's absolute step before the read of the next opcode and the test of
+// data_in after it.
+template <bool Long, int Size, class Op, int L>
+struct absolute_steps {
     template <bool Resume>
     static bool run(m68000_device& c) {
         M68K_BEGIN
-        c.bus_addr = c.prefetch_addr;
-        c.pc = c.prefetch_addr;
-        c.addr_temp = c.prefetch_addr = sign_extend_word(c.data_in);
+        c.bus_addr = c.pc = c.prefetch_addr;
+        c.addr_temp = c.prefetch_addr = m68k_ea::absolute_address<Long>(c);
         latch_byte(c);
         Op::template absolute_step<Size>(c);
-        M68K_PROGRAM_READ(L0 + 2)
+        M68K_PROGRAM_READ(L)
         c.irc = c.data_in = c.bus_value;
         Op::template test_data_in<Size>(c);
         c.bus_addr = c.addr_temp;
@@ -223,29 +225,11 @@ struct address_steps<mode::absw, Size, Op, L0, LI> {
         M68K_END
     }
 };
-
 template <int Size, class Op, int L0, int LI>
-struct address_steps<mode::absl, Size, Op, L0, LI> {
-    template <bool Resume>
-    static bool run(m68000_device& c) {
-        M68K_BEGIN
-        absolute_long_high(c);
-        M68K_PROGRAM_READ(L0 + 2)
-        c.data_in = c.bus_value;  // the low address word goes into data_in only
-        latch_byte(c);
-        Op::template absolute_step<Size>(c);
-        c.bus_addr = c.prefetch_addr;
-        c.pc = c.prefetch_addr;
-        c.addr_temp = (c.addr_temp & 0xFFFF0000u) | c.data_in;
-        c.prefetch_addr = c.addr_temp;
-        M68K_PROGRAM_READ(L0 + 4)
-        c.irc = c.data_in = c.bus_value;
-        Op::template test_data_in<Size>(c);
-        c.bus_addr = c.addr_temp;
-        c.prefetch_addr = Size == 4 ? c.addr_temp + 2 : c.pc + 2;
-        M68K_END
-    }
-};
+struct address_steps<mode::absw, Size, Op, L0, LI> : absolute_steps<false, Size, Op, L0 + 2> {};
+template <int Size, class Op, int L0, int LI>
+struct address_steps<mode::absl, Size, Op, L0, LI>
+    : phase_chain<m68k_ea::absolute_long_high_word<L0 + 2>, absolute_steps<true, Size, Op, L0 + 4>> {};
 
 // #imm (word): the immediate into the low half of data_temp and the high half of
 // addr_temp, then the refill of the prefetch; the operand is data_temp.
