@@ -213,6 +213,17 @@ struct movem_store_longs {
     }
 };
 
+// Memory to registers: the step before the read behind a register's last word. The
+// register takes `value`, the end-of-list flag is set, and addr_temp takes the
+// address of that read (what (An)+ writes back at the end).
+inline void load_last_word(m68000_device& c, uint32_t value) {
+    c.bus_addr = c.prefetch_addr;
+    c.micro_cond = c.alu_aux == 0;
+    c.addr_temp = c.bus_addr;
+    c.regs[c.reg_index] = value;
+    c.prefetch_addr = c.bus_addr + 2;
+}
+
 // Memory to registers, word: each word sign-extended into its register, then the
 // next word read (label L); the read after the last register is dropped.
 template <int L, bool Pc>
@@ -223,11 +234,7 @@ struct movem_load_words {
         register_walk(c);
         if (c.micro_cond == 0) {
             for (;;) {
-                c.bus_addr = c.prefetch_addr;
-                c.micro_cond = c.alu_aux == 0;
-                c.addr_temp = c.bus_addr;
-                c.regs[c.reg_index] = m68k_alu::sign_extend_word(c.data_in);
-                c.prefetch_addr = c.bus_addr + 2;
+                load_last_word(c, m68k_alu::sign_extend_word(c.data_in));
                 M68K_READ_WORD_FROM(Pc ? c.program_space : c.data_space, Pc ? 0x12 : 0x11, L)
                 c.data_in = c.bus_value;
                 register_walk(c);
@@ -253,11 +260,7 @@ struct movem_load_longs {
                 c.prefetch_addr = c.bus_addr + 2;
                 M68K_READ_WORD_FROM(Pc ? c.program_space : c.data_space, Pc ? 0x12 : 0x11, L)
                 c.data_in = c.bus_value;
-                c.bus_addr = c.prefetch_addr;
-                c.micro_cond = c.alu_aux == 0;
-                c.addr_temp = c.bus_addr;
-                c.regs[c.reg_index] = (c.regs[c.reg_index] & 0xFFFF0000u) | c.data_in;
-                c.prefetch_addr = c.bus_addr + 2;
+                load_last_word(c, (c.regs[c.reg_index] & 0xFFFF0000u) | c.data_in);
                 M68K_READ_WORD_FROM(Pc ? c.program_space : c.data_space, Pc ? 0x12 : 0x11, L + 2)
                 c.data_in = c.bus_value;
                 register_walk(c);
