@@ -119,9 +119,10 @@ struct word_source<src_mode::predec, Size, Latch, LI> {
     }
 };
 
-// (d16,An) and (d16,PC): the base (An, or pc, the extension word's address) plus d16.
-template <bool PC, int Size, class Latch>
-struct displacement_source {
+// The extension word of (d16,An) and (d16,PC): the base (An, or pc, the extension
+// word's address) plus d16 parked in prefetch_addr while the next opcode is read.
+template <bool PC>
+struct displacement_extension {
     template <bool Resume>
     static bool run(m68000_device& c) {
         M68K_BEGIN
@@ -129,22 +130,14 @@ struct displacement_source {
         c.prefetch_addr = (PC ? c.pc : ea_register(c)) + sext16(c.data_in);
         M68K_PROGRAM_READ(2)
         c.irc = c.data_in = c.bus_value;
-        c.bus_addr = c.addr_temp = c.prefetch_addr;
-        c.prefetch_addr = c.pc + 4;
-        Latch::load(c);
-        M68K_OPERAND_READ(Size, PC, 4)
         M68K_END
     }
 };
-template <int Size, class Latch, int LI>
-struct word_source<src_mode::disp, Size, Latch, LI> : displacement_source<false, Size, Latch> {};
-template <int Size, class Latch, int LI>
-struct word_source<src_mode::pcdisp, Size, Latch, LI> : displacement_source<true, Size, Latch> {};
 
-// (d8,An,Xi) and (d8,PC,Xi): 2 internal cycles, the refill (label LI on the long-index
-// path), one step of the register walk.
-template <bool PC, int Size, class Latch, int LI>
-struct index_source {
+// The extension word of (d8,An,Xi) and (d8,PC,Xi): 2 internal cycles, the refill (label
+// LI on the long-index path), one step of the register walk.
+template <bool PC, int LI>
+struct index_extension {
     template <bool Resume>
     static bool run(m68000_device& c) {
         M68K_BEGIN
@@ -155,6 +148,17 @@ struct index_source {
         M68K_INDEXED_PROGRAM_READ(c.micro_cond, 2, LI)
         c.irc = c.data_in = c.bus_value;
         register_walk(c);
+        M68K_END
+    }
+};
+
+// Behind either extension word: the byte or word at the parked address (label 4),
+// prefetch_addr at the word behind the next opcode.
+template <bool PC, int Size, class Latch>
+struct parked_word_operand {
+    template <bool Resume>
+    static bool run(m68000_device& c) {
+        M68K_BEGIN
         c.bus_addr = c.addr_temp = c.prefetch_addr;
         c.prefetch_addr = c.pc + 4;
         Latch::load(c);
@@ -163,9 +167,17 @@ struct index_source {
     }
 };
 template <int Size, class Latch, int LI>
-struct word_source<src_mode::index, Size, Latch, LI> : index_source<false, Size, Latch, LI> {};
+struct word_source<src_mode::disp, Size, Latch, LI>
+    : phase_chain<displacement_extension<false>, parked_word_operand<false, Size, Latch>> {};
 template <int Size, class Latch, int LI>
-struct word_source<src_mode::pcindex, Size, Latch, LI> : index_source<true, Size, Latch, LI> {};
+struct word_source<src_mode::pcdisp, Size, Latch, LI>
+    : phase_chain<displacement_extension<true>, parked_word_operand<true, Size, Latch>> {};
+template <int Size, class Latch, int LI>
+struct word_source<src_mode::index, Size, Latch, LI>
+    : phase_chain<index_extension<false, LI>, parked_word_operand<false, Size, Latch>> {};
+template <int Size, class Latch, int LI>
+struct word_source<src_mode::pcindex, Size, Latch, LI>
+    : phase_chain<index_extension<true, LI>, parked_word_operand<true, Size, Latch>> {};
 
 // (xxx).W and the last steps of (xxx).L (behind m68k_ea::absolute_long_high_word): pc
 // past the last address word and byte_latch latched while EA, in addr_temp, is parked
@@ -269,44 +281,24 @@ struct long_source<src_mode::predec, Latch, LI> : long_register_indirect_source<
     long_low_word(c, (NEXT));                                                                      \
     M68K_READ_WORD_FROM((PROGRAM) ? c.program_space : c.data_space, (PROGRAM) ? 0x12 : 0x11, (L) + 2)
 
+// Behind either extension word: the long at the parked address (labels 4 and 6).
 template <bool PC>
-struct long_displacement_source {
+struct parked_long_operand {
     template <bool Resume>
     static bool run(m68000_device& c) {
         M68K_BEGIN
-        c.bus_addr = c.prefetch_addr;
-        c.prefetch_addr = (PC ? c.pc : ea_register(c)) + sext16(c.data_in);
-        M68K_PROGRAM_READ(2)
-        c.irc = c.data_in = c.bus_value;
         M68K_LOGIC_LONG_OPERAND(PC, c.pc + 4, 4)
         M68K_END
     }
 };
 template <class Latch, int LI>
-struct long_source<src_mode::disp, Latch, LI> : long_displacement_source<false> {};
+struct long_source<src_mode::disp, Latch, LI> : phase_chain<displacement_extension<false>, parked_long_operand<false>> {};
 template <class Latch, int LI>
-struct long_source<src_mode::pcdisp, Latch, LI> : long_displacement_source<true> {};
-
-template <bool PC, int LI>
-struct long_index_source {
-    template <bool Resume>
-    static bool run(m68000_device& c) {
-        M68K_BEGIN
-        c.cycles -= 2;
-        c.bus_addr = c.prefetch_addr;
-        c.micro_cond = c.irc & 0x0800u;
-        c.prefetch_addr = index_address(c, PC ? c.pc : ea_register(c));
-        M68K_INDEXED_PROGRAM_READ(c.micro_cond, 2, LI)
-        c.irc = c.data_in = c.bus_value;
-        register_walk(c);
-        M68K_LOGIC_LONG_OPERAND(PC, c.pc + 4, 4)
-        M68K_END
-    }
-};
+struct long_source<src_mode::pcdisp, Latch, LI> : phase_chain<displacement_extension<true>, parked_long_operand<true>> {};
 template <class Latch, int LI>
-struct long_source<src_mode::index, Latch, LI> : long_index_source<false, LI> {};
+struct long_source<src_mode::index, Latch, LI> : phase_chain<index_extension<false, LI>, parked_long_operand<false>> {};
 template <class Latch, int LI>
-struct long_source<src_mode::pcindex, Latch, LI> : long_index_source<true, LI> {};
+struct long_source<src_mode::pcindex, Latch, LI> : phase_chain<index_extension<true, LI>, parked_long_operand<true>> {};
 
 // (xxx).W and (xxx).L, long: as the byte and word forms, with the operand's two words.
 template <bool Long, class Latch, int L>
