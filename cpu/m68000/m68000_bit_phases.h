@@ -18,6 +18,7 @@
 
 #include "cpu/m68000/m68000_address_steps.h"
 #include "cpu/m68000/m68000_bit_alu.h"
+#include "cpu/m68000/m68000_ending_steps.h"
 #include "cpu/m68000/m68000_operand_access.h"
 #include "cpu/m68000/m68000_phase_chain.h"
 #include "cpu/m68000/m68000_unary_steps.h"
@@ -175,13 +176,10 @@ struct test_ending {
     static bool run(m68000_device& c) {
         M68K_BEGIN
         c.data_in = c.bus_value;
-        c.bus_addr = c.prefetch_addr;
-        c.ir = c.irc;
-        c.pc = c.prefetch_addr;
+        open_ending(c);
         c.prefetch_addr += 2;
         test_byte(c, c.bus_value);
-        c.ird = c.ir;
-        c.sample_interrupt();
+        latch_decode(c);
         M68K_PROGRAM_READ(L)
         c.irc = c.data_in = c.bus_value;
         c.end_instruction();
@@ -207,8 +205,7 @@ struct change_ending {
         M68K_PROGRAM_READ(L)
         c.irc = c.data_in = c.bus_value;
         c.bus_addr = c.addr_temp;
-        c.ird = c.ir;
-        c.sample_interrupt();
+        latch_decode(c);
         c.data_out = uint16_t((c.alu_result & 0xFF) * 0x0101);
         test_byte(c, c.alu_source);
         M68K_DATA_WRITE_BYTE(L + 2)
@@ -223,9 +220,7 @@ struct change_ending {
 // latched, and the low word of Dn goes to alu_source.
 template <class Number>
 inline void register_form_setup(m68000_device& c) {
-    c.bus_addr = c.prefetch_addr;
-    c.ir = c.irc;
-    c.pc = c.prefetch_addr;
+    open_ending(c);
     const uint32_t n = Number::get(c);
     c.byte_latch = uint8_t(n);
     c.addr_temp = n;

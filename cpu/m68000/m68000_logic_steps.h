@@ -1,8 +1,7 @@
 // The phases shared by the compare, AND, EOR, multiply and memory shift states:
 // the source stage of the twelve source modes (extension words, register updates,
-// the operand read, a long high word first), the pieces of the instruction ending
-// that these states interleave with their own steps, and the modify-write stage of
-// a memory destination (the prefetch between the read and the write, a long written
+// the operand read, a long high word first) and the modify-write stage of a memory
+// destination (the prefetch between the read and the write, a long written
 // low word first).
 //
 // Labels: a state's accesses store 2, 4, 6, ... in their order. The source stage is
@@ -16,6 +15,7 @@
 
 #include "cpu/m68000/m68000_address_modes.h"
 #include "cpu/m68000/m68000_address_steps.h"
+#include "cpu/m68000/m68000_ending_steps.h"
 #include "cpu/m68000/m68000_flow_steps.h"
 #include "cpu/m68000/m68000_logic_alu.h"
 #include "cpu/m68000/m68000_mode_states.h"
@@ -362,20 +362,6 @@ inline uint32_t source_operand(m68000_device& c) {
     case src_mode::imm: return c.data_temp;
     default: return Size == 4 ? (uint32_t(c.alu_source) << 16) | c.data_in : c.data_in;
     }
-}
-
-// ---- pieces of the instruction ending -------------------------------------------------------------
-// The opening: the prefetch address becomes the access address and pc, ir takes irc.
-inline void opening(m68000_device& c) {
-    c.bus_addr = c.prefetch_addr;
-    c.ir = c.irc;
-    c.pc = c.prefetch_addr;
-}
-// The pipeline advance: ird, the next-state sample, prefetch_addr at pc + 2.
-inline void pipeline_advance(m68000_device& c) {
-    c.ird = c.ir;
-    c.sample_interrupt();
-    c.prefetch_addr = c.pc + 2;
 }
 
 // ---- the modify-write stage of a memory destination ------------------------------------------------

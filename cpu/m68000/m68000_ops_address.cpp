@@ -3,6 +3,7 @@
 // changes a flag.
 #include <type_traits>
 
+#include "cpu/m68000/m68000_ending_steps.h"
 #include "cpu/m68000/m68000_flow_steps.h"
 
 namespace {
@@ -82,8 +83,7 @@ struct pea_push_after_prefetch {
         c.prefetch_addr = c.bus_addr + 2;
         M68K_DATA_WRITE_WORD(L)
         c.bus_addr = c.prefetch_addr;
-        c.ird = c.ir;
-        c.sample_interrupt();
+        latch_decode(c);
         c.data_out = c.alu_result;
         c.prefetch_addr = c.pc + 2;
         M68K_DATA_WRITE_WORD(L + 2)

@@ -4,6 +4,7 @@
 // unchanged) in the seven alterable memory modes. The bit number comes from a data
 // register or an immediate word.
 #include "cpu/m68000/m68000_bit_phases.h"
+#include "cpu/m68000/m68000_ending_steps.h"
 
 namespace {
 
@@ -47,8 +48,7 @@ struct change_register {
         c.irc = c.data_in = c.bus_value;
         if (c.micro_cond == 0) {
             if (Op == change::clear) c.cycles -= 2;
-            c.ird = c.ir;
-            c.sample_interrupt();
+            latch_decode(c);
             {
                 const uint16_t low = Op == change::clear ? uint16_t(c.alu_result ^ alu::half_mask(c.byte_latch))
                                                          : c.alu_result;
@@ -58,8 +58,7 @@ struct change_register {
         } else {
             c.alu_source = uint16_t(data_register(c) >> 16);
             c.cycles -= Op == change::clear ? 4 : 2;
-            c.ird = c.ir;
-            c.sample_interrupt();
+            latch_decode(c);
             uint32_t& d = data_register(c);
             d = (d & 0xFFFF) | (uint32_t(alu::changed(Op, c.alu_source, alu::half_mask(c.byte_latch))) << 16);
         }

@@ -3,6 +3,7 @@
 // as 32 bits, memory and an immediate destination as one byte. The operand is only
 // read, in every memory mode including the PC-relative ones.
 #include "cpu/m68000/m68000_bit_phases.h"
+#include "cpu/m68000/m68000_ending_steps.h"
 
 namespace {
 
@@ -39,8 +40,7 @@ struct test_register {
         register_form_setup<bit_number_source<Immediate>>(c);
         M68K_PROGRAM_READ(2 * accesses)
         c.irc = c.data_in = c.bus_value;
-        c.ird = c.ir;
-        c.sample_interrupt();
+        latch_decode(c);
         test_half(c, c.micro_cond ? uint16_t(data_register(c) >> 16) : c.alu_source);
         c.cycles -= 2;
         c.end_instruction();
@@ -63,9 +63,7 @@ struct test_immediate_destination {
         c.prefetch_addr += 2;
         M68K_PROGRAM_READ(2)
         c.irc = c.data_in = c.bus_value;
-        c.bus_addr = c.prefetch_addr;
-        c.ir = c.irc;
-        c.pc = c.prefetch_addr;
+        open_ending(c);
         latch_bit_number<register_bit_number>(c);
         c.data_temp = (c.addr_temp & 0xFFFF0000u) | (c.data_temp & 0xFFFF);
         c.micro_cond = register_bit_number::get(c) & 0x10;
@@ -73,8 +71,7 @@ struct test_immediate_destination {
         c.prefetch_addr += 2;
         M68K_PROGRAM_READ(4)
         c.irc = c.data_in = c.bus_value;
-        c.ird = c.ir;
-        c.sample_interrupt();
+        latch_decode(c);
         // The same word either way: the copy in data_temp's high half or alu_source.
         test_byte(c, c.micro_cond ? uint16_t(c.data_temp >> 16) : c.alu_source);
         c.cycles -= 2;

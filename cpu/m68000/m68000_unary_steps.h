@@ -19,6 +19,7 @@
 
 #include "cpu/m68000/m68000_address_modes.h"
 #include "cpu/m68000/m68000_address_steps.h"
+#include "cpu/m68000/m68000_ending_steps.h"
 #include "cpu/m68000/m68000_flow_steps.h"
 #include "cpu/m68000/m68000_mode_states.h"
 #include "cpu/m68000/m68000_operand_access.h"
@@ -41,21 +42,6 @@ inline uint32_t& operand_dreg(m68000_device& c) { return c.regs[c.opcode & 7]; }
 // in a state the core runs; 0 otherwise, so no index leaves the array).
 inline uint16_t indexed_register_word(const m68000_device& c) {
     return c.reg_index < 17 ? uint16_t(c.regs[c.reg_index]) : uint16_t(0);
-}
-
-// Ending step E1: the instruction register takes the prefetched word and pc moves to
-// the prefetch address; `next` is what prefetch_addr holds after it.
-inline void load_instruction_register(m68000_device& c, uint32_t next) {
-    c.bus_addr = c.prefetch_addr;
-    c.ir = c.irc;
-    c.pc = c.prefetch_addr;
-    c.prefetch_addr = next;
-}
-// Ending step E2 without the write's address: the decode latch and the next-state
-// sample.
-inline void latch_decode(m68000_device& c) {
-    c.ird = c.ir;
-    c.sample_interrupt();
 }
 
 // ---- the incidental updates ------------------------------------------------------------
