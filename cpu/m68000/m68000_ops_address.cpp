@@ -5,6 +5,7 @@
 
 #include "cpu/m68000/m68000_ending_steps.h"
 #include "cpu/m68000/m68000_flow_steps.h"
+#include "cpu/m68000/m68000_operand_access.h"
 
 namespace {
 
@@ -31,11 +32,7 @@ struct lea_extension {
         M68K_BEGIN
         c.bus_addr = c.prefetch_addr;
         c.prefetch_addr = control_address<M>(c, c.pc, c.irc);
-        if (is_indexed(M) && c.micro_cond) {
-            M68K_PROGRAM_READ(6)
-        } else {
-            M68K_PROGRAM_READ(2)
-        }
+        M68K_INDEXED_PROGRAM_READ(is_indexed(M) && c.micro_cond, 2, 6)
         c.irc = c.data_in = c.bus_value;
         c.areg(c.opcode >> 9) = c.prefetch_addr;
         c.prefetch_addr = c.bus_addr + 2;
@@ -119,11 +116,7 @@ struct pea_extension_prefix {
         M68K_BEGIN
         c.bus_addr = c.prefetch_addr;
         c.prefetch_addr = control_address<M>(c, c.pc, c.irc);
-        if (is_indexed(M) && c.micro_cond) {
-            M68K_PROGRAM_READ(10)
-        } else {
-            M68K_PROGRAM_READ(2)
-        }
+        M68K_INDEXED_PROGRAM_READ(is_indexed(M) && c.micro_cond, 2, 10)
         c.irc = c.data_in = c.bus_value;
         c.ir = c.irc;
         c.addr_temp = c.prefetch_addr;

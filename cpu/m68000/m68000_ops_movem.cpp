@@ -14,6 +14,7 @@
 #include <type_traits>
 
 #include "cpu/m68000/m68000_flow_steps.h"
+#include "cpu/m68000/m68000_operand_access.h"
 
 namespace {
 
@@ -76,11 +77,7 @@ struct movem_prefix_extension {
             if (!is_indexed(M)) c.micro_cond = c.alu_aux == 0;
             c.pc = c.bus_addr + 2;
         }
-        if (is_indexed(M) && c.micro_cond) {
-            M68K_PROGRAM_READ(LongIndex)
-        } else {
-            M68K_PROGRAM_READ(4)
-        }
+        M68K_INDEXED_PROGRAM_READ(is_indexed(M) && c.micro_cond, 4, LongIndex)
         M68K_END
     }
 };
