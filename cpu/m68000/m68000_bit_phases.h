@@ -214,6 +214,28 @@ struct change_ending {
     }
 };
 
+// A memory form: [the bit-number phase,] the operand phase, then the ending (given the
+// label of its first access), whose accesses are `EndingAccesses`: the test's prefetch,
+// or a change's prefetch and write.
+template <bool Immediate, mode M, int EndingAccesses, template <int> class Ending>
+struct memory_form {
+    static constexpr int L0 = Immediate ? 2 : 0;
+    static constexpr int operand_accesses = extension_words(M) + 1;
+    static constexpr int accesses = (Immediate ? 1 : 0) + operand_accesses + EndingAccesses;
+    using operand = operand_phase<M, bit_number_source<Immediate>, L0, 2 * accesses + 2>;
+    using ending = Ending<L0 + 2 * operand_accesses + 2>;
+    template <bool Resume>
+    static bool run(m68000_device& c) {
+        if (Immediate && !bit_number_phase::run<Resume>(c)) return false;
+        return operand::template run<Resume>(c) && ending::template run<Resume>(c);
+    }
+};
+template <change Op>
+struct change_ending_of {
+    template <int L>
+    using type = change_ending<Op, L>;
+};
+
 // ---- data-register forms -------------------------------------------------------------------------
 // Their first step before the prefetch: the queue moves on, the bit number's low byte,
 // its bit 4 (the half: micro_cond 0x10 for the high word) and the whole number are

@@ -10,21 +10,6 @@ namespace {
 
 using namespace m68k_bit;
 
-// A memory form: [the bit-number phase,] the operand phase, the read-modify-write ending.
-template <change Op, bool Immediate, mode M>
-struct change_memory {
-    static constexpr int L0 = Immediate ? 2 : 0;
-    static constexpr int operand_accesses = extension_words(M) + 1;
-    static constexpr int accesses = (Immediate ? 1 : 0) + operand_accesses + 2;
-    using operand = operand_phase<M, bit_number_source<Immediate>, L0, 2 * accesses + 2>;
-    using ending = change_ending<Op, L0 + 2 * operand_accesses + 2>;
-    template <bool Resume>
-    static bool run(m68000_device& c) {
-        if (Immediate && !bit_number_phase::run<Resume>(c)) return false;
-        return operand::template run<Resume>(c) && ending::template run<Resume>(c);
-    }
-};
-
 // BCHG.L, BCLR.L, BSET.L on Dn: before the prefetch the low word with the bit flipped
 // (BCHG) or set (BCLR, BSET) in alu_result; after it the sample and the change of the
 // half that bit 4 of the bit number chooses (BCLR clears the low word's bit by
@@ -72,7 +57,7 @@ struct change_register {
 template <change Op, bool Immediate>
 struct change_forms {
     template <mode M>
-    using memory = change_memory<Op, Immediate, M>;
+    using memory = memory_form<Immediate, M, 2, change_ending_of<Op>::template type>;
 };
 
 // One instruction with one bit-number source: the Dn form, then the seven memory

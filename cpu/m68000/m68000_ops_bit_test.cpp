@@ -9,21 +9,6 @@ namespace {
 
 using namespace m68k_bit;
 
-// A memory form: [the bit-number phase,] the operand phase, the test ending.
-template <bool Immediate, mode M>
-struct test_memory {
-    static constexpr int L0 = Immediate ? 2 : 0;
-    static constexpr int operand_accesses = extension_words(M) + 1;
-    static constexpr int accesses = (Immediate ? 1 : 0) + operand_accesses + 1;
-    using operand = operand_phase<M, bit_number_source<Immediate>, L0, 2 * accesses + 2>;
-    using ending = test_ending<L0 + 2 * operand_accesses + 2>;
-    template <bool Resume>
-    static bool run(m68000_device& c) {
-        if (Immediate && !bit_number_phase::run<Resume>(c)) return false;
-        return operand::template run<Resume>(c) && ending::template run<Resume>(c);
-    }
-};
-
 // BTST.L on Dn: the prefetch, then the sample and the test of the half that bit 4 of
 // the bit number chooses, then 2 closing cycles.
 template <bool Immediate>
@@ -87,7 +72,7 @@ void add_bit_form(m68000_handler_sink& s, uint16_t state, mode m) {
 template <bool Immediate>
 struct test_forms {
     template <mode M>
-    using memory = test_memory<Immediate, M>;
+    using memory = memory_form<Immediate, M, 1, test_ending>;
 };
 
 static_assert(state_btst_b_dn_ind == state_btst_l_dn_dn + 2 && state_btst_b_dn_pcindex == state_btst_b_dn_ind + 8 &&
