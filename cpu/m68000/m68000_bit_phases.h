@@ -128,45 +128,31 @@ struct operand_phase<mode::predec, Number, L0, LI> {
     }
 };
 
-template <class Number, int L0, int LI>
-struct operand_phase<mode::absw, Number, L0, LI> {
+// (xxx).W, and (xxx).L after the read of its low address word: pc past the last
+// address word, the bit number latched, EA into addr_temp (prefetch_addr is left
+// where it is) while the next opcode is read (label L), then the byte (L + 2).
+template <bool Long, class Number, int L>
+struct absolute_operand {
     template <bool Resume>
     static bool run(m68000_device& c) {
         M68K_BEGIN
         c.bus_addr = c.prefetch_addr;
         c.pc = c.prefetch_addr;
         latch_bit_number<Number>(c);
-        c.addr_temp = m68k_alu::sign_extend_word(c.data_in);
-        M68K_PROGRAM_READ(L0 + 2)
+        c.addr_temp = m68k_ea::absolute_address<Long>(c);
+        M68K_PROGRAM_READ(L)
         c.irc = c.data_in = c.bus_value;
         c.bus_addr = c.addr_temp;
         c.prefetch_addr = c.pc + 2;
-        M68K_DATA_READ_BYTE(L0 + 4)
+        M68K_DATA_READ_BYTE(L + 2)
         M68K_END
     }
 };
-
-// (xxx).L: the high address word from data_in, the low one read, then the next word.
 template <class Number, int L0, int LI>
-struct operand_phase<mode::absl, Number, L0, LI> {
-    template <bool Resume>
-    static bool run(m68000_device& c) {
-        M68K_BEGIN
-        absolute_long_high(c);
-        M68K_PROGRAM_READ(L0 + 2)
-        c.data_in = c.bus_value;
-        c.bus_addr = c.prefetch_addr;
-        c.pc = c.prefetch_addr;
-        latch_bit_number<Number>(c);
-        c.addr_temp = (c.addr_temp & 0xFFFF0000u) | c.bus_value;
-        M68K_PROGRAM_READ(L0 + 4)
-        c.irc = c.data_in = c.bus_value;
-        c.bus_addr = c.addr_temp;
-        c.prefetch_addr = c.pc + 2;
-        M68K_DATA_READ_BYTE(L0 + 6)
-        M68K_END
-    }
-};
+struct operand_phase<mode::absw, Number, L0, LI> : absolute_operand<false, Number, L0 + 2> {};
+template <class Number, int L0, int LI>
+struct operand_phase<mode::absl, Number, L0, LI>
+    : phase_chain<m68k_ea::absolute_long_high_word<L0 + 2>, absolute_operand<true, Number, L0 + 4>> {};
 
 // ---- memory endings ---------------------------------------------------------------------------
 // BTST: the test of the byte in bus_value and the sample, then the prefetch (label L).
