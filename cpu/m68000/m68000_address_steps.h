@@ -139,25 +139,36 @@ struct address_steps<mode::predec, Size, L0, LI> {
     }
 };
 
-// (d16,An) and (d16,PC): An, or pc (the extension word's address), plus d16, parked in
-// prefetch_addr while the next opcode is read.
-template <bool PC, int Size, int L0>
-struct displacement_steps {
+// The extension word of (d16,An) and (d16,PC): An, or pc (the extension word's
+// address), plus d16, parked in prefetch_addr while the next opcode is read (label L).
+template <bool PC, int L>
+struct displacement_word {
     template <bool Resume>
     static bool run(m68000_device& c) {
         M68K_BEGIN
         c.bus_addr = c.prefetch_addr;
         c.prefetch_addr = (PC ? c.pc : ea_register(c)) + m68k_alu::sign_extend_word(c.data_in);
-        M68K_PROGRAM_READ(L0 + 2)
+        M68K_PROGRAM_READ(L)
         c.irc = c.data_in = c.bus_value;
+        M68K_END
+    }
+};
+// The step behind it: EA from prefetch_addr into bus_addr (operand_at_parked_address).
+template <int Size>
+struct parked_operand_address {
+    template <bool Resume>
+    static bool run(m68000_device& c) {
+        M68K_BEGIN
         operand_at_parked_address<Size>(c, c.pc + 4);
         M68K_END
     }
 };
 template <int Size, int L0, int LI>
-struct address_steps<mode::disp, Size, L0, LI> : displacement_steps<false, Size, L0> {};
+struct address_steps<mode::disp, Size, L0, LI>
+    : phase_chain<displacement_word<false, L0 + 2>, parked_operand_address<Size>> {};
 template <int Size, int L0, int LI>
-struct address_steps<mode::pcdisp, Size, L0, LI> : displacement_steps<true, Size, L0> {};
+struct address_steps<mode::pcdisp, Size, L0, LI>
+    : phase_chain<displacement_word<true, L0 + 2>, parked_operand_address<Size>> {};
 
 // (d8,An,Xi) and (d8,PC,Xi): 2 internal cycles, then as the displacement modes with
 // base + d8 + index.

@@ -119,21 +119,6 @@ struct word_source<src_mode::predec, Size, Latch, LI> {
     }
 };
 
-// The extension word of (d16,An) and (d16,PC): the base (An, or pc, the extension
-// word's address) plus d16 parked in prefetch_addr while the next opcode is read.
-template <bool PC>
-struct displacement_extension {
-    template <bool Resume>
-    static bool run(m68000_device& c) {
-        M68K_BEGIN
-        c.bus_addr = c.prefetch_addr;
-        c.prefetch_addr = (PC ? c.pc : ea_register(c)) + sext16(c.data_in);
-        M68K_PROGRAM_READ(2)
-        c.irc = c.data_in = c.bus_value;
-        M68K_END
-    }
-};
-
 // The extension word of (d8,An,Xi) and (d8,PC,Xi): 2 internal cycles, the refill (label
 // LI on the long-index path), one step of the register walk.
 template <bool PC, int LI>
@@ -168,10 +153,10 @@ struct parked_word_operand {
 };
 template <int Size, class Latch, int LI>
 struct word_source<src_mode::disp, Size, Latch, LI>
-    : phase_chain<displacement_extension<false>, parked_word_operand<false, Size, Latch>> {};
+    : phase_chain<m68k_ea::displacement_word<false, 2>, parked_word_operand<false, Size, Latch>> {};
 template <int Size, class Latch, int LI>
 struct word_source<src_mode::pcdisp, Size, Latch, LI>
-    : phase_chain<displacement_extension<true>, parked_word_operand<true, Size, Latch>> {};
+    : phase_chain<m68k_ea::displacement_word<true, 2>, parked_word_operand<true, Size, Latch>> {};
 template <int Size, class Latch, int LI>
 struct word_source<src_mode::index, Size, Latch, LI>
     : phase_chain<index_extension<false, LI>, parked_word_operand<false, Size, Latch>> {};
@@ -292,9 +277,9 @@ struct parked_long_operand {
     }
 };
 template <class Latch, int LI>
-struct long_source<src_mode::disp, Latch, LI> : phase_chain<displacement_extension<false>, parked_long_operand<false>> {};
+struct long_source<src_mode::disp, Latch, LI> : phase_chain<m68k_ea::displacement_word<false, 2>, parked_long_operand<false>> {};
 template <class Latch, int LI>
-struct long_source<src_mode::pcdisp, Latch, LI> : phase_chain<displacement_extension<true>, parked_long_operand<true>> {};
+struct long_source<src_mode::pcdisp, Latch, LI> : phase_chain<m68k_ea::displacement_word<true, 2>, parked_long_operand<true>> {};
 template <class Latch, int LI>
 struct long_source<src_mode::index, Latch, LI> : phase_chain<index_extension<false, LI>, parked_long_operand<false>> {};
 template <class Latch, int LI>
