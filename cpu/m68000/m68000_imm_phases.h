@@ -112,8 +112,7 @@ struct compare_end {
     template <bool Resume>
     static bool run(m68000_device& c) {
         M68K_BEGIN
-        c.bus_addr = c.pc = c.prefetch_addr;
-        c.ir = c.irc;
+        open_ending(c);
         c.prefetch_addr = c.pc + 2;
         if (Size == 4) Op::low(c, c.data_in);
         else Op::template apply<Size == 4 ? 2 : Size>(c, c.data_in);
@@ -153,8 +152,7 @@ struct long_register_end {
     template <bool Resume>
     static bool run(m68000_device& c) {
         M68K_BEGIN
-        c.bus_addr = c.pc = c.prefetch_addr;
-        c.ir = c.irc;
+        open_ending(c);
         Op::low(c, uint16_t(operand_dreg(c)));
         if (Op::writes) operand_dreg(c) = (operand_dreg(c) & 0xFFFF0000u) | c.alu_result;
         else Op::high(c, uint16_t(operand_dreg(c) >> 16));

@@ -97,8 +97,7 @@ struct pea_ind_prefix {
         M68K_BEGIN
         c.addr_temp = control_address<ea_mode::ind>(c, 0, 0);
         c.pass_word(uint16_t(c.addr_temp));
-        c.bus_addr = c.pc = c.prefetch_addr;
-        c.ir = c.irc;
+        open_ending(c);
         M68K_PROGRAM_READ(2)
         c.irc = c.data_in = c.bus_value;
         M68K_END

@@ -29,8 +29,7 @@
 // prefetch_addr for the write.
 inline void park_operand_address(m68000_device& c) {
     c.data_in = c.bus_value;
-    c.bus_addr = c.pc = c.prefetch_addr;
-    c.ir = c.irc;
+    open_ending(c);
     c.prefetch_addr = c.addr_temp;
 }
 
