@@ -24,6 +24,7 @@
 
 #include "cpu/m68000/m68000_address_modes.h"
 #include "cpu/m68000/m68000_operand_access.h"
+#include "cpu/m68000/m68000_phase_chain.h"
 #include "cpu/m68000/m68000_steps.h"
 
 namespace m68k_ea {
@@ -138,25 +139,36 @@ struct address_steps<mode::predec, Size, L0, LI> {
     }
 };
 
-// (d16,An) and (d16,PC): An, or pc (the extension word's address), plus d16, parked in
-// prefetch_addr while the next opcode is read.
-template <bool PC, int Size, int L0>
-struct displacement_steps {
+// The extension word of (d16,An) and (d16,PC): An, or pc (the extension word's
+// address), plus d16, parked in prefetch_addr while the next opcode is read (label L).
+template <bool PC, int L>
+struct displacement_word {
     template <bool Resume>
     static bool run(m68000_device& c) {
         M68K_BEGIN
         c.bus_addr = c.prefetch_addr;
         c.prefetch_addr = (PC ? c.pc : ea_register(c)) + m68k_alu::sign_extend_word(c.data_in);
-        M68K_PROGRAM_READ(L0 + 2)
+        M68K_PROGRAM_READ(L)
         c.irc = c.data_in = c.bus_value;
+        M68K_END
+    }
+};
+// The step behind it: EA from prefetch_addr into bus_addr (operand_at_parked_address).
+template <int Size>
+struct parked_operand_address {
+    template <bool Resume>
+    static bool run(m68000_device& c) {
+        M68K_BEGIN
         operand_at_parked_address<Size>(c, c.pc + 4);
         M68K_END
     }
 };
 template <int Size, int L0, int LI>
-struct address_steps<mode::disp, Size, L0, LI> : displacement_steps<false, Size, L0> {};
+struct address_steps<mode::disp, Size, L0, LI>
+    : phase_chain<displacement_word<false, L0 + 2>, parked_operand_address<Size>> {};
 template <int Size, int L0, int LI>
-struct address_steps<mode::pcdisp, Size, L0, LI> : displacement_steps<true, Size, L0> {};
+struct address_steps<mode::pcdisp, Size, L0, LI>
+    : phase_chain<displacement_word<true, L0 + 2>, parked_operand_address<Size>> {};
 
 // (d8,An,Xi) and (d8,PC,Xi): 2 internal cycles, then as the displacement modes with
 // base + d8 + index.
@@ -179,43 +191,49 @@ struct address_steps<mode::index, Size, L0, LI> : index_steps<false, Size, L0, L
 template <int Size, int L0, int LI>
 struct address_steps<mode::pcindex, Size, L0, LI> : index_steps<true, Size, L0, LI> {};
 
-// (xxx).W: pc moves past the address word, EA sign-extended into addr_temp.
-template <int Size, int L0, int LI>
-struct address_steps<mode::absw, Size, L0, LI> {
-    template <bool Resume>
-    static bool run(m68000_device& c) {
-        M68K_BEGIN
-        c.bus_addr = c.pc = c.prefetch_addr;
-        c.addr_temp = c.prefetch_addr = m68k_alu::sign_extend_word(c.data_in);
-        M68K_PROGRAM_READ(L0 + 2)
-        c.irc = c.data_in = c.bus_value;
-        c.bus_addr = c.addr_temp;
-        c.prefetch_addr = Size == 4 ? c.addr_temp + 2 : c.pc + 2;
-        M68K_END
-    }
-};
-
-// (xxx).L: the high address word (in data_in) into the high half of addr_temp, the
-// low word read into data_in only, then the next opcode with EA parked in
-// prefetch_addr.
-template <int Size, int L0, int LI>
-struct address_steps<mode::absl, Size, L0, LI> {
+// (xxx).L begins with this phase: the high address word (in data_in) into the high
+// half of addr_temp while the low word is read (label L) into data_in only. The steps
+// of (xxx).W follow it, with the long address (absolute_address<true>).
+template <int L>
+struct absolute_long_high_word {
     template <bool Resume>
     static bool run(m68000_device& c) {
         M68K_BEGIN
         absolute_long_high(c);
-        M68K_PROGRAM_READ(L0 + 2)
+        M68K_PROGRAM_READ(L)
         c.data_in = c.bus_value;
+        M68K_END
+    }
+};
+
+// The address of (xxx).W, the word in data_in sign-extended, or of (xxx).L, the high
+// half of addr_temp and the low word in data_in.
+template <bool Long>
+inline uint32_t absolute_address(const m68000_device& c) {
+    return Long ? (c.addr_temp & 0xFFFF0000u) | c.data_in : m68k_alu::sign_extend_word(c.data_in);
+}
+
+// (xxx).W and the last steps of (xxx).L: pc moves past the last address word, EA into
+// addr_temp, parked in prefetch_addr while the next opcode is read (label L).
+template <bool Long, int Size, int L>
+struct absolute_steps {
+    template <bool Resume>
+    static bool run(m68000_device& c) {
+        M68K_BEGIN
         c.bus_addr = c.pc = c.prefetch_addr;
-        c.addr_temp = (c.addr_temp & 0xFFFF0000u) | c.data_in;
-        c.prefetch_addr = c.addr_temp;
-        M68K_PROGRAM_READ(L0 + 4)
+        c.addr_temp = c.prefetch_addr = absolute_address<Long>(c);
+        M68K_PROGRAM_READ(L)
         c.irc = c.data_in = c.bus_value;
         c.bus_addr = c.addr_temp;
         c.prefetch_addr = Size == 4 ? c.addr_temp + 2 : c.pc + 2;
         M68K_END
     }
 };
+template <int Size, int L0, int LI>
+struct address_steps<mode::absw, Size, L0, LI> : absolute_steps<false, Size, L0 + 2> {};
+template <int Size, int L0, int LI>
+struct address_steps<mode::absl, Size, L0, LI>
+    : phase_chain<absolute_long_high_word<L0 + 2>, absolute_steps<true, Size, L0 + 4>> {};
 
 // ---- the operand read ------------------------------------------------------------------------
 // A byte or word at bus_addr (label L) into data_in; a PC-relative operand is a

@@ -14,24 +14,11 @@
 // where d is the destination operand and s the source.
 #pragma once
 #include "cpu/m68000/m68000_arith_operand_steps.h"
+#include "cpu/m68000/m68000_ending_steps.h"
 #include "cpu/m68000/m68000_mode_states.h"
 #include "cpu/m68000/m68000_rmw_steps.h"
 
 namespace m68k_arith {
-
-// The opening of the instruction ending: the queue moves on and pc follows.
-inline void open_ending(m68000_device& c) {
-    c.bus_addr = c.prefetch_addr;
-    c.ir = c.irc;
-    c.pc = c.prefetch_addr;
-}
-// The pipeline advance: the decode latch, the next-state sample, the address of the
-// word after the prefetch.
-inline void advance_pipeline(m68000_device& c) {
-    c.ird = c.ir;
-    c.sample_interrupt();
-    c.prefetch_addr = c.pc + 2;
-}
 
 // ---- endings of <ea>,Rx ---------------------------------------------------------------
 // Byte or word: the operation, the register write (bits 0-7 or 0-15) and the pipeline
@@ -75,8 +62,7 @@ struct register_ending_late {
             uint32_t& r = Dest::get(c);
             const uint16_t high = Op::high(c, uint16_t(r >> 16), High::get(c));
             c.cycles -= 2;
-            c.ird = c.ir;
-            c.sample_interrupt();
+            latch_decode(c);
             r = (r & 0xFFFF) | (uint32_t(high) << 16);
             c.prefetch_addr = c.pc + 2;
         }
@@ -102,8 +88,7 @@ struct register_ending_early {
         }
         M68K_PROGRAM_READ(L)
         c.irc = c.data_in = c.bus_value;
-        c.ird = c.ir;
-        c.sample_interrupt();
+        latch_decode(c);
         {
             uint32_t& r = Dest::get(c);
             r = (r & 0xFFFF) | (uint32_t(c.alu_result) << 16);
@@ -209,8 +194,7 @@ struct predecrement_pair {
         M68K_PROGRAM_READ(6)
         c.irc = c.data_in = c.bus_value;
         c.bus_addr = c.prefetch_addr;
-        c.ird = c.ir;
-        c.sample_interrupt();
+        latch_decode(c);
         c.data_out = out_word<Size>(c.alu_result);
         c.prefetch_addr = c.pc + 2;
         M68K_OPERAND_WRITE(Size, 8)

@@ -18,6 +18,7 @@
 
 #include "cpu/m68000/m68000_address_steps.h"
 #include "cpu/m68000/m68000_bit_alu.h"
+#include "cpu/m68000/m68000_ending_steps.h"
 #include "cpu/m68000/m68000_operand_access.h"
 #include "cpu/m68000/m68000_phase_chain.h"
 #include "cpu/m68000/m68000_unary_steps.h"
@@ -127,45 +128,31 @@ struct operand_phase<mode::predec, Number, L0, LI> {
     }
 };
 
-template <class Number, int L0, int LI>
-struct operand_phase<mode::absw, Number, L0, LI> {
+// (xxx).W, and (xxx).L after the read of its low address word: pc past the last
+// address word, the bit number latched, EA into addr_temp (prefetch_addr is left
+// where it is) while the next opcode is read (label L), then the byte (L + 2).
+template <bool Long, class Number, int L>
+struct absolute_operand {
     template <bool Resume>
     static bool run(m68000_device& c) {
         M68K_BEGIN
         c.bus_addr = c.prefetch_addr;
         c.pc = c.prefetch_addr;
         latch_bit_number<Number>(c);
-        c.addr_temp = m68k_alu::sign_extend_word(c.data_in);
-        M68K_PROGRAM_READ(L0 + 2)
+        c.addr_temp = m68k_ea::absolute_address<Long>(c);
+        M68K_PROGRAM_READ(L)
         c.irc = c.data_in = c.bus_value;
         c.bus_addr = c.addr_temp;
         c.prefetch_addr = c.pc + 2;
-        M68K_DATA_READ_BYTE(L0 + 4)
+        M68K_DATA_READ_BYTE(L + 2)
         M68K_END
     }
 };
-
-// (xxx).L: the high address word from data_in, the low one read, then the next word.
 template <class Number, int L0, int LI>
-struct operand_phase<mode::absl, Number, L0, LI> {
-    template <bool Resume>
-    static bool run(m68000_device& c) {
-        M68K_BEGIN
-        absolute_long_high(c);
-        M68K_PROGRAM_READ(L0 + 2)
-        c.data_in = c.bus_value;
-        c.bus_addr = c.prefetch_addr;
-        c.pc = c.prefetch_addr;
-        latch_bit_number<Number>(c);
-        c.addr_temp = (c.addr_temp & 0xFFFF0000u) | c.bus_value;
-        M68K_PROGRAM_READ(L0 + 4)
-        c.irc = c.data_in = c.bus_value;
-        c.bus_addr = c.addr_temp;
-        c.prefetch_addr = c.pc + 2;
-        M68K_DATA_READ_BYTE(L0 + 6)
-        M68K_END
-    }
-};
+struct operand_phase<mode::absw, Number, L0, LI> : absolute_operand<false, Number, L0 + 2> {};
+template <class Number, int L0, int LI>
+struct operand_phase<mode::absl, Number, L0, LI>
+    : phase_chain<m68k_ea::absolute_long_high_word<L0 + 2>, absolute_operand<true, Number, L0 + 4>> {};
 
 // ---- memory endings ---------------------------------------------------------------------------
 // BTST: the test of the byte in bus_value and the sample, then the prefetch (label L).
@@ -175,13 +162,10 @@ struct test_ending {
     static bool run(m68000_device& c) {
         M68K_BEGIN
         c.data_in = c.bus_value;
-        c.bus_addr = c.prefetch_addr;
-        c.ir = c.irc;
-        c.pc = c.prefetch_addr;
+        open_ending(c);
         c.prefetch_addr += 2;
         test_byte(c, c.bus_value);
-        c.ird = c.ir;
-        c.sample_interrupt();
+        latch_decode(c);
         M68K_PROGRAM_READ(L)
         c.irc = c.data_in = c.bus_value;
         c.end_instruction();
@@ -207,8 +191,7 @@ struct change_ending {
         M68K_PROGRAM_READ(L)
         c.irc = c.data_in = c.bus_value;
         c.bus_addr = c.addr_temp;
-        c.ird = c.ir;
-        c.sample_interrupt();
+        latch_decode(c);
         c.data_out = uint16_t((c.alu_result & 0xFF) * 0x0101);
         test_byte(c, c.alu_source);
         M68K_DATA_WRITE_BYTE(L + 2)
@@ -217,15 +200,35 @@ struct change_ending {
     }
 };
 
+// A memory form: [the bit-number phase,] the operand phase, then the ending (given the
+// label of its first access), whose accesses are `EndingAccesses`: the test's prefetch,
+// or a change's prefetch and write.
+template <bool Immediate, mode M, int EndingAccesses, template <int> class Ending>
+struct memory_form {
+    static constexpr int L0 = Immediate ? 2 : 0;
+    static constexpr int operand_accesses = extension_words(M) + 1;
+    static constexpr int accesses = (Immediate ? 1 : 0) + operand_accesses + EndingAccesses;
+    using operand = operand_phase<M, bit_number_source<Immediate>, L0, 2 * accesses + 2>;
+    using ending = Ending<L0 + 2 * operand_accesses + 2>;
+    template <bool Resume>
+    static bool run(m68000_device& c) {
+        if (Immediate && !bit_number_phase::run<Resume>(c)) return false;
+        return operand::template run<Resume>(c) && ending::template run<Resume>(c);
+    }
+};
+template <change Op>
+struct change_ending_of {
+    template <int L>
+    using type = change_ending<Op, L>;
+};
+
 // ---- data-register forms -------------------------------------------------------------------------
 // Their first step before the prefetch: the queue moves on, the bit number's low byte,
 // its bit 4 (the half: micro_cond 0x10 for the high word) and the whole number are
 // latched, and the low word of Dn goes to alu_source.
 template <class Number>
 inline void register_form_setup(m68000_device& c) {
-    c.bus_addr = c.prefetch_addr;
-    c.ir = c.irc;
-    c.pc = c.prefetch_addr;
+    open_ending(c);
     const uint32_t n = Number::get(c);
     c.byte_latch = uint8_t(n);
     c.addr_temp = n;

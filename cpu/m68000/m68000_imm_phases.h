@@ -22,6 +22,7 @@
 
 #include "cpu/m68000/m68000_address_steps.h"
 #include "cpu/m68000/m68000_control_modes.h"
+#include "cpu/m68000/m68000_ending_steps.h"
 #include "cpu/m68000/m68000_imm_alu.h"
 #include "cpu/m68000/m68000_mode_states.h"
 #include "cpu/m68000/m68000_operand_access.h"
@@ -111,13 +112,11 @@ struct compare_end {
     template <bool Resume>
     static bool run(m68000_device& c) {
         M68K_BEGIN
-        c.bus_addr = c.pc = c.prefetch_addr;
-        c.ir = c.irc;
+        open_ending(c);
         c.prefetch_addr = c.pc + 2;
         if (Size == 4) Op::low(c, c.data_in);
         else Op::template apply<Size == 4 ? 2 : Size>(c, c.data_in);
-        c.ird = c.ir;
-        c.sample_interrupt();
+        latch_decode(c);
         if (Size == 4) Op::high(c, c.alu_temp);
         M68K_PROGRAM_READ(L)
         c.irc = c.data_in = c.bus_value;
@@ -153,8 +152,7 @@ struct long_register_end {
     template <bool Resume>
     static bool run(m68000_device& c) {
         M68K_BEGIN
-        c.bus_addr = c.pc = c.prefetch_addr;
-        c.ir = c.irc;
+        open_ending(c);
         Op::low(c, uint16_t(operand_dreg(c)));
         if (Op::writes) operand_dreg(c) = (operand_dreg(c) & 0xFFFF0000u) | c.alu_result;
         else Op::high(c, uint16_t(operand_dreg(c) >> 16));
@@ -164,8 +162,7 @@ struct long_register_end {
             Op::high(c, uint16_t(operand_dreg(c) >> 16));
             c.cycles -= 2;
         }
-        c.ird = c.ir;
-        c.sample_interrupt();
+        latch_decode(c);
         if (Op::writes) operand_dreg(c) = (operand_dreg(c) & 0xFFFFu) | (uint32_t(c.alu_result) << 16);
         c.prefetch_addr = c.pc + 2;
         c.cycles -= 2;  // after the opcode constant, before the next state: no step reads cycles in between

@@ -1,8 +1,7 @@
 // The phases shared by the compare, AND, EOR, multiply and memory shift states:
 // the source stage of the twelve source modes (extension words, register updates,
-// the operand read, a long high word first), the pieces of the instruction ending
-// that these states interleave with their own steps, and the modify-write stage of
-// a memory destination (the prefetch between the read and the write, a long written
+// the operand read, a long high word first) and the modify-write stage of a memory
+// destination (the prefetch between the read and the write, a long written
 // low word first).
 //
 // Labels: a state's accesses store 2, 4, 6, ... in their order. The source stage is
@@ -15,6 +14,8 @@
 #include <type_traits>
 
 #include "cpu/m68000/m68000_address_modes.h"
+#include "cpu/m68000/m68000_address_steps.h"
+#include "cpu/m68000/m68000_ending_steps.h"
 #include "cpu/m68000/m68000_flow_steps.h"
 #include "cpu/m68000/m68000_logic_alu.h"
 #include "cpu/m68000/m68000_mode_states.h"
@@ -118,32 +119,10 @@ struct word_source<src_mode::predec, Size, Latch, LI> {
     }
 };
 
-// (d16,An) and (d16,PC): the base (An, or pc, the extension word's address) plus d16.
-template <bool PC, int Size, class Latch>
-struct displacement_source {
-    template <bool Resume>
-    static bool run(m68000_device& c) {
-        M68K_BEGIN
-        c.bus_addr = c.prefetch_addr;
-        c.prefetch_addr = (PC ? c.pc : ea_register(c)) + sext16(c.data_in);
-        M68K_PROGRAM_READ(2)
-        c.irc = c.data_in = c.bus_value;
-        c.bus_addr = c.addr_temp = c.prefetch_addr;
-        c.prefetch_addr = c.pc + 4;
-        Latch::load(c);
-        M68K_OPERAND_READ(Size, PC, 4)
-        M68K_END
-    }
-};
-template <int Size, class Latch, int LI>
-struct word_source<src_mode::disp, Size, Latch, LI> : displacement_source<false, Size, Latch> {};
-template <int Size, class Latch, int LI>
-struct word_source<src_mode::pcdisp, Size, Latch, LI> : displacement_source<true, Size, Latch> {};
-
-// (d8,An,Xi) and (d8,PC,Xi): 2 internal cycles, the refill (label LI on the long-index
-// path), one step of the register walk.
-template <bool PC, int Size, class Latch, int LI>
-struct index_source {
+// The extension word of (d8,An,Xi) and (d8,PC,Xi): 2 internal cycles, the refill (label
+// LI on the long-index path), one step of the register walk.
+template <bool PC, int LI>
+struct index_extension {
     template <bool Resume>
     static bool run(m68000_device& c) {
         M68K_BEGIN
@@ -154,6 +133,17 @@ struct index_source {
         M68K_INDEXED_PROGRAM_READ(c.micro_cond, 2, LI)
         c.irc = c.data_in = c.bus_value;
         register_walk(c);
+        M68K_END
+    }
+};
+
+// Behind either extension word: the byte or word at the parked address (label 4),
+// prefetch_addr at the word behind the next opcode.
+template <bool PC, int Size, class Latch>
+struct parked_word_operand {
+    template <bool Resume>
+    static bool run(m68000_device& c) {
+        M68K_BEGIN
         c.bus_addr = c.addr_temp = c.prefetch_addr;
         c.prefetch_addr = c.pc + 4;
         Latch::load(c);
@@ -162,55 +152,47 @@ struct index_source {
     }
 };
 template <int Size, class Latch, int LI>
-struct word_source<src_mode::index, Size, Latch, LI> : index_source<false, Size, Latch, LI> {};
+struct word_source<src_mode::disp, Size, Latch, LI>
+    : phase_chain<m68k_ea::displacement_word<false, 2>, parked_word_operand<false, Size, Latch>> {};
 template <int Size, class Latch, int LI>
-struct word_source<src_mode::pcindex, Size, Latch, LI> : index_source<true, Size, Latch, LI> {};
-
+struct word_source<src_mode::pcdisp, Size, Latch, LI>
+    : phase_chain<m68k_ea::displacement_word<true, 2>, parked_word_operand<true, Size, Latch>> {};
 template <int Size, class Latch, int LI>
-struct word_source<src_mode::absw, Size, Latch, LI> {
-    template <bool Resume>
-    static bool run(m68000_device& c) {
-        M68K_BEGIN
-        c.bus_addr = c.pc = c.prefetch_addr;
-        Latch::load(c);
-        c.addr_temp = c.prefetch_addr = sext16(c.data_in);
-        M68K_PROGRAM_READ(2)
-        c.irc = c.data_in = c.bus_value;
-        c.bus_addr = c.addr_temp;
-        c.prefetch_addr = c.pc + 2;
-        M68K_OPERAND_READ(Size, false, 4)
-        M68K_END
-    }
-};
+struct word_source<src_mode::index, Size, Latch, LI>
+    : phase_chain<index_extension<false, LI>, parked_word_operand<false, Size, Latch>> {};
+template <int Size, class Latch, int LI>
+struct word_source<src_mode::pcindex, Size, Latch, LI>
+    : phase_chain<index_extension<true, LI>, parked_word_operand<true, Size, Latch>> {};
 
-// The two address words of (xxx).L, assembled in addr_temp high half first
-// (absolute_long_high, then this); the low address word goes into data_in only.
-// Leaves bus_addr at the next opcode's address for the refill that follows.
-template <class Latch>
-inline void absolute_long_low(m68000_device& c) {
-    c.data_in = c.bus_value;
+// (xxx).W and the last steps of (xxx).L (behind m68k_ea::absolute_long_high_word): pc
+// past the last address word and byte_latch latched while EA, in addr_temp, is parked
+// in prefetch_addr for the read of the next opcode (label L); then the operand read
+// (label L + 2).
+template <bool Long, class Latch>
+inline void absolute_address_step(m68000_device& c) {
     c.bus_addr = c.pc = c.prefetch_addr;
     Latch::load(c);
-    c.addr_temp = (c.addr_temp & 0xFFFF0000u) | c.data_in;
-    c.prefetch_addr = c.addr_temp;
+    c.addr_temp = c.prefetch_addr = m68k_ea::absolute_address<Long>(c);
 }
-
-template <int Size, class Latch, int LI>
-struct word_source<src_mode::absl, Size, Latch, LI> {
+template <bool Long, int Size, class Latch, int L>
+struct absolute_word_source {
     template <bool Resume>
     static bool run(m68000_device& c) {
         M68K_BEGIN
-        absolute_long_high(c);
-        M68K_PROGRAM_READ(2)
-        absolute_long_low<Latch>(c);
-        M68K_PROGRAM_READ(4)
+        absolute_address_step<Long, Latch>(c);
+        M68K_PROGRAM_READ(L)
         c.irc = c.data_in = c.bus_value;
         c.bus_addr = c.addr_temp;
         c.prefetch_addr = c.pc + 2;
-        M68K_OPERAND_READ(Size, false, 6)
+        M68K_OPERAND_READ(Size, false, L + 2)
         M68K_END
     }
 };
+template <int Size, class Latch, int LI>
+struct word_source<src_mode::absw, Size, Latch, LI> : absolute_word_source<false, Size, Latch, 2> {};
+template <int Size, class Latch, int LI>
+struct word_source<src_mode::absl, Size, Latch, LI>
+    : phase_chain<m68k_ea::absolute_long_high_word<2>, absolute_word_source<true, Size, Latch, 4>> {};
 
 // #imm: the immediate word into the low half of data_temp (and the high half of
 // addr_temp), then the refill, which reads the next opcode.
@@ -284,74 +266,43 @@ struct long_source<src_mode::predec, Latch, LI> : long_register_indirect_source<
     long_low_word(c, (NEXT));                                                                      \
     M68K_READ_WORD_FROM((PROGRAM) ? c.program_space : c.data_space, (PROGRAM) ? 0x12 : 0x11, (L) + 2)
 
+// Behind either extension word: the long at the parked address (labels 4 and 6).
 template <bool PC>
-struct long_displacement_source {
+struct parked_long_operand {
     template <bool Resume>
     static bool run(m68000_device& c) {
         M68K_BEGIN
-        c.bus_addr = c.prefetch_addr;
-        c.prefetch_addr = (PC ? c.pc : ea_register(c)) + sext16(c.data_in);
-        M68K_PROGRAM_READ(2)
-        c.irc = c.data_in = c.bus_value;
         M68K_LOGIC_LONG_OPERAND(PC, c.pc + 4, 4)
         M68K_END
     }
 };
 template <class Latch, int LI>
-struct long_source<src_mode::disp, Latch, LI> : long_displacement_source<false> {};
+struct long_source<src_mode::disp, Latch, LI> : phase_chain<m68k_ea::displacement_word<false, 2>, parked_long_operand<false>> {};
 template <class Latch, int LI>
-struct long_source<src_mode::pcdisp, Latch, LI> : long_displacement_source<true> {};
+struct long_source<src_mode::pcdisp, Latch, LI> : phase_chain<m68k_ea::displacement_word<true, 2>, parked_long_operand<true>> {};
+template <class Latch, int LI>
+struct long_source<src_mode::index, Latch, LI> : phase_chain<index_extension<false, LI>, parked_long_operand<false>> {};
+template <class Latch, int LI>
+struct long_source<src_mode::pcindex, Latch, LI> : phase_chain<index_extension<true, LI>, parked_long_operand<true>> {};
 
-template <bool PC, int LI>
-struct long_index_source {
+// (xxx).W and (xxx).L, long: as the byte and word forms, with the operand's two words.
+template <bool Long, class Latch, int L>
+struct absolute_long_source {
     template <bool Resume>
     static bool run(m68000_device& c) {
         M68K_BEGIN
-        c.cycles -= 2;
-        c.bus_addr = c.prefetch_addr;
-        c.micro_cond = c.irc & 0x0800u;
-        c.prefetch_addr = index_address(c, PC ? c.pc : ea_register(c));
-        M68K_INDEXED_PROGRAM_READ(c.micro_cond, 2, LI)
+        absolute_address_step<Long, Latch>(c);
+        M68K_PROGRAM_READ(L)
         c.irc = c.data_in = c.bus_value;
-        register_walk(c);
-        M68K_LOGIC_LONG_OPERAND(PC, c.pc + 4, 4)
+        M68K_LOGIC_LONG_OPERAND(false, c.pc + 2, L + 2)
         M68K_END
     }
 };
 template <class Latch, int LI>
-struct long_source<src_mode::index, Latch, LI> : long_index_source<false, LI> {};
+struct long_source<src_mode::absw, Latch, LI> : absolute_long_source<false, Latch, 2> {};
 template <class Latch, int LI>
-struct long_source<src_mode::pcindex, Latch, LI> : long_index_source<true, LI> {};
-
-template <class Latch, int LI>
-struct long_source<src_mode::absw, Latch, LI> {
-    template <bool Resume>
-    static bool run(m68000_device& c) {
-        M68K_BEGIN
-        c.bus_addr = c.pc = c.prefetch_addr;
-        Latch::load(c);
-        c.addr_temp = c.prefetch_addr = sext16(c.data_in);
-        M68K_PROGRAM_READ(2)
-        c.irc = c.data_in = c.bus_value;
-        M68K_LOGIC_LONG_OPERAND(false, c.pc + 2, 4)
-        M68K_END
-    }
-};
-
-template <class Latch, int LI>
-struct long_source<src_mode::absl, Latch, LI> {
-    template <bool Resume>
-    static bool run(m68000_device& c) {
-        M68K_BEGIN
-        absolute_long_high(c);
-        M68K_PROGRAM_READ(2)
-        absolute_long_low<Latch>(c);
-        M68K_PROGRAM_READ(4)
-        c.irc = c.data_in = c.bus_value;
-        M68K_LOGIC_LONG_OPERAND(false, c.pc + 2, 6)
-        M68K_END
-    }
-};
+struct long_source<src_mode::absl, Latch, LI>
+    : phase_chain<m68k_ea::absolute_long_high_word<2>, absolute_long_source<true, Latch, 4>> {};
 
 // #imm long: the high word into data_temp's high half, the low word (read into
 // data_in only) into its low half and addr_temp's high half, then the refill.
@@ -396,20 +347,6 @@ inline uint32_t source_operand(m68000_device& c) {
     case src_mode::imm: return c.data_temp;
     default: return Size == 4 ? (uint32_t(c.alu_source) << 16) | c.data_in : c.data_in;
     }
-}
-
-// ---- pieces of the instruction ending -------------------------------------------------------------
-// The opening: the prefetch address becomes the access address and pc, ir takes irc.
-inline void opening(m68000_device& c) {
-    c.bus_addr = c.prefetch_addr;
-    c.ir = c.irc;
-    c.pc = c.prefetch_addr;
-}
-// The pipeline advance: ird, the next-state sample, prefetch_addr at pc + 2.
-inline void pipeline_advance(m68000_device& c) {
-    c.ird = c.ir;
-    c.sample_interrupt();
-    c.prefetch_addr = c.pc + 2;
 }
 
 // ---- the modify-write stage of a memory destination ------------------------------------------------

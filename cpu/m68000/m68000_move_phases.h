@@ -22,6 +22,7 @@
 
 #include "cpu/m68000/m68000_address_modes.h"
 #include "cpu/m68000/m68000_alu.h"
+#include "cpu/m68000/m68000_ending_steps.h"
 #include "cpu/m68000/m68000_operand_access.h"
 #include "cpu/m68000/m68000_phase_chain.h"
 #include "cpu/m68000/m68000_steps.h"
@@ -344,8 +345,7 @@ struct predec_final_write {
         M68K_BEGIN
         c.bus_addr = c.prefetch_addr;
         dest_areg(c) = c.bus_addr;
-        c.ird = c.ir;
-        c.sample_interrupt();
+        latch_decode(c);
         c.data_out = out_word<Size>(c.alu_result);
         c.prefetch_addr = c.pc + 2;
         M68K_OPERAND_WRITE(Size, L)
@@ -518,8 +518,7 @@ struct short_split_write {
     static bool run(m68000_device& c) {
         M68K_BEGIN
         c.bus_addr = c.prefetch_addr;
-        c.ird = c.ir;
-        c.sample_interrupt();
+        latch_decode(c);
         c.data_out = out_word<Size>(c.alu_result);
         c.prefetch_addr = c.pc + 2;
         M68K_OPERAND_WRITE(Size, L)

@@ -1,5 +1,6 @@
 // ABCD, the decimal add with extend of two packed bytes (Dy,Dx and -(Ay),-(Ax)), and
 // EXG, the exchange of two whole registers (data, address, or one of each).
+#include "cpu/m68000/m68000_ending_steps.h"
 #include "cpu/m68000/m68000_logic_steps.h"
 
 // A named namespace, not an anonymous one: GCC gives instantiations whose template
@@ -25,14 +26,13 @@ struct abcd_register {
     template <bool Resume>
     static bool run(m68000_device& c) {
         M68K_BEGIN
-        opening(c);
+        open_ending(c);
         c.addr_temp = sext16(dy_register(c));
         decimal_add(c, dy_register(c), dx_register(c));
         c.prefetch_addr = c.addr_temp;
         M68K_PROGRAM_READ(2)
         c.irc = c.data_in = c.bus_value;
-        c.ird = c.ir;
-        c.sample_interrupt();
+        latch_decode(c);
         dx_register(c) = (dx_register(c) & 0xFFFFFF00u) | (c.alu_result & 0xFF);
         c.prefetch_addr = c.pc + 2;
         c.cycles -= 2;
@@ -74,8 +74,7 @@ struct abcd_memory {
         M68K_PROGRAM_READ(6)
         c.irc = c.data_in = c.bus_value;
         c.bus_addr = c.prefetch_addr;
-        c.ird = c.ir;
-        c.sample_interrupt();
+        latch_decode(c);
         c.data_out = uint16_t((c.alu_result & 0xFF) * 0x0101);
         c.prefetch_addr = c.pc + 2;
         M68K_DATA_WRITE_BYTE(8)
@@ -96,7 +95,7 @@ struct exg {
     template <bool Resume>
     static bool run(m68000_device& c) {
         M68K_BEGIN
-        opening(c);
+        open_ending(c);
         c.byte_latch = uint8_t(rx(c));
         c.addr_temp = rx(c);
         c.prefetch_addr = ry(c);
@@ -104,9 +103,7 @@ struct exg {
         ry(c) = c.addr_temp;
         M68K_PROGRAM_READ(2)
         c.irc = c.data_in = c.bus_value;
-        c.ird = c.ir;
-        c.sample_interrupt();
-        c.prefetch_addr = c.pc + 2;
+        advance_pipeline(c);
         c.cycles -= 2;
         c.end_instruction();
         M68K_END

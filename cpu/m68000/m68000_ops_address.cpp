@@ -3,7 +3,9 @@
 // changes a flag.
 #include <type_traits>
 
+#include "cpu/m68000/m68000_ending_steps.h"
 #include "cpu/m68000/m68000_flow_steps.h"
+#include "cpu/m68000/m68000_operand_access.h"
 
 namespace {
 
@@ -30,11 +32,7 @@ struct lea_extension {
         M68K_BEGIN
         c.bus_addr = c.prefetch_addr;
         c.prefetch_addr = control_address<M>(c, c.pc, c.irc);
-        if (is_indexed(M) && c.micro_cond) {
-            M68K_PROGRAM_READ(6)
-        } else {
-            M68K_PROGRAM_READ(2)
-        }
+        M68K_INDEXED_PROGRAM_READ(is_indexed(M) && c.micro_cond, 2, 6)
         c.irc = c.data_in = c.bus_value;
         c.areg(c.opcode >> 9) = c.prefetch_addr;
         c.prefetch_addr = c.bus_addr + 2;
@@ -82,8 +80,7 @@ struct pea_push_after_prefetch {
         c.prefetch_addr = c.bus_addr + 2;
         M68K_DATA_WRITE_WORD(L)
         c.bus_addr = c.prefetch_addr;
-        c.ird = c.ir;
-        c.sample_interrupt();
+        latch_decode(c);
         c.data_out = c.alu_result;
         c.prefetch_addr = c.pc + 2;
         M68K_DATA_WRITE_WORD(L + 2)
@@ -100,8 +97,7 @@ struct pea_ind_prefix {
         M68K_BEGIN
         c.addr_temp = control_address<ea_mode::ind>(c, 0, 0);
         c.pass_word(uint16_t(c.addr_temp));
-        c.bus_addr = c.pc = c.prefetch_addr;
-        c.ir = c.irc;
+        open_ending(c);
         M68K_PROGRAM_READ(2)
         c.irc = c.data_in = c.bus_value;
         M68K_END
@@ -119,11 +115,7 @@ struct pea_extension_prefix {
         M68K_BEGIN
         c.bus_addr = c.prefetch_addr;
         c.prefetch_addr = control_address<M>(c, c.pc, c.irc);
-        if (is_indexed(M) && c.micro_cond) {
-            M68K_PROGRAM_READ(10)
-        } else {
-            M68K_PROGRAM_READ(2)
-        }
+        M68K_INDEXED_PROGRAM_READ(is_indexed(M) && c.micro_cond, 2, 10)
         c.irc = c.data_in = c.bus_value;
         c.ir = c.irc;
         c.addr_temp = c.prefetch_addr;

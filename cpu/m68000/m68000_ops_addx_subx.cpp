@@ -4,6 +4,7 @@
 // A long runs as two 16-bit halves, low first, each followed by that status update.
 #include "cpu/m68000/m68000_arith_alu.h"
 #include "cpu/m68000/m68000_arith_forms.h"
+#include "cpu/m68000/m68000_ending_steps.h"
 
 namespace {
 
@@ -79,8 +80,7 @@ struct predecrement_pair_long {
         M68K_PROGRAM_READ(12)
         c.irc = c.data_in = c.bus_value;
         c.bus_addr = c.prefetch_addr;
-        c.ird = c.ir;
-        c.sample_interrupt();
+        latch_decode(c);
         c.data_out = c.alu_result;
         c.prefetch_addr = c.pc + 2;
         M68K_DATA_WRITE_WORD(14)

@@ -34,7 +34,7 @@ struct short_closing {
         static bool run(m68000_device& c) {
             M68K_BEGIN
             take_source_word<M>(c);
-            opening(c);
+            open_ending(c);
             {
                 constexpr uint32_t m = m68k_alu::mask<Size>();
                 const uint32_t s = source_operand<M, Size>(c);
@@ -42,7 +42,7 @@ struct short_closing {
                 c.addr_temp = sext16(s);
                 c.alu_result = uint16_t(s & dx);
                 and_flags<Size>(c, s & dx & m);
-                pipeline_advance(c);
+                advance_pipeline(c);
                 dx = (dx & ~m) | (s & dx & m);
             }
             M68K_PROGRAM_READ(L)
@@ -61,7 +61,7 @@ struct long_memory_closing {
     static bool run(m68000_device& c) {
         M68K_BEGIN
         take_source_word<M>(c);
-        opening(c);
+        open_ending(c);
         {
             const uint32_t s = source_operand<M, 4>(c);
             uint32_t& dx = dx_register(c);
@@ -73,7 +73,7 @@ struct long_memory_closing {
         }
         M68K_PROGRAM_READ(L)
         c.irc = c.data_in = c.bus_value;
-        pipeline_advance(c);
+        advance_pipeline(c);
         dx_register(c) = (dx_register(c) & 0xFFFF) | (uint32_t(c.alu_result) << 16);
         c.cycles -= 2;
         c.end_instruction();
@@ -89,7 +89,7 @@ struct long_register_closing {
     static bool run(m68000_device& c) {
         M68K_BEGIN
         take_source_word<M>(c);
-        opening(c);
+        open_ending(c);
         {
             const uint32_t s = source_operand<M, 4>(c);
             uint32_t& dx = dx_register(c);
@@ -105,7 +105,7 @@ struct long_register_closing {
             uint32_t& dx = dx_register(c);
             and_high(c, (dx >> 16) & (source_operand<M, 4>(c) >> 16));
             c.cycles -= 2;
-            pipeline_advance(c);
+            advance_pipeline(c);
             dx = (dx & 0xFFFF) | (uint32_t(c.alu_result) << 16);
         }
         c.cycles -= 2;

@@ -4,25 +4,11 @@
 // unchanged) in the seven alterable memory modes. The bit number comes from a data
 // register or an immediate word.
 #include "cpu/m68000/m68000_bit_phases.h"
+#include "cpu/m68000/m68000_ending_steps.h"
 
 namespace {
 
 using namespace m68k_bit;
-
-// A memory form: [the bit-number phase,] the operand phase, the read-modify-write ending.
-template <change Op, bool Immediate, mode M>
-struct change_memory {
-    static constexpr int L0 = Immediate ? 2 : 0;
-    static constexpr int operand_accesses = extension_words(M) + 1;
-    static constexpr int accesses = (Immediate ? 1 : 0) + operand_accesses + 2;
-    using operand = operand_phase<M, bit_number_source<Immediate>, L0, 2 * accesses + 2>;
-    using ending = change_ending<Op, L0 + 2 * operand_accesses + 2>;
-    template <bool Resume>
-    static bool run(m68000_device& c) {
-        if (Immediate && !bit_number_phase::run<Resume>(c)) return false;
-        return operand::template run<Resume>(c) && ending::template run<Resume>(c);
-    }
-};
 
 // BCHG.L, BCLR.L, BSET.L on Dn: before the prefetch the low word with the bit flipped
 // (BCHG) or set (BCLR, BSET) in alu_result; after it the sample and the change of the
@@ -47,8 +33,7 @@ struct change_register {
         c.irc = c.data_in = c.bus_value;
         if (c.micro_cond == 0) {
             if (Op == change::clear) c.cycles -= 2;
-            c.ird = c.ir;
-            c.sample_interrupt();
+            latch_decode(c);
             {
                 const uint16_t low = Op == change::clear ? uint16_t(c.alu_result ^ alu::half_mask(c.byte_latch))
                                                          : c.alu_result;
@@ -58,8 +43,7 @@ struct change_register {
         } else {
             c.alu_source = uint16_t(data_register(c) >> 16);
             c.cycles -= Op == change::clear ? 4 : 2;
-            c.ird = c.ir;
-            c.sample_interrupt();
+            latch_decode(c);
             uint32_t& d = data_register(c);
             d = (d & 0xFFFF) | (uint32_t(alu::changed(Op, c.alu_source, alu::half_mask(c.byte_latch))) << 16);
         }
@@ -73,7 +57,7 @@ struct change_register {
 template <change Op, bool Immediate>
 struct change_forms {
     template <mode M>
-    using memory = change_memory<Op, Immediate, M>;
+    using memory = memory_form<Immediate, M, 2, change_ending_of<Op>::template type>;
 };
 
 // One instruction with one bit-number source: the Dn form, then the seven memory

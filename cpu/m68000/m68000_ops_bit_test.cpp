@@ -3,25 +3,11 @@
 // as 32 bits, memory and an immediate destination as one byte. The operand is only
 // read, in every memory mode including the PC-relative ones.
 #include "cpu/m68000/m68000_bit_phases.h"
+#include "cpu/m68000/m68000_ending_steps.h"
 
 namespace {
 
 using namespace m68k_bit;
-
-// A memory form: [the bit-number phase,] the operand phase, the test ending.
-template <bool Immediate, mode M>
-struct test_memory {
-    static constexpr int L0 = Immediate ? 2 : 0;
-    static constexpr int operand_accesses = extension_words(M) + 1;
-    static constexpr int accesses = (Immediate ? 1 : 0) + operand_accesses + 1;
-    using operand = operand_phase<M, bit_number_source<Immediate>, L0, 2 * accesses + 2>;
-    using ending = test_ending<L0 + 2 * operand_accesses + 2>;
-    template <bool Resume>
-    static bool run(m68000_device& c) {
-        if (Immediate && !bit_number_phase::run<Resume>(c)) return false;
-        return operand::template run<Resume>(c) && ending::template run<Resume>(c);
-    }
-};
 
 // BTST.L on Dn: the prefetch, then the sample and the test of the half that bit 4 of
 // the bit number chooses, then 2 closing cycles.
@@ -39,8 +25,7 @@ struct test_register {
         register_form_setup<bit_number_source<Immediate>>(c);
         M68K_PROGRAM_READ(2 * accesses)
         c.irc = c.data_in = c.bus_value;
-        c.ird = c.ir;
-        c.sample_interrupt();
+        latch_decode(c);
         test_half(c, c.micro_cond ? uint16_t(data_register(c) >> 16) : c.alu_source);
         c.cycles -= 2;
         c.end_instruction();
@@ -63,9 +48,7 @@ struct test_immediate_destination {
         c.prefetch_addr += 2;
         M68K_PROGRAM_READ(2)
         c.irc = c.data_in = c.bus_value;
-        c.bus_addr = c.prefetch_addr;
-        c.ir = c.irc;
-        c.pc = c.prefetch_addr;
+        open_ending(c);
         latch_bit_number<register_bit_number>(c);
         c.data_temp = (c.addr_temp & 0xFFFF0000u) | (c.data_temp & 0xFFFF);
         c.micro_cond = register_bit_number::get(c) & 0x10;
@@ -73,8 +56,7 @@ struct test_immediate_destination {
         c.prefetch_addr += 2;
         M68K_PROGRAM_READ(4)
         c.irc = c.data_in = c.bus_value;
-        c.ird = c.ir;
-        c.sample_interrupt();
+        latch_decode(c);
         // The same word either way: the copy in data_temp's high half or alu_source.
         test_byte(c, c.micro_cond ? uint16_t(c.data_temp >> 16) : c.alu_source);
         c.cycles -= 2;
@@ -90,7 +72,7 @@ void add_bit_form(m68000_handler_sink& s, uint16_t state, mode m) {
 template <bool Immediate>
 struct test_forms {
     template <mode M>
-    using memory = test_memory<Immediate, M>;
+    using memory = memory_form<Immediate, M, 1, test_ending>;
 };
 
 static_assert(state_btst_b_dn_ind == state_btst_l_dn_dn + 2 && state_btst_b_dn_pcindex == state_btst_b_dn_ind + 8 &&

@@ -3,6 +3,7 @@
 // address of the displacement word (X + 2) plus the displacement; a zero low byte
 // decodes to the .W form.
 #include "cpu/m68000/m68000_alu.h"
+#include "cpu/m68000/m68000_ending_steps.h"
 #include "cpu/m68000/m68000_flow_steps.h"
 
 namespace {
@@ -21,9 +22,7 @@ constexpr uint32_t taken_mark(uint32_t cc) {
 // The first half of a not-taken branch's ending, run before its last fetch: the
 // next-state sample, the opcode constant and the trace check.
 inline void not_taken_ending(m68000_device& c) {
-    c.ird = c.ir;
-    c.sample_interrupt();
-    c.prefetch_addr = c.pc + 2;
+    advance_pipeline(c);
     c.derive_opcode_constant();
     c.cycles -= 2;
     if (c.sr & 0x8000) c.next_state = 5;

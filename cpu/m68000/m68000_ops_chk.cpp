@@ -7,6 +7,7 @@
 #include "cpu/m68000/m68000_exception_steps.h"
 #include "cpu/m68000/m68000_flow_steps.h"
 #include "cpu/m68000/m68000_mode_states.h"
+#include "cpu/m68000/m68000_operand_access.h"
 #include "cpu/m68000/m68000_phase_chain.h"
 
 namespace {
@@ -52,11 +53,7 @@ struct chk_bound_extension {
         if (M == ea_mode::absw) c.pc += 2;
         c.bus_addr = c.prefetch_addr;
         c.prefetch_addr = control_address<M>(c, c.pc, c.irc);
-        if (is_indexed(M) && c.micro_cond) {
-            M68K_PROGRAM_READ(20)
-        } else {
-            M68K_PROGRAM_READ(2)
-        }
+        M68K_INDEXED_PROGRAM_READ(is_indexed(M) && c.micro_cond, 2, 20)
         c.irc = c.data_in = c.bus_value;
         {
             const uint32_t ea = c.prefetch_addr;

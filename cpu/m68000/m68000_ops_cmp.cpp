@@ -1,6 +1,7 @@
 // CMP <ea>,Dx, CMPA <ea>,Ax and CMPM (Ay)+,(Ax)+: the destination register or operand
 // minus the source, setting N, Z, V and C and writing nothing; X stays. The
 // difference stays only in alu_result (for a long, its high word).
+#include "cpu/m68000/m68000_ending_steps.h"
 #include "cpu/m68000/m68000_logic_steps.h"
 
 // A named namespace, not an anonymous one: GCC gives instantiations whose template
@@ -40,13 +41,13 @@ struct short_closing {
         static bool run(m68000_device& c) {
             M68K_BEGIN
             take_source_word<M>(c);
-            opening(c);
+            open_ending(c);
             {
                 const uint32_t s = source_operand<M, Size>(c);
                 c.addr_temp = sext16(s);
                 compare_step<Size>(c, s, dx_register(c));
             }
-            pipeline_advance(c);
+            advance_pipeline(c);
             M68K_PROGRAM_READ(L)
             c.irc = c.data_in = c.bus_value;
             c.end_instruction();
@@ -67,7 +68,7 @@ struct long_closing {
         static bool run(m68000_device& c) {
             M68K_BEGIN
             take_source_word<M>(c);
-            opening(c);
+            open_ending(c);
             {
                 const uint32_t raw = source_operand<M, K == long_kind::cmpa_w ? 2 : 4>(c);
                 c.addr_temp = sext16(raw);
@@ -76,7 +77,7 @@ struct long_closing {
             }
             M68K_PROGRAM_READ(L)
             c.irc = c.data_in = c.bus_value;
-            pipeline_advance(c);
+            advance_pipeline(c);
             c.cycles -= 2;  // after the opcode constant, before the next state: nothing between reads cycles
             c.end_instruction();
             M68K_END
@@ -121,8 +122,7 @@ struct cmpm_short {
         M68K_OPERAND_READ(Size, false, 4)
         c.data_in = c.bus_value;
         c.bus_addr = c.pc;
-        c.ird = c.ir;
-        c.sample_interrupt();
+        latch_decode(c);
         c.areg(uint32_t(c.opcode) >> 9) = c.prefetch_addr;
         c.prefetch_addr = c.pc + 2;
         compare_step<Size>(c, c.alu_result, c.data_in);
@@ -170,8 +170,7 @@ struct cmpm_long {
         c.bus_addr = c.pc;
         c.areg(uint32_t(c.opcode) >> 9) = c.prefetch_addr;
         c.prefetch_addr = c.pc + 2;
-        c.ird = c.ir;
-        c.sample_interrupt();
+        latch_decode(c);
         compare_long(c, (uint32_t(c.alu_source) << 16) | c.alu_result, (uint32_t(c.alu_temp) << 16) | c.data_in);
         M68K_PROGRAM_READ(10)
         c.irc = c.data_in = c.bus_value;

@@ -5,6 +5,7 @@
 // before the counter decides, so an odd target faults on both of those paths.
 #include <utility>
 
+#include "cpu/m68000/m68000_ending_steps.h"
 #include "cpu/m68000/m68000_unary_steps.h"
 
 namespace {
@@ -59,9 +60,7 @@ struct dbcc_state {
                 c.derive_opcode_constant();
                 if (c.sr & 0x8000) c.next_state = 5;
             }
-            c.bus_addr = c.prefetch_addr;
-            c.ir = c.irc;
-            c.pc = c.prefetch_addr;
+            open_ending(c);
             c.prefetch_addr += 2;
             c.ird = c.irc;
             c.sample_interrupt();

@@ -10,6 +10,7 @@
 // (on the quotient's sign). A zero divisor takes the divide-by-zero trap (vector 5)
 // inside the state. The divide never divides on the host, so no operand can fault it.
 #include "cpu/m68000/m68000_arith_forms.h"
+#include "cpu/m68000/m68000_ending_steps.h"
 #include "cpu/m68000/m68000_exception_steps.h"
 
 namespace {
@@ -37,8 +38,7 @@ inline divide_outcome overflow(m68000_device& c) {
     c.bus_addr = c.pc;
     c.ir = c.irc;
     c.prefetch_addr = c.pc + 2;
-    c.ird = c.ir;
-    c.sample_interrupt();
+    latch_decode(c);
     c.alu_flags = 0x0A;
     c.alu_result = 0;
     c.sr = uint16_t((c.sr & 0xFFF0) | 0x0A);
@@ -114,8 +114,7 @@ inline divide_outcome divide_unsigned(m68000_device& c, uint16_t d) {
     c.prefetch_addr = c.pc + 2;
     if (one) c.alu_shift_pair_in1(0);
     else c.alu_shift_pair_in0(0);
-    c.ird = c.ir;
-    c.sample_interrupt();
+    latch_decode(c);
     x = (x & 0xFFFF0000u) | c.alu_temp;
     c.alu_sub_word(c.alu_source, c.alu_temp);
     take_flags(c);
@@ -257,8 +256,7 @@ inline divide_outcome divide_signed(m68000_device& c, uint16_t s) {
     // The normal ending up to its prefetch.
     c.bus_addr = c.pc;
     c.ir = c.irc;
-    c.ird = c.ir;
-    c.sample_interrupt();
+    latch_decode(c);
     x = c.addr_temp;
     c.prefetch_addr = c.pc + 2;
     return divide_outcome::quotient;

@@ -32,12 +32,12 @@ struct eor_register {
     template <bool Resume>
     static bool run(m68000_device& c) {
         M68K_BEGIN
-        opening(c);
+        open_ending(c);
         {
             constexpr uint32_t m = m68k_alu::mask<Size>();
             uint32_t& dn = dy_register(c);
             eor_step<Size>(c, dn ^ dx_register(c));
-            pipeline_advance(c);
+            advance_pipeline(c);
             dn = (dn & ~m) | c.alu_result;
         }
         M68K_PROGRAM_READ(2)
@@ -54,7 +54,7 @@ struct eor_register_long {
     template <bool Resume>
     static bool run(m68000_device& c) {
         M68K_BEGIN
-        opening(c);
+        open_ending(c);
         {
             uint32_t& dn = dy_register(c);
             eor_step<2>(c, dn ^ dx_register(c));
@@ -66,7 +66,7 @@ struct eor_register_long {
             uint32_t& dn = dy_register(c);
             eor_high(c, (dn >> 16) ^ (dx_register(c) >> 16));
             c.cycles -= 2;
-            pipeline_advance(c);
+            advance_pipeline(c);
             dn = (dn & 0xFFFF) | (uint32_t(c.alu_result) << 16);
         }
         c.cycles -= 2;

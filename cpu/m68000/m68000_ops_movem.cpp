@@ -14,6 +14,7 @@
 #include <type_traits>
 
 #include "cpu/m68000/m68000_flow_steps.h"
+#include "cpu/m68000/m68000_operand_access.h"
 
 namespace {
 
@@ -76,11 +77,7 @@ struct movem_prefix_extension {
             if (!is_indexed(M)) c.micro_cond = c.alu_aux == 0;
             c.pc = c.bus_addr + 2;
         }
-        if (is_indexed(M) && c.micro_cond) {
-            M68K_PROGRAM_READ(LongIndex)
-        } else {
-            M68K_PROGRAM_READ(4)
-        }
+        M68K_INDEXED_PROGRAM_READ(is_indexed(M) && c.micro_cond, 4, LongIndex)
         M68K_END
     }
 };
@@ -213,6 +210,17 @@ struct movem_store_longs {
     }
 };
 
+// Memory to registers: the step before the read behind a register's last word. The
+// register takes `value`, the end-of-list flag is set, and addr_temp takes the
+// address of that read (what (An)+ writes back at the end).
+inline void load_last_word(m68000_device& c, uint32_t value) {
+    c.bus_addr = c.prefetch_addr;
+    c.micro_cond = c.alu_aux == 0;
+    c.addr_temp = c.bus_addr;
+    c.regs[c.reg_index] = value;
+    c.prefetch_addr = c.bus_addr + 2;
+}
+
 // Memory to registers, word: each word sign-extended into its register, then the
 // next word read (label L); the read after the last register is dropped.
 template <int L, bool Pc>
@@ -223,11 +231,7 @@ struct movem_load_words {
         register_walk(c);
         if (c.micro_cond == 0) {
             for (;;) {
-                c.bus_addr = c.prefetch_addr;
-                c.micro_cond = c.alu_aux == 0;
-                c.addr_temp = c.bus_addr;
-                c.regs[c.reg_index] = m68k_alu::sign_extend_word(c.data_in);
-                c.prefetch_addr = c.bus_addr + 2;
+                load_last_word(c, m68k_alu::sign_extend_word(c.data_in));
                 M68K_READ_WORD_FROM(Pc ? c.program_space : c.data_space, Pc ? 0x12 : 0x11, L)
                 c.data_in = c.bus_value;
                 register_walk(c);
@@ -253,11 +257,7 @@ struct movem_load_longs {
                 c.prefetch_addr = c.bus_addr + 2;
                 M68K_READ_WORD_FROM(Pc ? c.program_space : c.data_space, Pc ? 0x12 : 0x11, L)
                 c.data_in = c.bus_value;
-                c.bus_addr = c.prefetch_addr;
-                c.micro_cond = c.alu_aux == 0;
-                c.addr_temp = c.bus_addr;
-                c.regs[c.reg_index] = (c.regs[c.reg_index] & 0xFFFF0000u) | c.data_in;
-                c.prefetch_addr = c.bus_addr + 2;
+                load_last_word(c, (c.regs[c.reg_index] & 0xFFFF0000u) | c.data_in);
                 M68K_READ_WORD_FROM(Pc ? c.program_space : c.data_space, Pc ? 0x12 : 0x11, L + 2)
                 c.data_in = c.bus_value;
                 register_walk(c);

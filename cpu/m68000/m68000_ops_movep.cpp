@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "cpu/m68000/m68000_alu.h"
+#include "cpu/m68000/m68000_ending_steps.h"
 #include "cpu/m68000/m68000_steps.h"
 
 namespace {
@@ -81,8 +82,7 @@ struct movep_ending {
         M68K_BEGIN
         c.bus_addr = c.prefetch_addr;
         if (Store) c.ir = c.irc;
-        c.ird = c.ir;
-        c.sample_interrupt();
+        latch_decode(c);
         c.pc = c.prefetch_addr;
         c.prefetch_addr += 2;
         M68K_PROGRAM_READ(L)

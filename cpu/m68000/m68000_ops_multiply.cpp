@@ -3,6 +3,7 @@
 // time depends on the multiplier's bits. The loop runs after the state's last access
 // with no split point: once the final prefetch has passed, the whole loop and the
 // ending are charged in that call.
+#include "cpu/m68000/m68000_ending_steps.h"
 #include "cpu/m68000/m68000_logic_steps.h"
 
 // A named namespace, not an anonymous one: GCC gives instantiations whose template
@@ -47,8 +48,7 @@ struct multiply_closing {
                 c.alu_temp = r.q;
                 c.sr = r.sr;
                 c.micro_cond = 0;
-                c.ird = c.ir;
-                c.sample_interrupt();
+                latch_decode(c);
                 c.pc = c.addr_temp;
                 dx_register(c) = (uint32_t(r.p) << 16) | r.q;
                 c.prefetch_addr = c.addr_temp + 2;

@@ -3,6 +3,7 @@
 // condition codes) or a byte, word or long in the seven alterable memory modes.
 #include <type_traits>
 
+#include "cpu/m68000/m68000_ending_steps.h"
 #include "cpu/m68000/m68000_quick_phases.h"
 
 namespace {
@@ -17,15 +18,12 @@ struct data_register_form {
     template <bool Resume>
     static bool run(m68000_device& c) {
         M68K_BEGIN
-        c.bus_addr = c.prefetch_addr;
-        c.ir = c.irc;
-        c.pc = c.prefetch_addr;
+        open_ending(c);
         latch_quick(c);
         {
             uint32_t& d = data_register(c);
             operate<Sub, Size>(c, d);
-            c.ird = c.ir;
-            c.sample_interrupt();
+            latch_decode(c);
             const uint32_t keep = Size == 1 ? 0xFFFFFF00u : 0xFFFF0000u;
             d = (d & keep) | (c.alu_result & ~keep);
         }
@@ -47,9 +45,7 @@ struct long_register_form {
     template <bool Resume>
     static bool run(m68000_device& c) {
         M68K_BEGIN
-        c.bus_addr = c.prefetch_addr;
-        c.ir = c.irc;
-        c.pc = c.prefetch_addr;
+        open_ending(c);
         latch_quick(c);
         {
             uint32_t& r = target(c);
@@ -65,8 +61,7 @@ struct long_register_form {
             uint32_t& r = target(c);
             operate_high<Sub, !Address>(c, r >> 16);
             c.cycles -= 2;
-            c.ird = c.ir;
-            c.sample_interrupt();
+            latch_decode(c);
             r = (r & 0xFFFF) | (uint32_t(c.alu_result) << 16);
         }
         c.prefetch_addr = c.pc + 2;

@@ -3,6 +3,7 @@
 // chain over a multi-byte number leaves Z set only when every byte is zero.
 #include "cpu/m68000/m68000_arith_alu.h"
 #include "cpu/m68000/m68000_arith_forms.h"
+#include "cpu/m68000/m68000_ending_steps.h"
 
 namespace {
 
@@ -26,14 +27,11 @@ struct sbcd_registers {
     template <bool Resume>
     static bool run(m68000_device& c) {
         M68K_BEGIN
-        c.bus_addr = c.prefetch_addr;
-        c.ir = c.irc;
-        c.pc = c.prefetch_addr;
+        open_ending(c);
         sbcd_op::apply<1>(c, data_register::get(c) & 0xFF, ea_dreg(c) & 0xFF);
         M68K_PROGRAM_READ(2)
         c.irc = c.data_in = c.bus_value;
-        c.ird = c.ir;
-        c.sample_interrupt();
+        latch_decode(c);
         {
             uint32_t& dx = data_register::get(c);
             dx = (dx & 0xFFFFFF00u) | (c.alu_result & 0xFF);

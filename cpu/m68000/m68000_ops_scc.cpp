@@ -6,6 +6,8 @@
 // resumed state follows the path it chose without testing the condition again.
 #include <utility>
 
+#include "cpu/m68000/m68000_address_steps.h"
+#include "cpu/m68000/m68000_phase_chain.h"
 #include "cpu/m68000/m68000_unary_steps.h"
 
 namespace {
@@ -159,15 +161,13 @@ struct scc_operand<mode::predec> {
     }
 };
 
-template <>
-struct scc_operand<mode::disp> {
+// (d16,An) and (d8,An,Xi): the extension word (the index form's refill stores 2 for a
+// word index and 12 for a long one, the register walk following it on both paths),
+// then the byte at the parked address (label 4).
+struct parked_byte_operand {
     template <bool Resume>
     static bool run(m68000_device& c) {
         M68K_BEGIN
-        c.bus_addr = c.prefetch_addr;
-        c.prefetch_addr = operand_areg(c) + sign_extend_word(c.data_in);
-        M68K_PROGRAM_READ(2)
-        c.irc = c.data_in = c.bus_value;
         c.bus_addr = c.addr_temp = c.prefetch_addr;
         c.prefetch_addr = c.pc + 4;
         test_low_byte(c, c.data_in);
@@ -176,31 +176,10 @@ struct scc_operand<mode::disp> {
         M68K_END
     }
 };
-
-// The refill after the index calculation stores 2 for a word index and 12 for a
-// long one; the register walk follows it on both paths.
 template <>
-struct scc_operand<mode::index> {
-    template <bool Resume>
-    static bool run(m68000_device& c) {
-        M68K_BEGIN
-        c.alu_result = uint16_t(m68k_alu::sign_extend_byte(c.data_in));
-        c.alu_flags = uint16_t((c.data_in & 0x80) ? flag_n : (c.data_in & 0xFF) == 0 ? flag_z : 0);
-        c.cycles -= 2;
-        c.bus_addr = c.prefetch_addr;
-        c.micro_cond = c.irc & 0x0800;
-        c.prefetch_addr = index_address(c, operand_areg(c));
-        M68K_INDEXED_PROGRAM_READ(c.micro_cond, 2, 12)
-        c.irc = c.data_in = c.bus_value;
-        register_walk(c);
-        c.bus_addr = c.addr_temp = c.prefetch_addr;
-        c.prefetch_addr = c.pc + 4;
-        test_low_byte(c, c.data_in);
-        c.byte_latch = uint8_t(c.data_temp);
-        M68K_DATA_READ_BYTE(4)
-        M68K_END
-    }
-};
+struct scc_operand<mode::disp> : phase_chain<m68k_ea::displacement_word<false, 2>, parked_byte_operand> {};
+template <>
+struct scc_operand<mode::index> : phase_chain<index_word<false, 2, 12>, parked_byte_operand> {};
 
 // The absolute forms test byte_latch OR the address word's low byte on the way.
 inline void test_latch_with(m68000_device& c, uint16_t w) {
@@ -210,45 +189,30 @@ inline void test_latch_with(m68000_device& c, uint16_t w) {
     c.alu_flags = alu::test<1>(b, c.sr);
 }
 
-template <>
-struct scc_operand<mode::absw> {
+// (xxx).W, and (xxx).L after the read of its low address word: pc past the last
+// address word, EA into addr_temp, parked in prefetch_addr while the next opcode is
+// read (label L), then the byte (L + 2).
+template <bool Long, int L>
+struct absolute_operand {
     template <bool Resume>
     static bool run(m68000_device& c) {
         M68K_BEGIN
         c.bus_addr = c.pc = c.prefetch_addr;
         test_latch_with(c, c.data_in);
-        c.addr_temp = c.prefetch_addr = sign_extend_word(c.data_in);
-        M68K_PROGRAM_READ(2)
+        c.addr_temp = c.prefetch_addr = m68k_ea::absolute_address<Long>(c);
+        M68K_PROGRAM_READ(L)
         c.irc = c.data_in = c.bus_value;
         c.bus_addr = c.addr_temp;
         c.prefetch_addr = c.pc + 2;
         test_low_byte(c, c.data_in);
-        M68K_DATA_READ_BYTE(4)
+        M68K_DATA_READ_BYTE(L + 2)
         M68K_END
     }
 };
-
 template <>
-struct scc_operand<mode::absl> {
-    template <bool Resume>
-    static bool run(m68000_device& c) {
-        M68K_BEGIN
-        absolute_long_high(c);
-        M68K_PROGRAM_READ(2)
-        c.data_in = c.bus_value;  // the low address word goes into data_in only
-        c.bus_addr = c.pc = c.prefetch_addr;
-        test_latch_with(c, c.data_in);
-        c.addr_temp = (c.addr_temp & 0xFFFF0000u) | c.data_in;
-        c.prefetch_addr = c.addr_temp;
-        M68K_PROGRAM_READ(4)
-        c.irc = c.data_in = c.bus_value;
-        c.bus_addr = c.addr_temp;
-        c.prefetch_addr = c.pc + 2;
-        test_low_byte(c, c.data_in);
-        M68K_DATA_READ_BYTE(6)
-        M68K_END
-    }
-};
+struct scc_operand<mode::absw> : absolute_operand<false, 2> {};
+template <>
+struct scc_operand<mode::absl> : phase_chain<m68k_ea::absolute_long_high_word<2>, absolute_operand<true, 4>> {};
 
 template <uint32_t CC, mode M>
 struct scc_memory {

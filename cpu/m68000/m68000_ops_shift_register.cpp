@@ -22,7 +22,7 @@ struct shift_register {
     template <bool Resume>
     static bool run(m68000_device& c) {
         M68K_BEGIN
-        opening(c);
+        open_ending(c);
         {
             // The count: bits 0-5 of Dx, or the opcode's 1-8. The counter in
             // prefetch_addr is the count's low word sign-extended, minus 1; a count of
@@ -63,7 +63,7 @@ struct shift_register {
                 dy = (dy & ~m) | (c.alu_result & m);
             }
         }
-        pipeline_advance(c);
+        advance_pipeline(c);
         if (Size == 4) {
             // The final fix: N from the high word, Z kept only when the high word is 0
             // too, so that a count of 0 gives N and Z of all 32 bits.

@@ -1,5 +1,6 @@
 // STOP and RESET, the stack-frame instructions LINK and UNLK, and the moves to and
 // from the user stack pointer.
+#include "cpu/m68000/m68000_ending_steps.h"
 #include "cpu/m68000/m68000_flow_steps.h"
 
 namespace {
@@ -13,8 +14,7 @@ struct stop_state {
     template <bool Resume>
     static bool run(m68000_device& c) {
         if (!c.privileged()) return false;
-        c.ird = c.ir;
-        c.sample_interrupt();
+        latch_decode(c);
         c.opcode_constant = c.data_in;
         c.cycles -= 2;
         c.pc = c.prefetch_addr + 2;
@@ -69,8 +69,7 @@ struct link_state {
         c.prefetch_addr = c.areg(c.opcode) + m68k_alu::sign_extend_word(c.data_in);
         M68K_DATA_WRITE_WORD(6)
         c.bus_addr = c.pc;
-        c.ird = c.ir;
-        c.sample_interrupt();
+        latch_decode(c);
         c.regs[c.sp_index] = c.prefetch_addr;
         c.prefetch_addr = c.pc + 2;
         M68K_PROGRAM_READ(8)
@@ -104,8 +103,7 @@ struct unlk_state {
         c.bus_addr = c.pc;
         c.regs[c.sp_index] = c.prefetch_addr;
         c.prefetch_addr = c.pc + 2;
-        c.ird = c.ir;
-        c.sample_interrupt();
+        latch_decode(c);
         c.areg(c.opcode) = (c.addr_temp & 0xFFFF0000u) | c.data_in;
         M68K_PROGRAM_READ(6)
         c.irc = c.data_in = c.bus_value;

@@ -20,6 +20,7 @@
 #pragma once
 #include <type_traits>
 
+#include "cpu/m68000/m68000_ending_steps.h"
 #include "cpu/m68000/m68000_operand_access.h"
 #include "cpu/m68000/m68000_steps.h"
 
@@ -28,8 +29,7 @@
 // prefetch_addr for the write.
 inline void park_operand_address(m68000_device& c) {
     c.data_in = c.bus_value;
-    c.bus_addr = c.pc = c.prefetch_addr;
-    c.ir = c.irc;
+    open_ending(c);
     c.prefetch_addr = c.addr_temp;
 }
 
@@ -45,8 +45,7 @@ struct rmw_word_ending {
         M68K_PROGRAM_READ(L)
         c.irc = c.data_in = c.bus_value;
         c.bus_addr = c.prefetch_addr;
-        c.ird = c.ir;
-        c.sample_interrupt();
+        latch_decode(c);
         c.data_out = out_word<Size>(c.alu_result);
         c.prefetch_addr = c.pc + 2;
         M68K_OPERAND_WRITE(Size, L + 2)
@@ -72,8 +71,7 @@ struct rmw_long_ending {
         Op::high(c, c.alu_temp);
         M68K_DATA_WRITE_WORD(L + 2)
         c.bus_addr = c.prefetch_addr;
-        c.ird = c.ir;
-        c.sample_interrupt();
+        latch_decode(c);
         c.data_out = c.alu_result;
         c.prefetch_addr = c.pc + 2;
         M68K_DATA_WRITE_WORD(L + 4)

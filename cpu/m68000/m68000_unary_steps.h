@@ -19,9 +19,11 @@
 
 #include "cpu/m68000/m68000_address_modes.h"
 #include "cpu/m68000/m68000_address_steps.h"
+#include "cpu/m68000/m68000_ending_steps.h"
 #include "cpu/m68000/m68000_flow_steps.h"
 #include "cpu/m68000/m68000_mode_states.h"
 #include "cpu/m68000/m68000_operand_access.h"
+#include "cpu/m68000/m68000_phase_chain.h"
 #include "cpu/m68000/m68000_rmw_steps.h"
 #include "cpu/m68000/m68000_steps.h"
 #include "cpu/m68000/m68000_unary_alu.h"
@@ -41,21 +43,6 @@ inline uint32_t& operand_dreg(m68000_device& c) { return c.regs[c.opcode & 7]; }
 // in a state the core runs; 0 otherwise, so no index leaves the array).
 inline uint16_t indexed_register_word(const m68000_device& c) {
     return c.reg_index < 17 ? uint16_t(c.regs[c.reg_index]) : uint16_t(0);
-}
-
-// Ending step E1: the instruction register takes the prefetched word and pc moves to
-// the prefetch address; `next` is what prefetch_addr holds after it.
-inline void load_instruction_register(m68000_device& c, uint32_t next) {
-    c.bus_addr = c.prefetch_addr;
-    c.ir = c.irc;
-    c.pc = c.prefetch_addr;
-    c.prefetch_addr = next;
-}
-// Ending step E2 without the write's address: the decode latch and the next-state
-// sample.
-inline void latch_decode(m68000_device& c) {
-    c.ird = c.ir;
-    c.sample_interrupt();
 }
 
 // ---- the incidental updates ------------------------------------------------------------
@@ -157,31 +144,33 @@ struct address_steps<mode::predec, Size, Op, L0, LI> {
     }
 };
 
-// (d16,An) and (d16,PC): An, or pc (the extension word's address), plus d16.
-template <bool PC, int Size, class Op, int L0>
-struct displacement_steps {
+// Behind the extension word of the displacement and index modes: byte_latch (byte
+// and word), the test of data_in, EA from prefetch_addr into bus_addr.
+template <int Size, class Op>
+struct parked_address_steps {
     template <bool Resume>
     static bool run(m68000_device& c) {
         M68K_BEGIN
-        c.bus_addr = c.prefetch_addr;
-        c.prefetch_addr = (PC ? c.pc : operand_areg(c)) + sign_extend_word(c.data_in);
-        M68K_PROGRAM_READ(L0 + 2)
-        c.irc = c.data_in = c.bus_value;
         if (Size != 4) latch_byte(c);
         Op::template test_data_in<Size>(c);
         m68k_ea::operand_at_parked_address<Size>(c, c.pc + 4);
         M68K_END
     }
 };
-template <int Size, class Op, int L0, int LI>
-struct address_steps<mode::disp, Size, Op, L0, LI> : displacement_steps<false, Size, Op, L0> {};
-template <int Size, class Op, int L0, int LI>
-struct address_steps<mode::pcdisp, Size, Op, L0, LI> : displacement_steps<true, Size, Op, L0> {};
 
-// (d8,An,Xi) and (d8,PC,Xi): 2 internal cycles, the refill of the prefetch (whose
-// split stores LI on the long-index path), the register walk.
-template <bool PC, int Size, class Op, int L0, int LI>
-struct index_steps {
+// (d16,An) and (d16,PC): An, or pc (the extension word's address), plus d16.
+template <int Size, class Op, int L0, int LI>
+struct address_steps<mode::disp, Size, Op, L0, LI>
+    : phase_chain<m68k_ea::displacement_word<false, L0 + 2>, parked_address_steps<Size, Op>> {};
+template <int Size, class Op, int L0, int LI>
+struct address_steps<mode::pcdisp, Size, Op, L0, LI>
+    : phase_chain<m68k_ea::displacement_word<true, L0 + 2>, parked_address_steps<Size, Op>> {};
+
+// The brief extension word of (d8,An,Xi) and (d8,PC,Xi): 2 internal cycles, the
+// test of d8 into alu_result and alu_flags, the refill of the prefetch (label L; LI
+// on the long-index path), the register walk.
+template <bool PC, int L, int LI>
+struct index_word {
     template <bool Resume>
     static bool run(m68000_device& c) {
         M68K_BEGIN
@@ -191,31 +180,32 @@ struct index_steps {
         c.prefetch_addr = index_address(c, PC ? c.pc : operand_areg(c));
         c.alu_result = uint16_t(m68k_alu::sign_extend_byte(c.data_in));
         c.alu_flags = uint16_t((c.data_in & 0x80) ? 0x08 : (c.data_in & 0xFF) == 0 ? 0x04 : 0);
-        M68K_INDEXED_PROGRAM_READ(c.micro_cond, L0 + 2, LI)
+        M68K_INDEXED_PROGRAM_READ(c.micro_cond, L, LI)
         c.irc = c.data_in = c.bus_value;
         register_walk(c);
-        if (Size != 4) latch_byte(c);
-        Op::template test_data_in<Size>(c);
-        m68k_ea::operand_at_parked_address<Size>(c, c.pc + 4);
         M68K_END
     }
 };
 template <int Size, class Op, int L0, int LI>
-struct address_steps<mode::index, Size, Op, L0, LI> : index_steps<false, Size, Op, L0, LI> {};
+struct address_steps<mode::index, Size, Op, L0, LI>
+    : phase_chain<index_word<false, L0 + 2, LI>, parked_address_steps<Size, Op>> {};
 template <int Size, class Op, int L0, int LI>
-struct address_steps<mode::pcindex, Size, Op, L0, LI> : index_steps<true, Size, Op, L0, LI> {};
+struct address_steps<mode::pcindex, Size, Op, L0, LI>
+    : phase_chain<index_word<true, L0 + 2, LI>, parked_address_steps<Size, Op>> {};
 
-template <int Size, class Op, int L0, int LI>
-struct address_steps<mode::absw, Size, Op, L0, LI> {
+// (xxx).W and the last steps of (xxx).L: as the shared steps, with byte_latch and the
+// instruction's absolute step before the read of the next opcode and the test of
+// data_in after it.
+template <bool Long, int Size, class Op, int L>
+struct absolute_steps {
     template <bool Resume>
     static bool run(m68000_device& c) {
         M68K_BEGIN
-        c.bus_addr = c.prefetch_addr;
-        c.pc = c.prefetch_addr;
-        c.addr_temp = c.prefetch_addr = sign_extend_word(c.data_in);
+        c.bus_addr = c.pc = c.prefetch_addr;
+        c.addr_temp = c.prefetch_addr = m68k_ea::absolute_address<Long>(c);
         latch_byte(c);
         Op::template absolute_step<Size>(c);
-        M68K_PROGRAM_READ(L0 + 2)
+        M68K_PROGRAM_READ(L)
         c.irc = c.data_in = c.bus_value;
         Op::template test_data_in<Size>(c);
         c.bus_addr = c.addr_temp;
@@ -223,29 +213,11 @@ struct address_steps<mode::absw, Size, Op, L0, LI> {
         M68K_END
     }
 };
-
 template <int Size, class Op, int L0, int LI>
-struct address_steps<mode::absl, Size, Op, L0, LI> {
-    template <bool Resume>
-    static bool run(m68000_device& c) {
-        M68K_BEGIN
-        absolute_long_high(c);
-        M68K_PROGRAM_READ(L0 + 2)
-        c.data_in = c.bus_value;  // the low address word goes into data_in only
-        latch_byte(c);
-        Op::template absolute_step<Size>(c);
-        c.bus_addr = c.prefetch_addr;
-        c.pc = c.prefetch_addr;
-        c.addr_temp = (c.addr_temp & 0xFFFF0000u) | c.data_in;
-        c.prefetch_addr = c.addr_temp;
-        M68K_PROGRAM_READ(L0 + 4)
-        c.irc = c.data_in = c.bus_value;
-        Op::template test_data_in<Size>(c);
-        c.bus_addr = c.addr_temp;
-        c.prefetch_addr = Size == 4 ? c.addr_temp + 2 : c.pc + 2;
-        M68K_END
-    }
-};
+struct address_steps<mode::absw, Size, Op, L0, LI> : absolute_steps<false, Size, Op, L0 + 2> {};
+template <int Size, class Op, int L0, int LI>
+struct address_steps<mode::absl, Size, Op, L0, LI>
+    : phase_chain<m68k_ea::absolute_long_high_word<L0 + 2>, absolute_steps<true, Size, Op, L0 + 4>> {};
 
 // #imm (word): the immediate into the low half of data_temp and the high half of
 // addr_temp, then the refill of the prefetch; the operand is data_temp.
