@@ -20,11 +20,23 @@ endfunction()
 # would spend most of the suite's time starting up, above all under the sanitizers.
 # Run one test with the binary itself: <binary> --gtest_filter=Suite.Name
 set(VM_TEST_SHARDS 4 CACHE STRING "CTest shards of each test binary")
+set(VM_TEST_CODE_FLAGS "" CACHE STRING "Extra compile flags of the test binaries' own sources")
 function(vm_test name)
   cmake_parse_arguments(VT "" "TIMEOUT;SHARDS" "SOURCES;DEPS;LABELS" ${ARGN})
   find_package(GTest REQUIRED)
   add_executable(${name} ${VT_SOURCES})
   target_link_libraries(${name} PRIVATE ${VT_DEPS} GTest::gtest GTest::gtest_main)
+  # GoogleTest's header is most of a small test file's compile time: one precompiled
+  # copy per binary. g++ 12 then reports its false out-of-bounds copies inside the
+  # standard string (a system header, silent without the precompiled header).
+  target_precompile_headers(${name} PRIVATE <gtest/gtest.h>)
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    target_compile_options(${name} PRIVATE -Wno-array-bounds -Wno-restrict -Wno-stringop-overflow)
+  endif()
+  # Extra flags of the test files themselves (the libraries they test keep the build's):
+  # the sanitizer build compiles them unoptimised, which halves their compile time
+  # while the code under test stays optimised.
+  target_compile_options(${name} PRIVATE ${VM_TEST_CODE_FLAGS})
   if(NOT VT_TIMEOUT)
     set(VT_TIMEOUT 900)
   endif()

@@ -12,9 +12,18 @@ cd "$(dirname "$0")/.."
 scripts/deps.sh
 jobs=$(nproc)
 
+# A compiler cache, where the machine has one, serves every clone of the project:
+# paths below the clone's root are hashed as relative paths.
+launcher=()
+if command -v ccache >/dev/null; then
+  launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+  export CCACHE_BASEDIR=$PWD CCACHE_NOHASHDIR=true
+  export CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
+fi
+
 run_suite() {
   local dir=$1; shift
-  cmake -S . -B "$dir" -G Ninja -DVM_WERROR=ON "$@" >/dev/null
+  cmake -S . -B "$dir" -G Ninja -DVM_WERROR=ON "${launcher[@]}" "$@" >/dev/null
   cmake --build "$dir" -j "$jobs"
   ctest --test-dir "$dir" -j "$jobs" -LE slow --output-on-failure --timeout 600
 }
@@ -26,10 +35,12 @@ export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 echo "== optimised build"
 run_suite build/release -DCMAKE_BUILD_TYPE=Release
 echo "== sanitizer build"
-run_suite build/sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g" \
-  -DVM_SANITIZE=ON -DVM_BENCH=OFF
+# Line tables are all a sanitizer report needs; the test files themselves are built
+# unoptimised (their libraries stay at -O1), which halves their compile time.
+run_suite build/sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1" \
+  -DVM_SANITIZE=ON -DVM_BENCH=OFF -DVM_TEST_CODE_FLAGS=-O0
 echo "== fuzz targets (clang, libFuzzer, sanitizers): brief runs"
-cmake -S . -B build/fuzz -G Ninja -DVM_WERROR=ON -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+cmake -S . -B build/fuzz -G Ninja -DVM_WERROR=ON "${launcher[@]}" -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -gline-tables-only" \
   -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -gline-tables-only" -DVM_FUZZ=ON -DVM_BENCH=OFF >/dev/null
 cmake --build build/fuzz -j "$jobs" --target fuzz_targets
