@@ -338,7 +338,7 @@ TEST_P(layout, overlays_keep_their_texts_apart) {
     error_box_show(app->menu, "ROM not usable",
                    "a-rather-long-archive-name.zip\n\nThe archive holds no file named vashmere-prg0.ic21 of the "
                    "expected size, and 14 other files of the set are missing or have another checksum.\n\n"
-                   "Expected: vashmere.zip (Corrindel set, unmodified).");
+                   "Expected: vashmere.zip (Ostrel set, unmodified).");
     compose("error");
     for (int field : {CAPTURE_KEY, CAPTURE_PAD}) {
         for (int hotkey : {0, 1}) {
