@@ -8,6 +8,7 @@
 
 #include "frontend/app/app.h"
 #include "frontend/app/command_line.h"
+#include "frontend/app/video_driver.h"
 #include "frontend/input/bindings.h"
 #include "frontend/media/screenshot.h"
 #include "frontend/media/window_size.h"
@@ -189,8 +190,22 @@ int app_start(frontend_app& app, const game_descriptor* game, int argc, char** a
     SDL_SetHint(SDL_HINT_GAMECONTROLLER_USE_BUTTON_LABELS, "0");
     SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "0");
     SDL_SetHint("SDL_APP_NAME", game->title ? game->title : "");
-    if (SDL_Init(SDL_INIT_TIMER | SDL_INIT_AUDIO | SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER) != 0) {
+    // Video first: without a display the program says so and ends before it
+    // writes anything or opens the sound device.
+    if (SDL_Init(SDL_INIT_TIMER | SDL_INIT_VIDEO) != 0) {
+        std::fprintf(stderr, "SDL_Init failed: %s\n%s", SDL_GetError(), video_driver_advice);
+        return 1;
+    }
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (!video_driver_usable(driver, SDL_GetHint(SDL_HINT_VIDEODRIVER))) {
+        std::fprintf(stderr, "No usable display: SDL could only fall back to its \"%s\" driver, which shows nothing.\n%s",
+                     driver ? driver : "", video_driver_advice);
+        SDL_Quit();
+        return 1;
+    }
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO | SDL_INIT_GAMECONTROLLER) != 0) {
         std::fprintf(stderr, "SDL_Init failed: %s\n", SDL_GetError());
+        SDL_Quit();
         return 1;
     }
     char folder_notice[fe_path_max + 256] = "";
