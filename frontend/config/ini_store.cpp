@@ -54,17 +54,21 @@ const char* ini_get(const ini_store* store, const char* section, const char* key
     return i < 0 ? nullptr : store->entries[i].value;
 }
 
-int32_t ini_get_int(const ini_store* store, const char* section, const char* key, int32_t def) {
-    const char* v = ini_get(store, section, key);
-    if (!v || !v[0]) return def;
+bool ini_parse_int(const char* text, int32_t* out) {
+    if (!text || !text[0]) return false;
     char* end = nullptr;
     errno = 0;
-    long long n = std::strtoll(v, &end, 0);
-    if (end == v) return def;
+    long long n = std::strtoll(text, &end, 0);
+    if (end == text) return false;
     // strtoll saturates at 64 bits; narrow to 32 the same way.
-    if (n > INT32_MAX) return INT32_MAX;
-    if (n < INT32_MIN) return INT32_MIN;
-    return int32_t(n);
+    *out = n > INT32_MAX ? INT32_MAX : n < INT32_MIN ? INT32_MIN : int32_t(n);
+    return true;
+}
+
+int32_t ini_get_int(const ini_store* store, const char* section, const char* key, int32_t def) {
+    int32_t n = def;
+    ini_parse_int(ini_get(store, section, key), &n);
+    return n;
 }
 
 bool ini_set(ini_store* store, const char* section, const char* key, const char* value) {
@@ -98,12 +102,15 @@ bool ini_set_int(ini_store* store, const char* section, const char* key, int32_t
 }
 
 // The text as an entry field of `field_size` bytes keeps it: trimmed, at most
-// field_size - 1 bytes, and trimmed again after the cut.
-static void trim_to_field(std::string& text, size_t field_size) {
+// field_size - 1 bytes, and trimmed again after the cut. False when it was cut.
+static bool trim_to_field(std::string& text, size_t field_size) {
     text.resize(str_trim(text.data()));
-    if (text.size() >= field_size) text.resize(field_size - 1);
+    if (text.size() < field_size) return true;
+    text.resize(field_size - 1);
     text.resize(str_trim(text.data()));
+    return false;
 }
+
 
 void ini_parse(ini_store* store, const char* text, size_t size) {
     std::string section;
@@ -115,30 +122,41 @@ void ini_parse(ini_store* store, const char* text, size_t size) {
         size_t end = nl ? size_t(static_cast<const char*>(nl) - text) : size;
         line.assign(text + pos, end - pos);
         pos = end + 1;
-        // A NUL inside a line ends it, as it would for any C text.
+        // A NUL inside a line ends it, as it would for any C text; what
+        // followed it is lost.
+        bool kept = std::strlen(line.c_str()) == line.size();
         line.resize(std::strlen(line.c_str()));
         str_trim(line.data());
         line.resize(std::strlen(line.c_str()));
-        if (line.empty() || line[0] == '#' || line[0] == ';') continue;
+        if (line.empty() || line[0] == '#' || line[0] == ';') {
+            if (!kept) store->lost_lines++;
+            continue;
+        }
         if (line[0] == '[') {
             size_t close = line.find(']');
             if (close != std::string::npos) {
                 section = line.substr(1, close - 1);
+                if (!kept || section.size() >= sizeof(ini_entry::section)) store->lost_lines++;
                 continue;
             }
         }
         size_t eq = line.find('=');
-        if (eq == std::string::npos) continue;
+        if (eq == std::string::npos) {
+            store->lost_lines++;
+            continue;
+        }
         std::string key = line.substr(0, eq);
         std::string value = line.substr(eq + 1);
         // Trimmed, cut to the entry's field, then trimmed again: a cut can leave
         // blanks at the end, which the next read of the written file would trim.
-        trim_to_field(key, sizeof(ini_entry::key));
-        trim_to_field(value, sizeof(ini_entry::value));
-        if (!ini_set(store, section.c_str(), key.c_str(), value.c_str()) && !warned) {
-            log_printf("settings: too many entries; the rest of the file is ignored");
+        kept &= trim_to_field(key, sizeof(ini_entry::key));
+        kept &= trim_to_field(value, sizeof(ini_entry::value));
+        if (!ini_set(store, section.c_str(), key.c_str(), value.c_str())) {
+            kept = false;
+            if (!warned) log_printf("settings: too many entries; the rest of the file is ignored");
             warned = true;
         }
+        if (!kept) store->lost_lines++;
     }
 }
 
@@ -148,8 +166,15 @@ bool ini_load(ini_store* store, const char* path) {
     unsigned char* data = read_file(path, &size);
     if (!data) return false;
     bool ok = size <= ini_max_file_size;
-    if (ok) ini_parse(store, reinterpret_cast<const char*>(data), size);
-    else log_printf("settings: %s is larger than %zu bytes; ignored", path, ini_max_file_size);
+    if (ok) {
+        ini_parse(store, reinterpret_cast<const char*>(data), size);
+    } else {
+        log_printf("settings: %s is larger than %zu bytes; ignored", path, ini_max_file_size);
+        // Every line of it is lost (counted up to what the count can hold).
+        size_t lines = 1;
+        for (size_t i = 0; i + 1 < size; i++) lines += data[i] == '\n';
+        store->lost_lines = lines < size_t(INT_MAX) ? int(lines) : INT_MAX;
+    }
     std::free(data);
     return ok;
 }
@@ -199,7 +224,5 @@ bool ini_write(const ini_store* store, const char* path) {
 void ini_free(ini_store* store) {
     if (!store) return;
     std::free(store->entries);
-    store->entries = nullptr;
-    store->count = 0;
-    store->capacity = 0;
+    *store = ini_store{};
 }

@@ -111,6 +111,25 @@ TEST(main_run, without_a_rom_set_it_shows_the_main_menu_and_ends_after_the_passe
     EXPECT_EQ(ini.rfind("# Settings written by the frontend.", 0), 0u) << ini;
 }
 
+TEST(main_run, a_damaged_settings_file_is_kept_beside_the_one_it_rewrites) {
+    temp_folder folder("fe_run");
+    const std::string dir = program_runner::data_dir(folder.path);
+    fs::create_directories(dir);
+    const std::string damaged = "[display]\nwindow_scale = 2\nscanlines: 40\n[audio]\nvolume = loud\n";
+    put(dir + "/settings.ini", damaged);
+    program_runner::run_result r = program_runner::run_program(folder.path, "--frames 3");
+    ASSERT_EQ(r.exit_code, 0) << r.output;
+    EXPECT_EQ(program_runner::slurp(dir + "/settings.ini.bad"), damaged);
+    const std::string ini = program_runner::slurp(dir + "/settings.ini");
+    EXPECT_NE(ini.find("window_scale = 2"), std::string::npos) << ini;
+    EXPECT_EQ(ini.find("scanlines: 40"), std::string::npos) << ini;
+    const std::string log = program_runner::slurp(dir + "/frontend.log");
+    EXPECT_NE(log.find("settings: 2 line(s) of " + dir + "/settings.ini could not be read; the file as it was is kept as " +
+                       dir + "/settings.ini.bad"),
+              std::string::npos)
+        << log;
+}
+
 TEST(main_run, a_missing_rom_path_is_reported_before_the_search) {
     temp_folder folder("fe_run");
     program_runner::run_result r = program_runner::run_program(folder.path, "--rom /nonexistent/set.zip --frames 3");
