@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "frontend/platform/files.h"
 #include "frontend/platform/log.h"
@@ -14,21 +15,25 @@
 static const char ini_header[] =
     "# Settings written by the frontend. Safe to edit while the game is closed.\n";
 
+// FNV-1a, continued over a text.
+static uint32_t fnv1a(uint32_t h, const char* text) {
+    for (const char* p = text; *p; p++) h = (h ^ uint8_t(*p)) * 0x01000193u;
+    return h;
+}
+constexpr uint32_t fnv1a_basis = 0x811C9DC5u;
+
 // FNV-1a over the section, a separator byte and the key.
 static uint32_t pair_hash(const char* section, const char* key) {
-    uint32_t h = 0x811C9DC5u;
-    for (const char* p = section; *p; p++) h = (h ^ uint8_t(*p)) * 0x01000193u;
-    h = (h ^ 0xFFu) * 0x01000193u;
-    for (const char* p = key; *p; p++) h = (h ^ uint8_t(*p)) * 0x01000193u;
-    return h;
+    const uint32_t h = (fnv1a(fnv1a_basis, section) ^ 0xFFu) * 0x01000193u;
+    return fnv1a(h, key);
 }
 
 namespace {
 // A (section, key) pair cut to the entry's sizes, so a lookup and a store of
 // an over-long name agree.
 struct pair_name {
-    char section[sizeof(ini_entry::section)];
-    char key[sizeof(ini_entry::key)];
+    char section[ini_section_size];
+    char key[ini_key_size];
     uint32_t hash;
     pair_name(const char* s, const char* k) {
         str_copy(section, sizeof section, s);
@@ -71,14 +76,28 @@ int32_t ini_get_int(const ini_store* store, const char* section, const char* key
     return n;
 }
 
+// Puts a value, cut to its field, into an entry's block: the old block when
+// it has room (the program rewrites its values with texts of the same
+// length), else a new one. False when memory fails (the old value stays).
+static bool put_value(char** slot, const char* value) {
+    if (!value) value = "";
+    const size_t len = strnlen(value, ini_value_size - 1);
+    if (!*slot || std::strlen(*slot) < len) {
+        char* block = static_cast<char*>(std::malloc(len + 1));
+        if (!block) return false;
+        std::free(*slot);
+        *slot = block;
+    }
+    std::memcpy(*slot, value, len);
+    (*slot)[len] = '\0';
+    return true;
+}
+
 bool ini_set(ini_store* store, const char* section, const char* key, const char* value) {
     if (!store || !section || !key) return false;
     pair_name name(section, key);
     int i = find_entry(store, name);
-    if (i >= 0) {
-        str_copy(store->entries[i].value, sizeof store->entries[i].value, value);
-        return true;
-    }
+    if (i >= 0) return put_value(&store->entries[i].value, value);
     if (store->count >= ini_max_entries) return false;
     if (store->count == store->capacity) {
         int cap = store->capacity ? store->capacity * 2 : 64;
@@ -87,11 +106,13 @@ bool ini_set(ini_store* store, const char* section, const char* key, const char*
         store->entries = static_cast<ini_entry*>(p);
         store->capacity = cap;
     }
-    ini_entry& e = store->entries[store->count++];
+    ini_entry& e = store->entries[store->count];
+    e.value = nullptr;
+    if (!put_value(&e.value, value)) return false;
     std::memcpy(e.section, name.section, sizeof e.section);
     std::memcpy(e.key, name.key, sizeof e.key);
-    str_copy(e.value, sizeof e.value, value);
     e.hash = name.hash;
+    store->count++;
     return true;
 }
 
@@ -136,7 +157,7 @@ void ini_parse(ini_store* store, const char* text, size_t size) {
             size_t close = line.find(']');
             if (close != std::string::npos) {
                 section = line.substr(1, close - 1);
-                if (!kept || section.size() >= sizeof(ini_entry::section)) store->lost_lines++;
+                if (!kept || section.size() >= ini_section_size) store->lost_lines++;
                 continue;
             }
         }
@@ -149,8 +170,8 @@ void ini_parse(ini_store* store, const char* text, size_t size) {
         std::string value = line.substr(eq + 1);
         // Trimmed, cut to the entry's field, then trimmed again: a cut can leave
         // blanks at the end, which the next read of the written file would trim.
-        kept &= trim_to_field(key, sizeof(ini_entry::key));
-        kept &= trim_to_field(value, sizeof(ini_entry::value));
+        kept &= trim_to_field(key, ini_key_size);
+        kept &= trim_to_field(value, ini_value_size);
         if (!ini_set(store, section.c_str(), key.c_str(), value.c_str())) {
             kept = false;
             if (!warned) log_printf("settings: too many entries; the rest of the file is ignored");
@@ -180,19 +201,33 @@ bool ini_load(ini_store* store, const char* path) {
 }
 
 char* ini_format(const ini_store* store, size_t* size) {
-    std::string text = ini_header;
+    // Each entry's section as the first entry that has it, found among the
+    // distinct sections (by hash, then by name), in the order they appear.
+    struct section_seen {
+        uint32_t hash;
+        int first;
+    };
+    std::vector<section_seen> sections;
+    std::vector<int> first_of(size_t(store->count));
     for (int i = 0; i < store->count; i++) {
         const char* sec = store->entries[i].section;
-        bool seen = false;
-        for (int j = 0; j < i && !seen; j++)
-            seen = std::strcmp(store->entries[j].section, sec) == 0;
-        if (seen) continue;
+        const uint32_t h = fnv1a(fnv1a_basis, sec);
+        first_of[size_t(i)] = i;
+        for (const section_seen& seen : sections)
+            if (seen.hash == h && std::strcmp(store->entries[seen.first].section, sec) == 0) {
+                first_of[size_t(i)] = seen.first;
+                break;
+            }
+        if (first_of[size_t(i)] == i) sections.push_back({h, i});
+    }
+    std::string text = ini_header;
+    for (const section_seen& seen : sections) {
         text += "\n[";
-        text += sec;
+        text += store->entries[seen.first].section;
         text += "]\n";
-        for (int j = i; j < store->count; j++) {
+        for (int j = seen.first; j < store->count; j++) {
+            if (first_of[size_t(j)] != seen.first) continue;
             const ini_entry& e = store->entries[j];
-            if (std::strcmp(e.section, sec) != 0) continue;
             text += e.key;
             text += " = ";
             text += e.value;
@@ -223,6 +258,7 @@ bool ini_write(const ini_store* store, const char* path) {
 
 void ini_free(ini_store* store) {
     if (!store) return;
+    for (int i = 0; i < store->count; i++) std::free(store->entries[i].value);
     std::free(store->entries);
     *store = ini_store{};
 }

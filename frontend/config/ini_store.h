@@ -6,10 +6,19 @@
 #include <cstddef>
 #include <cstdint>
 
+// The sizes of an entry's texts, terminator included: a longer section, key
+// or value is cut to fit.
+constexpr size_t ini_section_size = 48;
+constexpr size_t ini_key_size = 64;
+constexpr size_t ini_value_size = 2048;
+
 struct ini_entry {
-    char section[48];  // NUL-terminated, cut to fit
-    char key[64];
-    char value[2048];
+    char section[ini_section_size];  // NUL-terminated, cut to fit
+    char key[ini_key_size];
+    // NUL-terminated, cut to ini_value_size - 1 characters, in a block of
+    // its own that the store owns: a store holds each value at its length,
+    // not in room for the longest one.
+    char* value;
     uint32_t hash;  // of section and key, to skip most comparisons
 };
 
@@ -63,5 +72,5 @@ char* ini_format(const ini_store* store, size_t* size);
 // Writes the store with the atomic file write; false when memory or the write fails.
 bool ini_write(const ini_store* store, const char* path);
 
-// Releases the entries and zeroes the store.
+// Releases the entries and their values and zeroes the store.
 void ini_free(ini_store* store);

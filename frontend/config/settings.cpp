@@ -100,8 +100,8 @@ const char* gadget_key(const game_descriptor* g, int slot) {
     }
 }
 
-// The readers below keep the current value where an entry is missing or
-// malformed, and count the malformed ones (their lines could not be read).
+// The readers below keep the current value where an entry is missing, empty
+// or malformed, and count the malformed ones (their lines could not be read).
 void read_int(const ini_store* store, const char* section, const char* key, int32_t* out, int* unreadable) {
     const char* v = ini_get(store, section, key);
     if (v && v[0] && !ini_parse_int(v, out)) ++*unreadable;
@@ -114,7 +114,7 @@ void read_binding(const ini_store* store, const char* section, const char* key, 
     int32_t n[3];
     if (!v) return;
     if (parse_int32_list(v, n, 3) == 3) *b = {n[0], n[1], n[2]};
-    else ++*unreadable;
+    else if (v[0]) ++*unreadable;
 }
 
 bool write_binding(ini_store* store, const char* section, const char* key, const input_binding& b) {
@@ -235,7 +235,7 @@ int settings_apply_store(const settings_context& c) {
             if (!v) continue;
             int32_t n[5];
             int got = parse_int32_list(v, n, 5);
-            if (got == 0) bad++;
+            if (got == 0 && v[0]) bad++;
             gadget_config& g = s->gadgets[slot];
             int32_t* members[5] = {&g.enabled, &g.position, &g.size, &g.offset_x, &g.offset_y};
             for (int k = 0; k < got; k++) *members[k] = n[k];

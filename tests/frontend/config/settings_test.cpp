@@ -149,6 +149,14 @@ TEST(IniStore, SetReplacesOrAppendsAndGrows) {
     ASSERT_TRUE(ini_set(&st, "s", "5", "five"));
     EXPECT_EQ(st.count, 200);
     EXPECT_STREQ(st.entries[5].value, "five");
+    // A value replaced by a longer one, a shorter one, an empty one and none.
+    for (const char* text : {"a value longer than the one before", "short", "", "again a longer value"}) {
+        ASSERT_TRUE(ini_set(&st, "s", "5", text));
+        EXPECT_STREQ(ini_get(&st, "s", "5"), text);
+    }
+    ASSERT_TRUE(ini_set(&st, "s", "5", nullptr));
+    EXPECT_STREQ(ini_get(&st, "s", "5"), "");
+    EXPECT_STREQ(ini_get(&st, "s", "6"), "6") << "its neighbour is untouched";
     EXPECT_EQ(ini_get_int(&st, "s", "199", 0), 199);
     // Over-long names and values are cut, and a lookup cuts the same way.
     std::string long_key(100, 'k'), long_value(3000, 'v');
