@@ -227,14 +227,14 @@ bool rom_set_check(const char* path, std::string& error) {
         for (const rom_marker& m : rom_set_markers) {
             if (dir.find(m.file)) {
                 error = std::string("This looks like ") + m.description +
-                        ", not Vashmere (World). Select the Corrindel 'vashmere' set.";
+                        ", not Vashmere (World). Select the Ostrel 'vashmere' set.";
                 return false;
             }
         }
     }
 
     if (missing.empty() && wrong.empty()) return true;
-    std::string text = "Not the Corrindel 'vashmere' set.";
+    std::string text = "Not the Ostrel 'vashmere' set.";
     if (!missing.empty()) text += " Missing:" + missing;
     if (!wrong.empty()) text += " Wrong size/CRC:" + wrong;
     error = std::move(text);

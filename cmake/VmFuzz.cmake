@@ -6,6 +6,9 @@
 # which the target fills with its own seeds (built with the project's tools):
 #   <name>_brief  about 20 seconds, label "fuzz" (CI runs these),
 #   <name>_long   VM_FUZZ_LONG_SECONDS, labels "fuzz_long" and "slow".
+# A target given COVERS functions registers a third test, <name>_covers (label
+# "fuzz"), that runs it once over its seeds and fails unless their coverage
+# reaches each of those functions.
 # The custom target fuzz_targets builds every target and nothing else.
 if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
   message(FATAL_ERROR "VM_FUZZ needs clang: configure with -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_C_COMPILER=clang")
@@ -18,11 +21,14 @@ add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-re
                     -fsanitize-coverage-ignorelist=${CMAKE_CURRENT_LIST_DIR}/fuzz_coverage_ignore.txt)
 add_link_options(-fsanitize=address,undefined)
 add_custom_target(fuzz_targets)
+# The coverage check names functions: the sanitizers' symbolizer must be found.
+find_program(VM_LLVM_SYMBOLIZER NAMES llvm-symbolizer llvm-symbolizer-16 llvm-symbolizer-15 llvm-symbolizer-14)
 
-# vm_fuzz_target(NAME SOURCES... DEPS... DEFS... OPTIONS...): a libFuzzer binary;
-# OPTIONS are extra libFuzzer flags of both runs (e.g. -max_len=N).
+# vm_fuzz_target(NAME SOURCES... DEPS... DEFS... OPTIONS... COVERS...): a libFuzzer
+# binary; OPTIONS are extra libFuzzer flags of both runs (e.g. -max_len=N); COVERS
+# names functions its seeds must reach.
 function(vm_fuzz_target name)
-  cmake_parse_arguments(VF "" "" "SOURCES;DEPS;DEFS;OPTIONS" ${ARGN})
+  cmake_parse_arguments(VF "" "" "SOURCES;DEPS;DEFS;OPTIONS;COVERS" ${ARGN})
   add_executable(${name} ${VF_SOURCES})
   target_link_options(${name} PRIVATE -fsanitize=fuzzer)
   target_link_libraries(${name} PRIVATE ${VF_DEPS})
@@ -43,4 +49,11 @@ function(vm_fuzz_target name)
     math(EXPR limit "${seconds} * 2 + 120")
     set_tests_properties(${name}_${run} PROPERTIES LABELS "${labels}" TIMEOUT ${limit})
   endforeach()
+  if(VF_COVERS)
+    add_test(NAME ${name}_covers
+      COMMAND ${CMAKE_COMMAND} -DFUZZER=$<TARGET_FILE:${name}> -DCORPUS=${CMAKE_CURRENT_BINARY_DIR}/${name}_covers_corpus
+              "-DFUNCTIONS=${VF_COVERS}" -DSYMBOLIZER=${VM_LLVM_SYMBOLIZER}
+              -P ${PROJECT_SOURCE_DIR}/cmake/fuzz_covers.cmake)
+    set_tests_properties(${name}_covers PROPERTIES LABELS fuzz TIMEOUT 300)
+  endif()
 endfunction()

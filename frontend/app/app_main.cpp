@@ -8,6 +8,8 @@
 
 #include "frontend/app/app.h"
 #include "frontend/app/command_line.h"
+#include "frontend/app/data_folder.h"
+#include "frontend/app/video_driver.h"
 #include "frontend/input/bindings.h"
 #include "frontend/media/screenshot.h"
 #include "frontend/media/window_size.h"
@@ -23,75 +25,6 @@
 #include "frontend/state/state_container.h"
 #include "frontend/ui/dialogs.h"
 #include "frontend/ui/font.h"
-
-// The per-user folder name made from the title: characters a file name
-// cannot hold become "_", a colon becomes " -" (only "-" after a space).
-static void folder_name_from_title(const char* title, char* out, size_t out_size) {
-    size_t n = 0;
-    out[0] = 0;
-    for (const char* p = title ? title : ""; *p && n < 125; p++) {
-        char c = *p;
-        const char* piece;
-        char one[2] = {c, 0};
-        if (std::strchr("<>\"/\\|?*", c)) piece = "_";
-        else if (c == ':') piece = (n > 0 && out[n - 1] == ' ') ? "-" : " -";
-        else piece = one;
-        for (const char* q = piece; *q && n + 1 < out_size; q++) out[n++] = *q;
-        out[n] = 0;
-    }
-    if (!out[0]) str_copy(out, out_size, "game");
-}
-
-// Chooses and makes the data folder and its subfolders. When the per-user
-// folder cannot be had, the executable's folder is used and `notice` says so.
-static bool choose_data_folder(frontend_app& app, bool portable_asked, char* notice, size_t notice_size) {
-    if (char* base = SDL_GetBasePath()) {
-        str_copy(app.base_path, sizeof app.base_path, base);
-        SDL_free(base);
-    }
-    char marker[fe_path_max];
-    bool portable = portable_asked ||
-                    (app.base_path[0] && path_join(marker, sizeof marker, app.base_path, "portable.txt") &&
-                     file_exists(marker));
-    portable = portable && app.base_path[0] && !plat_getenv("APPIMAGE");
-    if (portable) {
-        str_copy(app.paths.data_dir, sizeof app.paths.data_dir, app.base_path);
-    } else {
-        char name[160];
-        folder_name_from_title(app.game->title, name, sizeof name);
-        if (char* pref = SDL_GetPrefPath("Brindlewood", name)) {
-            str_copy(app.paths.data_dir, sizeof app.paths.data_dir, pref);
-            SDL_free(pref);
-        } else {
-            str_copy(app.paths.data_dir, sizeof app.paths.data_dir, app.base_path);
-            std::snprintf(notice, notice_size,
-                          "The per-user data folder could not be made (%s). Settings, save states and the log "
-                          "are kept in %s instead.",
-                          SDL_GetError(), app.base_path[0] ? app.base_path : "the current folder");
-        }
-    }
-    // Without a trailing "/" the log line and the joined paths read cleanly.
-    size_t len = std::strlen(app.paths.data_dir);
-    while (len > 1 && app.paths.data_dir[len - 1] == '/') app.paths.data_dir[--len] = 0;
-    if (!app.paths.data_dir[0]) str_copy(app.paths.data_dir, sizeof app.paths.data_dir, ".");
-    if (!make_dirs(app.paths.data_dir) && !notice[0])
-        std::snprintf(notice, notice_size, "The data folder %s cannot be made: settings and save states will not be kept.",
-                      app.paths.data_dir);
-    fe_paths& p = app.paths;
-    bool ok = path_join(p.settings_file, sizeof p.settings_file, p.data_dir, "settings.ini") &&
-              path_join(p.states_dir, sizeof p.states_dir, p.data_dir, "states") &&
-              path_join(p.screenshots_dir, sizeof p.screenshots_dir, p.data_dir, "screenshots") &&
-              path_join(p.nvram_dir, sizeof p.nvram_dir, p.data_dir, "nvram") &&
-              path_join(p.movies_dir, sizeof p.movies_dir, p.data_dir, "movies") &&
-              path_join(p.log_file, sizeof p.log_file, p.data_dir, "frontend.log");
-    if (ok) {
-        make_dirs(p.states_dir);
-        make_dirs(p.screenshots_dir);
-        make_dirs(p.movies_dir);
-        if (app.game->nvram_get) make_dirs(p.nvram_dir);
-    }
-    return ok;
-}
 
 // Loads the --state file into the machine; false with the reason when it was refused.
 static bool load_state_file(frontend_app& app, const char* file, char* err, size_t err_size) {
@@ -189,15 +122,28 @@ int app_start(frontend_app& app, const game_descriptor* game, int argc, char** a
     SDL_SetHint(SDL_HINT_GAMECONTROLLER_USE_BUTTON_LABELS, "0");
     SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "0");
     SDL_SetHint("SDL_APP_NAME", game->title ? game->title : "");
-    if (SDL_Init(SDL_INIT_TIMER | SDL_INIT_AUDIO | SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER) != 0) {
-        std::fprintf(stderr, "SDL_Init failed: %s\n", SDL_GetError());
+    // Video first: without a display the program says so and ends before it
+    // writes anything or opens the sound device.
+    if (SDL_Init(SDL_INIT_TIMER | SDL_INIT_VIDEO) != 0) {
+        std::fprintf(stderr, "SDL_Init failed: %s\n%s", SDL_GetError(), video_driver_advice);
         return 1;
     }
-    char folder_notice[fe_path_max + 256] = "";
-    choose_data_folder(app, cli.portable != 0, folder_notice, sizeof folder_notice);
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (!video_driver_usable(driver, SDL_GetHint(SDL_HINT_VIDEODRIVER))) {
+        std::fprintf(stderr, "No usable display: SDL could only fall back to its \"%s\" driver, which shows nothing.\n%s",
+                     driver ? driver : "", video_driver_advice);
+        SDL_Quit();
+        return 1;
+    }
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO | SDL_INIT_GAMECONTROLLER) != 0) {
+        std::fprintf(stderr, "SDL_Init failed: %s\n", SDL_GetError());
+        SDL_Quit();
+        return 1;
+    }
+    data_folder_notice folder_notice;
+    data_folder_choose(app, cli.portable != 0, folder_notice);
     log_open(app.paths.log_file);
     log_printf("%s starting; data folder %s", app.game->title, app.paths.data_dir);
-    if (folder_notice[0]) log_printf("%s", folder_notice);
     app_connect_hooks(app);
 
     profile_places places{cli.profile[0] ? cli.profile : nullptr, app.paths.data_dir,
@@ -282,7 +228,14 @@ int app_start(frontend_app& app, const game_descriptor* game, int argc, char** a
     }
     if (!app.running) menu_open(app, PAGE_MAIN);
     if (app.rom_ready && app.slots_stale) app_refresh_slots(app);
-    if (folder_notice[0]) error_box_show(app.menu, "Data folder", "%s", folder_notice);
+    // Said once, on screen and on standard error. A box would stop a game
+    // that was asked to start at once: over one, a toast says it short.
+    if (folder_notice.text[0] && app.running) {
+        log_printf("Data folder: %s", folder_notice.text);
+        toast_post(app.menu.toast, folder_notice.brief);
+    } else if (folder_notice.text[0]) {
+        error_box_show(app.menu, "Data folder", "%s", folder_notice.text);
+    }
     if (state_error[0])
         error_box_show(app.menu, "Cannot load state", "%s could not be loaded:\n%s", path_basename(cli.state),
                        state_error);

@@ -55,13 +55,15 @@ struct box_list {
     }
 };
 
-// Moves a box down (or up) past every box of the list it meets.
+// Moves a box down (or up) past every box of the list it meets or comes
+// closer to than the gap.
 static SDL_Rect clear_of(SDL_Rect r, const box_list& taken, bool down, int gap) {
     for (int pass = 0; pass <= taken.count; pass++) {
         bool moved = false;
         for (int i = 0; i < taken.count; i++) {
             const SDL_Rect& b = taken.boxes[i];
-            if (!SDL_HasIntersection(&r, &b)) continue;
+            const SDL_Rect near = {b.x - gap, b.y - gap, b.w + 2 * gap, b.h + 2 * gap};
+            if (!SDL_HasIntersection(&r, &near)) continue;
             r.y = down ? b.y + b.h + gap : b.y - gap - r.h;
             moved = true;
         }

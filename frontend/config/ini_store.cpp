@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "frontend/platform/files.h"
 #include "frontend/platform/log.h"
@@ -14,21 +15,25 @@
 static const char ini_header[] =
     "# Settings written by the frontend. Safe to edit while the game is closed.\n";
 
+// FNV-1a, continued over a text.
+static uint32_t fnv1a(uint32_t h, const char* text) {
+    for (const char* p = text; *p; p++) h = (h ^ uint8_t(*p)) * 0x01000193u;
+    return h;
+}
+constexpr uint32_t fnv1a_basis = 0x811C9DC5u;
+
 // FNV-1a over the section, a separator byte and the key.
 static uint32_t pair_hash(const char* section, const char* key) {
-    uint32_t h = 0x811C9DC5u;
-    for (const char* p = section; *p; p++) h = (h ^ uint8_t(*p)) * 0x01000193u;
-    h = (h ^ 0xFFu) * 0x01000193u;
-    for (const char* p = key; *p; p++) h = (h ^ uint8_t(*p)) * 0x01000193u;
-    return h;
+    const uint32_t h = (fnv1a(fnv1a_basis, section) ^ 0xFFu) * 0x01000193u;
+    return fnv1a(h, key);
 }
 
 namespace {
 // A (section, key) pair cut to the entry's sizes, so a lookup and a store of
 // an over-long name agree.
 struct pair_name {
-    char section[sizeof(ini_entry::section)];
-    char key[sizeof(ini_entry::key)];
+    char section[ini_section_size];
+    char key[ini_key_size];
     uint32_t hash;
     pair_name(const char* s, const char* k) {
         str_copy(section, sizeof section, s);
@@ -54,27 +59,45 @@ const char* ini_get(const ini_store* store, const char* section, const char* key
     return i < 0 ? nullptr : store->entries[i].value;
 }
 
-int32_t ini_get_int(const ini_store* store, const char* section, const char* key, int32_t def) {
-    const char* v = ini_get(store, section, key);
-    if (!v || !v[0]) return def;
+bool ini_parse_int(const char* text, int32_t* out) {
+    if (!text || !text[0]) return false;
     char* end = nullptr;
     errno = 0;
-    long long n = std::strtoll(v, &end, 0);
-    if (end == v) return def;
+    long long n = std::strtoll(text, &end, 0);
+    if (end == text) return false;
     // strtoll saturates at 64 bits; narrow to 32 the same way.
-    if (n > INT32_MAX) return INT32_MAX;
-    if (n < INT32_MIN) return INT32_MIN;
-    return int32_t(n);
+    *out = n > INT32_MAX ? INT32_MAX : n < INT32_MIN ? INT32_MIN : int32_t(n);
+    return true;
+}
+
+int32_t ini_get_int(const ini_store* store, const char* section, const char* key, int32_t def) {
+    int32_t n = def;
+    ini_parse_int(ini_get(store, section, key), &n);
+    return n;
+}
+
+// Puts a value, cut to its field, into an entry's block: the old block when
+// it has room (the program rewrites its values with texts of the same
+// length), else a new one. False when memory fails (the old value stays).
+static bool put_value(char** slot, const char* value) {
+    if (!value) value = "";
+    const size_t len = strnlen(value, ini_value_size - 1);
+    if (!*slot || std::strlen(*slot) < len) {
+        char* block = static_cast<char*>(std::malloc(len + 1));
+        if (!block) return false;
+        std::free(*slot);
+        *slot = block;
+    }
+    std::memcpy(*slot, value, len);
+    (*slot)[len] = '\0';
+    return true;
 }
 
 bool ini_set(ini_store* store, const char* section, const char* key, const char* value) {
     if (!store || !section || !key) return false;
     pair_name name(section, key);
     int i = find_entry(store, name);
-    if (i >= 0) {
-        str_copy(store->entries[i].value, sizeof store->entries[i].value, value);
-        return true;
-    }
+    if (i >= 0) return put_value(&store->entries[i].value, value);
     if (store->count >= ini_max_entries) return false;
     if (store->count == store->capacity) {
         int cap = store->capacity ? store->capacity * 2 : 64;
@@ -83,11 +106,13 @@ bool ini_set(ini_store* store, const char* section, const char* key, const char*
         store->entries = static_cast<ini_entry*>(p);
         store->capacity = cap;
     }
-    ini_entry& e = store->entries[store->count++];
+    ini_entry& e = store->entries[store->count];
+    e.value = nullptr;
+    if (!put_value(&e.value, value)) return false;
     std::memcpy(e.section, name.section, sizeof e.section);
     std::memcpy(e.key, name.key, sizeof e.key);
-    str_copy(e.value, sizeof e.value, value);
     e.hash = name.hash;
+    store->count++;
     return true;
 }
 
@@ -98,12 +123,15 @@ bool ini_set_int(ini_store* store, const char* section, const char* key, int32_t
 }
 
 // The text as an entry field of `field_size` bytes keeps it: trimmed, at most
-// field_size - 1 bytes, and trimmed again after the cut.
-static void trim_to_field(std::string& text, size_t field_size) {
+// field_size - 1 bytes, and trimmed again after the cut. False when it was cut.
+static bool trim_to_field(std::string& text, size_t field_size) {
     text.resize(str_trim(text.data()));
-    if (text.size() >= field_size) text.resize(field_size - 1);
+    if (text.size() < field_size) return true;
+    text.resize(field_size - 1);
     text.resize(str_trim(text.data()));
+    return false;
 }
+
 
 void ini_parse(ini_store* store, const char* text, size_t size) {
     std::string section;
@@ -115,30 +143,41 @@ void ini_parse(ini_store* store, const char* text, size_t size) {
         size_t end = nl ? size_t(static_cast<const char*>(nl) - text) : size;
         line.assign(text + pos, end - pos);
         pos = end + 1;
-        // A NUL inside a line ends it, as it would for any C text.
+        // A NUL inside a line ends it, as it would for any C text; what
+        // followed it is lost.
+        bool kept = std::strlen(line.c_str()) == line.size();
         line.resize(std::strlen(line.c_str()));
         str_trim(line.data());
         line.resize(std::strlen(line.c_str()));
-        if (line.empty() || line[0] == '#' || line[0] == ';') continue;
+        if (line.empty() || line[0] == '#' || line[0] == ';') {
+            if (!kept) store->lost_lines++;
+            continue;
+        }
         if (line[0] == '[') {
             size_t close = line.find(']');
             if (close != std::string::npos) {
                 section = line.substr(1, close - 1);
+                if (!kept || section.size() >= ini_section_size) store->lost_lines++;
                 continue;
             }
         }
         size_t eq = line.find('=');
-        if (eq == std::string::npos) continue;
+        if (eq == std::string::npos) {
+            store->lost_lines++;
+            continue;
+        }
         std::string key = line.substr(0, eq);
         std::string value = line.substr(eq + 1);
         // Trimmed, cut to the entry's field, then trimmed again: a cut can leave
         // blanks at the end, which the next read of the written file would trim.
-        trim_to_field(key, sizeof(ini_entry::key));
-        trim_to_field(value, sizeof(ini_entry::value));
-        if (!ini_set(store, section.c_str(), key.c_str(), value.c_str()) && !warned) {
-            log_printf("settings: too many entries; the rest of the file is ignored");
+        kept &= trim_to_field(key, ini_key_size);
+        kept &= trim_to_field(value, ini_value_size);
+        if (!ini_set(store, section.c_str(), key.c_str(), value.c_str())) {
+            kept = false;
+            if (!warned) log_printf("settings: too many entries; the rest of the file is ignored");
             warned = true;
         }
+        if (!kept) store->lost_lines++;
     }
 }
 
@@ -148,26 +187,47 @@ bool ini_load(ini_store* store, const char* path) {
     unsigned char* data = read_file(path, &size);
     if (!data) return false;
     bool ok = size <= ini_max_file_size;
-    if (ok) ini_parse(store, reinterpret_cast<const char*>(data), size);
-    else log_printf("settings: %s is larger than %zu bytes; ignored", path, ini_max_file_size);
+    if (ok) {
+        ini_parse(store, reinterpret_cast<const char*>(data), size);
+    } else {
+        log_printf("settings: %s is larger than %zu bytes; ignored", path, ini_max_file_size);
+        // Every line of it is lost (counted up to what the count can hold).
+        size_t lines = 1;
+        for (size_t i = 0; i + 1 < size; i++) lines += data[i] == '\n';
+        store->lost_lines = lines < size_t(INT_MAX) ? int(lines) : INT_MAX;
+    }
     std::free(data);
     return ok;
 }
 
 char* ini_format(const ini_store* store, size_t* size) {
-    std::string text = ini_header;
+    // Each entry's section as the first entry that has it, found among the
+    // distinct sections (by hash, then by name), in the order they appear.
+    struct section_seen {
+        uint32_t hash;
+        int first;
+    };
+    std::vector<section_seen> sections;
+    std::vector<int> first_of(size_t(store->count));
     for (int i = 0; i < store->count; i++) {
         const char* sec = store->entries[i].section;
-        bool seen = false;
-        for (int j = 0; j < i && !seen; j++)
-            seen = std::strcmp(store->entries[j].section, sec) == 0;
-        if (seen) continue;
+        const uint32_t h = fnv1a(fnv1a_basis, sec);
+        first_of[size_t(i)] = i;
+        for (const section_seen& seen : sections)
+            if (seen.hash == h && std::strcmp(store->entries[seen.first].section, sec) == 0) {
+                first_of[size_t(i)] = seen.first;
+                break;
+            }
+        if (first_of[size_t(i)] == i) sections.push_back({h, i});
+    }
+    std::string text = ini_header;
+    for (const section_seen& seen : sections) {
         text += "\n[";
-        text += sec;
+        text += store->entries[seen.first].section;
         text += "]\n";
-        for (int j = i; j < store->count; j++) {
+        for (int j = seen.first; j < store->count; j++) {
+            if (first_of[size_t(j)] != seen.first) continue;
             const ini_entry& e = store->entries[j];
-            if (std::strcmp(e.section, sec) != 0) continue;
             text += e.key;
             text += " = ";
             text += e.value;
@@ -198,8 +258,7 @@ bool ini_write(const ini_store* store, const char* path) {
 
 void ini_free(ini_store* store) {
     if (!store) return;
+    for (int i = 0; i < store->count; i++) std::free(store->entries[i].value);
     std::free(store->entries);
-    store->entries = nullptr;
-    store->count = 0;
-    store->capacity = 0;
+    *store = ini_store{};
 }

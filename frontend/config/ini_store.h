@@ -6,10 +6,19 @@
 #include <cstddef>
 #include <cstdint>
 
+// The sizes of an entry's texts, terminator included: a longer section, key
+// or value is cut to fit.
+constexpr size_t ini_section_size = 48;
+constexpr size_t ini_key_size = 64;
+constexpr size_t ini_value_size = 2048;
+
 struct ini_entry {
-    char section[48];  // NUL-terminated, cut to fit
-    char key[64];
-    char value[2048];
+    char section[ini_section_size];  // NUL-terminated, cut to fit
+    char key[ini_key_size];
+    // NUL-terminated, cut to ini_value_size - 1 characters, in a block of
+    // its own that the store owns: a store holds each value at its length,
+    // not in room for the longest one.
+    char* value;
     uint32_t hash;  // of section and key, to skip most comparisons
 };
 
@@ -17,6 +26,11 @@ struct ini_store {
     ini_entry* entries = nullptr;
     int count = 0;
     int capacity = 0;
+    // Lines of the text read that the store does not hold as they stand: no
+    // "=" and no section, a NUL inside, a name or value cut to fit, past the
+    // entry limit, or every line of a file over the size limit. A rewrite
+    // would lose them (the settings add the values they cannot read).
+    int lost_lines = 0;
 };
 
 // Limits that keep a hostile file from taking the program's time or memory:
@@ -25,7 +39,8 @@ constexpr size_t ini_max_file_size = 1 << 20;
 constexpr int ini_max_entries = 4096;
 
 // Parses a whole file into the store (a repeated pair replaces the earlier
-// value in place). False when the file cannot be read or is over the size limit.
+// value in place). False when the file cannot be read or is over the size
+// limit (its lines then all count as lost).
 bool ini_load(ini_store* store, const char* path);
 
 // Parses text, as ini_load does with a file's contents.
@@ -33,6 +48,11 @@ void ini_parse(ini_store* store, const char* text, size_t size);
 
 // The value, or null when the pair is absent.
 const char* ini_get(const ini_store* store, const char* section, const char* key);
+
+// A text read as an integer in automatic base (decimal, "0x" hexadecimal,
+// leading 0 octal) from its start, trailing text ignored, saturated to 32
+// bits. False (out unchanged) when no digits can be read.
+bool ini_parse_int(const char* text, int32_t* out);
 
 // The value read as an integer in automatic base (decimal, "0x" hexadecimal,
 // leading 0 octal) from its start, trailing text ignored, saturated to 32 bits.
@@ -52,5 +72,5 @@ char* ini_format(const ini_store* store, size_t* size);
 // Writes the store with the atomic file write; false when memory or the write fails.
 bool ini_write(const ini_store* store, const char* path);
 
-// Releases the entries and zeroes the store.
+// Releases the entries and their values and zeroes the store.
 void ini_free(ini_store* store);

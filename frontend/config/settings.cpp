@@ -4,7 +4,11 @@
 #include <cstring>
 #include <iterator>
 
+#include <cstdlib>
+
+#include "frontend/platform/files.h"
 #include "frontend/platform/log.h"
+#include "frontend/platform/paths.h"
 #include "frontend/platform/platform.h"
 #include "frontend/platform/text.h"
 
@@ -96,11 +100,21 @@ const char* gadget_key(const game_descriptor* g, int slot) {
     }
 }
 
-void read_binding(const ini_store* store, const char* section, const char* key, input_binding* b) {
+// The readers below keep the current value where an entry is missing, empty
+// or malformed, and count the malformed ones (their lines could not be read).
+void read_int(const ini_store* store, const char* section, const char* key, int32_t* out, int* unreadable) {
+    const char* v = ini_get(store, section, key);
+    if (v && v[0] && !ini_parse_int(v, out)) ++*unreadable;
+}
+
+void read_binding(const ini_store* store, const char* section, const char* key, input_binding* b,
+                  int* unreadable) {
     if (!key) return;
     const char* v = ini_get(store, section, key);
     int32_t n[3];
-    if (v && parse_int32_list(v, n, 3) == 3) *b = {n[0], n[1], n[2]};
+    if (!v) return;
+    if (parse_int32_list(v, n, 3) == 3) *b = {n[0], n[1], n[2]};
+    else if (v[0]) ++*unreadable;
 }
 
 bool write_binding(ini_store* store, const char* section, const char* key, const input_binding& b) {
@@ -110,10 +124,12 @@ bool write_binding(ini_store* store, const char* section, const char* key, const
     return ini_set(store, section, key, text);
 }
 
-void read_text(const ini_store* store, const char* section, const char* key, char* out, size_t size) {
+void read_text(const ini_store* store, const char* section, const char* key, char* out, size_t size,
+               int* unreadable) {
     if (!out || size == 0) return;
     const char* v = ini_get(store, section, key);
     if (!v) return;
+    if (std::strlen(v) >= size) ++*unreadable;
     // Cut to the field, then trimmed: a cut can end in blanks, which the next read of
     // the written file would trim, so the text would change on every round.
     str_copy(out, size, v);
@@ -183,33 +199,34 @@ void settings_clamp(fe_settings* s) {
     }
 }
 
-void settings_apply_store(const settings_context& c) {
+int settings_apply_store(const settings_context& c) {
     const ini_store* st = c.store;
     fe_settings* s = c.settings;
     const game_descriptor* game = c.game;
-    if (!st || !s) return;
-    read_text(st, "paths", "rom", c.rom_path, c.rom_path_size);
-    read_text(st, "paths", "browse_dir", c.browse_dir, c.browse_dir_size);
-    read_text(st, "audio", "device", s->device, sizeof s->device);
+    if (!st || !s) return 0;
+    int bad = 0;
+    read_text(st, "paths", "rom", c.rom_path, c.rom_path_size, &bad);
+    read_text(st, "paths", "browse_dir", c.browse_dir, c.browse_dir_size, &bad);
+    read_text(st, "audio", "device", s->device, sizeof s->device, &bad);
     for (const int_group& g : int_groups)
-        for (size_t i = 0; i < g.count; i++) {
-            const int_setting& r = g.rows[i];
-            s->*r.member = ini_get_int(st, r.section, r.key, s->*r.member);
-        }
+        for (size_t i = 0; i < g.count; i++) read_int(st, g.rows[i].section, g.rows[i].key, &(s->*g.rows[i].member), &bad);
     if (c.current_slot) {
-        int32_t slot = ini_get_int(st, "ui", "slot", 1);
+        int32_t slot = 1;
+        read_int(st, "ui", "slot", &slot, &bad);
         *c.current_slot = slot >= 1 && slot <= 10 ? slot : 1;
     }
     if (c.bindings && game) {
         for (int i = 0; i < input_rows(game); i++)
-            read_binding(st, "input", game->inputs[i].id, &c.bindings[i]);
+            read_binding(st, "input", game->inputs[i].id, &c.bindings[i], &bad);
         for (int h = 0; h < HOTKEY_COUNT; h++)
-            read_binding(st, "hotkeys", hotkey_key_name(h), &c.bindings[fe_max_inputs + h]);
+            read_binding(st, "hotkeys", hotkey_key_name(h), &c.bindings[fe_max_inputs + h], &bad);
     }
     for (int i = 0; i < dip_words(game); i++) {
         char key[16];
         std::snprintf(key, sizeof key, "dsw%d", i + 1);
-        s->dsw[i] = uint16_t(uint32_t(ini_get_int(st, "gameplay", key, s->dsw[i])) & 0xFFFF);
+        int32_t word = s->dsw[i];
+        read_int(st, "gameplay", key, &word, &bad);
+        s->dsw[i] = uint16_t(uint32_t(word) & 0xFFFF);
     }
     if (game) {
         for (int slot = 0; slot < settings_gadget_count(game); slot++) {
@@ -218,18 +235,42 @@ void settings_apply_store(const settings_context& c) {
             if (!v) continue;
             int32_t n[5];
             int got = parse_int32_list(v, n, 5);
+            if (got == 0 && v[0]) bad++;
             gadget_config& g = s->gadgets[slot];
             int32_t* members[5] = {&g.enabled, &g.position, &g.size, &g.offset_x, &g.offset_y};
             for (int k = 0; k < got; k++) *members[k] = n[k];
         }
     }
     settings_clamp(s);
+    return bad;
 }
 
 bool settings_load(const settings_context& c) {
-    if (!c.store || !c.file_path || !ini_load(c.store, c.file_path)) return false;
-    settings_apply_store(c);
-    return true;
+    if (!c.store || !c.file_path) return false;
+    bool read = ini_load(c.store, c.file_path);
+    if (read) c.store->lost_lines += settings_apply_store(c);
+    return read;
+}
+
+// The file as it was read, beside it as "%s.bad" (replacing an older copy),
+// before the first rewrite drops the lines the program could not read.
+static void keep_unreadable_original(const settings_context& c) {
+    ini_store* st = c.store;
+    if (st->lost_lines == 0) return;
+    char bad[fe_path_max];
+    size_t size = 0;
+    unsigned char* data = nullptr;
+    const bool named = std::snprintf(bad, sizeof bad, "%s.bad", c.file_path) < int(sizeof bad);
+    if (named) data = read_file(c.file_path, &size);
+    if (data && write_file_atomic(bad, data, size))
+        log_printf("settings: %d line(s) of %s could not be read; the file as it was is kept as %s", st->lost_lines,
+                   c.file_path, bad);
+    else
+        log_printf("settings: %d line(s) of %s could not be read, and the file cannot be kept as %s", st->lost_lines,
+                   c.file_path, named ? bad : "a copy");
+    std::free(data);
+    // Once: the file rewritten from now on holds only what was read.
+    st->lost_lines = 0;
 }
 
 bool settings_write(const settings_context& c) {
@@ -273,6 +314,7 @@ bool settings_write(const settings_context& c) {
             ok &= ini_set(st, "gadgets", key, text);
         }
     }
+    if (ok) keep_unreadable_original(c);
     if (!ok || !ini_write(st, c.file_path)) {
         log_printf("could not write settings to %s", c.file_path);
         return false;

@@ -92,13 +92,19 @@ void settings_clamp(fe_settings* s);
 
 // Takes every known value from the store (texts, integers, bindings, DIP
 // words, panels), keeping the current one where an entry is missing or
-// malformed, then clamps.
-void settings_apply_store(const settings_context& c);
+// malformed, then clamps. Returns the number of malformed entries (a value
+// with no number where one is wanted, a binding without its three numbers,
+// a text longer than its field).
+int settings_apply_store(const settings_context& c);
 
 // The start-up read: loads the file into the store and applies it. False
-// (everything left as it was) when the file cannot be read.
+// (everything left as it was) when the file cannot be read. The store's lost
+// lines then include the malformed values.
 bool settings_load(const settings_context& c);
 
 // Puts every setting into the store in the fixed order and writes the file;
 // unknown entries stay. Logs "could not write settings to %s" on failure.
+// The first write after a read that lost lines (ini_store::lost_lines)
+// first keeps the file as it was as "%s.bad", replacing an older copy, and
+// says so in the log.
 bool settings_write(const settings_context& c);

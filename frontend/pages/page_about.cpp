@@ -40,7 +40,7 @@ void page_about(frontend_app& app) {
         const int x = menu_u(m, 40), width = W - 2 * x;
         // The four lines below the text keep their room at the bottom; the
         // text itself wraps to the window and stops above them.
-        const int info_height = menu_u(m, 100) + 2 * menu_u(m, 22);
+        const int info_height = menu_u(m, 100) + 2 * menu_u(m, 24);
         const int stop = H - info_height - menu_u(m, 16);
         int y = menu_u(m, 160);
         const int size = menu_u(m, 21), advance = menu_u(m, 30);
@@ -86,7 +86,7 @@ void page_about(frontend_app& app) {
                       app.profile.loaded ? app.profile.path : "none (adapter defaults)");
         text_elide_middle(text, menu_u(m, 18), width, fitted, sizeof fitted);
         draw_text(r, fitted, x, y + menu_u(m, 72), menu_u(m, 18), 0xFFA0928C, align_left);
-        draw_wrapped(r, app.feature_summary, x, y + menu_u(m, 100), menu_u(m, 16), 0xFFA0928C, width, menu_u(m, 22),
+        draw_wrapped(r, app.feature_summary, x, y + menu_u(m, 100), menu_u(m, 16), 0xFFA0928C, width, menu_u(m, 24),
                      H);
     }
     if (m.input.accept || m.input.back) menu_pop(m);

@@ -68,6 +68,14 @@ bool plat_make_dir(const char* path) {
     return errno == EEXIST && plat_node_kind(path) == plat_node::folder;
 }
 
+bool plat_dir_writable(const char* path, char* why, size_t why_size) {
+    if (why && why_size > 0) why[0] = '\0';
+    if (!path || !path[0]) errno = ENOENT;
+    else if (access(path, W_OK | X_OK) == 0) return true;
+    if (why && why_size > 0) std::snprintf(why, why_size, "%s", std::strerror(errno));
+    return false;
+}
+
 bool plat_move_replace(const char* from, const char* to) { return rename(from, to) == 0; }
 
 void plat_sync_parent(const char* path) {

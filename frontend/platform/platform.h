@@ -21,6 +21,10 @@ bool plat_flush_to_disk(FILE* f);
 // Creates one folder; an existing folder counts as success.
 bool plat_make_dir(const char* path);
 
+// Whether files can be made in an existing folder; when not, the system's
+// reason (such as "Read-only file system") goes into `why`.
+bool plat_dir_writable(const char* path, char* why, size_t why_size);
+
 // Moves a file over another, replacing it in one step.
 bool plat_move_replace(const char* from, const char* to);
 

@@ -97,7 +97,7 @@ void rom_choose(frontend_app& app, const char* path) {
     char reason[512] = "";
     if (!rom_path_usable(path, reason, sizeof reason) || !app.game->check_rom ||
         !app.game->check_rom(path, reason, sizeof reason)) {
-        error_box_show(app.menu, "ROM not usable", "%s\n\n%s\n\nExpected: %s (Corrindel set, unmodified).", name,
+        error_box_show(app.menu, "ROM not usable", "%s\n\n%s\n\nExpected: %s (Ostrel set, unmodified).", name,
                        reason, archive_name(app));
         return;
     }

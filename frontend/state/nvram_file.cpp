@@ -35,8 +35,10 @@ bool nvram_file_save(const game_descriptor* game, const char* nvram_dir, bool* u
         if (write_file_atomic(path, image, size)) {
             *unsaved = false;
         } else {
+            // Said once: the next intervals try again without repeating it
+            // (a read-only folder would fill the log every two seconds).
+            if (!*unsaved) log_printf("NVRAM save failed: %s", path);
             *unsaved = true;
-            log_printf("NVRAM save failed: %s", path);
             ok = false;
         }
     }

@@ -12,8 +12,9 @@ bool nvram_file_path(const game_descriptor* game, const char* nvram_dir, char* o
 // Writes the game's image when the file is missing or the image changed
 // (*unsaved set, or the game's nvram_dirty hook). Taking the image clears the
 // game's own mark, so *unsaved stays set after a failed write and the next
-// call tries again. True when nothing was to be written (no nvram_get hook,
-// no change) or the write succeeded.
+// call tries again. A failed write logs "NVRAM save failed: %s" once, not
+// again while the writes go on failing. True when nothing was to be written
+// (no nvram_get hook, no change) or the write succeeded.
 bool nvram_file_save(const game_descriptor* game, const char* nvram_dir, bool* unsaved);
 
 // Gives the file of the loaded set, when one exists, to the game's nvram_set

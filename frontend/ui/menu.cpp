@@ -86,17 +86,20 @@ int menu_page_begin(menu_state& m, const char* title, const char* subtitle) {
     const int L = menu_u(m, 40), y0 = menu_u(m, 36);
     if (m.view.game_title) draw_text(r, m.view.game_title, L, y0, menu_u(m, 22), f << 24 | 0xAC9C96, align_left);
     if (title) draw_text(r, title, L, y0 + menu_u(m, 30), menu_u(m, 44), f << 24 | 0xFAF6F4, align_left);
-    fill_rect(r, L, y0 + menu_u(m, 86), menu_u(m, 64), menu_u(m, 4), (m.view.accent & 0xFFFFFF) | f << 24);
+    // The title's descenders reach y0 + 84 u: the accent bar and the subtitle
+    // beside it start a few units lower, so neither touches them, and the list
+    // starts as far below the subtitle's descenders, even in the smallest window.
+    fill_rect(r, L, y0 + menu_u(m, 90), menu_u(m, 64), menu_u(m, 4), (m.view.accent & 0xFFFFFF) | f << 24);
     if (subtitle && subtitle[0]) {
-        // Right of the accent bar, just below the descenders of the title, cut to the window.
+        // Right of the accent bar, cut to the window.
         char fitted[320];
         text_elide_end(subtitle, menu_u(m, 18), W - L - menu_u(m, 80) - L, fitted, sizeof fitted);
-        draw_text(r, fitted, L + menu_u(m, 80), y0 + menu_u(m, 82), menu_u(m, 18), f << 24 | 0xAC9C96, align_left);
+        draw_text(r, fitted, L + menu_u(m, 80), y0 + menu_u(m, 87), menu_u(m, 18), f << 24 | 0xAC9C96, align_left);
     }
     m.item_counter = 0;
     m.help_text[0] = 0;
     menu_layout& lay = m.layout;
-    lay.list_top = y0 + menu_u(m, 110);
+    lay.list_top = y0 + menu_u(m, 116);
     lay.list_bottom = H - menu_u(m, 70);
     lay.row_height = std::max(1, menu_u(m, 48));
     lay.list_x = L;
@@ -275,9 +278,10 @@ void menu_page_end(menu_state& m) {
         draw_text(r, line, W - menu_u(m, 40), yf, hint_size, 0xFF82746E, align_right);
         return;
     }
-    // Both do not fit on one line: the help above, the hint below it.
+    // Both do not fit on one line: the help above, the hint below it, each
+    // clear of the separator and of the other.
     text_elide_end(m.help_text, help_size, room, line, sizeof line);
-    draw_text(r, line, menu_u(m, 40), H - menu_u(m, 58), help_size, 0xFFBEB0AA, align_left);
+    draw_text(r, line, menu_u(m, 40), H - menu_u(m, 55), help_size, 0xFFBEB0AA, align_left);
     text_elide_end(hint, hint_size, room, line, sizeof line);
     draw_text(r, line, W - menu_u(m, 40), H - menu_u(m, 30), hint_size, 0xFF82746E, align_right);
 }

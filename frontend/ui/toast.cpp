@@ -7,12 +7,18 @@
 
 #include "frontend/platform/log.h"
 
+void toast_post(toast_state& t, const char* text) {
+    std::snprintf(t.text, sizeof t.text, "%s", text ? text : "");
+    t.expires_at = SDL_GetPerformanceCounter() + 2 * SDL_GetPerformanceFrequency();
+}
+
 void toast_show(toast_state& t, const char* format, ...) {
+    char text[sizeof t.text];
     va_list ap;
     va_start(ap, format);
-    std::vsnprintf(t.text, sizeof t.text, format, ap);
+    std::vsnprintf(text, sizeof text, format, ap);
     va_end(ap);
-    t.expires_at = SDL_GetPerformanceCounter() + 2 * SDL_GetPerformanceFrequency();
+    toast_post(t, text);
     log_printf("%s", t.text);
 }
 

@@ -12,5 +12,8 @@ struct toast_state {
 // shown before) and logs it.
 void toast_show(toast_state& t, const char* format, ...) __attribute__((format(printf, 2, 3)));
 
+// Shows a text that was logged already for two seconds from now.
+void toast_post(toast_state& t, const char* text);
+
 // Whether the toast is still shown at the performance-counter time now.
 bool toast_visible(const toast_state& t, uint64_t now);

@@ -54,9 +54,9 @@ void drop(entries_t& e, const std::string& name) {
     std::erase_if(e, [&](const romset::entry& x) { return x.name == name; });
 }
 
-const std::string not_set = "Not the Corrindel 'vashmere' set.";
+const std::string not_set = "Not the Ostrel 'vashmere' set.";
 std::string looks_like(const std::string& d) {
-    return "This looks like " + d + ", not Vashmere (World). Select the Corrindel 'vashmere' set.";
+    return "This looks like " + d + ", not Vashmere (World). Select the Ostrel 'vashmere' set.";
 }
 
 // ---------------------------------------------------------------- the check

@@ -3,6 +3,8 @@
 
 #include <cstring>
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "tests/frontend/app/app_harness.h"
 #include "tests/frontend/support/program_runner.h"
@@ -30,6 +32,53 @@ TEST(main_run, help_prints_the_usage_text_and_creates_nothing) {
                            "  --profile FILE    use this game profile (JSON) instead of profiles/<id>.json\n";
     EXPECT_EQ(r.output, expected);
     EXPECT_FALSE(fs::exists(program_runner::data_dir(home)));
+}
+
+namespace {
+// Every entry below a folder.
+std::vector<std::string> entries_below(const std::string& folder) {
+    std::vector<std::string> out;
+    for (auto& e : fs::recursive_directory_iterator(folder)) out.push_back(e.path().string());
+    return out;
+}
+}  // namespace
+
+TEST(main_run, without_a_display_it_says_so_and_ends_writing_nothing) {
+    // No display to reach and no driver asked for: SDL would fall back to its
+    // offscreen driver and the program would run unseen. (A machine with a
+    // console display could open that instead.)
+    if (fs::exists("/dev/dri")) GTEST_SKIP() << "this machine has a display device";
+    temp_folder folder("fe_run");
+    const std::string set = program_runner::idle_set();
+    program_runner::run_result r = program_runner::run_program(
+        folder.path, "--rom '" + set + "' --no-menu --frames 30",
+        "env -u SDL_VIDEODRIVER -u DISPLAY -u WAYLAND_DISPLAY -u XDG_RUNTIME_DIR");
+    EXPECT_EQ(r.exit_code, 1) << r.output;
+    EXPECT_NE(r.output.find("No usable display: SDL could only fall back to its \"offscreen\" driver, which shows "
+                            "nothing.\nStart the program in a desktop session (DISPLAY or WAYLAND_DISPLAY set); to "
+                            "run it without a window, ask for that with SDL_VIDEODRIVER=offscreen.\n"),
+              std::string::npos)
+        << r.output;
+    EXPECT_EQ(r.output.find("ALSA"), std::string::npos) << "the sound device is never opened: " << r.output;
+    EXPECT_EQ(entries_below(folder.path), std::vector<std::string>{}) << "nothing written";
+
+    // A driver asked for that cannot start: SDL's reason, the same advice.
+    r = program_runner::run_program(folder.path, "--frames 3", "env -u DISPLAY SDL_VIDEODRIVER=x11");
+    EXPECT_EQ(r.exit_code, 1) << r.output;
+    EXPECT_NE(r.output.find("SDL_Init failed: x11 not available\nStart the program in a desktop session"),
+              std::string::npos)
+        << r.output;
+    EXPECT_EQ(entries_below(folder.path), std::vector<std::string>{}) << "nothing written";
+}
+
+TEST(main_run, the_memory_only_drivers_run_when_asked_for_by_name) {
+    for (const char* asked : {"dummy", "offscreen", "x11,offscreen"}) {
+        temp_folder folder("fe_run");
+        program_runner::run_result r = program_runner::run_program(
+            folder.path, "--frames 3", std::string("env -u DISPLAY SDL_VIDEODRIVER=") + asked);
+        EXPECT_EQ(r.exit_code, 0) << asked << ": " << r.output;
+        EXPECT_NE(r.output.find("exit: 0 frames"), std::string::npos) << asked << ": " << r.output;
+    }
 }
 
 TEST(main_run, without_a_rom_set_it_shows_the_main_menu_and_ends_after_the_passes) {
@@ -60,6 +109,25 @@ TEST(main_run, without_a_rom_set_it_shows_the_main_menu_and_ends_after_the_passe
     EXPECT_TRUE(fs::is_directory(program_runner::data_dir(home) + "/movies"));
     std::string ini = program_runner::slurp(program_runner::data_dir(home) + "/settings.ini");
     EXPECT_EQ(ini.rfind("# Settings written by the frontend.", 0), 0u) << ini;
+}
+
+TEST(main_run, a_damaged_settings_file_is_kept_beside_the_one_it_rewrites) {
+    temp_folder folder("fe_run");
+    const std::string dir = program_runner::data_dir(folder.path);
+    fs::create_directories(dir);
+    const std::string damaged = "[display]\nwindow_scale = 2\nscanlines: 40\n[audio]\nvolume = loud\n";
+    put(dir + "/settings.ini", damaged);
+    program_runner::run_result r = program_runner::run_program(folder.path, "--frames 3");
+    ASSERT_EQ(r.exit_code, 0) << r.output;
+    EXPECT_EQ(program_runner::slurp(dir + "/settings.ini.bad"), damaged);
+    const std::string ini = program_runner::slurp(dir + "/settings.ini");
+    EXPECT_NE(ini.find("window_scale = 2"), std::string::npos) << ini;
+    EXPECT_EQ(ini.find("scanlines: 40"), std::string::npos) << ini;
+    const std::string log = program_runner::slurp(dir + "/frontend.log");
+    EXPECT_NE(log.find("settings: 2 line(s) of " + dir + "/settings.ini could not be read; the file as it was is kept as " +
+                       dir + "/settings.ini.bad"),
+              std::string::npos)
+        << log;
 }
 
 TEST(main_run, a_missing_rom_path_is_reported_before_the_search) {

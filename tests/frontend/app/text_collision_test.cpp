@@ -1,9 +1,15 @@
-// No two texts collide: every page and overlay is composed at the smallest
-// window and at larger ones, with the cursor on each row in turn, while the
-// draw layer records each text's ink box, every filled box and every picture.
-// A text collides with a later text whose box meets its own, unless an opaque
-// panel drawn between them covers it whole; with a later opaque box or picture
-// that covers part of it; and with the window's edge when it runs past it.
+// No two texts collide, and no text touches a drawn rule or box: every page
+// and overlay is composed at the smallest window and at larger ones, with the
+// cursor on each row in turn, while the draw layer records each text's ink
+// box, every filled box and every picture.
+// - A text collides with a later text whose ink meets or comes within a pixel
+//   of its own, unless an opaque panel drawn between them covers it whole.
+// - A text touches a filled box or picture, drawn before or after it, that its
+//   ink meets or comes within a pixel of, unless the box holds the text whole
+//   (the text's panel, or an opaque cover that hides it). Backdrops (the
+//   background, the game's picture, the panel behind a menu over the game)
+//   and faint boxes are not rules.
+// - A text collides with the window's edge when it runs past it.
 // Texts beneath a modal veil (a dialog, the error box, the capture prompt)
 // are out of the game once the veil is drawn.
 #include <gtest/gtest.h>
@@ -58,8 +64,13 @@ void record(void* user, const draw_record& r) {
     f->items.push_back(std::move(i));
 }
 
+// Ink closer than this to other ink or to a rule touches it: a gap of one
+// pixel reads as no gap at all.
+constexpr int clearance = 2;
+
+// Whether two boxes overlap or come closer than the clearance.
 bool meets(const draw_record& a, const draw_record& b) {
-    return a.x0 < b.x1 && b.x0 < a.x1 && a.y0 < b.y1 && b.y0 < a.y1;
+    return a.x0 < b.x1 + clearance && b.x0 < a.x1 + clearance && a.y0 < b.y1 + clearance && b.y0 < a.y1 + clearance;
 }
 bool holds(const draw_record& outer, const draw_record& inner) {
     return outer.x0 <= inner.x0 && outer.y0 <= inner.y0 && outer.x1 >= inner.x1 && outer.y1 >= inner.y1;
@@ -78,36 +89,58 @@ bool glyphs_meet(const item& a, const item& b) {
 bool opaque(const draw_record& r) {
     return r.kind == draw_record::image_box || (r.kind == draw_record::fill_box && (r.colour >> 24) >= 0xE0);
 }
+// A box the user sees as a rule or a box: a picture or a fill that is not
+// faint and is not a backdrop (a box across the whole window's width or
+// height that is not thin: the background, the game's picture, the panel
+// behind a menu over the game).
+bool drawn_shape(const draw_record& r, int W, int H) {
+    if (r.kind == draw_record::text_box) return false;
+    if (r.kind == draw_record::fill_box && (r.colour >> 24) < 0x40) return false;
+    const bool across = r.x0 <= 0 && r.x1 >= W, down = r.y0 <= 0 && r.y1 >= H;
+    return !(across && (r.y1 - r.y0) * 8 >= H) && !(down && (r.x1 - r.x0) * 8 >= W);
+}
+// A veil over the whole output: what was drawn before is behind a modal overlay.
+bool veil(const draw_record& r, int W, int H) {
+    return r.kind == draw_record::fill_box && r.x0 <= 0 && r.y0 <= 0 && r.x1 >= W && r.y1 >= H &&
+           (r.colour >> 24) >= 0x80;
+}
 
 std::string box_text(const item& i) {
     std::ostringstream s;
     s << "\"" << i.text << "\" [" << i.r.x0 << "," << i.r.y0 << " - " << i.r.x1 << "," << i.r.y1 << ")";
     return s.str();
 }
+std::string rect_text(const draw_record& r) {
+    return "[" + std::to_string(r.x0) + "," + std::to_string(r.y0) + " - " + std::to_string(r.x1) + "," +
+           std::to_string(r.y1) + ")";
+}
 
 // The collisions of one composed frame, one line each.
 std::vector<std::string> collisions(const frame_items& f, int W, int H) {
     std::vector<std::string> out;
     const auto& it = f.items;
+    size_t layer_start = 0;  // the first item above the last veil
     for (size_t a = 0; a < it.size(); a++) {
+        if (veil(it[a].r, W, H)) layer_start = a + 1;
         if (it[a].r.kind != draw_record::text_box) continue;
         const draw_record& ra = it[a].r;
         if (ra.x0 < 0 || ra.y0 < 0 || ra.x1 > W || ra.y1 > H) out.push_back("past the window's edge: " + box_text(it[a]));
+        // Rules and boxes of the same layer, drawn before the text.
+        for (size_t b = layer_start; b < a; b++) {
+            const draw_record& rb = it[b].r;
+            if (drawn_shape(rb, W, H) && !holds(rb, ra) && glyphs_meet(it[a], rb))
+                out.push_back(box_text(it[a]) + " touches a box " + rect_text(rb) + " drawn before it");
+        }
         for (size_t b = a + 1; b < it.size(); b++) {
             const draw_record& rb = it[b].r;
-            // A veil over the whole output: what was drawn before is behind a modal overlay.
-            if (rb.kind == draw_record::fill_box && rb.x0 <= 0 && rb.y0 <= 0 && rb.x1 >= W && rb.y1 >= H &&
-                (rb.colour >> 24) >= 0x80)
-                break;
-            if (!meets(ra, rb)) continue;
+            if (veil(rb, W, H)) break;
             if (rb.kind == draw_record::text_box) {
-                if (!glyphs_meet(it[a], it[b])) continue;
+                if (!meets(ra, rb) || !glyphs_meet(it[a], it[b])) continue;
                 bool hidden = false;
                 for (size_t c = a + 1; c < b && !hidden; c++) hidden = opaque(it[c].r) && holds(it[c].r, ra);
                 if (!hidden) out.push_back(box_text(it[a]) + " meets " + box_text(it[b]));
-            } else if (opaque(rb) && !holds(rb, ra) && glyphs_meet(it[a], rb)) {
-                out.push_back(box_text(it[a]) + " is partly covered by a box [" + std::to_string(rb.x0) + "," +
-                              std::to_string(rb.y0) + " - " + std::to_string(rb.x1) + "," + std::to_string(rb.y1) + ")");
+            } else if ((opaque(rb) || drawn_shape(rb, W, H)) && !holds(rb, ra) && glyphs_meet(it[a], rb)) {
+                out.push_back(box_text(it[a]) + " touches a box " + rect_text(rb) + " drawn after it");
             }
         }
     }
@@ -253,7 +286,7 @@ TEST_P(layout, every_page_keeps_its_texts_apart) {
     app->gadget_slot = GADGET_INPUT_DISPLAY;
     menu_push(app->menu, PAGE_GADGET_PLACEMENT);
     each_row("gadget placement");
-    for (const char* t : {"Main Menu", "No ROM selected.", "Data Folder", "Data folder: ", "P2 Button 2",
+    for (const char* t : {"Main Menu", "No ROM selected.", "Data Folder", "Data folder: ", "save_states: on", "P2 Button 2",
                           "Restore Default Controls", "Output Format", "Player 2", "Offset Y", ".. (parent folder)"})
         EXPECT_TRUE(was_drawn(t)) << t;
 }
@@ -305,7 +338,7 @@ TEST_P(layout, overlays_keep_their_texts_apart) {
     error_box_show(app->menu, "ROM not usable",
                    "a-rather-long-archive-name.zip\n\nThe archive holds no file named vashmere-prg0.ic21 of the "
                    "expected size, and 14 other files of the set are missing or have another checksum.\n\n"
-                   "Expected: vashmere.zip (Corrindel set, unmodified).");
+                   "Expected: vashmere.zip (Ostrel set, unmodified).");
     compose("error");
     for (int field : {CAPTURE_KEY, CAPTURE_PAD}) {
         for (int hotkey : {0, 1}) {

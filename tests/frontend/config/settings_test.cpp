@@ -12,6 +12,7 @@
 
 #include "frontend/config/ini_store.h"
 #include "frontend/config/settings.h"
+#include "frontend/platform/log.h"
 #include "frontend/platform/text.h"
 
 #include "tests/frontend/support/temp_folder.h"
@@ -115,6 +116,7 @@ TEST(IniStore, ParsesSectionsKeysAndComments) {
     EXPECT_STREQ(ini_get(&st, " spaced ", "x"), "1");  // "[unterminated" has no "]" nor "="
     EXPECT_EQ(ini_get(&st, "display", "# comment"), nullptr);
     EXPECT_EQ(st.count, 6);
+    EXPECT_EQ(st.lost_lines, 2) << "no equals sign here, [unterminated";
     EXPECT_STREQ(st.entries[1].key, "window_scale");
     EXPECT_STREQ(st.entries[1].section, "display");
     ini_free(&st);
@@ -147,6 +149,14 @@ TEST(IniStore, SetReplacesOrAppendsAndGrows) {
     ASSERT_TRUE(ini_set(&st, "s", "5", "five"));
     EXPECT_EQ(st.count, 200);
     EXPECT_STREQ(st.entries[5].value, "five");
+    // A value replaced by a longer one, a shorter one, an empty one and none.
+    for (const char* text : {"a value longer than the one before", "short", "", "again a longer value"}) {
+        ASSERT_TRUE(ini_set(&st, "s", "5", text));
+        EXPECT_STREQ(ini_get(&st, "s", "5"), text);
+    }
+    ASSERT_TRUE(ini_set(&st, "s", "5", nullptr));
+    EXPECT_STREQ(ini_get(&st, "s", "5"), "");
+    EXPECT_STREQ(ini_get(&st, "s", "6"), "6") << "its neighbour is untouched";
     EXPECT_EQ(ini_get_int(&st, "s", "199", 0), 199);
     // Over-long names and values are cut, and a lookup cuts the same way.
     std::string long_key(100, 'k'), long_value(3000, 'v');
@@ -174,6 +184,7 @@ TEST(IniStore, CutEntriesReadBackEqualAfterAWrite) {
     ini_store first{};
     ini_parse(&first, text.data(), text.size());
     ASSERT_EQ(first.count, 5);
+    EXPECT_EQ(first.lost_lines, 4) << "every line that was cut";
     EXPECT_EQ(std::string(first.entries[0].key), key60);
     EXPECT_EQ(std::string(first.entries[1].key), std::string(63, 'q'));
     EXPECT_EQ(std::string(first.entries[2].value), value2040);
@@ -184,6 +195,7 @@ TEST(IniStore, CutEntriesReadBackEqualAfterAWrite) {
     ini_store second{};
     ini_parse(&second, written, size);
     ASSERT_EQ(second.count, first.count);
+    EXPECT_EQ(second.lost_lines, 0);
     for (int i = 0; i < first.count; i++) {
         const ini_entry& e = first.entries[i];
         const char* v = ini_get(&second, e.section, e.key);
@@ -200,12 +212,43 @@ TEST(IniStore, CutEntriesReadBackEqualAfterAWrite) {
     ini_free(&second);
 }
 
+TEST(IniStore, CountsTheLinesItCannotKeep) {
+    const std::string nul("a = b\0c\n", 8), nul_comment("# x\0y\n", 6), nul_section("[s]\0t\n", 6);
+    struct row {
+        std::string text;
+        int lost;
+    } rows[] = {
+        {"[display]\nwindow_scale = 2\n\n# note\n; note\n", 0},
+        {"garbage\n", 1},
+        {"[open\n", 1},
+        {"[open = 1\n", 0},  // an entry of the section it is in
+        {"= value\n", 0},    // an empty key is kept
+        {nul, 1},
+        {nul_comment, 1},
+        {nul_section, 1},
+        {"[" + std::string(47, 's') + "]\nk = 1\n", 0},
+        {"[" + std::string(48, 's') + "]\nk = 1\n", 1},
+        {std::string(63, 'k') + " = 1\n", 0},
+        {std::string(64, 'k') + " = 1\n", 1},
+        {"k = " + std::string(2047, 'v') + "\n", 0},
+        {"k = " + std::string(2048, 'v') + "\n", 1},
+        {"one\ntwo\nk = 1\nthree", 3},
+    };
+    for (const row& r : rows) {
+        ini_store st{};
+        ini_parse(&st, r.text.data(), r.text.size());
+        EXPECT_EQ(st.lost_lines, r.lost) << r.text.substr(0, 80);
+        ini_free(&st);
+    }
+}
+
 TEST(IniStore, RefusesMoreThanItsEntryLimit) {
     ini_store st{};
     std::string text;
     for (int i = 0; i < ini_max_entries + 10; i++) text += "k" + std::to_string(i) + "=1\n";
     ini_parse(&st, text.data(), text.size());
     EXPECT_EQ(st.count, ini_max_entries);
+    EXPECT_EQ(st.lost_lines, 10);
     EXPECT_FALSE(ini_set(&st, "s", "one more", "x"));
     ASSERT_TRUE(ini_set(&st, "", "k0", "2"));  // replacing still works
     ini_free(&st);
@@ -226,8 +269,9 @@ TEST(IniStore, WritesSectionsInOrderOfTheirFirstEntry) {
     EXPECT_FALSE(ini_write(&st, (t / "none/s.ini").c_str()));
     ini_free(&st);
     EXPECT_FALSE(ini_load(&st, (t / "missing.ini").c_str()));
-    put(t / "big.ini", std::string(ini_max_file_size + 1, '#'));
+    put(t / "big.ini", std::string(ini_max_file_size, '#') + "\nx = 1\n");
     EXPECT_FALSE(ini_load(&st, (t / "big.ini").c_str()));
+    EXPECT_EQ(st.lost_lines, 2) << "a file over the limit is lost whole";
 }
 
 TEST(Settings, DefaultsFollowTheGame) {
@@ -278,6 +322,7 @@ TEST(Settings, StartUpReadConvertsAndClamps) {
         "[gameplay]\ndsw1 = 0x12345\ndsw2 = 7\ndsw3 = 1\n"
         "[gadgets]\nfps = 1,2\nscore_p2 = 1,9,-4,10,20\nframe_time = x\n");
     ASSERT_TRUE(settings_load(f.ctx()));
+    EXPECT_EQ(f.store.lost_lines, 3) << "p1_b1 with two numbers, reset = junk, frame_time = x";
     EXPECT_STREQ(f.rom_path, "/roms/vashmere.zip");
     EXPECT_STREQ(f.browse_dir, "/roms");
     EXPECT_EQ(f.s.fullscreen, 0);  // the line before any section belongs to ""
@@ -427,6 +472,56 @@ TEST(Settings, AFailedWriteKeepsTheOldFile) {
     std::filesystem::remove(t / "settings.ini.tmp");
     EXPECT_TRUE(settings_write(f.ctx()));
     EXPECT_NE(get(t / "settings.ini").find("window_scale = 2"), std::string::npos);
+}
+
+TEST(Settings, AFileWithUnreadableLinesIsKeptAsBadBeforeItIsRewritten) {
+    env_off env;
+    temp_folder t;
+    const std::string file = t / "settings.ini", bad = file + ".bad", log = t / "frontend.log";
+    const std::string damaged = "[display]\nwindow_scale = 2\nwindow_scale 4\n[audio]\nvolume = loud\n\x01\x02\n";
+    put(bad, "an older copy");
+    put(file, damaged);
+    ASSERT_NE(log_open(log.c_str()), nullptr);
+    {
+        settings_fixture f(file);
+        ASSERT_TRUE(settings_load(f.ctx()));
+        EXPECT_FALSE(std::filesystem::exists(file + ".tmp"));
+        EXPECT_EQ(get(bad), "an older copy") << "nothing is written before the first rewrite";
+        ASSERT_TRUE(settings_write(f.ctx()));
+        EXPECT_EQ(get(bad), damaged) << "the file as it was, replacing the older copy";
+        EXPECT_NE(get(file).find("window_scale = 2"), std::string::npos);
+        EXPECT_NE(get(file).find("volume = 80"), std::string::npos);
+        // The rewritten file holds only what was read: a later write keeps the copy.
+        f.s.window_scale = 6;
+        ASSERT_TRUE(settings_write(f.ctx()));
+        EXPECT_EQ(get(bad), damaged);
+    }
+    {
+        // A file the program wrote reads whole: no copy is made of it.
+        settings_fixture g(file);
+        ASSERT_TRUE(settings_load(g.ctx()));
+        EXPECT_EQ(g.store.lost_lines, 0);
+        std::filesystem::remove(bad);
+        ASSERT_TRUE(settings_write(g.ctx()));
+        EXPECT_FALSE(std::filesystem::exists(bad));
+    }
+    {
+        // Over the size limit the file is not read at all, and kept whole.
+        const std::string big = std::string(ini_max_file_size, ';') + "\n[display]\nwindow_scale = 2\n";
+        put(file, big);
+        settings_fixture h(file);
+        EXPECT_FALSE(settings_load(h.ctx()));
+        ASSERT_TRUE(settings_write(h.ctx()));
+        EXPECT_EQ(get(bad), big);
+    }
+    log_close();
+    const std::string said = get(log);
+    EXPECT_NE(said.find("settings: 3 line(s) of " + file + " could not be read; the file as it was is kept as " + bad),
+              std::string::npos)
+        << said;
+    const std::string kept = "could not be read; the file as it was is kept as";
+    EXPECT_NE(said.find(kept, said.find(kept) + 1), std::string::npos) << "the large file's copy too: " << said;
+    EXPECT_EQ(said.find(kept, said.find(kept, said.find(kept) + 1) + 1), std::string::npos) << "once each: " << said;
 }
 
 TEST(ParseInt32List, ReadsLikeScanfWithoutOverflow) {

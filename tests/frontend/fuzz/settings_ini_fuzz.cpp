@@ -1,9 +1,10 @@
 // libFuzzer target on settings.ini: the input is the file's text.
 // - The store parsed from it, once written, reads back equal (every entry, in
-//   every section), and writing that store again gives the same text.
+//   every section) with no line lost, and writing that store again gives the
+//   same text.
 // - The settings applied from it are in their ranges, and once written as a file
 //   and read back by the start-up read they come back the same, bindings, paths
-//   and slot included.
+//   and slot included, and every line and value of that file reads.
 // On an empty corpus folder the target first writes settings files as seeds.
 #include <cstdint>
 #include <cstdlib>
@@ -101,6 +102,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string written = formatted(first);
     ini_store second{};
     ini_parse(&second, written.data(), written.size());
+    if (second.lost_lines != 0) fuzz::fail(target, "a written store has lines it cannot read back");
     expect_same_entries(first, second, "store round trip");
     if (formatted(second) != written) fuzz::fail(target, "writing the read-back store changed the text");
     ini_free(&second);
@@ -119,6 +121,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     settings_state b;
     if (!settings_load(b.ctx())) fuzz::fail(target, "cannot read back " + settings_path);
+    if (b.store.lost_lines != 0) fuzz::fail(target, "the written settings file has lines it cannot read back");
     trim_device(a.s);
     trim_device(b.s);
     if (std::memcmp(&a.s, &b.s, sizeof a.s) != 0) fuzz::fail(target, "the settings changed on a write and read");

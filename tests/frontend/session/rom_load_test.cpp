@@ -86,7 +86,7 @@ TEST_F(rom_load_fixture, rom_choose_checks_first_and_loads_asks_or_says_why) {
     ASSERT_EQ(menu_top(app->menu), PAGE_ERROR);
     EXPECT_STREQ(app->menu.error_box.title, "ROM not usable");
     EXPECT_EQ(std::string(app->menu.error_box.text),
-              "other.zip\n\n" + (dir / "other.zip") + " is not a test ROM set.\n\nExpected: vashmere.zip (Corrindel set, unmodified).");
+              "other.zip\n\n" + (dir / "other.zip") + " is not a test ROM set.\n\nExpected: vashmere.zip (Ostrel set, unmodified).");
     EXPECT_FALSE(app->rom_ready);
 
     show_rom_selection();

@@ -110,15 +110,18 @@ protected:
     int& cursor() { return m.cursor[PAGE_DISPLAY]; }
 };
 
+// At 640 x 480 (unit 50) the list starts 116 units below the header's top (18).
+constexpr int list_top_640 = 18 + 58;
+
 TEST_F(menu_test, layout_at_640_by_480) {
     frame(5, none());
     EXPECT_EQ(m.view.ui_unit, 50);
     EXPECT_EQ(m.layout.row_height, 24);
-    EXPECT_EQ(m.layout.list_top, 18 + 55);
+    EXPECT_EQ(m.layout.list_top, list_top_640);
     EXPECT_EQ(m.layout.list_x, 20);
     EXPECT_EQ(m.layout.list_bottom, 480 - 35);
     EXPECT_EQ(m.layout.list_width, 640 * 46 / 100 - 20);  // 46 % of the width beats the 520 u minimum
-    EXPECT_EQ(m.layout.visible_rows, (445 - 73) / 24);
+    EXPECT_EQ(m.layout.visible_rows, (445 - list_top_640) / 24);
     EXPECT_EQ(m.item_count, 5);
 }
 
@@ -178,15 +181,15 @@ TEST_F(menu_test, pointer_selects_a_row_and_a_click_activates_it_at_once) {
     cursor() = 0;
     menu_input in = none();
     in.pointer_x = 30;
-    in.pointer_y = 73 + 2 * 24 + 5;  // inside row 2
+    in.pointer_y = list_top_640 + 2 * 24 + 5;  // inside row 2
     in.pointer_moved = 1;
     in.click = 1;
     EXPECT_EQ(frame(5, in), std::vector<int>{2});
     EXPECT_EQ(cursor(), 2);
     in.pointer_moved = 0;
-    in.pointer_y = 73 + 4 * 24 + 5;  // a click on row 4 without moving there
+    in.pointer_y = list_top_640 + 4 * 24 + 5;  // a click on row 4 without moving there
     EXPECT_EQ(frame(5, in), std::vector<int>{});
-    in.pointer_y = 73 + 2 * 24 + 22;  // the gap below row 2's box
+    in.pointer_y = list_top_640 + 2 * 24 + 22;  // the gap below row 2's box
     EXPECT_EQ(frame(5, in), std::vector<int>{});
     in = none();
     in.pointer_moved = 1;
@@ -248,10 +251,10 @@ TEST_F(menu_test, page_without_items_draws_no_footer_and_keeps_the_cursor) {
 TEST_F(menu_test, highlight_glides_toward_the_selected_row) {
     cursor() = 0;
     frame(5, none());
-    EXPECT_EQ(m.highlight_y, 73.0f);  // placed at once after the page change
+    EXPECT_EQ(m.highlight_y, float(list_top_640));  // placed at once after the page change
     cursor() = 2;
     frame(5, none());
-    EXPECT_FLOAT_EQ(m.highlight_y, 73.0f + (121.0f - 73.0f) * 0.35f);
+    EXPECT_FLOAT_EQ(m.highlight_y, float(list_top_640) + (2 * 24) * 0.35f);
     menu_push(m, PAGE_AUDIO);
     EXPECT_EQ(m.highlight_y, -1.0f);
 }

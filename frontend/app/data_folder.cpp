@@ -1,0 +1,98 @@
+#include "frontend/app/data_folder.h"
+
+#include <SDL2/SDL.h>
+
+#include <cstdio>
+#include <cstring>
+
+#include "frontend/platform/files.h"
+#include "frontend/platform/paths.h"
+#include "frontend/platform/platform.h"
+#include "frontend/platform/text.h"
+
+// The per-user folder name made from the title: characters a file name
+// cannot hold become "_", a colon becomes " -" (only "-" after a space).
+static void folder_name_from_title(const char* title, char* out, size_t out_size) {
+    size_t n = 0;
+    out[0] = 0;
+    for (const char* p = title ? title : ""; *p && n < 125; p++) {
+        char c = *p;
+        const char* piece;
+        char one[2] = {c, 0};
+        if (std::strchr("<>\"/\\|?*", c)) piece = "_";
+        else if (c == ':') piece = (n > 0 && out[n - 1] == ' ') ? "-" : " -";
+        else piece = one;
+        for (const char* q = piece; *q && n + 1 < out_size; q++) out[n++] = *q;
+        out[n] = 0;
+    }
+    if (!out[0]) str_copy(out, out_size, "game");
+}
+
+bool data_folder_choose(frontend_app& app, bool portable_asked, data_folder_notice& notice) {
+    notice.text[0] = notice.brief[0] = '\0';
+    if (char* base = SDL_GetBasePath()) {
+        str_copy(app.base_path, sizeof app.base_path, base);
+        SDL_free(base);
+    }
+    char marker[fe_path_max];
+    bool portable = portable_asked ||
+                    (app.base_path[0] && path_join(marker, sizeof marker, app.base_path, "portable.txt") &&
+                     file_exists(marker));
+    portable = portable && app.base_path[0] && !plat_getenv("APPIMAGE");
+    if (portable) {
+        str_copy(app.paths.data_dir, sizeof app.paths.data_dir, app.base_path);
+    } else {
+        char name[160];
+        folder_name_from_title(app.game->title, name, sizeof name);
+        if (char* pref = SDL_GetPrefPath("Brindlewood", name)) {
+            str_copy(app.paths.data_dir, sizeof app.paths.data_dir, pref);
+            SDL_free(pref);
+        } else {
+            str_copy(app.paths.data_dir, sizeof app.paths.data_dir, app.base_path);
+            std::snprintf(notice.text, sizeof notice.text,
+                          "The per-user data folder could not be made (%s). Settings, save states and the log "
+                          "are kept in %s instead.",
+                          SDL_GetError(), app.base_path[0] ? app.base_path : "the current folder");
+            str_copy(notice.brief, sizeof notice.brief,
+                     "No per-user data folder: settings and save states are kept beside the program.");
+        }
+    }
+    // Without a trailing "/" the log line and the joined paths read cleanly.
+    size_t len = std::strlen(app.paths.data_dir);
+    while (len > 1 && app.paths.data_dir[len - 1] == '/') app.paths.data_dir[--len] = 0;
+    if (!app.paths.data_dir[0]) str_copy(app.paths.data_dir, sizeof app.paths.data_dir, ".");
+    char why[160];
+    if (!make_dirs(app.paths.data_dir)) {
+        if (!notice.text[0]) {
+            std::snprintf(notice.text, sizeof notice.text,
+                          "The data folder %s cannot be made: settings and save states will not be kept.",
+                          app.paths.data_dir);
+            str_copy(notice.brief, sizeof notice.brief,
+                     "The data folder cannot be made: settings and save states will not be kept.");
+        }
+    } else if (!plat_dir_writable(app.paths.data_dir, why, sizeof why)) {
+        // A read-only mount, or a folder of another user: the game runs, and
+        // every write that fails later is reported where it happens.
+        const size_t n = std::strlen(notice.text);
+        std::snprintf(notice.text + n, sizeof notice.text - n,
+                      "%sThe data folder %s cannot be written to (%s): settings, save states, NVRAM and the log "
+                      "will not be kept.",
+                      n ? " " : "", app.paths.data_dir, why);
+        str_copy(notice.brief, sizeof notice.brief,
+                 "The data folder cannot be written to: settings, save states and NVRAM will not be kept.");
+    }
+    fe_paths& p = app.paths;
+    bool ok = path_join(p.settings_file, sizeof p.settings_file, p.data_dir, "settings.ini") &&
+              path_join(p.states_dir, sizeof p.states_dir, p.data_dir, "states") &&
+              path_join(p.screenshots_dir, sizeof p.screenshots_dir, p.data_dir, "screenshots") &&
+              path_join(p.nvram_dir, sizeof p.nvram_dir, p.data_dir, "nvram") &&
+              path_join(p.movies_dir, sizeof p.movies_dir, p.data_dir, "movies") &&
+              path_join(p.log_file, sizeof p.log_file, p.data_dir, "frontend.log");
+    if (ok) {
+        make_dirs(p.states_dir);
+        make_dirs(p.screenshots_dir);
+        make_dirs(p.movies_dir);
+        if (app.game->nvram_get) make_dirs(p.nvram_dir);
+    }
+    return ok;
+}
