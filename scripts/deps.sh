@@ -3,7 +3,7 @@
 set -euo pipefail
 pkgs=(cmake ninja-build g++ clang libgtest-dev libbenchmark-dev zlib1g-dev libzip-dev
       libsdl2-dev libpng-dev libfreetype-dev fonts-dejavu-core
-      binutils-m68k-linux-gnu gcc-m68k-linux-gnu)
+      binutils-m68k-linux-gnu gcc-m68k-linux-gnu llvm)
 missing=()
 for p in "${pkgs[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
