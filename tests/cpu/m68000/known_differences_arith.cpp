@@ -33,19 +33,16 @@ bool extend_long_read_order(const reference_case& rc, const case_run& run) {
 
 // ---- DIVU and DIVS: the divide's cycles come before the ending's prefetch ---------------
 // The divide runs between the last operand access and the ending's prefetch, so the
-// prefetch comes D cycles after the operand (the divide's data-dependent count); the
-// reference makes the prefetch first and charges the divide after it. The accesses
-// and the total agree; only the prefetch's time moves.
+// prefetch is the state's last access and ends with the state: it starts 4 cycles
+// before the total. The reference makes the prefetch first and charges the divide
+// after it, with the same total. Only the prefetch's time moves.
 const char* const divide_timing_name = "DIVU/DIVS: divide cycles before the prefetch";
 bool divide_before_prefetch(const reference_case& rc, const case_run& run) {
-    if (!is_divide(rc) || run.address_error) return false;
-    const std::vector<bus_access> ours = reference_view(run);
-    const size_t n = rc.bus.size();
-    if (n < 2 || ours.size() != n || rc.bus[n - 1].write || ours[n - 1].status != 0x12) return false;
+    if (!is_divide(rc) || run.address_error || rc.bus.empty()) return false;
     for (const reference_access& a : rc.bus)
         if (a.write) return false;  // the divide-by-zero trap agrees as it is
     reference_case fixed = rc;
-    fixed.bus[n - 1].when = rc.bus[n - 2].when + (ours[n - 1].when - ours[n - 2].when);
+    fixed.bus.back().when = rc.cycles - 4 + reference_time_offset;
     return explained_after(fixed, run, divide_timing_name);
 }
 

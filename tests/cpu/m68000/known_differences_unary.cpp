@@ -10,14 +10,6 @@
 namespace m68k_bench {
 namespace {
 
-uint16_t case_word(const reference_case& rc, uint32_t a) {
-    auto byte = [&](uint32_t x) {
-        auto it = rc.memory.find(x & 0xFFFFFF);
-        return it == rc.memory.end() ? 0u : unsigned(it->second);
-    };
-    return uint16_t(byte(a) << 8 | byte(a + 1));
-}
-
 // Puts a word into the case's frame at `a`: the reference's write there and the
 // final memory it leaves.
 bool patch_frame_word(reference_case& rc, uint32_t a, uint16_t expected, uint16_t value) {

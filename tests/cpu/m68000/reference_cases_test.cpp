@@ -1,7 +1,8 @@
 // Every built state against the single-instruction cases of an independent
-// cycle-exact 68000 model, and every case again split at every access (with and
-// without a save and a load into another device at each split): the split runs must
-// equal the unsplit one in bus traffic, timing, registers, memory and state block.
+// cycle-exact 68000 model (both files), and every case again split at every access
+// (with and without a save and a load into another device at each split), runaway
+// runs included up to their cycle limit: the split runs must equal the unsplit one
+// in bus traffic, timing, registers, memory and state block.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -55,8 +56,7 @@ TEST(ReferenceCases, SplitAtEveryCycleGivesTheSameRun) {
     int failed = 0;
     for (const reference_case& rc : reference_cases()) {
         if (!built(b, rc)) continue;
-        const case_run whole = run_case(b, rc, {});
-        if (whole.outcome.runaway) continue;
+        const case_run whole = run_case(b, rc, {});  // a runaway run stops at the same access whatever the slicing
         for (int32_t budget = 1; budget <= whole.outcome.cycles && failed < 20; budget++) {
             bench::slicing how;
             how.budget = budget;
@@ -77,7 +77,6 @@ TEST(ReferenceCases, SaveAndLoadAtEverySplitGivesTheSameRun) {
     for (const reference_case& rc : reference_cases()) {
         if (!built(b, rc)) continue;
         const case_run whole = run_case(b, rc, {});
-        if (whole.outcome.runaway) continue;
         for (int32_t budget : {1, 3, 6}) {
             bench::slicing how;
             how.budget = budget;
