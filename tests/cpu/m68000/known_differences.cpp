@@ -436,7 +436,7 @@ bool pending(const reference_case& rc, const case_run& run) {
     const bool odd_stack = run.address_error && run.outcome.runaway && (rc.final[reg_ssp] & 1) &&
                            !find_reference_frame(rc, f);
     const std::string stem = stem_of(rc);
-    const bool listed = stem_starts(rc, "movem") || stem_starts(rc, "div") || stem_starts(rc, "trapv") ||
+    const bool listed = (stem_starts(rc, "movem") && run.address_error) || stem_starts(rc, "div") || stem_starts(rc, "trapv") ||
                         stem_starts(rc, "chk") || stem_starts(rc, "addx") || stem_starts(rc, "subx") ||
                         stem_starts(rc, "cmpm") || stem_is(rc, {"rts", "rtr"}) ||
                         (run.address_error && stem.find("postinc") != std::string::npos) || ((rc.opcode >> 12) >= 1 && (rc.opcode >> 12) <= 3 &&

@@ -219,13 +219,14 @@ const char* const movem_extra_name = "MOVEM.L extra read";
 bool movem_long_extra_read(const reference_case& rc, const case_run& run) {
     const uint16_t st = state_of(rc);
     if (!(st >= state_movem_l_ind_list && st <= state_movem_l_pcindex_list) || run.address_error) return false;
-    const size_t prefix = st == state_movem_l_ind_list || st == state_movem_l_postinc_list ? 0
-                          : st == state_movem_l_absl_list                                  ? 2
-                                                                                          : 1;
+    // The program reads before the first data read.
+    const size_t prefix = st == state_movem_l_ind_list || st == state_movem_l_postinc_list ? 1
+                          : st == state_movem_l_absl_list                                  ? 3
+                                                                                          : 2;
     const uint16_t mask = case_word(rc, rc.initial[reg_pc] + 2);
     int n = 0;
     for (int k = 0; k < 16; k++) n += mask >> k & 1;
-    if (!n || rc.bus.size() != prefix + 2 + 2 * size_t(n) + 1) return false;
+    if (!n || rc.bus.size() != prefix + 2 * size_t(n) + 2) return false;  // 2n + 1 data reads, the prefetch
     const reference_access& first = rc.bus[prefix];
     const reference_access& again = rc.bus[prefix + 1];
     if (first.write || again.write || again.address != first.address) return false;
