@@ -11,9 +11,10 @@
 set -euo pipefail
 src=$(cd "$1" && pwd)
 refs=$2
+keep=${3:-}
 scratch=${3:-$(mktemp -d)}
 jobs=${JOBS:-4}
-cleanup() { [ -n "${3:-}" ] || rm -rf "$scratch"; }
+cleanup() { [ -n "$keep" ] || rm -rf "$scratch"; }
 trap cleanup EXIT
 
 tree="$scratch/tree"
@@ -73,8 +74,9 @@ for fault in "$src"/tests/cpu/m68000/faults/*.fault; do
   else
     caught=$((caught + 1))
     n=$(sed -n 's/.*failed: \([0-9]*\)$/\1/p' "$out")
-    echo "caught: $name ($intent): $n failing cases, e.g."
-    grep -E '^[0-9a-f]{1,4} ' "$out" | head -2 | cut -c1-160 | sed 's/^/    /'
+    echo "caught: $name ($intent): $n failing cases (file 1, file 2: $(sed -n 's/^failed per file: //p' "$out"))"
+    sed -n 's/^failed states: /    states: /p' "$out"
+    { grep -E '^[0-9a-f]{1,4} ' "$out" || true; } | head -2 | cut -c1-160 | sed 's/^/    e.g. /'
   fi
   cp "$src/$file" "$tree/$file"
 done

@@ -38,8 +38,6 @@ void swap_accesses(reference_case& rc, size_t i, size_t j) {
     std::swap(rc.bus[i].data, rc.bus[j].data);
 }
 
-extern const char* const pending_name;
-
 bool explained_after(const reference_case& fixed, const case_run& run, const char* self) {
     static int depth = 0;  // rules may chain, never loop
     if (depth > 4) return false;
@@ -47,9 +45,7 @@ bool explained_after(const reference_case& fixed, const case_run& run, const cha
     bool ok = compare_with_reference(fixed, run).agrees();
     for (const known_difference& k : known_differences()) {
         if (ok) break;
-        // A rule's expectation is final: the loose match of the cases not yet derived
-        // never completes it.
-        if (std::strcmp(k.name, self) != 0 && std::strcmp(k.name, pending_name) != 0 && k.explains(fixed, run))
+        if (std::strcmp(k.name, self) != 0 && k.explains(fixed, run))
             ok = true;
     }
     depth--;
@@ -124,9 +120,8 @@ void sequence::finish(const sequence_registers& r) {
     e.endless = halted;
 }
 
-void sequence::address_error(sequence_registers& r, uint32_t fault_address, uint16_t status_word) {
-    const uint32_t vector = 12;
-    for (;;) {
+void sequence::address_error(sequence_registers& r, uint32_t fault_address, uint16_t status_word, uint32_t vector) {
+    for (;; vector = 12) {
         const uint16_t old_sr = r.sr;
         idle(4);
         r.sr = uint16_t((r.sr & 0x5FFF) | 0x2000);
@@ -169,6 +164,22 @@ void sequence::address_error(sequence_registers& r, uint32_t fault_address, uint
     finish(r);
 }
 
+void sequence::handler(sequence_registers& r, uint32_t vector, uint16_t read, uint16_t fetch) {
+    r.pc = vector;
+    if (access(false, read, vector) == stop) return finish(r);
+    const uint32_t high = last_read();
+    if (access(false, read, vector + 2) == stop) return finish(r);
+    const uint32_t address = high << 16 | last_read();
+    const result first = access(false, fetch, address);
+    if (first == stop) return finish(r);
+    if (first == fault) return address_error(r, address, uint16_t((r.ird & 0xFFE0) | fetch | 4));
+    idle(2);
+    r.ir = r.ird = last_read();
+    r.pc = address + 2;
+    access(false, 0x1A, address + 2);
+    finish(r);
+}
+
 void sequence::exception(sequence_registers& r, uint32_t vector) {
     const uint16_t old_sr = r.sr;
     idle(2);
@@ -182,18 +193,55 @@ void sequence::exception(sequence_registers& r, uint32_t vector) {
     r.ssp = ssp - 6;
     if (access(true, 0x09, ssp - 6, old_sr) == stop || access(true, 0x09, ssp - 4, uint16_t(r.pc >> 16)) == stop)
         return finish(r);
-    r.pc = vector;
-    if (access(false, 0x19, vector) == stop) return finish(r);
-    const uint32_t high = last_read();
-    if (access(false, 0x19, vector + 2) == stop) return finish(r);
-    const uint32_t handler = high << 16 | last_read();
-    const result fetch = access(false, 0x1A, handler);
-    if (fetch == stop) return finish(r);
-    if (fetch == fault) return address_error(r, handler, uint16_t((r.ird & 0xFFE0) | 0x1A | 4));
+    handler(r, vector, 0x19, 0x1A);
+}
+
+// The mask is raised to the level before the first write, so an odd stack pointer
+// faults before the acknowledge; the acknowledge word becomes ird (and ir), which the
+// frame of an odd handler address stacks.
+void sequence::interrupt(sequence_registers& r, uint32_t level) {
+    const uint16_t old_sr = r.sr;
+    idle(2);
+    r.sr = uint16_t((((r.sr & 0x5FFF) | 0x2000) & 0xF8FF) | (level & 7) << 8);
+    r.pc -= 2;
+    idle(4);
+    const uint32_t ssp = r.ssp;
+    const result first = access(true, 0x09, ssp - 2, uint16_t(r.pc));
+    if (first == stop) return finish(r);
+    if (first == fault) return address_error(r, ssp - 2, uint16_t((r.ird & 0xFFE0) | 0x09 | 4));
+    if (access(false, 0x1B, 0xFFFFF0 | (level & 7) << 1) == stop) return finish(r);
+    r.ir = r.ird = last_read();
+    idle(4);
+    r.ssp = ssp - 6;
+    if (access(true, 0x09, ssp - 6, old_sr) == stop || access(true, 0x09, ssp - 4, uint16_t(r.pc >> 16)) == stop)
+        return finish(r);
+    handler(r, (uint32_t(r.ird) << 2) & 0x3FC, 0x19, 0x1A);
+}
+
+// The four vector reads and the first prefetch have status 0x3A; an odd initial pc
+// faults there with pc and ird as they were before the reset (ird := ir first).
+void sequence::reset(sequence_registers& r) {
+    idle(2);
+    r.ird = r.ir;
+    idle(4);
+    r.sr = uint16_t((r.sr & 0x5FFF) | 0x2700);
+    idle(2);
+    if (access(false, 0x3A, 0) == stop) return finish(r);
+    const uint32_t stack_high = last_read();
+    r.ssp = stack_high << 16 | (r.ssp & 0xFFFF);
+    if (access(false, 0x3A, 2) == stop) return finish(r);
+    r.ssp = stack_high << 16 | last_read();
+    if (access(false, 0x3A, 4) == stop) return finish(r);
+    const uint32_t pc_high = last_read();
+    if (access(false, 0x3A, 6) == stop) return finish(r);
+    const uint32_t start = pc_high << 16 | last_read();
+    const result first = access(false, 0x3A, start);
+    if (first == stop) return finish(r);
+    if (first == fault) return address_error(r, start, uint16_t((r.ird & 0xFFE0) | 0x3A | 4));
     idle(2);
     r.ir = r.ird = last_read();
-    r.pc = handler + 2;
-    access(false, 0x1A, handler + 2);
+    r.pc = start + 2;
+    access(false, 0x1A, start + 2);
     finish(r);
 }
 
@@ -231,12 +279,15 @@ bool find_reference_frame(const reference_case& rc, reference_frame& f) {
     return false;
 }
 
-void address_error_expectation(const reference_case& rc, const reference_frame& f, reference_case& e,
-                               uint16_t write_data, int64_t fault_start) {
+// The record up to `prefix` (its writes stand), then the faulting access at the
+// cycle the state's steps give it and the address-error sequence with `r`.
+void address_error_expectation(const reference_case& rc, size_t prefix, const instruction_fault& d,
+                               sequence_registers r, uint16_t status_word, reference_case& e) {
     e = rc;
-    e.bus.assign(rc.bus.begin(), rc.bus.begin() + long(f.first));
+    e.bus.assign(rc.bus.begin(), rc.bus.begin() + long(prefix));
+    if (!d.lead.empty()) e.bus = d.lead;
     e.writes.clear();
-    for (const reference_access& a : e.bus)  // the writes before the frame stand
+    for (const reference_access& a : e.bus)
         if (a.write) {
             if (a.byte) {
                 e.writes[a.address] = uint8_t(a.data);
@@ -245,78 +296,67 @@ void address_error_expectation(const reference_case& rc, const reference_frame& 
                 e.writes[(a.address + 1) & 0xFFFFFF] = uint8_t(a.data);
             }
         }
-    const int64_t start = fault_start >= 0 ? fault_start : rc.bus[f.first].when - reference_time_offset - 10;
-    sequence s(e, start);
-    const bool read = f.status_word & 0x10;
-    sequence_registers r = f.regs;
-    if (s.access(!read, uint16_t(f.status_word & 0x1B), f.fault, write_data) == sequence::stop) {
-        s.finish(r);
-        return;
+    if (d.stepped_slot >= 0) {
+        e.final[d.stepped_slot] = d.stepped_value;
+        if (d.stepped_slot == reg_ssp) r.ssp = d.stepped_value;
     }
-    s.address_error(r, f.fault, f.status_word);
+    const int64_t end = e.bus.empty() ? 0 : e.bus.back().when - reference_time_offset + 4;
+    sequence s(e, end + d.internal);
+    if (s.access(d.status == 0x01, d.status, d.address, d.data) == sequence::stop) return s.finish(r);
+    s.address_error(r, d.address, status_word);
 }
-
-// ---- the word of a faulting write ---------------------------------------------------------
 
 namespace {
 
-// Reads of the case's record before `end` that are not program words of the
-// instruction (at its address + 2 to + 10): the operand reads.
-std::vector<const reference_access*> operand_reads(const reference_case& rc, size_t end) {
-    std::vector<const reference_access*> out;
-    const uint32_t a = rc.initial[reg_pc];
-    for (size_t i = 0; i < end && i < rc.bus.size(); i++) {
-        const reference_access& r = rc.bus[i];
-        const uint32_t off = (r.address - a) & 0xFFFFFF;
-        if (!r.write && !(off >= 2 && off <= 10 && !(off & 1))) out.push_back(&r);
-    }
-    return out;
-}
-
-// The value a MOVE moves: a register, the immediate, or the operand's reads.
-bool move_source(const reference_case& rc, size_t end, int size, uint32_t& v) {
-    const uint32_t mode = (rc.opcode >> 3) & 7, reg = rc.opcode & 7;
-    if (mode == 0) v = rc.initial[reg];
-    else if (mode == 1) v = rc.initial[address_register_slot(rc, reg)];
-    else if (mode == 7 && reg == 4)
-        v = size == 4 ? uint32_t(case_word(rc, rc.initial[reg_pc] + 2)) << 16 | case_word(rc, rc.initial[reg_pc] + 4)
-                      : case_word(rc, rc.initial[reg_pc] + 2);
-    else {
-        const std::vector<const reference_access*> reads = operand_reads(rc, end);
-        if (size == 2 && !reads.empty()) v = reads.back()->data;
-        else if (size == 4 && reads.size() >= 2) v = uint32_t(reads[reads.size() - 2]->data) << 16 | reads.back()->data;
-        else return false;
-    }
-    return true;
+// The fault of a frame that an exception sequence's first prefetch raised: an odd
+// handler address read from the vector just before it. pc holds the vector address;
+// ir still holds what the instruction left there (TRAPV has moved the next opcode in).
+// The traps of TRAP, TRAPV and CHK prefetch with status 0x12, the other sequences
+// with 0x1A.
+bool handler_fault(const reference_case& rc, const reference_frame& f, instruction_fault& d) {
+    if (f.first < 2) return false;
+    const reference_access &hi = rc.bus[f.first - 2], &lo = rc.bus[f.first - 1];
+    if (hi.write || lo.write || (uint32_t(hi.data) << 16 | lo.data) != f.fault || lo.address != ((hi.address + 2) & 0xFFFFFF))
+        return false;
+    d = instruction_fault{};
+    d.address = f.fault;
+    d.status = stem_starts(rc, "trap") || stem_starts(rc, "chk") ? 0x12 : 0x1A;
+    d.pc = hi.address;
+    d.ir = stem_is(rc, {"trapv"}) ? case_word(rc, rc.initial[reg_pc] + 2) : rc.opcode;
+    return (f.status_word & 0x1B) == d.status && f.regs.pc == d.pc;
 }
 
 }  // namespace
 
-// The word a faulting instruction write carries: MOVE.W its source word; MOVE.L its
-// high word, or its low word to -(An) (written first there); MOVEM to memory its first
-// register's word (the last register's low word for -(An)).
-bool faulting_write_data(const reference_case& rc, size_t prefix_end, uint16_t& data) {
-    const uint32_t line = rc.opcode >> 12;
-    if (line == 2 || line == 3) {
-        const int size = line == 3 ? 2 : 4;
-        uint32_t v = 0;
-        if (!move_source(rc, prefix_end, size, v)) return false;
-        const bool predec = ((rc.opcode >> 6) & 7) == 4;
-        data = uint16_t(size == 2 || predec ? v : v >> 16);
-        return true;
+// The reference's record up to the fault must be where the accesses the state makes
+// before a lead's fault begin.
+bool lead_agrees(const reference_case& rc, size_t prefix, const instruction_fault& d) {
+    if (d.lead.empty()) return true;
+    if (prefix > d.lead.size()) return false;
+    for (size_t i = 0; i < prefix; i++) {
+        const reference_access &a = rc.bus[i], &b = d.lead[i];
+        if (a.write || a.address != b.address || a.data != b.data || a.when != b.when) return false;
     }
-    if ((rc.opcode & 0xFB80) == 0x4880 && ((rc.opcode >> 3) & 7) >= 2) {  // MOVEM registers to memory
-        const uint16_t mask = case_word(rc, rc.initial[reg_pc] + 2);
-        if (!mask) return false;
-        const bool predec = ((rc.opcode >> 3) & 7) == 4, is_long = rc.opcode & 0x40;
-        int k = 0;
-        while (!(mask >> k & 1)) k++;
-        const int reg = predec ? 15 - k : k;
-        const uint32_t v = reg >= 8 ? rc.initial[address_register_slot(rc, uint32_t(reg - 8))] : rc.initial[reg];
-        data = uint16_t(is_long && !predec ? v >> 16 : v);
-        return true;
-    }
-    return false;
+    return true;
+}
+
+bool frame_fault(const reference_case& rc, const reference_frame& f, instruction_fault& d, size_t& prefix) {
+    prefix = f.first;
+    if (!first_instruction_fault(rc, d) || d.address != f.fault) return handler_fault(rc, f, d);
+    if (!lead_agrees(rc, prefix, d)) return false;
+    if ((f.status_word & 0x1B) != d.status || f.regs.pc != d.pc) return false;
+    // RTS and RTR show their faulting read, at the even address below.
+    if (d.stack_read && prefix && !rc.bus[prefix - 1].write && rc.bus[prefix - 1].address == (d.address & 0xFFFFFE))
+        prefix--;
+    return true;
+}
+
+bool halted_fault(const reference_case& rc, instruction_fault& d, size_t& prefix) {
+    prefix = rc.bus.size();
+    if (!first_instruction_fault(rc, d) || !lead_agrees(rc, prefix, d)) return false;
+    if (d.stack_read && prefix && !rc.bus[prefix - 1].write && rc.bus[prefix - 1].address == (d.address & 0xFFFFFE))
+        prefix--;
+    return true;
 }
 
 namespace {
@@ -325,76 +365,50 @@ namespace {
 // word there), spends 8 cycles on it, then writes the group-0 frame at SSP -2, -6, -4,
 // -8, -10, -14, -12 with 4 internal cycles before the first write and 2 between the
 // handler's two prefetches; a fault inside the sequence (odd stack pointer, odd handler
-// address) takes it again, without end. The reference shows no faulting access, writes
-// the same words from -2 down to -14 from 10 cycles after the fault on, and halts at a
-// second fault. The expectation keeps the reference's record up to the frame and its
-// frame words, and from the faulting access on is the core's sequence.
+// address) takes it again, without end. The reference shows no faulting access (only
+// RTS and RTR show their read at an odd stack pointer), writes the same words from -2
+// down to -14 at a time of its own, and halts at a second fault. The expectation keeps
+// the reference's record up to the fault and its frame words (pc, sr, ird, fault address,
+// status word), which must be those the state's steps give; the faulting access comes
+// where the state's steps place it (right behind the access before it, after the
+// internal cycles between them), and from it on everything is the core's sequence.
 const char* const group0_name = "group-0 sequence";
 bool group0_sequence(const reference_case& rc, const case_run& run) {
     if (!run.address_error) return false;
     reference_frame f;
     if (!find_reference_frame(rc, f)) return false;
-    uint16_t data = 0;
-    if (!(f.status_word & 0x10) && !faulting_write_data(rc, f.first, data)) return false;
+    instruction_fault d;
+    size_t prefix = 0;
+    if (!frame_fault(rc, f, d, prefix)) return false;
+    sequence_registers r = f.regs;
+    r.ir = d.ir;
     reference_case e;
-    address_error_expectation(rc, f, e, data);
+    address_error_expectation(rc, prefix, d, r, f.status_word, e);
     return explained_after(e, run, group0_name);
 }
 
-// Where the reference takes the fault 2 cycles before the core's faulting access: a
-// faulting prefetch at a branch, jump or return target, or at a handler address that
-// an exception sequence has just read from its vector (the core's sequences charge
-// their internal cycles before that prefetch; the reference frames the fault first);
-// MOVEM's first transfer; the writes of MOVE.L to -(An) and of moves from memory to
-// (xxx).L, and UNLK's stack read, which the core makes after the state's last program
-// read and internal cycles. The reference's frame then starts 8 cycles after its fault.
-const char* const early_fault_name = "group-0 sequence: the reference faults 2 cycles early";
-bool early_fault(const reference_case& rc, const case_run& run) {
-    if (!run.address_error) return false;
+// The same fault with an odd supervisor stack pointer: the sequence's first write
+// faults and the core repeats that write without end, stacking nothing else; the
+// reference halts at that second fault without any frame. The faulting access and
+// pc come from the state's steps; registers, SR and memory are the reference's.
+const char* const group0_halt_name = "group-0 sequence at an odd supervisor stack pointer";
+bool group0_odd_stack(const reference_case& rc, const case_run& run) {
+    if (!run.address_error || !(rc.final[reg_ssp] & 1)) return false;
     reference_frame f;
-    if (!find_reference_frame(rc, f)) return false;
-    const bool program = (f.status_word & 3) == 2, read = f.status_word & 0x10;
-    bool early = false;
-    if (program && read) {
-        early = stem_starts(rc, "b") || stem_starts(rc, "db") || stem_is(rc, {"rts", "rtr", "rte"}) ||
-                stem_starts(rc, "jmp") || stem_starts(rc, "jsr");
-        // The handler address of an exception sequence, read just before the fault.
-        if (f.first >= 2) {
-            const reference_access &hi = rc.bus[f.first - 2], &lo = rc.bus[f.first - 1];
-            early |= !hi.write && !lo.write && (uint32_t(hi.data) << 16 | lo.data) == f.fault;
-        }
-    }
-    if (stem_starts(rc, "movem") || stem_starts(rc, "unlk")) early = true;
-    if (!read && (rc.opcode >> 12) >= 1 && (rc.opcode >> 12) <= 3) {
-        const uint32_t sm = (rc.opcode >> 3) & 7, sr = rc.opcode & 7, dm = (rc.opcode >> 6) & 7, dr = (rc.opcode >> 9) & 7;
-        const bool memory_source = sm >= 2 && !(sm == 7 && sr == 4);
-        early = (dm == 7 && dr == 1 && memory_source) || ((rc.opcode >> 12) == 2 && dm == 4);
-    }
-    if (!early) return false;
-    uint16_t data = 0;
-    if (!read && !faulting_write_data(rc, f.first, data)) return false;
+    if (find_reference_frame(rc, f)) return false;
+    instruction_fault d;
+    size_t prefix = 0;
+    if (!halted_fault(rc, d, prefix)) return false;
+    sequence_registers r;
+    r.pc = d.pc;
+    r.sr = uint16_t(rc.final[reg_sr]);
+    r.ssp = rc.final[reg_ssp];
+    r.ird = rc.opcode;
+    r.ir = d.ir;
+    const uint16_t status_word = uint16_t((rc.opcode & 0xFFE0) | d.status | (rc.initial[reg_sr] >> 11 & 4));
     reference_case e;
-    address_error_expectation(rc, f, e, data, rc.bus[f.first].when - reference_time_offset - 8);
-    return explained_after(e, run, early_fault_name);
-}
-
-// A word (An)+ operand at an odd address: the core steps An by 2 in the step that
-// issues the operand read (after the prefetch in the immediate forms), so the address
-// error finds An stepped; the reference leaves it as it was.
-const char* const postinc_name = "word (An)+ at an odd address: An stepped";
-bool postinc_stepped(const reference_case& rc, const case_run& run) {
-    const std::string stem = stem_of(rc);
-    if (!run.address_error || stem.find("_w_") == std::string::npos || ((rc.opcode >> 3) & 7) != 3) return false;
-    const int slot = address_register_slot(rc, rc.opcode);
-    const uint32_t an = rc.initial[slot];
-    if (!(an & 1) || rc.final[slot] != an) return false;
-    size_t fault = 0;
-    while (fault < run.log.size() && !run.log[fault].faulting) fault++;
-    if (fault == run.log.size() || run.log[fault].write || (run.log[fault].address & 0xFFFFFF) != (an & 0xFFFFFE))
-        return false;
-    reference_case fixed = rc;
-    fixed.final[slot] = an + 2;
-    return explained_after(fixed, run, postinc_name);
+    address_error_expectation(rc, prefix, d, r, status_word, e);
+    return explained_after(e, run, group0_halt_name);
 }
 
 // The long read-modify-write additions and subtractions to memory (ADD.L and SUB.L
@@ -423,66 +437,25 @@ bool long_write_order(const reference_case& rc, const case_run& run) {
 
 }  // namespace
 
-// ---- not yet derived ----------------------------------------------------------------------
-// Cases whose expectation the rules above do not build yet: the address error after an
-// instruction's fault with an odd supervisor stack pointer (the reference records no
-// frame, so the faulting state's pc is not known here), and the families listed. They
-// must agree with the reference in every register but SR, PC and the stack pointers,
-// and in the accesses both records share from the start, times aside.
-extern const char* const pending_name;
-const char* const pending_name = "not yet derived (registers and the shared start of the bus)";
-bool pending(const reference_case& rc, const case_run& run) {
-    reference_frame f;
-    const bool odd_stack = run.address_error && run.outcome.runaway && (rc.final[reg_ssp] & 1) &&
-                           !find_reference_frame(rc, f);
-    const std::string stem = stem_of(rc);
-    const bool listed = (stem_starts(rc, "movem") && run.address_error) || stem_starts(rc, "div") || stem_starts(rc, "trapv") ||
-                        stem_starts(rc, "chk") || stem_starts(rc, "addx") || stem_starts(rc, "subx") ||
-                        stem_starts(rc, "cmpm") || stem_is(rc, {"rts", "rtr"}) ||
-                        (run.address_error && stem.find("postinc") != std::string::npos) || ((rc.opcode >> 12) >= 1 && (rc.opcode >> 12) <= 3 &&
-                                                   (run.address_error || (rc.initial[reg_sr] & 0x8000)));
-    if (!odd_stack && !listed) return false;
-    for (int i = 0; i < 15; i++)  // (An)+ steps An before a faulting word read
-        if (run.final[i] != rc.final[i] && !(i >= 8 && run.final[i] == rc.final[i] + 2)) return false;
-    const std::vector<bus_access> ours = reference_view(run);
-    size_t n = 0;
-    while (n < ours.size() && n < rc.bus.size()) {
-        const bus_access& a = ours[n];
-        const reference_access& r = rc.bus[n];
-        const bool byte = a.lanes != 0xFFFF;
-        if (a.write != r.write || access_byte_address(a) != r.address ||
-            (byte ? access_byte(a) : a.data) != (r.byte ? (r.data & 0xFF) : r.data))
-            break;
-        n++;
-    }
-    // ADDX.L/SUBX.L read low words first; RTS/RTR show their faulting read.
-    return n > 0 || rc.bus.empty() || stem_starts(rc, "addx_l") || stem_starts(rc, "subx_l") || stem_is(rc, {"rts", "rtr"});
-}
-
 const std::vector<known_difference>& known_differences() {
     static const std::vector<known_difference> rules = [] {
         std::vector<known_difference> r = {
         {group0_name,
-         "an odd word access is made at the even address below (8 cycles), then the frame is written at SSP -2, -6, "
-         "-4, -8, -10, -14, -12 after 4 internal cycles, with 2 between the handler's prefetches, and a fault inside "
-         "the sequence takes it again without end; the reference shows no faulting access, writes from -2 down "
-         "with other internal cycles and halts at a second fault",
+         "an odd word access is made at the even address below (8 cycles) where the state's steps place it, then the "
+         "frame is written at SSP -2, -6, -4, -8, -10, -14, -12 after 4 internal cycles, with 2 between the handler's "
+         "prefetches, and a fault inside the sequence takes it again without end; the reference shows no faulting "
+         "access, writes from -2 down at other times and halts at a second fault",
          group0_sequence},
-        {early_fault_name,
-         "the core makes these faulting accesses after the internal cycles and program reads that its step lists "
-         "place before them; the reference takes the fault 2 cycles earlier",
-         early_fault},
-        {postinc_name,
-         "word (An)+ operands step An by 2 in the step that issues the read, so an odd An takes the address error "
-         "with the register stepped; the reference leaves it as it was",
-         postinc_stepped},
+        {group0_halt_name,
+         "with an odd supervisor stack pointer the address-error sequence's first write faults again and again, "
+         "writing pc's low word at the even address below SSP - 2 every 12 cycles; the reference halts there",
+         group0_odd_stack},
         {long_write_name,
          "the long read-modify-write adds and subtracts write the low word at EA + 2 before the high word at EA, "
          "as every long read-modify-write does; the reference writes EA first for these",
          long_write_order},
         };
         r.insert(r.end(), registry().begin(), registry().end());
-        r.push_back({pending_name, "expectations not built yet for these cases", pending});
         return r;
     }();
     return rules;

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "instruction_faults.h"
 #include "reference_cases.h"
 
 namespace m68k_bench {
@@ -55,18 +56,27 @@ public:
     uint16_t word(uint32_t address) const;  // memory now
     bool stopped() const { return halted; }
     int64_t now() const { return t; }
-    // The address-error sequence (vector 3) and every fault it meets in turn; `fault` is
-    // the faulting access's address, `status_word` the first frame's status word.
-    // Ends with the registers written into the expectation's final record.
-    void address_error(sequence_registers& r, uint32_t fault, uint16_t status_word);
+    // The address-error sequence (vector address 12; 8 for the bus error) and every
+    // fault it meets in turn, each an address error; `fault` is the faulting access's
+    // address, `status_word` the first frame's status word. Ends with the registers
+    // written into the expectation's final record.
+    void address_error(sequence_registers& r, uint32_t fault, uint16_t status_word, uint32_t vector = 12);
     // The sequence of the trace, illegal, privilege, line A and line F states: the
     // short frame (pc - 2 stacked) at SSP - 6 with status codes 0x09/0x19/0x1A, vector
     // `vector`; a fault (odd stack pointer or handler) goes on as the address error.
     void exception(sequence_registers& r, uint32_t vector);
+    // The interrupt sequence of `level`: its acknowledge reads the word at the CPU-space
+    // address 0xFFFFF0 + 2 * level, whose low byte is the vector number, whatever it is.
+    void interrupt(sequence_registers& r, uint32_t level);
+    // The reset sequence: SSP and pc from the long words at 0 and 4, mask 7.
+    void reset(sequence_registers& r);
     // The final record: registers as `r` holds them, cycles (and endless when stopped).
     void finish(const sequence_registers& r);
 
 private:
+    // From the vector reads at `vector` (status `read`) to the handler's two prefetches
+    // (`fetch`); an odd handler address goes on as the address error.
+    void handler(sequence_registers& r, uint32_t vector, uint16_t read, uint16_t fetch);
     reference_case& e;
     int64_t t;
     bool halted = false;
@@ -86,17 +96,22 @@ struct reference_frame {
     uint16_t status_word = 0;
 };
 bool find_reference_frame(const reference_case& rc, reference_frame& f);
-// The address-error expectation of a case whose record holds `f`: the record up to
-// the frame, the faulting access (its data: `write_data` for a write), then the
-// sequence the core makes. `fault_start` is the faulting access's cycle (by default
-// 12 before the frame's first write, where the reference's sequence places it).
-// The word that a faulting instruction write carries (false: no writer known).
-bool faulting_write_data(const reference_case& rc, size_t prefix_end, uint16_t& data);
 // The case's record followed by the trace exception, which the core takes right after
 // the instruction (the reference stops before it).
 void trace_expectation(const reference_case& rc, reference_case& e);
-void address_error_expectation(const reference_case& rc, const reference_frame& f, reference_case& e,
-                               uint16_t write_data, int64_t fault_start = -1);
+// The fault that a reference frame describes, as the state's steps make it (false
+// when they make another one); `prefix` is the number of the record's accesses before
+// the faulting access.
+bool frame_fault(const reference_case& rc, const reference_frame& f, instruction_fault& d, size_t& prefix);
+// The fault of a case that the reference ends at it without a frame (its record ends
+// at the fault).
+bool halted_fault(const reference_case& rc, instruction_fault& d, size_t& prefix);
+// The address-error expectation: the case's record up to `prefix` (its writes stand),
+// the faulting access `d` at the cycle the state's steps give it (right behind the
+// last of those accesses, after `d.internal` cycles), then the core's sequence with
+// the registers `r` (and `status_word` in the first frame).
+void address_error_expectation(const reference_case& rc, size_t prefix, const instruction_fault& d,
+                               sequence_registers r, uint16_t status_word, reference_case& e);
 
 // Helpers of the rules.
 constexpr int reg_usp = 15, reg_ssp = 16, reg_sr = 17, reg_pc = 18;  // indexes of reference_case::final

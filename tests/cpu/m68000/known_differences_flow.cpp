@@ -50,43 +50,45 @@ void restack(reference_case& rc, const reference_frame& f, uint32_t pc) {
 
 // BSR to an odd target: the core pushes the return address R (its high word at SP - 4,
 // then the low word at SP - 2, after 2 internal cycles) and then reads the target,
-// with pc at the target; the reference faults before pushing and stacks R. The
-// expectation: the two pushes, then the address error at the target with the frame
-// 4 bytes lower in supervisor mode (the pushes went to that stack) stacking the target.
+// with pc at the target; the reference faults before pushing. The expectation: the
+// two pushes, then the address error at the target, whose frame (4 bytes lower in
+// supervisor mode, where the pushes went) stacks the target.
 const char* const bsr_name = "BSR to an odd target";
 bool bsr_odd_target(const reference_case& rc, const case_run& run) {
     if (!stem_starts(rc, "bsr") || !run.address_error) return false;
-    reference_frame f;
-    if (!find_reference_frame(rc, f) || f.first != 0) return false;
     const uint32_t a = rc.initial[reg_pc];
     const bool word = (rc.opcode & 0xFF) == 0;
-    const uint32_t target = a + 2 + (word ? uint32_t(int32_t(int16_t(case_word(rc, a + 2)))) : uint32_t(int32_t(int8_t(rc.opcode))));
+    const uint32_t target =
+        a + 2 + (word ? uint32_t(int32_t(int16_t(case_word(rc, a + 2)))) : uint32_t(int32_t(int8_t(rc.opcode))));
     const uint32_t ret = a + (word ? 4 : 2);
-    if (!(target & 1) || f.fault != target) return false;
     const bool supervisor = rc.initial[reg_sr] & 0x2000;
     const int sp = supervisor ? reg_ssp : reg_usp;
     const uint32_t s = rc.initial[sp];
+    if (!(target & 1) || (s & 1)) return false;  // an odd stack faults at the first push: the common rules
+    reference_frame f;
+    const bool framed = find_reference_frame(rc, f);
+    if (framed ? f.first != 0 || f.fault != target : !rc.bus.empty()) return false;
     reference_case base = rc;
     base.bus.clear();
     base.writes.clear();
     sequence q(base, 2);
     q.access(true, 0x01, s - 4, uint16_t(ret >> 16));
     q.access(true, 0x01, s - 2, uint16_t(ret));
-    // The frame as the core stacks it: at the lowered stack in supervisor mode.
-    reference_frame g = f;
-    g.regs.pc = target;
-    if (supervisor) g.regs.ssp = g.ssp = f.ssp - 4;
     base.final[sp] = s - 4;
-    if (!supervisor) base.final[reg_ssp] = rc.final[reg_ssp];
+    instruction_fault d;
+    d.address = target;
+    d.status = 0x12;
+    d.pc = target;
+    d.ir = rc.opcode;
+    sequence_registers r;
+    r.pc = target;
+    r.sr = framed ? f.regs.sr : uint16_t(rc.final[reg_sr]);
+    r.ssp = supervisor ? s - 4 : framed ? f.ssp : rc.final[reg_ssp];
+    r.ird = r.ir = rc.opcode;
+    const uint16_t status_word =
+        framed ? f.status_word : uint16_t((rc.opcode & 0xFFE0) | 0x12 | (rc.initial[reg_sr] >> 11 & 4));
     reference_case e;
-    // The record up to the frame is the two pushes.
-    g.first = base.bus.size();
-    reference_case with_pushes = base;
-    with_pushes.bus.insert(with_pushes.bus.end(), rc.bus.begin(), rc.bus.end());
-    with_pushes.final[reg_ssp] = g.ssp - 14;
-    address_error_expectation(with_pushes, g, e, 0, q.now());
-    e.final[sp] = supervisor ? e.final[reg_ssp] : s - 4;
-    if (supervisor) e.final[reg_ssp] = e.final[reg_ssp];
+    address_error_expectation(base, base.bus.size(), d, r, status_word, e);
     return explained_after(e, run, bsr_name);
 }
 
@@ -165,19 +167,6 @@ bool chk_negative_short_path(const reference_case& rc, const case_run& run) {
     for (size_t i = first; i < fixed.bus.size(); i++) fixed.bus[i].when -= 2;
     fixed.cycles -= 2;
     return explained_after(fixed, run, chk_short_name);
-}
-
-// An odd bound address: the core enters the address error at the bound read, before
-// the check's internal cycles; the reference takes the fault 2 cycles later.
-const char* const chk_bound_name = "CHK with an odd bound address";
-bool chk_odd_bound(const reference_case& rc, const case_run& run) {
-    if (!is_chk(rc) || !run.address_error) return false;
-    reference_frame f;
-    if (!find_reference_frame(rc, f) || !(f.status_word & 0x10) || f.regs.ird != rc.opcode) return false;
-    if (f.first && rc.bus[f.first - 1].write) return false;  // the trap's frame: not the bound read
-    reference_case e;
-    address_error_expectation(rc, f, e, 0, rc.bus[f.first].when - reference_time_offset - 12);
-    return explained_after(e, run, chk_bound_name);
 }
 
 // ---- STOP ---------------------------------------------------------------------------------
@@ -308,10 +297,6 @@ const known_difference_registrar rules[] = {
                                 "a negative value whose bound - value sets N or V traps after 4 internal cycles; "
                                 "the reference takes 6 for every negative value",
                                 chk_negative_short_path}},
-    known_difference_registrar{{"CHK with an odd bound address",
-                                "the address error is taken at the bound read, before the check's internal "
-                                "cycles; the reference's sequence ends 2 cycles later",
-                                chk_odd_bound}},
     known_difference_registrar{{odd_stack_name,
                                 "an exception's first frame write at an odd supervisor stack pointer takes the "
                                 "address error, which meets the same odd pointer again without end; the reference "

@@ -5,6 +5,7 @@
 // in bus traffic, timing, registers, memory and state block.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 
@@ -28,25 +29,48 @@ void skip_without_cases() {
 TEST(ReferenceCases, BuiltStatesAgreeWithTheReferenceModel) {
     skip_without_cases();
     bench b;
-    std::map<std::string, int> explained;
+    // Per rule, the cases it explains in each file.
+    std::map<std::string, std::map<int, int>> explained;
+    std::map<int, int> per_file, failed_per_file;
+    std::map<std::string, int> failed_states;
     int run = 0, failed = 0;
     for (const reference_case& rc : reference_cases()) {
         if (!built(b, rc)) continue;
         run++;
+        per_file[rc.file]++;
         const case_run r = run_case(b, rc, {});
         const comparison cmp = compare_with_reference(rc, r);
         if (cmp.agrees()) continue;
         if (const known_difference* k = explain(rc, r)) {
-            explained[k->name]++;
+            explained[k->name][rc.file]++;
             continue;
         }
+        failed_per_file[rc.file]++;
+        failed_states[m68000_device::state_stem(b.cpu->decode_table[rc.opcode])]++;
         if (++failed <= 40)
             ADD_FAILURE() << std::hex << rc.opcode << std::dec << " " << rc.shape << " ("
                           << m68000_device::state_stem(b.cpu->decode_table[rc.opcode]) << "):" << cmp.text();
     }
     std::printf("built states: %u of %u; reference cases run: %d of %zu; failed: %d\n",
                 m68000_device::built_state_count(), m68000_device::state_count, run, reference_cases().size(), failed);
-    for (const auto& [name, n] : explained) std::printf("  known difference %s: %d cases\n", name.c_str(), n);
+    if (failed) {
+        std::printf("failed per file: %d, %d\n", failed_per_file[0], failed_per_file[1]);
+        std::vector<std::pair<int, std::string>> worst;
+        for (const auto& [stem, n] : failed_states) worst.push_back({-n, stem});
+        std::sort(worst.begin(), worst.end());
+        std::printf("failed states:");
+        for (size_t i = 0; i < worst.size() && i < 12; i++) std::printf(" %s %d", worst[i].second.c_str(), -worst[i].first);
+        std::printf("%s\n", worst.size() > 12 ? " ..." : "");
+    }
+    const std::string paths[2] = {M68000_REFERENCE_CASES, M68000_REFERENCE_CASES_MORE};
+    for (const auto& [file, n] : per_file) {
+        const std::string& p = paths[file & 1];
+        std::printf("%s: %d cases run\n", p.substr(p.find_last_of('/') + 1).c_str(), n);
+        for (const auto& [name, counts] : explained) {
+            auto it = counts.find(file);
+            if (it != counts.end()) std::printf("  known difference %s: %d cases\n", name.c_str(), it->second);
+        }
+    }
     EXPECT_EQ(failed, 0);
 }
 
