@@ -1,9 +1,9 @@
 #include "instruction_faults.h"
 
-#include <cstring>
 #include <string>
 #include <vector>
 
+#include "conditions.h"
 #include "known_differences.h"
 
 namespace m68k_bench {
@@ -31,10 +31,10 @@ int extension_words(mode_kind m, int size) {
     default: return 0;
     }
 }
-// How far pc has moved past the opcode's address + 2 when a source or single operand
-// is read: -(An) of a byte or word has opened the instruction's ending (pc at the next
-// word), (xxx).W and (xxx).L have read their address words; the others keep pc at the
-// first extension word.
+// How far pc has moved past the opcode's address + 2 (and the immediate words) when a
+// source or single operand is read: the first step of -(An) in the byte and word forms
+// moves pc to the next word, (xxx).W and (xxx).L move it past their address words, the
+// other modes leave it at the first extension word.
 uint32_t operand_pc_advance(mode_kind m, int size) {
     if (m == m_predec) return size == 4 ? 0 : 2;
     if (m == m_absw) return 2;
@@ -89,6 +89,18 @@ std::vector<std::string> tokens_of(const char* stem) {
     }
     out.push_back(cur);
     return out;
+}
+
+// The stem token of a memory mode.
+const char* token_of(mode_kind m) {
+    static const char* const names[] = {"", "dn", "an", "ind", "postinc", "predec", "disp", "index", "absw", "absl",
+                                        "pcdisp", "pcindex", "imm"};
+    return names[m];
+}
+bool has_token(const std::vector<std::string>& t, const char* token) {
+    for (size_t i = 2; i < t.size(); i++)
+        if (t[i] == token) return true;
+    return false;
 }
 
 int size_of(const std::vector<std::string>& t) {
@@ -206,7 +218,7 @@ bool movem_fault(decoder& d, const std::vector<std::string>& t, instruction_faul
 bool two_operand_fault(decoder& d, const std::vector<std::string>& t, instruction_fault& f) {
     const uint16_t op = d.rc.opcode;
     const int size = size_of(t);
-    if (size == 1) return false;
+    if (size == 1 || (t[2] != "predec" && t[2] != "postinc")) return false;
     const bool predec = t[2] == "predec";
     const uint32_t y = op & 7, x = op >> 9 & 7;
     const uint32_t pc = d.a + 4;
@@ -251,7 +263,7 @@ bool flow_fault(decoder& d, const std::vector<std::string>& t, instruction_fault
         f.stack_read = mn != "rte";
         if (read_fault(f, s, false, a + 2, op, 0)) return true;
         f.stack_read = false;
-        const uint32_t target = mn == "rte" ? d.longword(s + 2) : mn == "rtr" ? d.longword(s + 2) : d.longword(s);
+        const uint32_t target = mn == "rts" ? d.longword(s) : d.longword(s + 2);  // RTE and RTR pop a word first
         return read_fault(f, target, true, a + 2, op, 0);
     }
     if (mn == "unlk") return read_fault(f, d.an(op), false, a + 4, op, 0);
@@ -317,7 +329,7 @@ bool single_operand_fault(decoder& d, const std::vector<std::string>& t, instruc
     const uint16_t op = d.rc.opcode;
     const uint32_t reg = op & 7;
     const mode_kind m = mode_of(op >> 3 & 7, reg);
-    if (!in_memory(m)) return false;
+    if (!in_memory(m) || !has_token(t, token_of(m))) return false;  // bits 3-5 may be no mode at all
     const bool leading_immediate = t.size() > 2 && t[2] == "imm" && t.size() > 3 && t[3] != "dn" && t[3] != "sr" &&
                                    t[3] != "ccr";
     const uint32_t lead = leading_immediate ? (size == 4 ? 2u : 1u) : 0u;
@@ -331,34 +343,12 @@ bool single_operand_fault(decoder& d, const std::vector<std::string>& t, instruc
 
 }  // namespace
 
-bool condition_holds(uint16_t cc, uint16_t sr) {
-    const bool c = sr & 1, v = sr & 2, z = sr & 4, n = sr & 8;
-    switch (cc & 15) {
-    case 0: return true;
-    case 1: return false;
-    case 2: return !c && !z;
-    case 3: return c || z;
-    case 4: return !c;
-    case 5: return c;
-    case 6: return !z;
-    case 7: return z;
-    case 8: return !v;
-    case 9: return v;
-    case 10: return !n;
-    case 11: return n;
-    case 12: return n == v;
-    case 13: return n != v;
-    case 14: return !z && n == v;
-    default: return z || n != v;
-    }
-}
-
 bool first_instruction_fault(const reference_case& rc, instruction_fault& f) {
     f = instruction_fault{};
     decoder d(rc);
     const std::vector<std::string> t = tokens_of(stem_of(rc));
     const uint32_t line = rc.opcode >> 12;
-    if (line >= 1 && line <= 3) return move_fault(d, f);
+    if (line >= 1 && line <= 3) return (t[0] == "move" || t[0] == "movea") && move_fault(d, f);
     const std::string& mn = t[0];
     if (mn == "movem") return movem_fault(d, t, f);
     if (mn == "addx" || mn == "subx" || mn == "cmpm") return two_operand_fault(d, t, f);

@@ -29,10 +29,6 @@ struct instruction_fault {
     std::vector<reference_access> lead;
 };
 
-// Whether condition `cc` (0-15, as Bcc, DBcc and Scc number them) holds for the flags
-// in `sr`.
-bool condition_holds(uint16_t cc, uint16_t sr);
-
 // The first word access of the case's instruction that meets an odd address; false
 // when it makes none (or its form is not one of those described here).
 bool first_instruction_fault(const reference_case& rc, instruction_fault& f);

@@ -180,6 +180,21 @@ void sequence::handler(sequence_registers& r, uint32_t vector, uint16_t read, ui
     finish(r);
 }
 
+bool sequence::frame_start(sequence_registers& r, uint32_t ssp) {
+    const result first = access(true, 0x09, ssp - 2, uint16_t(r.pc));
+    if (first == stop) finish(r);
+    if (first == fault) address_error(r, ssp - 2, uint16_t((r.ird & 0xFFE0) | 0x09 | 4));
+    return first == done;
+}
+
+bool sequence::frame_end(sequence_registers& r, uint32_t ssp, uint16_t old_sr) {
+    r.ssp = ssp - 6;
+    if (access(true, 0x09, ssp - 6, old_sr) != stop && access(true, 0x09, ssp - 4, uint16_t(r.pc >> 16)) != stop)
+        return true;
+    finish(r);
+    return false;
+}
+
 void sequence::exception(sequence_registers& r, uint32_t vector) {
     const uint16_t old_sr = r.sr;
     idle(2);
@@ -187,13 +202,7 @@ void sequence::exception(sequence_registers& r, uint32_t vector) {
     r.pc -= 2;
     idle(2);
     const uint32_t ssp = r.ssp;
-    const result first = access(true, 0x09, ssp - 2, uint16_t(r.pc));
-    if (first == stop) return finish(r);
-    if (first == fault) return address_error(r, ssp - 2, uint16_t((r.ird & 0xFFE0) | 0x09 | 4));
-    r.ssp = ssp - 6;
-    if (access(true, 0x09, ssp - 6, old_sr) == stop || access(true, 0x09, ssp - 4, uint16_t(r.pc >> 16)) == stop)
-        return finish(r);
-    handler(r, vector, 0x19, 0x1A);
+    if (frame_start(r, ssp) && frame_end(r, ssp, old_sr)) handler(r, vector, 0x19, 0x1A);
 }
 
 // The mask is raised to the level before the first write, so an odd stack pointer
@@ -206,16 +215,11 @@ void sequence::interrupt(sequence_registers& r, uint32_t level) {
     r.pc -= 2;
     idle(4);
     const uint32_t ssp = r.ssp;
-    const result first = access(true, 0x09, ssp - 2, uint16_t(r.pc));
-    if (first == stop) return finish(r);
-    if (first == fault) return address_error(r, ssp - 2, uint16_t((r.ird & 0xFFE0) | 0x09 | 4));
+    if (!frame_start(r, ssp)) return;
     if (access(false, 0x1B, 0xFFFFF0 | (level & 7) << 1) == stop) return finish(r);
     r.ir = r.ird = last_read();
     idle(4);
-    r.ssp = ssp - 6;
-    if (access(true, 0x09, ssp - 6, old_sr) == stop || access(true, 0x09, ssp - 4, uint16_t(r.pc >> 16)) == stop)
-        return finish(r);
-    handler(r, (uint32_t(r.ird) << 2) & 0x3FC, 0x19, 0x1A);
+    if (frame_end(r, ssp, old_sr)) handler(r, (uint32_t(r.ird) << 2) & 0x3FC, 0x19, 0x1A);
 }
 
 // The four vector reads and the first prefetch have status 0x3A; an odd initial pc

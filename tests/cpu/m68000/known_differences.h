@@ -74,6 +74,11 @@ public:
     void finish(const sequence_registers& r);
 
 private:
+    // The short frame's first write (pc's low word at SSP - 2), and the rest (the old
+    // SR at SSP - 6, pc's high word at SSP - 4); false when the run ends there (at its
+    // limit, or in the endless address error of an odd stack pointer).
+    bool frame_start(sequence_registers& r, uint32_t ssp);
+    bool frame_end(sequence_registers& r, uint32_t ssp, uint16_t old_sr);
     // From the vector reads at `vector` (status `read`) to the handler's two prefetches
     // (`fetch`); an odd handler address goes on as the address error.
     void handler(sequence_registers& r, uint32_t vector, uint16_t read, uint16_t fetch);

@@ -1,14 +1,12 @@
 // Known differences between the reference model and the core's rules for the
 // flow-control family (branches, jumps and returns, CHK, STOP, LEA/PEA, MOVEM).
 //
-// Most rules here put a run into the form the reference gives it (moving or
-// patching the accesses that differ, with their reason) and then require the
-// patched run to agree with the reference, or to be explained by the common rules
-// of the address-error sequence: so every other register, word and cycle still has
-// to match.
-#include <algorithm>
-#include <cstring>
+// Each rule puts what the core's rules make of a case into a copy of the reference
+// case, exactly where the two differ (with the reason), and then requires the run to
+// agree with the copy, directly or through another rule such as the address-error
+// sequence: every other register, word and cycle still has to match.
 
+#include "conditions.h"
 #include "known_differences.h"
 
 namespace m68k_bench {
@@ -21,15 +19,15 @@ uint16_t state_of(const reference_case& rc) {
 
 // ---- trace ---------------------------------------------------------------------------
 
-// A not-taken branch makes its trace decision before its last fetch, so a branch run
-// with T set is followed at once by the trace exception, where the reference stops at
-// the boundary before it: the expectation is the reference's record followed by the
-// trace sequence.
+// A not-taken Bcc makes its trace check before its last fetch, so with T set it is
+// followed at once by the trace exception, where the reference stops at the boundary
+// before it (a taken branch checks at its ending only): the expectation is the
+// reference's record followed by the trace sequence.
 const char* const trace_branch_name = "trace right after a branch";
 bool trace_after_branch(const reference_case& rc, const case_run& run) {
-    if (!(rc.initial[reg_sr] & 0x8000) || !(rc.final[reg_sr] & 0x8000) || !run.outcome.cycles) return false;
+    if (!(rc.initial[reg_sr] & 0x8000)) return false;
     const uint16_t st = state_of(rc);
-    if (st < state_bhi_w || st > state_ble_b) return false;
+    if (st < state_bhi_w || st > state_ble_b || condition_holds(uint32_t(rc.opcode >> 8), rc.initial[reg_sr])) return false;
     reference_case e;
     trace_expectation(rc, e);
     return explained_after(e, run, trace_branch_name);

@@ -5,6 +5,7 @@
 // group-0 frame order), so nothing else may differ.
 #include <cstring>
 
+#include "conditions.h"
 #include "known_differences.h"
 
 namespace m68k_bench {

@@ -156,10 +156,14 @@ case_run run_case(bench& b, const reference_case& rc, const bench::slicing& how)
     c.sr = uint16_t(rc.initial[17]);
     c.alu_flags = c.sr & 0x1F;
     b.boundary_at(rc.initial[18]);
-    case_run out;
     bench::slicing h = how;
     h.limit = run_limit(rc);
-    out.outcome = b.run_instruction(h);
+    return capture_run(b, b.run_instruction(h));
+}
+
+case_run capture_run(const bench& b, const bench::outcome& outcome) {
+    case_run out;
+    out.outcome = outcome;
     const m68000_device& d = *b.cpu;
     for (int i = 0; i < 17; i++) out.final[i] = d.regs[i];
     out.final[17] = d.sr;

@@ -62,6 +62,8 @@ struct case_run {
     bool address_error = false;           // a word access faulted on the way
 };
 case_run run_case(bench& b, const reference_case& rc, const bench::slicing& how);
+// What a run of the bench left (registers, log, memory, state block), however it began.
+case_run capture_run(const bench& b, const bench::outcome& outcome);
 
 // The accesses of a run without the faulting ones (a word access at an odd address
 // is made at the even address below, where the reference shows no access).

@@ -88,17 +88,7 @@ case_run run(bench& b, const scenario& s, const bench::slicing& how) {
     enter(b, s);
     bench::slicing h = how;
     h.limit = limit;
-    case_run out;
-    out.outcome = b.run_instruction(h);
-    const m68000_device& d = *b.cpu;
-    for (int i = 0; i < 17; i++) out.final[i] = d.regs[i];
-    out.final[17] = d.sr;
-    out.final[18] = (d.pc - 2) & 0xFFFFFF;
-    out.log = b.log;
-    out.memory = b.memory;
-    out.state_block = b.state_block();
-    for (const bus_access& a : b.log) out.address_error |= a.faulting;
-    return out;
+    return capture_run(b, b.run_instruction(h));
 }
 
 // What the sequence model makes of the scenario.
@@ -161,51 +151,30 @@ std::vector<scenario> scenarios() {
         odd_handler.name = "interrupt level " + std::to_string(level) + " with an odd handler address";
         out.push_back(odd_handler);
     }
-    // The bus error after a failed access of each kind, in both modes.
-    const struct {
-        uint32_t address;
-        uint16_t status;
-        uint16_t sr;
-    } failed[] = {{0x00A01234, 0x11, 0x0015}, {0x00123456, 0x01, 0x2004}, {0x00001006, 0x12, 0xA000}};
-    for (const auto& f : failed) {
-        scenario s;
-        s.state = state_bus_error;
-        s.fault = f.address;
-        s.fault_status = f.status;
-        s.sr = f.sr;
-        std::snprintf(name, sizeof name, "bus error of an access with status %02x", f.status);
-        s.name = name;
-        out.push_back(s);
-    }
-    scenario bus_odd_stack = out.back();
-    bus_odd_stack.ssp = 0x8001;
-    bus_odd_stack.name = "bus error with an odd supervisor stack pointer";
-    out.push_back(bus_odd_stack);
-    scenario bus_odd_handler = out[out.size() - 2];
-    bus_odd_handler.handler = 0x6001;
-    bus_odd_handler.name = "bus error with an odd handler address";
-    out.push_back(bus_odd_handler);
-    // The reset: plain, with T set (dropped), with an odd initial pc, with level 7
-    // latched (the interrupt before the first instruction), and that interrupt meeting
-    // an odd stack pointer.
-    scenario reset;
-    reset.state = state_reset_exception;
-    reset.sr = 0x0015;
-    reset.name = "reset";
-    out.push_back(reset);
-    reset.sr = 0x8015;
-    reset.name = "reset with T set";
-    out.push_back(reset);
-    reset.handler = 0x6001;
-    reset.name = "reset with an odd initial pc";
-    out.push_back(reset);
-    reset.handler = 0x6000;
-    reset.level = 7;
-    reset.name = "reset with level 7 latched";
-    out.push_back(reset);
-    reset.ssp = 0x8001;
-    reset.name = "reset with level 7 latched and an odd initial stack pointer";
-    out.push_back(reset);
+    // The bus error after a failed access of each kind, in both modes, and meeting an
+    // odd stack pointer or an odd handler address.
+    const uint16_t bus_error = state_bus_error, reset = state_reset_exception;
+    out.insert(out.end(), {
+        {.name = "bus error of a user data read", .state = bus_error, .sr = 0x0015, .fault = 0x00A01234,
+         .fault_status = 0x11},
+        {.name = "bus error of a supervisor data write", .state = bus_error, .sr = 0x2004, .fault = 0x00123456,
+         .fault_status = 0x01},
+        {.name = "bus error of a traced program read", .state = bus_error, .sr = 0xA000, .fault = 0x00001006,
+         .fault_status = 0x12},
+        {.name = "bus error with an odd supervisor stack pointer", .state = bus_error, .sr = 0xA000, .ssp = 0x8001,
+         .fault = 0x00001006, .fault_status = 0x12},
+        {.name = "bus error with an odd handler address", .state = bus_error, .sr = 0xA000, .handler = 0x6001,
+         .fault = 0x00001006, .fault_status = 0x12},
+        // The reset: plain, with T set (dropped), with an odd initial pc (the handler
+        // field is the initial pc here), with level 7 latched (the interrupt before the
+        // first instruction), and that interrupt meeting an odd stack pointer.
+        {.name = "reset", .state = reset, .sr = 0x0015},
+        {.name = "reset with T set", .state = reset, .sr = 0x8015},
+        {.name = "reset with an odd initial pc", .state = reset, .sr = 0x8015, .handler = 0x6001},
+        {.name = "reset with level 7 latched", .state = reset, .sr = 0x0015, .level = 7},
+        {.name = "reset with level 7 latched and an odd initial stack pointer", .state = reset, .sr = 0x0015,
+         .ssp = 0x8001, .level = 7},
+    });
     return out;
 }
 
