@@ -50,7 +50,15 @@ uint16_t bench::read_fn(void* user, uint32_t address, uint16_t lanes) {
     a.when = b.stamp();
     a.faulting = lanes == 0xFFFF && (b.cpu->bus_addr & 1);
     b.log.push_back(a);
+    b.check_limit(a.when);
     return w;
+}
+
+void bench::check_limit(int64_t when) {
+    if (stop_limit < 0 || when < stop_limit || limit_reached) return;
+    limit_reached = true;
+    stopped_at = when + 4;
+    cpu->cycles = 0;  // the access's charge leaves -4: the state splits behind it
 }
 
 void bench::write_fn(void* user, uint32_t address, uint16_t data, uint16_t lanes) {
@@ -67,6 +75,7 @@ void bench::write_fn(void* user, uint32_t address, uint16_t data, uint16_t lanes
     a.when = b.stamp();
     a.faulting = lanes == 0xFFFF && (b.cpu->bus_addr & 1);
     b.log.push_back(a);
+    b.check_limit(a.when);
 }
 
 void bench::boundary_at(uint32_t address) {
@@ -131,10 +140,12 @@ bench::outcome bench::run_instruction(const slicing& how) {
     // A run that starts in a special state (no hook) ends at the first instruction.
     hook_calls = cpu->state <= state_trace ? 1 : 0;
     stopped = false;
+    limit_reached = false;
+    stop_limit = how.limit;
     used_before_slice = 0;
     cpu->cycles_owed = 0;
     while (!stopped) {
-        if (used_before_slice >= how.limit) {
+        if (used_before_slice >= how.limit + 4096) {  // no access to stop at
             out.runaway = true;
             break;
         }
@@ -143,6 +154,10 @@ bench::outcome bench::run_instruction(const slicing& how) {
         const size_t accesses = log.size();
         cpu->run();
         if (stopped) break;
+        if (limit_reached) {
+            out.runaway = true;
+            break;
+        }
         used_before_slice += how.budget;
         // A slice that ended behind an access inside a state: the label it stored.
         if (cpu->substate && log.size() != accesses) out.labels.push_back(cpu->substate);
@@ -161,9 +176,12 @@ bench::outcome bench::run_instruction(const slicing& how) {
     if (stopped) {
         cpu->state = stopped_state;
         out.cycles = stopped_at;
+    } else if (limit_reached) {
+        out.cycles = stopped_at;
     } else {
         out.cycles = used_before_slice;
     }
+    stop_limit = -1;
     m68000_instruction_hook = nullptr;
     current = nullptr;
     return out;

@@ -67,11 +67,15 @@ public:
     struct slicing {
         int32_t budget = 1 << 20;     // cycles per slice
         bool save_load = false;       // move the core through save and load into a fresh device between slices
-        int64_t limit = 20000;        // cycles after which the run counts as runaway
+        // A run that reaches no next instruction stops as runaway behind its first
+        // access made at or after `limit` cycles (the slice ends there, as a timer
+        // armed during the access would end it), so where it stops does not depend on
+        // the slicing; a run that makes no access stops at a slice end past the limit.
+        int64_t limit = 20000;
     };
     struct outcome {
         int64_t cycles = 0;           // cycles of the instruction, exceptions it raised included
-        bool runaway = false;         // no next instruction within the limit
+        bool runaway = false;         // no next instruction within the limit (cycles: up to the stop)
         std::vector<uint16_t> labels; // the label stored by every slice that ended behind an access
     };
     // Runs one instruction (with the exceptions it raises) from a boundary: stops when
@@ -88,6 +92,7 @@ public:
     std::vector<uint8_t> state_block() const;
 
 private:
+    void check_limit(int64_t when);
     static uint16_t read_fn(void* user, uint32_t address, uint16_t lanes);
     static void write_fn(void* user, uint32_t address, uint16_t data, uint16_t lanes);
     static void hook_fn(m68000_device& cpu);
@@ -98,6 +103,8 @@ private:
     int32_t slice_budget = 0;
     int hook_calls = 0;
     bool stopped = false;
+    int64_t stop_limit = -1;     // the limit of the run in progress (-1: none)
+    bool limit_reached = false;  // an access at or after the limit ended the run
     uint16_t stopped_state = 0;
     int64_t stopped_at = 0;
     std::vector<uint8_t> pristine;

@@ -3,41 +3,16 @@
 // modes' targets with A7 as base and index, and RTR's status mask.
 #include <gtest/gtest.h>
 
+#include "conditions.h"
 #include "flow_bench.h"
 
 using namespace m68k_bench;
-
-namespace {
-
-// Whether condition cc (2-15) holds for the flags N Z V C, written from the
-// 68000's condition table.
-bool holds(int cc, bool n, bool z, bool v, bool c) {
-    switch (cc) {
-    case 2: return !c && !z;
-    case 3: return c || z;
-    case 4: return !c;
-    case 5: return c;
-    case 6: return !z;
-    case 7: return z;
-    case 8: return !v;
-    case 9: return v;
-    case 10: return !n;
-    case 11: return n;
-    case 12: return n == v;
-    case 13: return n != v;
-    case 14: return !z && n == v;
-    default: return z || n != v;
-    }
-}
-
-}  // namespace
 
 TEST(FlowBranches, EveryConditionOverEveryFlagCombination) {
     flow_bench f;
     for (int cc = 2; cc <= 15; cc++) {
         for (uint16_t flags = 0; flags < 32; flags++) {
-            const bool n = flags & 8, z = flags & 4, v = flags & 2, c = flags & 1;
-            const bool taken = holds(cc, n, z, v, c);
+            const bool taken = condition_holds(uint32_t(cc), flags);
             // Bcc.B with displacement 0x20, Bcc.W with displacement 0x0120.
             f.place({uint16_t(0x6020 | cc << 8)});
             f.cpu().sr = uint16_t(0x2700 | flags);

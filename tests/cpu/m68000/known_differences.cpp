@@ -45,109 +45,374 @@ bool explained_after(const reference_case& fixed, const case_run& run, const cha
     bool ok = compare_with_reference(fixed, run).agrees();
     for (const known_difference& k : known_differences()) {
         if (ok) break;
-        if (std::strcmp(k.name, self) != 0 && k.explains(fixed, run)) ok = true;
+        if (std::strcmp(k.name, self) != 0 && k.explains(fixed, run))
+            ok = true;
     }
     depth--;
     return ok;
 }
 
-std::vector<bus_access> frames_descending(const case_run& run, size_t& first_frame) {
-    std::vector<bus_access> ours = reference_view(run);
-    first_frame = ours.size();
-    for (size_t i = 0; i < ours.size();) {
-        if (ours[i].status != 0x29) {
-            i++;
+uint16_t case_word(const reference_case& rc, uint32_t a) {
+    auto byte = [&](uint32_t x) {
+        auto it = rc.memory.find(x & 0xFFFFFF);
+        return it == rc.memory.end() ? 0u : unsigned(it->second);
+    };
+    return uint16_t(byte(a) << 8 | byte(a + 1));
+}
+
+// ---- the sequence model ----------------------------------------------------------------
+
+sequence::sequence(reference_case& out, int64_t start) : e(out), t(start) {}
+
+uint16_t sequence::word(uint32_t address) const {
+    auto byte = [&](uint32_t x) {
+        x &= 0xFFFFFF;
+        auto w = e.writes.find(x);
+        if (w != e.writes.end()) return unsigned(w->second);
+        auto it = e.memory.find(x);
+        return it == e.memory.end() ? 0u : unsigned(it->second);
+    };
+    const uint32_t a = address & 0xFFFFFE;
+    return uint16_t(byte(a) << 8 | byte(a + 1));
+}
+
+sequence::result sequence::access(bool write, uint16_t status, uint32_t address, uint16_t data, bool byte) {
+    if (halted) return stop;
+    reference_access a;
+    a.write = write;
+    a.byte = byte;
+    a.address = byte ? address & 0xFFFFFF : address & 0xFFFFFE;
+    a.faulting = !byte && (address & 1);
+    a.status = status;
+    a.when = t + reference_time_offset;
+    if (write) {
+        a.data = byte ? uint16_t(data & 0xFF) : data;
+        if (byte) {
+            e.writes[a.address] = uint8_t(data);
+        } else {
+            e.writes[a.address] = uint8_t(data >> 8);
+            e.writes[(a.address + 1) & 0xFFFFFF] = uint8_t(data);
+        }
+    } else {
+        const uint16_t w = word(address);
+        read_value = byte ? uint16_t(address & 1 ? w & 0xFF : w >> 8) : w;
+        a.data = read_value;
+    }
+    e.bus.push_back(a);
+    const int64_t start = t;
+    t += 4;
+    if (start >= run_limit(e)) {
+        halted = true;  // the bench ends the run behind this access
+        return stop;
+    }
+    if (a.faulting) {
+        t += 4;
+        return fault;
+    }
+    return done;
+}
+
+void sequence::finish(const sequence_registers& r) {
+    e.final[reg_ssp] = r.ssp;
+    e.final[reg_sr] = r.sr;
+    e.final[reg_pc] = (r.pc - 2) & 0xFFFFFF;
+    e.cycles = t;
+    e.endless = halted;
+}
+
+void sequence::address_error(sequence_registers& r, uint32_t fault_address, uint16_t status_word, uint32_t vector) {
+    for (;; vector = 12) {
+        const uint16_t old_sr = r.sr;
+        idle(4);
+        r.sr = uint16_t((r.sr & 0x5FFF) | 0x2000);
+        const uint32_t ssp = r.ssp;
+        const result first = access(true, 0x29, ssp - 2, uint16_t(r.pc));
+        if (first == stop) break;
+        if (first == fault) {  // an odd stack pointer: the fault repeats until a reset
+            fault_address = ssp - 2;
+            status_word = uint16_t((r.ird & 0xFFE0) | 0x29 | (r.sr >> 11 & 4));
             continue;
         }
-        size_t j = i;
-        while (j < ours.size() && ours[j].status == 0x29) j++;
-        first_frame = std::min(first_frame, i);
-        std::stable_sort(ours.begin() + long(i), ours.begin() + long(j),
-                         [](const bus_access& a, const bus_access& b) { return (a.address & 0xFFFFFF) > (b.address & 0xFFFFFF); });
-        i = j;
+        if (access(true, 0x29, ssp - 6, old_sr) == stop || access(true, 0x29, ssp - 4, uint16_t(r.pc >> 16)) == stop)
+            break;
+        const uint16_t ird = r.ird;
+        r.ird = r.ir;
+        r.pc = fault_address;
+        if (access(true, 0x29, ssp - 8, ird) == stop || access(true, 0x29, ssp - 10, uint16_t(fault_address)) == stop) break;
+        r.ssp = ssp - 14;
+        if (access(true, 0x29, ssp - 14, status_word) == stop ||
+            access(true, 0x29, ssp - 12, uint16_t(fault_address >> 16)) == stop)
+            break;
+        r.pc = vector;
+        if (access(false, 0x39, vector) == stop) break;
+        const uint32_t high = last_read();
+        if (access(false, 0x39, vector + 2) == stop) break;
+        const uint32_t handler = high << 16 | last_read();
+        const result fetch = access(false, 0x3A, handler);
+        if (fetch == stop) break;
+        if (fetch == fault) {  // an odd handler address: the fault repeats until a reset
+            fault_address = handler;
+            status_word = uint16_t((r.ird & 0xFFE0) | 0x3A | (r.sr >> 11 & 4));
+            continue;
+        }
+        idle(2);
+        r.ir = r.ird = last_read();
+        r.pc = handler + 2;
+        access(false, 0x1A, handler + 2);
+        break;
     }
-    return ours;
+    finish(r);
+}
+
+void sequence::handler(sequence_registers& r, uint32_t vector, uint16_t read, uint16_t fetch) {
+    r.pc = vector;
+    if (access(false, read, vector) == stop) return finish(r);
+    const uint32_t high = last_read();
+    if (access(false, read, vector + 2) == stop) return finish(r);
+    const uint32_t address = high << 16 | last_read();
+    const result first = access(false, fetch, address);
+    if (first == stop) return finish(r);
+    if (first == fault) return address_error(r, address, uint16_t((r.ird & 0xFFE0) | fetch | 4));
+    idle(2);
+    r.ir = r.ird = last_read();
+    r.pc = address + 2;
+    access(false, 0x1A, address + 2);
+    finish(r);
+}
+
+bool sequence::frame_start(sequence_registers& r, uint32_t ssp) {
+    const result first = access(true, 0x09, ssp - 2, uint16_t(r.pc));
+    if (first == stop) finish(r);
+    if (first == fault) address_error(r, ssp - 2, uint16_t((r.ird & 0xFFE0) | 0x09 | 4));
+    return first == done;
+}
+
+bool sequence::frame_end(sequence_registers& r, uint32_t ssp, uint16_t old_sr) {
+    r.ssp = ssp - 6;
+    if (access(true, 0x09, ssp - 6, old_sr) != stop && access(true, 0x09, ssp - 4, uint16_t(r.pc >> 16)) != stop)
+        return true;
+    finish(r);
+    return false;
+}
+
+void sequence::exception(sequence_registers& r, uint32_t vector) {
+    const uint16_t old_sr = r.sr;
+    idle(2);
+    r.sr = uint16_t((r.sr & 0x5FFF) | 0x2000);
+    r.pc -= 2;
+    idle(2);
+    const uint32_t ssp = r.ssp;
+    if (frame_start(r, ssp) && frame_end(r, ssp, old_sr)) handler(r, vector, 0x19, 0x1A);
+}
+
+// The mask is raised to the level before the first write, so an odd stack pointer
+// faults before the acknowledge; the acknowledge word becomes ird (and ir), which the
+// frame of an odd handler address stacks.
+void sequence::interrupt(sequence_registers& r, uint32_t level) {
+    const uint16_t old_sr = r.sr;
+    idle(2);
+    r.sr = uint16_t((((r.sr & 0x5FFF) | 0x2000) & 0xF8FF) | (level & 7) << 8);
+    r.pc -= 2;
+    idle(4);
+    const uint32_t ssp = r.ssp;
+    if (!frame_start(r, ssp)) return;
+    if (access(false, 0x1B, 0xFFFFF0 | (level & 7) << 1) == stop) return finish(r);
+    r.ir = r.ird = last_read();
+    idle(4);
+    if (frame_end(r, ssp, old_sr)) handler(r, (uint32_t(r.ird) << 2) & 0x3FC, 0x19, 0x1A);
+}
+
+// The four vector reads and the first prefetch have status 0x3A; an odd initial pc
+// faults there with pc and ird as they were before the reset (ird := ir first).
+void sequence::reset(sequence_registers& r) {
+    idle(2);
+    r.ird = r.ir;
+    idle(4);
+    r.sr = uint16_t((r.sr & 0x5FFF) | 0x2700);
+    idle(2);
+    if (access(false, 0x3A, 0) == stop) return finish(r);
+    const uint32_t stack_high = last_read();
+    r.ssp = stack_high << 16 | (r.ssp & 0xFFFF);
+    if (access(false, 0x3A, 2) == stop) return finish(r);
+    r.ssp = stack_high << 16 | last_read();
+    if (access(false, 0x3A, 4) == stop) return finish(r);
+    const uint32_t pc_high = last_read();
+    if (access(false, 0x3A, 6) == stop) return finish(r);
+    const uint32_t start = pc_high << 16 | last_read();
+    const result first = access(false, 0x3A, start);
+    if (first == stop) return finish(r);
+    if (first == fault) return address_error(r, start, uint16_t((r.ird & 0xFFE0) | 0x3A | 4));
+    idle(2);
+    r.ir = r.ird = last_read();
+    r.pc = start + 2;
+    access(false, 0x1A, start + 2);
+    finish(r);
+}
+
+void trace_expectation(const reference_case& rc, reference_case& e) {
+    e = rc;
+    sequence s(e, rc.cycles);
+    sequence_registers r;
+    r.pc = rc.final[reg_pc] + 2;
+    r.sr = uint16_t(rc.final[reg_sr]);
+    r.ssp = rc.final[reg_ssp];
+    r.ird = r.ir = case_word(rc, rc.final[reg_pc]);
+    s.exception(r, 36);
+}
+
+bool find_reference_frame(const reference_case& rc, reference_frame& f) {
+    const std::vector<reference_access>& b = rc.bus;
+    for (size_t i = 0; i + 9 <= b.size(); i++) {
+        const uint32_t top = b[i].address + 2;
+        bool frame = true;
+        for (size_t k = 0; k < 7 && frame; k++)
+            frame = b[i + k].write && !b[i + k].byte && b[i + k].address == ((top - 2 - 2 * k) & 0xFFFFFF);
+        if (!frame || b[i + 7].write || b[i + 7].address != 12 || b[i + 8].write || b[i + 8].address != 14) continue;
+        auto at = [&](uint32_t below) { return b[i + (below - 2) / 2].data; };  // the word at SSP - below
+        f.first = i;
+        f.ssp = rc.final[reg_ssp] + 14;
+        if ((f.ssp & 0xFFFFFF) != (top & 0xFFFFFF)) return false;
+        f.regs.pc = uint32_t(at(4)) << 16 | at(2);
+        f.regs.sr = at(6);
+        f.regs.ird = f.regs.ir = at(8);
+        f.regs.ssp = f.ssp;
+        f.fault = uint32_t(at(12)) << 16 | at(10);
+        f.status_word = at(14);
+        return true;
+    }
+    return false;
+}
+
+// The record up to `prefix` (its writes stand), then the faulting access at the
+// cycle the state's steps give it and the address-error sequence with `r`.
+void address_error_expectation(const reference_case& rc, size_t prefix, const instruction_fault& d,
+                               sequence_registers r, uint16_t status_word, reference_case& e) {
+    e = rc;
+    e.bus.assign(rc.bus.begin(), rc.bus.begin() + long(prefix));
+    if (!d.lead.empty()) e.bus = d.lead;
+    e.writes.clear();
+    for (const reference_access& a : e.bus)
+        if (a.write) {
+            if (a.byte) {
+                e.writes[a.address] = uint8_t(a.data);
+            } else {
+                e.writes[a.address] = uint8_t(a.data >> 8);
+                e.writes[(a.address + 1) & 0xFFFFFF] = uint8_t(a.data);
+            }
+        }
+    if (d.stepped_slot >= 0) {
+        e.final[d.stepped_slot] = d.stepped_value;
+        if (d.stepped_slot == reg_ssp) r.ssp = d.stepped_value;
+    }
+    const int64_t end = e.bus.empty() ? 0 : e.bus.back().when - reference_time_offset + 4;
+    sequence s(e, end + d.internal);
+    if (s.access(d.status == 0x01, d.status, d.address, d.data) == sequence::stop) return s.finish(r);
+    s.address_error(r, d.address, status_word);
 }
 
 namespace {
 
-// The group-0 frame: the core writes its seven words at SSP -2, -6, -4, -8, -10, -14,
-// -12, after 4 internal cycles, and spends 2 more between the handler's two prefetches
-// (50 cycles in all, 8 more for the faulting access itself). The reference writes the
-// same words from -2 down to -14 and places its internal cycles elsewhere, taking 2
-// cycles less when the faulting access was a prefetch after a vector fetch. The core
-// keeps its own order and timing; the words, the final registers and memory must agree.
-bool group0_frame(const reference_case& rc, const case_run& run) {
-    if (!run.address_error || run.outcome.runaway) return false;
-    const comparison c = compare_with_reference(rc, run);
-    if (!c.registers.empty() || !c.memory.empty()) return false;
-    const int64_t extra = run.outcome.cycles - rc.cycles;
-    if (extra != 0 && extra != 2) return false;
-    size_t first_frame = 0;
-    const std::vector<bus_access> ours = frames_descending(run, first_frame);
-    return compare_bus(rc, ours, first_frame).empty();
-}
-
-// A second address error while the first one's handler is fetched (its vector holds an
-// odd address): the reference halts after the vector fetch, while here the address
-// error is taken again, and again, until a reset. Up to the halt the runs must agree.
-bool double_fault(const reference_case& rc, const case_run& run) {
-    if (!run.address_error || rc.bus.size() < 2) return false;
-    const reference_access& hi = rc.bus[rc.bus.size() - 2];
-    const reference_access& lo = rc.bus.back();
-    if (hi.write || lo.write || hi.address != 0x00000C || lo.address != 0x00000E || !(lo.data & 1)) return false;
-    size_t first_frame = 0;
-    std::vector<bus_access> ours = frames_descending(run, first_frame);
-    if (ours.size() < rc.bus.size()) return false;
-    ours.resize(rc.bus.size());
-    return compare_bus(rc, ours, first_frame).empty();
-}
-
-
-// An exception whose stack pointer is odd: the core takes the address error again at
-// every attempt (each one a faulting write below SSP - 2), until a reset; the
-// reference halts at the first fault. Up to there the runs must agree: every access
-// the reference made, the registers but the PC and the supervisor mode the exception
-// entered, and memory.
-const char* const odd_stack_name = "odd stack pointer halts the reference";
-bool odd_stack_halt(const reference_case& rc, const case_run& run) {
-    if (!run.outcome.runaway || !run.address_error || !(run.final[reg_ssp] & 1)) return false;
-    size_t first_fault = run.log.size();
-    for (size_t i = 0; i < run.log.size(); i++)
-        if (run.log[i].faulting) {
-            first_fault = i;
-            break;
-        }
-    // After the first fault nothing reaches the reference's bus: only faulting frame
-    // writes, or a first fault that is the instruction's own.
-    for (size_t i = first_fault + 1; i < run.log.size(); i++)
-        if (!run.log[i].faulting || run.log[i].status != 0x29 || !run.log[i].write) return false;
-    std::vector<bus_access> ours = reference_view(run);
-    if (ours.size() < rc.bus.size()) return false;
-    ours.resize(rc.bus.size());
-    if (!compare_bus(rc, ours).empty()) return false;
-    for (int i = 0; i < 17; i++)
-        if (run.final[i] != rc.final[i]) return false;
-    if (run.final[reg_sr] != ((rc.final[reg_sr] & 0x5FFF) | 0x2000) && run.final[reg_sr] != rc.final[reg_sr])
+// The fault of a frame that an exception sequence's first prefetch raised: an odd
+// handler address read from the vector just before it. pc holds the vector address;
+// ir still holds what the instruction left there (TRAPV has moved the next opcode in).
+// The traps of TRAP, TRAPV and CHK prefetch with status 0x12, the other sequences
+// with 0x1A.
+bool handler_fault(const reference_case& rc, const reference_frame& f, instruction_fault& d) {
+    if (f.first < 2) return false;
+    const reference_access &hi = rc.bus[f.first - 2], &lo = rc.bus[f.first - 1];
+    if (hi.write || lo.write || (uint32_t(hi.data) << 16 | lo.data) != f.fault || lo.address != ((hi.address + 2) & 0xFFFFFF))
         return false;
-    return compare_with_reference(rc, run).memory.empty();
+    d = instruction_fault{};
+    d.address = f.fault;
+    d.status = stem_starts(rc, "trap") || stem_starts(rc, "chk") ? 0x12 : 0x1A;
+    d.pc = hi.address;
+    d.ir = stem_is(rc, {"trapv"}) ? case_word(rc, rc.initial[reg_pc] + 2) : rc.opcode;
+    return (f.status_word & 0x1B) == d.status && f.regs.pc == d.pc;
 }
 
-// A word (An)+ operand at an odd address: the core steps An by 2 in the step that
-// issues the operand read, so the address error finds An stepped; the reference leaves
-// it as it was. The state's first access is that read, at the address An held.
-const char* const postinc_name = "word (An)+ at an odd address: An stepped";
-bool postinc_stepped(const reference_case& rc, const case_run& run) {
-    if (!run.address_error || run.log.empty()) return false;
-    const bus_access& first = run.log[0];
-    if (!first.faulting || first.write || first.status != 0x11) return false;
-    const int slot = address_register_slot(rc, rc.opcode);
-    const uint32_t an = rc.initial[slot];
-    if (!(an & 1) || (first.address & 0xFFFFFF) != (an & 0xFFFFFE)) return false;
-    if (rc.final[slot] != an || run.final[slot] != an + 2) return false;
-    reference_case fixed = rc;
-    fixed.final[slot] = an + 2;
-    return explained_after(fixed, run, postinc_name);
+}  // namespace
+
+// The reference's record up to the fault must be where the accesses the state makes
+// before a lead's fault begin.
+bool lead_agrees(const reference_case& rc, size_t prefix, const instruction_fault& d) {
+    if (d.lead.empty()) return true;
+    if (prefix > d.lead.size()) return false;
+    for (size_t i = 0; i < prefix; i++) {
+        const reference_access &a = rc.bus[i], &b = d.lead[i];
+        if (a.write || a.address != b.address || a.data != b.data || a.when != b.when) return false;
+    }
+    return true;
+}
+
+bool frame_fault(const reference_case& rc, const reference_frame& f, instruction_fault& d, size_t& prefix) {
+    prefix = f.first;
+    if (!first_instruction_fault(rc, d) || d.address != f.fault) return handler_fault(rc, f, d);
+    if (!lead_agrees(rc, prefix, d)) return false;
+    if ((f.status_word & 0x1B) != d.status || f.regs.pc != d.pc) return false;
+    // RTS and RTR show their faulting read, at the even address below.
+    if (d.stack_read && prefix && !rc.bus[prefix - 1].write && rc.bus[prefix - 1].address == (d.address & 0xFFFFFE))
+        prefix--;
+    return true;
+}
+
+bool halted_fault(const reference_case& rc, instruction_fault& d, size_t& prefix) {
+    prefix = rc.bus.size();
+    if (!first_instruction_fault(rc, d) || !lead_agrees(rc, prefix, d)) return false;
+    if (d.stack_read && prefix && !rc.bus[prefix - 1].write && rc.bus[prefix - 1].address == (d.address & 0xFFFFFE))
+        prefix--;
+    return true;
+}
+
+namespace {
+
+// An odd word access: the core makes it at the even address below (a write stores its
+// word there), spends 8 cycles on it, then writes the group-0 frame at SSP -2, -6, -4,
+// -8, -10, -14, -12 with 4 internal cycles before the first write and 2 between the
+// handler's two prefetches; a fault inside the sequence (odd stack pointer, odd handler
+// address) takes it again, without end. The reference shows no faulting access (only
+// RTS and RTR show their read at an odd stack pointer), writes the same words from -2
+// down to -14 at a time of its own, and halts at a second fault. The expectation keeps
+// the reference's record up to the fault and its frame words (pc, sr, ird, fault address,
+// status word), which must be those the state's steps give; the faulting access comes
+// where the state's steps place it (right behind the access before it, after the
+// internal cycles between them), and from it on everything is the core's sequence.
+const char* const group0_name = "group-0 sequence";
+bool group0_sequence(const reference_case& rc, const case_run& run) {
+    if (!run.address_error) return false;
+    reference_frame f;
+    if (!find_reference_frame(rc, f)) return false;
+    instruction_fault d;
+    size_t prefix = 0;
+    if (!frame_fault(rc, f, d, prefix)) return false;
+    sequence_registers r = f.regs;
+    r.ir = d.ir;
+    reference_case e;
+    address_error_expectation(rc, prefix, d, r, f.status_word, e);
+    return explained_after(e, run, group0_name);
+}
+
+// The same fault with an odd supervisor stack pointer: the sequence's first write
+// faults and the core repeats that write without end, stacking nothing else; the
+// reference halts at that second fault without any frame. The faulting access and
+// pc come from the state's steps; registers, SR and memory are the reference's.
+const char* const group0_halt_name = "group-0 sequence at an odd supervisor stack pointer";
+bool group0_odd_stack(const reference_case& rc, const case_run& run) {
+    if (!run.address_error || !(rc.final[reg_ssp] & 1)) return false;
+    reference_frame f;
+    if (find_reference_frame(rc, f)) return false;
+    instruction_fault d;
+    size_t prefix = 0;
+    if (!halted_fault(rc, d, prefix)) return false;
+    sequence_registers r;
+    r.pc = d.pc;
+    r.sr = uint16_t(rc.final[reg_sr]);
+    r.ssp = rc.final[reg_ssp];
+    r.ird = rc.opcode;
+    r.ir = d.ir;
+    const uint16_t status_word = uint16_t((rc.opcode & 0xFFE0) | d.status | (rc.initial[reg_sr] >> 11 & 4));
+    reference_case e;
+    address_error_expectation(rc, prefix, d, r, status_word, e);
+    return explained_after(e, run, group0_halt_name);
 }
 
 // The long read-modify-write additions and subtractions to memory (ADD.L and SUB.L
@@ -179,23 +444,16 @@ bool long_write_order(const reference_case& rc, const case_run& run) {
 const std::vector<known_difference>& known_differences() {
     static const std::vector<known_difference> rules = [] {
         std::vector<known_difference> r = {
-        {"group-0 frame order and timing",
-         "the address-error sequence writes its frame in the order -2, -6, -4, -8, -10, -14, -12 with 4 internal "
-         "cycles before the first write and 2 between the prefetches; the reference writes from -2 downwards with "
-         "its own internal cycles",
-         group0_frame},
-        {"double fault",
-         "a fault while the address-error handler is fetched takes the address error again (there is no halt on a "
-         "double fault); the reference halts there",
-         double_fault},
-        {odd_stack_name,
-         "an exception whose stack pointer is odd takes the address error again at every attempt until a reset "
-         "(there is no halt on a double fault); the reference halts at the first fault",
-         odd_stack_halt},
-        {postinc_name,
-         "word (An)+ operands step An by 2 in the step that issues the read, so an odd An takes the address error "
-         "with the register stepped; the reference leaves it as it was",
-         postinc_stepped},
+        {group0_name,
+         "an odd word access is made at the even address below (8 cycles) where the state's steps place it, then the "
+         "frame is written at SSP -2, -6, -4, -8, -10, -14, -12 after 4 internal cycles, with 2 between the handler's "
+         "prefetches, and a fault inside the sequence takes it again without end; the reference shows no faulting "
+         "access, writes from -2 down at other times and halts at a second fault",
+         group0_sequence},
+        {group0_halt_name,
+         "with an odd supervisor stack pointer the address-error sequence's first write faults again and again, "
+         "writing pc's low word at the even address below SSP - 2 every 12 cycles; the reference halts there",
+         group0_odd_stack},
         {long_write_name,
          "the long read-modify-write adds and subtracts write the low word at EA + 2 before the high word at EA, "
          "as every long read-modify-write does; the reference writes EA first for these",

@@ -18,58 +18,35 @@ bool is_divide(const reference_case& rc) { return stem_starts(rc, "divu_w_") || 
 // ---- ADDX.L and SUBX.L -(Ay),-(Ax): each operand read low word first ------------------------
 // The long memory forms read the source's low word at Ay - 2 before its high word at
 // Ay - 4, and the destination's likewise; the reference reads each high word first.
+// Each pair of reads the record holds (both, or the source's alone when the
+// destination faults) is exchanged, address and word; the times stay.
 const char* const extend_read_name = "ADDX.L/SUBX.L -(Ay),-(Ax): low words read first";
 bool extend_long_read_order(const reference_case& rc, const case_run& run) {
-    if (!stem_is(rc, {"addx_l_predec_predec", "subx_l_predec_predec"}) || run.address_error) return false;
-    if (rc.bus.size() != 7) return false;
-    for (size_t i : {0u, 2u})
-        if (rc.bus[i].write || rc.bus[i + 1].write || rc.bus[i + 1].address != ((rc.bus[i].address + 2) & 0xFFFFFF))
-            return false;
+    if (!stem_is(rc, {"addx_l_predec_predec", "subx_l_predec_predec"})) return false;
+    auto pair_at = [&](size_t i) {
+        return i + 1 < rc.bus.size() && !rc.bus[i].write && !rc.bus[i + 1].write && !rc.bus[i].byte &&
+               rc.bus[i + 1].address == ((rc.bus[i].address + 2) & 0xFFFFFF);
+    };
+    if (!pair_at(0)) return false;
     reference_case fixed = rc;
     swap_accesses(fixed, 0, 1);
-    swap_accesses(fixed, 2, 3);
+    if (pair_at(2)) swap_accesses(fixed, 2, 3);
     return explained_after(fixed, run, extend_read_name);
 }
 
 // ---- DIVU and DIVS: the divide's cycles come before the ending's prefetch ---------------
 // The divide runs between the last operand access and the ending's prefetch, so the
-// prefetch comes D cycles after the operand (the divide's data-dependent count); the
-// reference makes the prefetch first and charges the divide after it. The accesses
-// and the total agree; only the prefetch's time moves.
+// prefetch is the state's last access and ends with the state: it starts 4 cycles
+// before the total. The reference makes the prefetch first and charges the divide
+// after it, with the same total. Only the prefetch's time moves.
 const char* const divide_timing_name = "DIVU/DIVS: divide cycles before the prefetch";
 bool divide_before_prefetch(const reference_case& rc, const case_run& run) {
-    if (!is_divide(rc) || run.address_error) return false;
-    const std::vector<bus_access> ours = reference_view(run);
-    const size_t n = rc.bus.size();
-    if (n < 2 || ours.size() != n || rc.bus[n - 1].write || ours[n - 1].status != 0x12) return false;
+    if (!is_divide(rc) || run.address_error || rc.bus.empty()) return false;
     for (const reference_access& a : rc.bus)
         if (a.write) return false;  // the divide-by-zero trap agrees as it is
     reference_case fixed = rc;
-    fixed.bus[n - 1].when = rc.bus[n - 2].when + (ours[n - 1].when - ours[n - 2].when);
+    fixed.bus.back().when = rc.cycles - 4 + reference_time_offset;
     return explained_after(fixed, run, divide_timing_name);
-}
-
-// ---- DIVU and DIVS at an odd operand address: 2 cycles fewer ---------------------------------
-// An odd operand address takes the address error at the operand read, before the
-// divide starts: the state costs its accesses up to that read, 4 more cycles and the
-// exception. The reference spends 2 cycles more before its exception frame.
-const char* const divide_fault_name = "DIVU/DIVS odd operand address: 2 cycles fewer";
-bool divide_operand_fault(const reference_case& rc, const case_run& run) {
-    if (!is_divide(rc) || !run.address_error || run.outcome.cycles != rc.cycles - 2) return false;
-    size_t fault = run.log.size();
-    for (size_t i = 0; i < run.log.size(); i++)
-        if (run.log[i].faulting) {
-            fault = i;
-            break;
-        }
-    if (fault == run.log.size() || run.log[fault].write || run.log[fault].status == 0x29) return false;
-    for (size_t i = fault + 1; i < run.log.size(); i++)
-        if (run.log[i].status != 0x29 && run.log[i].status != 0x39 && run.log[i].status != 0x3A &&
-            run.log[i].status != 0x1A)
-            return false;  // only the address-error sequence follows the fault
-    reference_case fixed = rc;
-    fixed.cycles -= 2;
-    return explained_after(fixed, run, divide_fault_name);
 }
 
 const known_difference_registrar extend_read_rule{
@@ -82,11 +59,6 @@ const known_difference_registrar divide_timing_rule{
      "the divide's data-dependent cycles are charged between the last operand access and the ending's prefetch; "
      "the reference prefetches first and divides after it, with the same total",
      divide_before_prefetch}};
-const known_difference_registrar divide_fault_rule{
-    {divide_fault_name,
-     "an odd operand address of DIVU or DIVS takes the address error at the operand read, before the divide; the "
-     "reference spends 2 more cycles before its exception frame",
-     divide_operand_fault}};
 
 }  // namespace
 }  // namespace m68k_bench

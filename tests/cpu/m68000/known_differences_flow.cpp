@@ -1,14 +1,12 @@
 // Known differences between the reference model and the core's rules for the
 // flow-control family (branches, jumps and returns, CHK, STOP, LEA/PEA, MOVEM).
 //
-// Most rules here put a run into the form the reference gives it (moving or
-// patching the accesses that differ, with their reason) and then require the
-// patched run to agree with the reference, or to be explained by the common rules
-// of the address-error sequence: so every other register, word and cycle still has
-// to match.
-#include <algorithm>
-#include <cstring>
+// Each rule puts what the core's rules make of a case into a copy of the reference
+// case, exactly where the two differ (with the reason), and then requires the run to
+// agree with the copy, directly or through another rule such as the address-error
+// sequence: every other register, word and cycle still has to match.
 
+#include "conditions.h"
 #include "known_differences.h"
 
 namespace m68k_bench {
@@ -19,286 +17,261 @@ uint16_t state_of(const reference_case& rc) {
     return b.cpu->decode_table[rc.opcode];
 }
 
-// The run agrees, or one of the address-error rules (the group-0 frame order, the
-// double fault, the halt on an odd stack pointer) explains it.
-bool agrees_or_address_error_rule(const reference_case& rc, const case_run& run) {
-    if (compare_with_reference(rc, run).agrees()) return true;
-    for (const known_difference& k : known_differences()) {
-        const std::string n = k.name;
-        if ((n == "group-0 frame order and timing" || n == "double fault" || n == "odd stack pointer halts the reference") &&
-            k.explains(rc, run))
-            return true;
-    }
-    return false;
-}
-
-// Indexes of the run's log entries that the reference sees (not the faulting ones).
-std::vector<size_t> visible(const case_run& run) {
-    std::vector<size_t> v;
-    for (size_t i = 0; i < run.log.size(); i++)
-        if (!run.log[i].faulting) v.push_back(i);
-    return v;
-}
-
-// Moves log entry `from` to position `to` (both indexes into the log), keeping the
-// sequence of access times: the access takes the time of the slot it moves into.
-void move_access(case_run& run, size_t from, size_t to) {
-    std::vector<int64_t> when;
-    for (const bus_access& a : run.log) when.push_back(a.when);
-    const bus_access moved = run.log[from];
-    run.log.erase(run.log.begin() + long(from));
-    run.log.insert(run.log.begin() + long(to), moved);
-    for (size_t i = 0; i < run.log.size(); i++) run.log[i].when = when[i];
-}
-
 // ---- trace ---------------------------------------------------------------------------
 
-// A not-taken branch makes its trace decision before its last fetch, so a branch run
-// with T set is followed at once by the trace exception, where the reference stops at
-// the boundary before it. The run must be the reference's followed by exactly the
-// trace sequence: the frame at SSP - 6 holding the reference's final SR and PC, the
-// vector at 0x24 and the handler's two words.
+// A not-taken Bcc makes its trace check before its last fetch, so with T set it is
+// followed at once by the trace exception, where the reference stops at the boundary
+// before it (a taken branch checks at its ending only): the expectation is the
+// reference's record followed by the trace sequence.
+const char* const trace_branch_name = "trace right after a branch";
 bool trace_after_branch(const reference_case& rc, const case_run& run) {
-    if (!(rc.initial[17] & 0x8000) || !(rc.final[17] & 0x8000) || run.outcome.runaway || run.address_error)
-        return false;
+    if (!(rc.initial[reg_sr] & 0x8000)) return false;
     const uint16_t st = state_of(rc);
-    if (st < state_bhi_w || st > state_ble_b) return false;
-    const std::vector<bus_access> ours = reference_view(run);
-    const size_t n = rc.bus.size();
-    if (ours.size() != n + 7) return false;
-    static const uint16_t codes[7] = {0x09, 0x09, 0x09, 0x19, 0x19, 0x1A, 0x1A};
-    for (size_t i = 0; i < 7; i++)
-        if (ours[n + i].status != codes[i]) return false;
-    auto byte = [&](uint32_t a) {
-        auto it = rc.memory.find(a & 0xFFFFFF);
-        return it == rc.memory.end() ? uint8_t(0) : it->second;
-    };
-    auto word = [&](uint32_t a) { return uint16_t(byte(a) << 8 | byte(a + 1)); };
-    reference_case t = rc;
-    const uint32_t pc = rc.final[18], sr = rc.final[17];
-    const uint32_t ssp = rc.final[16] - 6;
-    const uint32_t handler = uint32_t(word(0x24)) << 16 | word(0x26);
-    t.final[16] = ssp;
-    t.final[17] = (sr & 0x5FFF) | 0x2000;
-    t.final[18] = handler;
-    t.cycles += 34;
-    const uint16_t frame[3] = {uint16_t(sr), uint16_t(pc >> 16), uint16_t(pc)};
-    for (uint32_t i = 0; i < 3; i++) {
-        t.writes[(ssp + 2 * i) & 0xFFFFFF] = uint8_t(frame[i] >> 8);
-        t.writes[(ssp + 2 * i + 1) & 0xFFFFFF] = uint8_t(frame[i]);
-    }
-    const uint32_t addr[7] = {ssp + 4, ssp, ssp + 2, 0x24, 0x26, handler, handler + 2};
-    const uint16_t data[7] = {frame[2], frame[0], frame[1], word(0x24), word(0x26), word(handler), word(handler + 2)};
-    for (size_t i = 0; i < 7; i++) {
-        reference_access a;
-        a.write = i < 3;
-        a.address = addr[i] & 0xFFFFFF;
-        a.data = data[i];
-        a.when = ours[n + i].when - ours[0].when + (n ? rc.bus[0].when : 0);
-        t.bus.push_back(a);
-    }
-    const comparison c = compare_with_reference(t, run);
-    return c.registers.empty() && c.memory.empty() && c.cycles.empty() && compare_bus(t, ours, n).empty();
+    if (st < state_bhi_w || st > state_ble_b || condition_holds(uint32_t(rc.opcode >> 8), rc.initial[reg_sr])) return false;
+    reference_case e;
+    trace_expectation(rc, e);
+    return explained_after(e, run, trace_branch_name);
 }
 
 // ---- branches and jumps ----------------------------------------------------------------
 
-// Replaces the PC that an address-error frame stacks (its first write is the PC's
-// low word, its third the high word) in the frame that follows log entry `fault`.
-bool restack_pc(case_run& run, size_t fault, uint32_t pc) {
-    size_t w = 0;
-    for (size_t i = fault + 1; i < run.log.size() && w < 3; i++, w++) {
-        if (run.log[i].status != 0x29) return false;
-        if (w == 0) run.log[i].data = uint16_t(pc);
-        if (w == 2) run.log[i].data = uint16_t(pc >> 16);
+// Puts `pc` into a reference frame (its words at SSP - 2 and SSP - 4, and the memory
+// they leave).
+void restack(reference_case& rc, const reference_frame& f, uint32_t pc) {
+    for (uint32_t below : {2u, 4u}) {
+        reference_access& w = rc.bus[f.first + (below - 2) / 2];
+        w.data = uint16_t(below == 2 ? pc : pc >> 16);
+        rc.writes[w.address] = uint8_t(w.data >> 8);
+        rc.writes[(w.address + 1) & 0xFFFFFF] = uint8_t(w.data);
     }
-    return w == 3;
 }
 
-size_t first_fault(const case_run& run) {
-    size_t i = 0;
-    while (i < run.log.size() && !run.log[i].faulting) i++;
-    return i;
-}
-
-// BSR to an odd target: the core pushes the return address, then its target fetch
-// faults with pc at the target (the frame below the pushed long, SP 4 lower); the
-// reference faults before pushing and stacks X + 2. The run without the two pushes
-// (and their 8 cycles), with that PC in its frame, must agree.
+// BSR to an odd target: the core pushes the return address R (its high word at SP - 4,
+// then the low word at SP - 2, after 2 internal cycles) and then reads the target,
+// with pc at the target; the reference faults before pushing. The expectation: the
+// two pushes, then the address error at the target, whose frame (4 bytes lower in
+// supervisor mode, where the pushes went) stacks the target.
+const char* const bsr_name = "BSR to an odd target";
 bool bsr_odd_target(const reference_case& rc, const case_run& run) {
     if (!stem_starts(rc, "bsr") || !run.address_error) return false;
-    const std::vector<size_t> v = visible(run);
-    if (v.size() < 2 || run.log[v[0]].status != 0x01 || run.log[v[1]].status != 0x01) return false;
-    if (v[1] + 1 >= run.log.size() || !run.log[v[1] + 1].faulting || run.log[v[1] + 1].status != 0x12) return false;
-    // In user mode the pushes went to USP and the frame to SSP, untouched by them.
-    const bool supervisor = rc.initial[17] & 0x2000;
-    case_run p = run;
-    p.log.erase(p.log.begin() + long(v[0]), p.log.begin() + long(v[1]) + 1);
-    for (bus_access& a : p.log) {
-        a.when -= 8;
-        if (supervisor && a.status == 0x29) a.address = (a.address & 0xFF000000u) | ((a.address + 4) & 0xFFFFFF);
-    }
-    if (!restack_pc(p, 0, rc.initial[18] + 2)) return false;
-    p.outcome.cycles -= 8;
-    if (!supervisor) p.final[15] += 4;
-    else if (!p.outcome.runaway) p.final[16] += 4;  // (a double fault keeps lowering SSP)
-    return agrees_or_address_error_rule(rc, p);
+    const uint32_t a = rc.initial[reg_pc];
+    const bool word = (rc.opcode & 0xFF) == 0;
+    const uint32_t target =
+        a + 2 + (word ? uint32_t(int32_t(int16_t(case_word(rc, a + 2)))) : uint32_t(int32_t(int8_t(rc.opcode))));
+    const uint32_t ret = a + (word ? 4 : 2);
+    const bool supervisor = rc.initial[reg_sr] & 0x2000;
+    const int sp = supervisor ? reg_ssp : reg_usp;
+    const uint32_t s = rc.initial[sp];
+    if (!(target & 1) || (s & 1)) return false;  // an odd stack faults at the first push: the common rules
+    reference_frame f;
+    const bool framed = find_reference_frame(rc, f);
+    if (framed ? f.first != 0 || f.fault != target : !rc.bus.empty()) return false;
+    reference_case base = rc;
+    base.bus.clear();
+    base.writes.clear();
+    sequence q(base, 2);
+    q.access(true, 0x01, s - 4, uint16_t(ret >> 16));
+    q.access(true, 0x01, s - 2, uint16_t(ret));
+    base.final[sp] = s - 4;
+    instruction_fault d;
+    d.address = target;
+    d.status = 0x12;
+    d.pc = target;
+    d.ir = rc.opcode;
+    sequence_registers r;
+    r.pc = target;
+    r.sr = framed ? f.regs.sr : uint16_t(rc.final[reg_sr]);
+    r.ssp = supervisor ? s - 4 : framed ? f.ssp : rc.final[reg_ssp];
+    r.ird = r.ir = rc.opcode;
+    const uint16_t status_word =
+        framed ? f.status_word : uint16_t((rc.opcode & 0xFFE0) | 0x12 | (rc.initial[reg_sr] >> 11 & 4));
+    reference_case e;
+    address_error_expectation(base, base.bus.size(), d, r, status_word, e);
+    return explained_after(e, run, bsr_name);
 }
 
 // JSR reads the target's first word before it pushes the return address; the
-// reference pushes first. The run with that read moved behind the two pushes must
-// agree in every access, time, register and word.
+// reference pushes first. The accesses are back to back: the reference's target read
+// moves in front of its two pushes, each access keeping its time slot.
+const char* const jsr_first_name = "JSR reads its target first";
 bool jsr_target_read_first(const reference_case& rc, const case_run& run) {
     if (!stem_starts(rc, "jsr") || run.address_error) return false;
-    const std::vector<size_t> v = visible(run);
     const size_t k = stem_starts(rc, "jsr_absl") ? 1 : 0;  // (xxx).L reads its low address word first
-    if (v.size() != k + 4 || run.log[v[k]].status != 0x12 || run.log[v[k + 1]].status != 0x01) return false;
-    case_run p = run;
-    move_access(p, v[k], v[k + 2]);
-    return compare_with_reference(rc, p).agrees();
+    if (rc.bus.size() != k + 4 || !rc.bus[k].write || !rc.bus[k + 1].write || rc.bus[k + 2].write) return false;
+    reference_case fixed = rc;
+    const reference_access read = rc.bus[k + 2];
+    fixed.bus.erase(fixed.bus.begin() + long(k + 2));
+    fixed.bus.insert(fixed.bus.begin() + long(k), read);
+    for (size_t i = k; i < k + 3; i++) fixed.bus[i].when = rc.bus[i].when;
+    return explained_after(fixed, run, jsr_first_name);
 }
 
 // JSR to an odd target: the core's target read faults with pc already at the return
-// address, which the address-error frame stacks; the reference stacks X + 2. The run
-// with that frame word replaced must agree (the address-error rules apply as usual).
+// address (the address after the instruction), which the frame stacks; the reference
+// stacks the opcode's address + 2.
+const char* const jsr_name = "JSR to an odd target";
 bool jsr_odd_target(const reference_case& rc, const case_run& run) {
     if (!stem_starts(rc, "jsr") || !run.address_error) return false;
-    const size_t fault = first_fault(run);
-    if (fault == run.log.size() || run.log[fault].status != 0x12) return false;
-    case_run p = run;
-    return restack_pc(p, fault, rc.initial[18] + 2) && agrees_or_address_error_rule(rc, p);
+    reference_frame f;
+    if (!find_reference_frame(rc, f) || !(f.status_word & 0x10) || (f.status_word & 3) != 2) return false;
+    const uint32_t a = rc.initial[reg_pc];
+    if (f.regs.pc != a + 2) return false;
+    const uint32_t words = stem_is(rc, {"jsr_ind"}) ? 0 : stem_is(rc, {"jsr_absl"}) ? 2 : 1;
+    reference_case fixed = rc;
+    restack(fixed, f, a + 2 + 2 * words);
+    return explained_after(fixed, run, jsr_name);
 }
 
 // ---- CHK ---------------------------------------------------------------------------------
 
 bool is_chk(const reference_case& rc) { return stem_starts(rc, "chk_w"); }
 
-// A negative value whose comparison with the bound sets N or V: the core traps
-// after 4 internal cycles, the reference after 6. The run with its trap accesses 2
-// cycles later must agree.
-bool chk_negative_short_path(const reference_case& rc, const case_run& run) {
-    if (!is_chk(rc) || !(rc.initial[(rc.opcode >> 9) & 7] & 0x8000)) return false;
-    // The check leaves micro_cond 0 on the short path (the trap sequence keeps it).
-    if (run.state_block.size() < 116 || (run.state_block[112] | run.state_block[113] | run.state_block[114] |
-                                         run.state_block[115]) != 0)
-        return false;
-    size_t first = run.log.size();
-    for (size_t i = 0; i < run.log.size(); i++)
-        if (run.log[i].status == 0x01 && run.log[i].write) {
-            first = i;
-            break;
+// The bound of a CHK case: a register, the immediate, or the bound read (the last read
+// before the trap's first write).
+bool chk_bound(const reference_case& rc, uint16_t& b) {
+    const uint32_t mode = (rc.opcode >> 3) & 7;
+    if (mode == 0) {
+        b = uint16_t(rc.initial[rc.opcode & 7]);
+        return true;
+    }
+    if (stem_is(rc, {"chk_w_imm_dn"})) {
+        b = case_word(rc, rc.initial[reg_pc] + 2);
+        return true;
+    }
+    for (size_t i = 0; i < rc.bus.size(); i++)
+        if (rc.bus[i].write) {
+            if (i == 0 || rc.bus[i - 1].write) return false;
+            b = rc.bus[i - 1].data;
+            return true;
         }
-    if (first == run.log.size()) return false;
-    case_run p = run;
-    for (size_t i = first; i < p.log.size(); i++) p.log[i].when += 2;
-    p.outcome.cycles += 2;
-    return agrees_or_address_error_rule(rc, p);
+    return false;
 }
 
-// An odd bound address: the core enters the address error at the bound read, before
-// the check's internal cycles, and its sequence ends 2 cycles before the reference's.
-bool chk_odd_bound(const reference_case& rc, const case_run& run) {
-    if (!is_chk(rc) || !run.address_error) return false;
-    size_t fault = 0;
-    while (fault < run.log.size() && !run.log[fault].faulting) fault++;
-    if (fault == run.log.size() || run.log[fault].write || (run.log[fault].status != 0x11 && run.log[fault].status != 0x12))
-        return false;
-    case_run p = run;
-    p.outcome.cycles += 2;
-    return agrees_or_address_error_rule(rc, p);
+// A negative value whose comparison with the bound (B - R) sets N or V: the core
+// traps after 4 internal cycles, the reference after 6. The trap's accesses come 2
+// cycles earlier and the total is 2 cycles less.
+const char* const chk_short_name = "CHK of a negative value on the short path";
+bool chk_negative_short_path(const reference_case& rc, const case_run& run) {
+    const uint16_t r = uint16_t(rc.initial[(rc.opcode >> 9) & 7]);
+    uint16_t b = 0;
+    if (!is_chk(rc) || !(r & 0x8000) || !chk_bound(rc, b)) return false;
+    const uint16_t d = uint16_t(b - r);
+    const bool n = d & 0x8000, v = ((b ^ r) & (b ^ d)) & 0x8000;
+    if (!n && !v) return false;
+    size_t first = 0;
+    while (first < rc.bus.size() && !rc.bus[first].write) first++;
+    if (first == rc.bus.size()) return false;
+    reference_case fixed = rc;
+    for (size_t i = first; i < fixed.bus.size(); i++) fixed.bus[i].when -= 2;
+    fixed.cycles -= 2;
+    return explained_after(fixed, run, chk_short_name);
 }
 
 // ---- STOP ---------------------------------------------------------------------------------
 
 // STOP makes no bus access (it loads SR and repeats itself without a prefetch); the
-// reference reads the word behind its immediate. Everything else must agree.
+// reference reads the word behind its immediate.
+const char* const stop_name = "STOP without a fetch";
 bool stop_without_fetch(const reference_case& rc, const case_run& run) {
-    if (!stem_starts(rc, "stop_imm") || !reference_view(run).empty() || rc.bus.size() != 1) return false;
-    if (rc.bus[0].write || rc.bus[0].address != ((rc.initial[18] + 4) & 0xFFFFFF)) return false;
-    const comparison c = compare_with_reference(rc, run);
-    return c.registers.empty() && c.memory.empty() && c.cycles.empty();
+    if (!stem_starts(rc, "stop_imm") || rc.bus.size() != 1) return false;
+    if (rc.bus[0].write || rc.bus[0].address != ((rc.initial[reg_pc] + 4) & 0xFFFFFF)) return false;
+    reference_case fixed = rc;
+    fixed.bus.clear();
+    return explained_after(fixed, run, stop_name);
 }
 
 // ---- MOVEM --------------------------------------------------------------------------------
 
 // MOVEM.L to -(An) writes each register's low word first, at the higher address,
-// then its high word; the reference writes the high word first. The run with every
-// pair swapped back must agree.
+// then its high word; the reference writes the high word first. Each pair of the
+// reference's writes is exchanged (address and word), the times stay.
+const char* const movem_predec_name = "MOVEM.L to -(An) word order";
 bool movem_predec_word_order(const reference_case& rc, const case_run& run) {
     if (!stem_starts(rc, "movem_l_list_predec")) return false;
-    case_run p = run;
     std::vector<size_t> writes;
-    for (size_t i = 0; i < p.log.size(); i++)
-        if (p.log[i].write && p.log[i].status == 0x01 && !p.log[i].faulting) writes.push_back(i);
+    for (size_t i = 0; i < rc.bus.size(); i++)
+        if (rc.bus[i].write) writes.push_back(i);
     if (writes.size() < 2 || writes.size() % 2) return false;
-    for (size_t i = 0; i + 1 < writes.size(); i += 2) {
-        bus_access& lo = p.log[writes[i]];
-        bus_access& hi = p.log[writes[i + 1]];
-        std::swap(lo.address, hi.address);
-        std::swap(lo.data, hi.data);
-    }
-    return agrees_or_address_error_rule(rc, p);
+    reference_case fixed = rc;
+    for (size_t i = 0; i + 1 < writes.size(); i += 2) swap_accesses(fixed, writes[i], writes[i + 1]);
+    return explained_after(fixed, run, movem_predec_name);
 }
 
-// MOVEM.L from memory: the core's one extra read is the word after the list (the
-// read that follows the last register's low word); the reference's is a second read
-// of the first word, right after the first. The run with its extra read moved there
-// must agree.
+// MOVEM.L from memory: the core's one extra read is the word after the list (at EA +
+// 4n, after the last register's low word); the reference's is a second read of the
+// first word, right after the first. The accesses are back to back, so the reads keep
+// their time slots: the reference's repeat of the first word goes, the word after the
+// list (from memory) comes in before the final prefetch.
+const char* const movem_extra_name = "MOVEM.L extra read";
 bool movem_long_extra_read(const reference_case& rc, const case_run& run) {
     const uint16_t st = state_of(rc);
     if (!(st >= state_movem_l_ind_list && st <= state_movem_l_pcindex_list) || run.address_error) return false;
-    std::vector<size_t> reads;
-    for (size_t i = 0; i < run.log.size(); i++)
-        if (!run.log[i].write) reads.push_back(i);
-    // The data reads sit between the prefix and the final prefetch.
+    // The program reads before the first data read.
     const size_t prefix = st == state_movem_l_ind_list || st == state_movem_l_postinc_list ? 1
                           : st == state_movem_l_absl_list                                  ? 3
                                                                                           : 2;
-    if (reads.size() < prefix + 4) return false;  // at least one register: three data reads
-    const size_t first = reads[prefix], last = reads[reads.size() - 2];
-    case_run p = run;
-    bus_access extra = p.log[last];
-    extra.address = p.log[first].address;
-    extra.data = p.log[first].data;
-    p.log[last] = extra;
-    move_access(p, last, first + 1);
-    return compare_with_reference(rc, p).agrees();
+    const uint16_t mask = case_word(rc, rc.initial[reg_pc] + 2);
+    int n = 0;
+    for (int k = 0; k < 16; k++) n += mask >> k & 1;
+    if (!n || rc.bus.size() != prefix + 2 * size_t(n) + 2) return false;  // 2n + 1 data reads, the prefetch
+    const reference_access& first = rc.bus[prefix];
+    const reference_access& again = rc.bus[prefix + 1];
+    if (first.write || again.write || again.address != first.address) return false;
+    reference_case fixed = rc;
+    const size_t last = fixed.bus.size() - 1;  // the final prefetch
+    fixed.bus.erase(fixed.bus.begin() + long(prefix + 1));
+    reference_access extra = first;
+    extra.address = (first.address + 4 * uint32_t(n)) & 0xFFFFFF;
+    extra.data = case_word(rc, extra.address);
+    fixed.bus.insert(fixed.bus.begin() + long(last - 1), extra);
+    for (size_t i = prefix + 1; i < fixed.bus.size(); i++) fixed.bus[i].when = rc.bus[i].when;
+    return explained_after(fixed, run, movem_extra_name);
 }
 
 // MOVEM from memory in an indexed mode, at an odd address: the address-error frame
-// stacks pc as the core holds it at every data access (the next opcode + 2); the
-// reference stacks the address of the extension word (X + 4).
+// stacks pc as the core holds it at every data access (the next opcode + 2, the
+// opcode's address + 8); the reference stacks the address of the extension word (+ 4).
+const char* const movem_index_name = "indexed MOVEM load at an odd address";
 bool movem_indexed_load_fault_pc(const reference_case& rc, const case_run& run) {
     const uint16_t st = state_of(rc);
     const bool indexed_load = st == state_movem_w_index_list || st == state_movem_w_pcindex_list ||
                               st == state_movem_l_index_list || st == state_movem_l_pcindex_list;
     if (!indexed_load || !run.address_error) return false;
-    const size_t fault = first_fault(run);
-    if (fault == run.log.size() || run.log[fault].write) return false;
-    case_run p = run;
-    return restack_pc(p, fault, rc.initial[18] + 4) && agrees_or_address_error_rule(rc, p);
+    reference_frame f;
+    const uint32_t a = rc.initial[reg_pc];
+    if (!find_reference_frame(rc, f) || f.regs.pc != a + 4) return false;
+    reference_case fixed = rc;
+    restack(fixed, f, a + 8);
+    return explained_after(fixed, run, movem_index_name);
 }
 
-// CHK's trap with an odd supervisor stack pointer: the core's first frame write
-// faults and the address error repeats (as for any odd stack pointer); the reference
-// writes the trap frame at the even addresses below and goes on. Up to that first
-// write, which must carry the same word to the same place, the runs must agree.
-bool chk_trap_odd_stack(const reference_case& rc, const case_run& run) {
-    if (!is_chk(rc) || !run.outcome.runaway || !(rc.initial[16] & 1)) return false;
-    const size_t fault = first_fault(run);
-    if (fault == run.log.size() || !run.log[fault].write || run.log[fault].status != 0x01) return false;
-    const std::vector<bus_access> ours = reference_view(run);
-    size_t ref_write = 0;
-    while (ref_write < rc.bus.size() && !rc.bus[ref_write].write) ref_write++;
-    if (ref_write == rc.bus.size() || ours.size() != ref_write) return false;
-    const reference_access& w = rc.bus[ref_write];
-    if (w.address != (run.log[fault].address & 0xFFFFFF) || w.data != run.log[fault].data) return false;
-    reference_case t = rc;
-    t.bus.resize(ref_write);
-    if (!compare_bus(t, ours).empty()) return false;
-    for (int i = 0; i < 16; i++)
-        if (run.final[i] != rc.final[i]) return false;
-    return true;
+// An exception whose supervisor stack pointer S is odd (TRAP, TRAPV, the CHK trap, the
+// illegal, privilege-violation, line A and line F exceptions): its first frame write
+// at S - 2 faults (made at the even address below), and the address error that
+// follows meets the same odd S at its first write, again and again. The reference
+// writes the frame at the even addresses below and goes on. The expectation keeps the
+// record up to the exception's first write, which becomes the faulting one.
+const char* const odd_stack_name = "exception with an odd supervisor stack pointer";
+bool odd_stack_exception(const reference_case& rc, const case_run& run) {
+    if (!run.address_error) return false;
+    const uint32_t s = rc.initial[reg_ssp];
+    if (!(s & 1)) return false;
+    size_t i = 0;
+    while (i < rc.bus.size() && !(rc.bus[i].write && rc.bus[i].address == ((s - 3) & 0xFFFFFF))) i++;
+    if (i + 2 >= rc.bus.size() || !rc.bus[i + 2].write || rc.bus[i + 2].address != ((s - 5) & 0xFFFFFF)) return false;
+    const bool trap = stem_starts(rc, "trap") || is_chk(rc);
+    reference_case e = rc;
+    e.bus.resize(i);
+    e.writes.clear();
+    sequence q(e, rc.bus[i].when - reference_time_offset);
+    sequence_registers r;
+    r.pc = uint32_t(rc.bus[i + 2].data) << 16 | rc.bus[i].data;
+    r.sr = uint16_t(rc.final[reg_sr]);
+    r.ssp = s;
+    r.ird = r.ir = rc.opcode;
+    if (q.access(true, trap ? 0x01 : 0x09, s - 2, uint16_t(r.pc)) == sequence::stop) q.finish(r);
+    else q.address_error(r, s - 2, uint16_t((rc.opcode & 0xFFE0) | (trap ? 0x01 : 0x09) | 4));
+    return explained_after(e, run, odd_stack_name);
 }
 
 const known_difference_registrar rules[] = {
@@ -322,14 +295,11 @@ const known_difference_registrar rules[] = {
                                 "a negative value whose bound - value sets N or V traps after 4 internal cycles; "
                                 "the reference takes 6 for every negative value",
                                 chk_negative_short_path}},
-    known_difference_registrar{{"CHK with an odd bound address",
-                                "the address error is taken at the bound read, before the check's internal "
-                                "cycles; the reference's sequence ends 2 cycles later",
-                                chk_odd_bound}},
-    known_difference_registrar{{"CHK trap with an odd stack pointer",
-                                "the trap's first frame write at an odd supervisor stack pointer takes the address "
-                                "error; the reference writes the frame at the even addresses below",
-                                chk_trap_odd_stack}},
+    known_difference_registrar{{odd_stack_name,
+                                "an exception's first frame write at an odd supervisor stack pointer takes the "
+                                "address error, which meets the same odd pointer again without end; the reference "
+                                "writes the frame at the even addresses below and goes on",
+                                odd_stack_exception}},
     known_difference_registrar{{"STOP without a fetch",
                                 "STOP loads SR and repeats without a bus access; the reference reads the word "
                                 "behind the immediate",

@@ -25,17 +25,15 @@ bool status_register_reread(const reference_case& rc, const case_run& run) {
     case 0x0A7C: break;
     default: return false;
     }
-    const std::vector<bus_access> ours = reference_view(run);
-    if (ours.size() < 3 || rc.bus.size() < 3) return false;
-    const uint32_t a = rc.initial[18];
-    const bus_access& again = ours[1];
-    if (again.write || again.status != 0x12 || (again.address & 0xFFFFFF) != ((a + 4) & 0xFFFFFF)) return false;
+    if (rc.bus.size() < 3) return false;
+    const uint32_t a = rc.initial[reg_pc];
     const reference_access& r = rc.bus[1];
     if (r.write || r.byte || r.address != ((a + 6) & 0xFFFFFF)) return false;
     if (rc.bus[2].address != r.address || rc.bus[2].data != r.data) return false;
     reference_case fixed = rc;
-    fixed.bus[1].address = again.address & 0xFFFFFF;
-    fixed.bus[1].data = again.data;
+    fixed.bus[1].address = (a + 4) & 0xFFFFFF;
+    fixed.bus[1].data = case_word(rc, a + 4);
+    fixed.bus[1].status = 0x12;
     return explained_after(fixed, run, reread_name);
 }
 

@@ -1,7 +1,5 @@
 // Where the move states' rules and the reference model part ways. Each rule
 // recognises only the runs it names and checks that the rest of the run agrees.
-#include <cstring>
-
 #include "known_differences.h"
 
 namespace m68k_bench {
@@ -32,9 +30,9 @@ move_fields fields_of(uint16_t op) {
 // The short moves whose write is surrounded by the split ending (the interrupt sample
 // before it, the trace check after it, the whole transfer in the closing prefetch)
 // find a trace request already in next_state when they choose the next state: with
-// T set they end in the trace exception at once, where the reference runs the next
-// instruction first. Up to the end of the move the runs agree; then comes exactly one
-// trace exception whose frame holds the reference's final status register and pc.
+// T set they end in the trace exception at once, where the reference stops before the
+// next instruction. The expectation is the reference's record followed by the trace
+// sequence, which stacks the reference's final status register and pc.
 bool split_ending_row(const move_fields& f) {
     if (!f.is_move || f.size == 4) return false;
     if (f.dst_mode == 5 || f.dst_mode == 6) return f.src_memory();
@@ -44,33 +42,31 @@ bool split_ending_row(const move_fields& f) {
 }
 
 bool trace_after_split_ending(const reference_case& rc, const case_run& run) {
-    if (!(rc.initial[reg_sr] & 0x8000) || !split_ending_row(fields_of(rc.opcode))) return false;
-    if (run.address_error || run.outcome.runaway) return false;
-    const std::vector<bus_access> ours = reference_view(run);
-    const size_t n = rc.bus.size();
-    if (ours.size() != n + 7) return false;
-    // The move itself: its accesses and their timing, and the memory they leave.
-    case_run move = run;
-    move.log.assign(ours.begin(), ours.begin() + long(n));
-    move.outcome.cycles = rc.cycles;
-    std::memcpy(move.final, rc.final, sizeof move.final);
-    const comparison c = compare_with_reference(rc, move);
-    if (!c.agrees()) return false;
-    // Then the trace sequence: three frame writes, the vector at 0x24, two prefetches.
-    static const uint16_t codes[7] = {0x09, 0x09, 0x09, 0x19, 0x19, 0x1A, 0x1A};
-    for (size_t i = 0; i < 7; i++)
-        if (ours[n + i].status != codes[i] || ours[n + i].write != (i < 3)) return false;
-    if ((ours[n + 3].address & 0xFFFFFF) != 0x24 || (ours[n + 4].address & 0xFFFFFF) != 0x26) return false;
-    const uint32_t frame = rc.final[reg_ssp] - 6;
-    const uint32_t stacked_pc = (uint32_t(ours[n + 2].data) << 16) | ours[n].data;
-    if ((ours[n].address & 0xFFFFFF) != ((frame + 4) & 0xFFFFFE) || ours[n + 1].data != uint16_t(rc.final[reg_sr]) ||
-        (stacked_pc & 0xFFFFFF) != (rc.final[reg_pc] & 0xFFFFFF))
+    instruction_fault d;
+    if (!(rc.initial[reg_sr] & 0x8000) || !split_ending_row(fields_of(rc.opcode)) || first_instruction_fault(rc, d))
         return false;
-    // Registers: the move's, with the trace exception's entry on top.
-    for (uint32_t i = 0; i < 16; i++)
-        if (run.final[i] != rc.final[i]) return false;
-    return run.final[reg_ssp] == frame && run.final[reg_sr] == ((rc.final[reg_sr] & 0x7FFF) | 0x2000) &&
-           run.outcome.cycles == rc.cycles + 34;
+    reference_case e;
+    trace_expectation(rc, e);
+    return explained_after(e, run, "trace after a split ending");
+}
+
+// ---- MOVE to -(An) in user mode: the I/N bit ---------------------------------------------------
+// A MOVE whose write to -(An) faults has made the ending's transfer before the write,
+// but the access is still the instruction's data write (status 0x01): the status word
+// of the frame carries 0x01 plus the S bit. The reference sets bit 3 (the exception
+// sequence's bit) in user mode. Only that bit of that frame word differs.
+const char* const predec_status_name = "MOVE to -(An) faulting in user mode: status word bit 3";
+bool predec_status_word(const reference_case& rc, const case_run& run) {
+    const move_fields f = fields_of(rc.opcode);
+    if (!f.is_move || f.size == 1 || f.dst_mode != 4 || !run.address_error || (rc.initial[reg_sr] & 0x2000)) return false;
+    reference_frame fr;
+    if (!find_reference_frame(rc, fr) || (fr.status_word & 0x1F) != 0x09) return false;
+    reference_case fixed = rc;
+    reference_access& w = fixed.bus[fr.first + 6];  // the status word, at SSP - 14
+    w.data = uint16_t(fr.status_word & ~0x08);
+    fixed.writes[w.address] = uint8_t(w.data >> 8);
+    fixed.writes[(w.address + 1) & 0xFFFFFF] = uint8_t(w.data);
+    return explained_after(fixed, run, predec_status_name);
 }
 
 const known_difference_registrar trace_rule{
@@ -79,6 +75,11 @@ const known_difference_registrar trace_rule{
      "next_state when it chooses the next state and enters the trace exception at once; the reference runs the "
      "next instruction first",
      trace_after_split_ending}};
+const known_difference_registrar predec_status_rule{
+    {predec_status_name,
+     "a MOVE's faulting write to -(An) is the instruction's data write (status 0x01), so the frame's status word "
+     "has bit 3 clear; the reference sets it in user mode",
+     predec_status_word}};
 
 }  // namespace
 

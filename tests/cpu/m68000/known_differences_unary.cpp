@@ -5,18 +5,11 @@
 // group-0 frame order), so nothing else may differ.
 #include <cstring>
 
+#include "conditions.h"
 #include "known_differences.h"
 
 namespace m68k_bench {
 namespace {
-
-uint16_t case_word(const reference_case& rc, uint32_t a) {
-    auto byte = [&](uint32_t x) {
-        auto it = rc.memory.find(x & 0xFFFFFF);
-        return it == rc.memory.end() ? 0u : unsigned(it->second);
-    };
-    return uint16_t(byte(a) << 8 | byte(a + 1));
-}
 
 // Puts a word into the case's frame at `a`: the reference's write there and the
 // final memory it leaves.
@@ -37,28 +30,22 @@ bool patch_frame_word(reference_case& rc, uint32_t a, uint16_t expected, uint16_
 // After loading the status register these states read the next instruction's first
 // word again (the refill), then the word after it (the ending's prefetch). The
 // reference reads the word after the next opcode twice instead. Only the refill's
-// address (and so its data) differ.
+// address (and so its data, the next opcode from memory) differ.
 const char* const refill_name = "status-register load refill address";
 bool refill_address(const reference_case& rc, const case_run& run) {
     if ((rc.opcode & 0xFDC0) != 0x44C0) return false;
-    const std::vector<bus_access> ours = reference_view(run);
-    if (ours.size() != rc.bus.size()) return false;
-    size_t k = ours.size();
-    for (size_t i = 0; i < ours.size(); i++) {
-        const uint32_t ours_address = access_byte_address(ours[i]);
-        if (ours_address != rc.bus[i].address || ours[i].write != rc.bus[i].write) {
-            if (k != ours.size()) return false;  // a second difference
-            k = i;
-        }
-    }
-    if (k + 1 >= ours.size()) return false;
-    const bus_access& a = ours[k];
-    const reference_access& r = rc.bus[k];
-    if (a.write || a.status != 0x12 || r.write || r.byte || r.address != ((a.address + 2) & 0xFFFFFF)) return false;
-    if (rc.bus[k + 1].address != r.address || rc.bus[k + 1].data != r.data) return false;
+    // The reference's last two accesses: the word after the next opcode, twice.
+    const uint32_t next = rc.final[reg_pc] & 0xFFFFFF;
+    if (rc.bus.size() < 2) return false;
+    const size_t k = rc.bus.size() - 2;
+    const reference_access &r = rc.bus[k], &last = rc.bus[k + 1];
+    if (r.write || r.byte || r.address != ((next + 2) & 0xFFFFFF) || last.write || last.address != r.address ||
+        last.data != r.data)
+        return false;
     reference_case fixed = rc;
-    fixed.bus[k].address = a.address & 0xFFFFFF;
-    fixed.bus[k].data = a.data;
+    fixed.bus[k].address = next;
+    fixed.bus[k].data = case_word(rc, next);
+    fixed.bus[k].status = 0x12;
     return explained_after(fixed, run, refill_name);
 }
 
@@ -86,33 +73,19 @@ bool dbcc_stacked_pc(const reference_case& rc, const case_run& run) {
 // trace check already stores the trace request, so with T set the trace exception
 // follows the DBcc at once. The cases start with T set and no trace pending (a
 // state a run never reaches: an ending that leaves T set always leaves the request),
-// and the reference takes no trace. Up to the trace frame the runs must agree, and
-// the frame must stack the reference's final pc and sr.
+// and the reference takes no trace. The expectation is the reference's record
+// followed by the trace sequence.
 const char* const dbcc_trace_name = "DBcc with T set: trace after the first ending";
 bool dbcc_trace(const reference_case& rc, const case_run& run) {
-    if ((rc.opcode & 0xF0F8) != 0x50C8 || !(rc.initial[17] & 0x8000) || run.outcome.runaway) return false;
-    size_t k = run.log.size();
-    for (size_t i = 0; i < run.log.size(); i++)
-        if (run.log[i].status == 0x09) {
-            k = i;
-            break;
-        }
-    if (k == run.log.size()) return false;
-    const std::vector<bus_access> before(run.log.begin(), run.log.begin() + long(k));
-    if (!compare_bus(rc, before).empty()) return false;
-    const uint32_t ssp = rc.final[16];
-    auto frame_word = [&](uint32_t a, uint16_t want) {
-        for (size_t i = k; i < run.log.size(); i++)
-            if (run.log[i].write && run.log[i].status == 0x09 && (run.log[i].address & 0xFFFFFF) == (a & 0xFFFFFF))
-                return run.log[i].data == want;
+    instruction_fault d;
+    if ((rc.opcode & 0xF0F8) != 0x50C8 || !(rc.initial[reg_sr] & 0x8000) || first_instruction_fault(rc, d)) return false;
+    // The condition-true and counter-run-out paths; a taken branch ends once.
+    if (!condition_holds(uint16_t(rc.opcode >> 8), uint16_t(rc.initial[reg_sr])) &&
+        (rc.initial[rc.opcode & 7] & 0xFFFF) != 0)
         return false;
-    };
-    if (!frame_word(ssp - 2, uint16_t(rc.final[18])) || !frame_word(ssp - 4, uint16_t(rc.final[18] >> 16)) ||
-        !frame_word(ssp - 6, uint16_t(rc.final[17])))
-        return false;
-    for (int i = 0; i < 16; i++)
-        if (run.final[i] != rc.final[i]) return false;
-    return run.final[16] == ssp - 6;
+    reference_case e;
+    trace_expectation(rc, e);
+    return explained_after(e, run, dbcc_trace_name);
 }
 
 const known_difference_registrar refill{

@@ -8,95 +8,143 @@
 
 namespace m68k_bench {
 
-std::string reference_case_path() {
-    const std::string p = M68000_REFERENCE_CASES;
-    if (FILE* f = std::fopen(p.c_str(), "rb")) {
-        std::fclose(f);
-        return p;
-    }
-    return {};
-}
-
 namespace {
 
-std::vector<std::string> split(const std::string& s) {
-    std::vector<std::string> out;
-    std::istringstream in(s);
-    std::string t;
-    while (in >> t) out.push_back(t);
-    return out;
+bool readable(const std::string& p) {
+    FILE* f = std::fopen(p.c_str(), "rb");
+    if (f) std::fclose(f);
+    return f != nullptr;
 }
 
-uint32_t hex(const std::string& s) { return uint32_t(std::stoul(s, nullptr, 16)); }
+// A parser over one line: hexadecimal and decimal fields separated by blanks.
+struct cursor {
+    const char* p;
+    const char* end;
+    void blanks() {
+        while (p < end && (*p == ' ' || *p == '\t' || *p == '\r')) p++;
+    }
+    bool more() {
+        blanks();
+        return p < end;
+    }
+    static int digit(char c) {
+        if (c >= '0' && c <= '9') return c - '0';
+        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+        if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+        return -1;
+    }
+    uint32_t number(int base) {
+        uint32_t v = 0;
+        int d;
+        while (p < end && (d = digit(*p)) >= 0 && d < base) v = v * uint32_t(base) + uint32_t(d), p++;
+        return v;
+    }
+    void skip(char c) {
+        if (p < end && *p == c) p++;
+    }
+    void word() {
+        while (p < end && *p != ' ') p++;
+    }
+};
 
-void read_bytes(const std::string& line, std::map<uint32_t, uint8_t>& out) {
-    for (const std::string& t : split(line)) {
-        const size_t eq = t.find('=');
-        if (eq == std::string::npos) continue;
-        out[hex(t.substr(0, eq))] = uint8_t(hex(t.substr(eq + 1)));
+// addr=byte pairs.
+void read_bytes(cursor c, std::map<uint32_t, uint8_t>& out) {
+    while (c.more()) {
+        const uint32_t a = c.number(16);
+        c.skip('=');
+        out[a] = uint8_t(c.number(16));
+        c.word();
     }
 }
 
-std::vector<reference_case> load() {
-    std::vector<reference_case> cases;
-    const std::string path = reference_case_path();
-    if (path.empty()) return cases;
+void load_file(const std::string& path, int file, std::vector<reference_case>& cases) {
     gzFile f = gzopen(path.c_str(), "rb");
-    if (!f) return cases;
+    if (!f) return;
     std::string text;
     char buf[1 << 16];
     int n;
     while ((n = gzread(f, buf, sizeof buf)) > 0) text.append(buf, size_t(n));
     gzclose(f);
-    std::istringstream in(text);
-    std::string line;
-    reference_case* c = nullptr;
-    while (std::getline(in, line)) {
-        if (line.size() < 2) continue;
-        const std::string rest = line.substr(2);
-        switch (line[0]) {
-        case 'c': {
+    reference_case* rc = nullptr;
+    for (size_t at = 0; at < text.size();) {
+        size_t eol = text.find('\n', at);
+        if (eol == std::string::npos) eol = text.size();
+        const char* line = text.data() + at;
+        const size_t len = eol - at;
+        at = eol + 1;
+        if (len < 2) continue;
+        cursor c{line + 2, line + len};
+        if (line[0] == 'c') {  // case OPCODE SHAPE
             cases.emplace_back();
-            c = &cases.back();
-            const std::vector<std::string> t = split(line);
-            c->opcode = uint16_t(hex(t.at(1)));
-            const size_t p = line.find(' ', 5);
-            c->shape = p == std::string::npos ? "" : line.substr(p + 1);
-            break;
+            rc = &cases.back();
+            rc->file = file;
+            c.p = line + 4;
+            c.blanks();
+            rc->opcode = uint16_t(c.number(16));
+            c.blanks();
+            rc->shape.assign(c.p, c.end);
+            continue;
         }
+        if (!rc) continue;
+        switch (line[0]) {
         case 'I':
         case 'F': {
-            const std::vector<std::string> t = split(rest);
-            uint32_t* dst = line[0] == 'I' ? c->initial : c->final;
-            for (size_t i = 0; i < 19 && i < t.size(); i++) dst[i] = hex(t[i]);
+            uint32_t* dst = line[0] == 'I' ? rc->initial : rc->final;
+            for (int i = 0; i < 19 && c.more(); i++) dst[i] = c.number(16), c.word();
             break;
         }
-        case 'M': read_bytes(rest, c->memory); break;
-        case 'W': read_bytes(rest, c->writes); break;
-        case 'C': c->cycles = std::stoll(rest); break;
+        case 'M': read_bytes(c, rc->memory); break;
+        case 'W': read_bytes(c, rc->writes); break;
+        case 'C':
+            c.blanks();
+            rc->cycles = c.number(10);
+            rc->limit = rc->cycles + 160;  // the bound of a run that never ends
+            break;
         case 'B':
-            for (const std::string& t : split(rest)) {
-                // kind:addr:data@t
+            while (c.more()) {  // kind:addr:data@t
                 reference_access a;
-                a.write = t[0] == 'w';
-                a.byte = t[1] == 'b';
-                const size_t c1 = t.find(':'), c2 = t.find(':', c1 + 1), at = t.find('@');
-                a.address = hex(t.substr(c1 + 1, c2 - c1 - 1));
-                a.data = uint16_t(hex(t.substr(c2 + 1, at - c2 - 1)));
-                a.when = std::stoll(t.substr(at + 1));
-                c->bus.push_back(a);
+                a.write = *c.p == 'w';
+                a.byte = c.p + 1 < c.end && c.p[1] == 'b';
+                c.p += 2;
+                c.skip(':');
+                a.address = c.number(16);
+                c.skip(':');
+                a.data = uint16_t(c.number(16));
+                c.skip('@');
+                a.when = c.number(10);
+                c.word();
+                rc->bus.push_back(a);
             }
             break;
         default: break;
         }
     }
-    return cases;
 }
 
 }  // namespace
 
+std::string reference_case_path() {
+    const std::string p = M68000_REFERENCE_CASES;
+    return readable(p) ? p : std::string();
+}
+
+std::vector<std::string> reference_case_paths() {
+    std::vector<std::string> out;
+    for (const char* p : {M68000_REFERENCE_CASES, M68000_REFERENCE_CASES_MORE})
+        if (readable(p)) out.push_back(p);
+    return out;
+}
+
 const std::vector<reference_case>& reference_cases() {
-    static const std::vector<reference_case> cases = load();
+    static const std::vector<reference_case> cases = [] {
+        std::vector<reference_case> all;
+        int file = 0;
+        for (const std::string& p : {std::string(M68000_REFERENCE_CASES), std::string(M68000_REFERENCE_CASES_MORE)}) {
+            if (readable(p)) load_file(p, file, all);
+            file++;
+        }
+        return all;
+    }();
     return cases;
 }
 
@@ -108,11 +156,14 @@ case_run run_case(bench& b, const reference_case& rc, const bench::slicing& how)
     c.sr = uint16_t(rc.initial[17]);
     c.alu_flags = c.sr & 0x1F;
     b.boundary_at(rc.initial[18]);
-    case_run out;
     bench::slicing h = how;
-    h.limit = 4 * rc.cycles + 200;  // the reference's length bounds a run that never ends
-    if (h.budget > h.limit) h.budget = int32_t(h.limit);
-    out.outcome = b.run_instruction(h);
+    h.limit = run_limit(rc);
+    return capture_run(b, b.run_instruction(h));
+}
+
+case_run capture_run(const bench& b, const bench::outcome& outcome) {
+    case_run out;
+    out.outcome = outcome;
     const m68000_device& d = *b.cpu;
     for (int i = 0; i < 17; i++) out.final[i] = d.regs[i];
     out.final[17] = d.sr;
@@ -141,6 +192,7 @@ std::string describe(const reference_access& a) {
     char s[48];
     std::snprintf(s, sizeof s, "%c%c:%06x:%04x@%lld", a.write ? 'w' : 'r', a.byte ? 'b' : 'w', a.address, a.data,
                   (long long)a.when);
+    if (a.status) std::snprintf(s + std::strlen(s), sizeof s - std::strlen(s), "(%02x)", a.status);
     return s;
 }
 
@@ -167,16 +219,22 @@ std::string compare_bus(const reference_case& rc, const std::vector<bus_access>&
         const bool byte = a.lanes != 0xFFFF;
         const uint16_t data = byte ? access_byte(a) : a.data;
         const uint16_t rdata = r.byte ? uint16_t(r.data & 0xFF) : r.data;
-        if (a.write != r.write || byte != r.byte || access_byte_address(a) != r.address || data != rdata) same = false;
-        if (i < timed_until && a.when - ours[0].when != r.when - rc.bus[0].when) same = false;
+        if (a.write != r.write || byte != r.byte || access_byte_address(a) != r.address || data != rdata ||
+            a.faulting != r.faulting || (r.status && a.status != r.status))
+            same = false;
+        if (i < timed_until && a.when + reference_time_offset != r.when) same = false;
     }
     if (same) return {};
     std::ostringstream why;
     why << " bus:";
-    for (size_t i = 0; i < ours.size() && i < 24; i++) why << " " << describe(ours[i]);
-    if (ours.size() > 24) why << " ...";
+    for (size_t i = 0; i < ours.size() && i < 28; i++) why << " " << describe(ours[i]) << (ours[i].faulting ? "!" : "");
+    if (ours.size() > 28) why << " ...";
     why << " want:";
-    for (size_t i = 0; i < rc.bus.size() && i < 24; i++) why << " " << describe(rc.bus[i]);
+    for (size_t i = 0; i < rc.bus.size() && i < 28; i++) {
+        reference_access r = rc.bus[i];
+        r.when -= reference_time_offset;
+        why << " " << describe(r) << (r.faulting ? "!" : "");
+    }
     why << ";";
     return why.str();
 }
@@ -184,7 +242,7 @@ std::string compare_bus(const reference_case& rc, const std::vector<bus_access>&
 comparison compare_with_reference(const reference_case& rc, const case_run& run) {
     comparison out;
     std::ostringstream regs;
-    if (run.outcome.runaway) regs << " runaway;";
+    if (run.outcome.runaway != rc.endless) regs << (rc.endless ? " ends;" : " runaway;");
     for (int i = 0; i < 19; i++) {
         uint32_t want = rc.final[i], got = run.final[i];
         if (i == 18) want &= 0xFFFFFF;
@@ -193,30 +251,24 @@ comparison compare_with_reference(const reference_case& rc, const case_run& run)
     out.registers = regs.str();
     if (run.outcome.cycles != rc.cycles)
         out.cycles = " cycles " + std::to_string(run.outcome.cycles) + " want " + std::to_string(rc.cycles) + ";";
-    const std::vector<bus_access> ours = reference_view(run);
-    out.bus = compare_bus(rc, ours);
-    // Memory as the reference sees it: the writes that reached its bus.
-    std::map<uint32_t, uint8_t> mem = rc.memory;
-    for (const bus_access& a : ours) {
-        if (!a.write) continue;
-        const uint32_t base = a.address & 0xFFFFFE;
-        if (a.lanes & 0xFF00) mem[base] = uint8_t(a.data >> 8);
-        if (a.lanes & 0x00FF) mem[base + 1] = uint8_t(a.data);
-    }
+    out.bus = compare_bus(rc, run.log);
+    // Memory: every byte the run left against the case's bytes with its writes on top
+    // (a byte the case does not list reads 0 here).
+    std::map<uint32_t, uint8_t> want = rc.memory;
+    for (const auto& [a, v] : rc.writes) want[a] = v;
     std::ostringstream m;
     int shown = 0;
-    for (const auto& [a, v] : rc.writes) {
+    auto at = [](const std::map<uint32_t, uint8_t>& mem, uint32_t a) {
         auto it = mem.find(a);
-        const uint8_t got = it == mem.end() ? 0 : it->second;
-        if (got != v && shown++ < 8)
-            m << " memory " << std::hex << a << " " << unsigned(got) << " want " << unsigned(v) << std::dec << ";";
-    }
-    for (const auto& [a, v] : mem) {
-        if (rc.writes.count(a)) continue;
-        auto it = rc.memory.find(a);
-        const uint8_t before = it == rc.memory.end() ? 0 : it->second;
-        if (v != before && shown++ < 8) m << " memory " << std::hex << a << " written " << unsigned(v) << std::dec << ";";
-    }
+        return it == mem.end() ? uint8_t(0) : it->second;
+    };
+    for (const auto& [a, v] : want)
+        if (at(run.memory, a) != v && shown++ < 8)
+            m << " memory " << std::hex << a << " " << unsigned(at(run.memory, a)) << " want " << unsigned(v) << std::dec
+              << ";";
+    for (const auto& [a, v] : run.memory)
+        if (!want.count(a) && v != 0 && shown++ < 8)
+            m << " memory " << std::hex << a << " written " << unsigned(v) << std::dec << ";";
     out.memory = m.str();
     return out;
 }

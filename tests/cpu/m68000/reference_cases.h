@@ -16,9 +16,18 @@ struct reference_access {
     uint32_t address = 0;
     uint16_t data = 0;
     int64_t when = 0;
+    // Only in expectations that rules build: a word access at an odd address (made
+    // at the even address below), and the status code (0: not checked).
+    bool faulting = false;
+    uint16_t status = 0;
 };
 
+// The reference stamps an access 2 cycles after the cycle count at its start, which
+// is what the bench logs.
+constexpr int64_t reference_time_offset = 2;
+
 struct reference_case {
+    int file = 0;  // which file of reference_case_paths() holds it
     uint16_t opcode = 0;
     std::string shape;
     uint32_t initial[19] = {};  // d0-d7, a0-a6, usp, ssp, sr, pc
@@ -27,11 +36,20 @@ struct reference_case {
     std::map<uint32_t, uint8_t> writes;  // final bytes that differ
     int64_t cycles = 0;
     std::vector<reference_access> bus;
+    // Set only by rules: the core's rules make this run go on without end, so the
+    // bench stops it behind its first access at or after run_limit (bus, registers,
+    // memory and cycles then describe the run up to there).
+    bool endless = false;
+    int64_t limit = 0;  // the run's cycle limit, from the file's cycle count
 };
+// The cycle limit of a case's run.
+inline int64_t run_limit(const reference_case& rc) { return rc.limit; }
 
-// The path of the shared file, or empty when it is not there.
+// The path of the first shared file, or empty when it is not there.
 std::string reference_case_path();
-// Every case of the file, read once per process; empty when the file is missing.
+// The paths of every shared file that is there (the first file, then the larger one).
+std::vector<std::string> reference_case_paths();
+// Every case of those files in order, read once per process; empty when none is there.
 const std::vector<reference_case>& reference_cases();
 
 // One case run on the core.
@@ -44,9 +62,11 @@ struct case_run {
     bool address_error = false;           // a word access faulted on the way
 };
 case_run run_case(bench& b, const reference_case& rc, const bench::slicing& how);
+// What a run of the bench left (registers, log, memory, state block), however it began.
+case_run capture_run(const bench& b, const bench::outcome& outcome);
 
-// The accesses of a run that reached the bus as the reference counts them: a word
-// access at an odd address is made here at the even address below, and not there.
+// The accesses of a run without the faulting ones (a word access at an odd address
+// is made at the even address below, where the reference shows no access).
 std::vector<bus_access> reference_view(const case_run& run);
 
 // How a run differs from the reference, part by part (each empty when it agrees).
@@ -56,8 +76,9 @@ struct comparison {
     std::string text() const;
 };
 comparison compare_with_reference(const reference_case& rc, const case_run& run);
-// The bus part alone, for a view of the run's accesses: direction, size, address and
-// data in order, and the timing of the accesses before `timed_until` (all by default).
+// The bus part alone, for a view of the run's accesses: direction, size, address,
+// data, fault and (where the case gives one) status code in order, and the time of
+// each access before `timed_until` (all by default).
 std::string compare_bus(const reference_case& rc, const std::vector<bus_access>& ours,
                         size_t timed_until = size_t(-1));
 // How two runs of one case differ (bus, registers, memory, cycles, state block).

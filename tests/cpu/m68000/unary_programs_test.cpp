@@ -4,35 +4,13 @@
 #include <gtest/gtest.h>
 
 #include "bench_bus.h"
+#include "conditions.h"
 
 using m68k_bench::bench;
 
 namespace {
 
 constexpr uint32_t done_flag = 0x1F00;
-
-// The conditions as the programmer's manual states them, on the flags C V Z N.
-bool holds(int cc, int flags) {
-    const bool c = flags & 1, v = flags & 2, z = flags & 4, n = flags & 8;
-    switch (cc) {
-    case 0: return true;
-    case 1: return false;
-    case 2: return !c && !z;
-    case 3: return c || z;
-    case 4: return !c;
-    case 5: return c;
-    case 6: return !z;
-    case 7: return z;
-    case 8: return !v;
-    case 9: return v;
-    case 10: return !n;
-    case 11: return n;
-    case 12: return n == v;
-    case 13: return n != v;
-    case 14: return !z && n == v;
-    default: return z || n != v;
-    }
-}
 
 // Loads the program, lets the test set registers, and runs from the reset exception
 // until the program sets its done flag (bounded).
@@ -58,7 +36,7 @@ TEST(UnaryPrograms, EveryConditionAgainstEveryFlagCombination) {
     for (int k = 0; k < 32; k++) {
         const int flags = 31 - k;  // d0 counts the combinations down
         for (int cc = 0; cc < 16; cc++) {
-            const uint8_t want = holds(cc, flags) ? 0xFF : 0x00;
+            const uint8_t want = m68k_bench::condition_holds(uint32_t(cc), uint32_t(flags)) ? 0xFF : 0x00;
             held += want != 0;
             EXPECT_EQ(b.peek(0x2000 + 16 * uint32_t(k) + uint32_t(cc)), want) << "Scc " << cc << " flags " << flags;
             EXPECT_EQ(b.peek(0x3000 + 16 * uint32_t(k) + uint32_t(cc)), want) << "DBcc " << cc << " flags " << flags;

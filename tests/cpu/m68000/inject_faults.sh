@@ -1,0 +1,84 @@
+#!/usr/bin/env bash
+# Fault-injection check of the reference-case rules: applies each deliberate fault of
+# tests/cpu/m68000/faults/*.fault to a scratch copy of the tree (never to the tree),
+# builds m68000_tests there and runs the reference-case test, which must fail for
+# every fault. A fault whose search text is not found exactly once in its file stops
+# the check (the core moved: re-anchor the fault). Prints, per fault, the rules and
+# cases that caught it.
+#   inject_faults.sh SOURCE_DIR REFERENCE_DIR [SCRATCH_DIR]
+# Each .fault file: "intent: ...", "file: PATH", then pairs of "--- search" and
+# "--- replace" blocks (exact text), closed by "--- end".
+set -euo pipefail
+src=$(cd "$1" && pwd)
+refs=$2
+keep=${3:-}
+scratch=${3:-$(mktemp -d)}
+jobs=${JOBS:-4}
+cleanup() { [ -n "$keep" ] || rm -rf "$scratch"; }
+trap cleanup EXIT
+
+tree="$scratch/tree"
+rm -rf "$tree"
+mkdir -p "$tree"
+(cd "$src" && git ls-files -co --exclude-standard -z | xargs -0 cp --parents -t "$tree")
+build="$scratch/build"
+cmake -S "$tree" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVM_BENCH=OFF \
+  -DM68000_REFERENCE_DIR="$refs" >/dev/null
+filter='ReferenceCases.BuiltStatesAgreeWithTheReferenceModel'
+test_bin="$build/tests/cpu/m68000/m68000_tests"
+
+# The tree as it is must pass, or a failure below proves nothing.
+cmake --build "$build" -j "$jobs" --target m68000_tests >/dev/null
+"$test_bin" --gtest_filter="$filter" >/dev/null || { echo "FAIL: the unchanged core fails the test"; exit 1; }
+
+failed=0 caught=0
+for fault in "$src"/tests/cpu/m68000/faults/*.fault; do
+  name=$(basename "$fault" .fault)
+  file=$(sed -n 's/^file: //p' "$fault")
+  intent=$(sed -n 's/^intent: //p' "$fault")
+  cp "$src/$file" "$tree/$file"
+  # Apply every search/replace pair; each search text must occur exactly once.
+  if ! perl -e '
+      my ($fault, $target) = @ARGV;
+      open my $f, "<", $fault or die; my @l = <$f>; close $f;
+      open my $t, "<", $target or die; local $/; my $text = <$t>; close $t;
+      my ($mode, $search, $replace, @pairs) = ("", "", "");
+      for (@l) {
+        if (/^--- (search|replace|end)$/) {
+          push @pairs, [$search, $replace] if $1 ne "replace" && $mode eq "replace";
+          ($search, $replace) = ("", "") if $1 eq "search";
+          $mode = $1; next;
+        }
+        $search .= $_ if $mode eq "search";
+        $replace .= $_ if $mode eq "replace";
+      }
+      die "no edit\n" unless @pairs;
+      for my $p (@pairs) {
+        my ($s, $r) = @$p;
+        my $n = () = $text =~ /\Q$s\E/g;
+        die "search text found $n times (want 1):\n$s" if $n != 1;
+        $text =~ s/\Q$s\E/$r/;
+      }
+      open $t, ">", $target or die; print $t $text; close $t;
+    ' "$fault" "$tree/$file"; then
+    echo "FAIL: $name no longer applies to $file; re-anchor it onto the core"
+    exit 1
+  fi
+  if ! cmake --build "$build" -j "$jobs" --target m68000_tests >"$scratch/build.log" 2>&1; then
+    echo "FAIL: $name does not build"; tail -20 "$scratch/build.log"; exit 1
+  fi
+  out="$scratch/$name.txt"
+  if "$test_bin" --gtest_filter="$filter" >"$out" 2>&1; then
+    echo "MISSED: $name ($intent)"
+    failed=$((failed + 1))
+  else
+    caught=$((caught + 1))
+    n=$(sed -n 's/.*failed: \([0-9]*\)$/\1/p' "$out")
+    echo "caught: $name ($intent): $n failing cases (file 1, file 2: $(sed -n 's/^failed per file: //p' "$out"))"
+    sed -n 's/^failed states: /    states: /p' "$out"
+    { grep -E '^[0-9a-f]{1,4} ' "$out" || true; } | head -2 | cut -c1-160 | sed 's/^/    e.g. /'
+  fi
+  cp "$src/$file" "$tree/$file"
+done
+echo "$caught passed, $failed failed"
+[ "$failed" -eq 0 ]
