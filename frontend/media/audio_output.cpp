@@ -308,7 +308,10 @@ void audio_queue_frame(audio_output& a, const int16_t* samples, int frames, doub
     const uint32_t target = audio_queue_target(bps, fb, s.latency_ms);
     const uint32_t limit = audio_queue_limit(bps, s.latency_ms);
     Uint32 queued = api.queued_size(a.device);
-    if (queued < a.queued_after) a.started = true;  // the device took some
+    if (queued < a.queued_after && !a.started) {
+        a.started = true;  // the device took some: its position can be found now
+        audio_rate_control_restart(a.control);
+    }
     if (a.started && queued == 0 && frame_count > 120) a.underruns++;
     const double now = now_s(a);
     if (a.prime) {
@@ -321,8 +324,9 @@ void audio_queue_frame(audio_output& a, const int16_t* samples, int frames, doub
         cut_queue(a, target / fb);
         queued = api.queued_size(a.device);
     }
+    // Until the device plays, there is no clock of its to follow.
     double trim = 0;
-    if (target) {
+    if (target && a.started) {
         const uint64_t q = queued / fb;
         const audio_rate_view view = {now, a.sent > q ? a.sent - q : 0, q, uint32_t(a.obtained.samples),
                                       double(a.obtained.freq), double(target / fb), double(frames) / rate};

@@ -11,15 +11,16 @@ double clamp_trim(double d) {
 // Looks that only place the play position before its rate is learnt from it.
 constexpr int finding_observations = 20;
 // How much of a step outside its bounds the position takes (the device's takes
-// come a little early or late as its thread is woken), and how fast its rate learns
-// from those steps (per second).
-constexpr double position_pull = 0.5;
-constexpr double clock_gain = 0.5;
+// come a little early or late as its thread is woken, and a sound server takes in
+// bursts), and how fast its rate learns from those steps (per second).
+constexpr double position_pull = 0.3;
+constexpr double clock_gain = 0.15;
 // The level controller: proportional (per second) and integral (per second squared)
 // gains on the level's distance from the target, and the level's filter.
 constexpr double level_gain = 0.3;
 constexpr double integral_gain = 0.02;
 constexpr double level_filter_s = 0.5;
+constexpr double level_slack_s = 0.012;
 
 }  // namespace
 
@@ -66,9 +67,15 @@ double audio_rate_control_step(audio_rate_control& c, const audio_rate_view& v) 
     }
     const double a = level_filter_s > v.dt_s ? v.dt_s / level_filter_s : 1.0;
     c.level_s += (level - c.level_s) * a;
-    const double error = c.level_s - c.setpoint_s;
-    // The integral stops at the bound, so a long stall does not wind it up.
-    c.integral = clamp_trim(c.integral - integral_gain * error * v.dt_s);
+    // Within half a buffer and a little more of the level kept, the level is left
+    // alone: a device or host stall moves it by a step that the pitch should not
+    // chase; past that, it is drawn back.
+    const double slack = half_buffer + level_slack_s;
+    const double off = c.level_s - c.setpoint_s;
+    const double error = off > slack ? off - slack : off < -slack ? off + slack : 0.0;
+    // The integral stops at the bound, so a long stall does not wind it up, and
+    // learns nothing while the position is being found.
+    if (!finding) c.integral = clamp_trim(c.integral - integral_gain * error * v.dt_s);
     c.trim = clamp_trim(c.device_clock + c.integral - level_gain * error);
     return c.trim;
 }

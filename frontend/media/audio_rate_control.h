@@ -9,9 +9,10 @@
 // one buffer (it can have played no more than it took, and takes again only once a
 // buffer is done), its slope the device's clock against the host's. The queue
 // level is what was sent less that position: a smooth quantity, with no sawtooth.
-// A proportional-integral controller on it, lightly filtered, trims the ratio by
-// the device clock's difference plus what keeps the level where it was once the
-// position was found (the target, give or take half a buffer: where in its buffer
+// A proportional-integral controller on it, lightly filtered and idle within a
+// small band (a stall moves the level by a step the pitch should not chase), trims
+// the ratio by the device clock's difference plus what keeps the level where it was
+// once the position was found (the target, give or take half a buffer: where in its buffer
 // the device was when the queue was primed is chance, and pulling the level to the
 // exact target would bend the pitch for seconds for nothing a listener hears); the
 // integral takes the rest of the clocks' steady difference, so in the steady state
