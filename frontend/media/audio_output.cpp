@@ -215,15 +215,18 @@ bool open_device(audio_output& a, const fe_settings& s, bool quiet) {
     const uint32_t fb = frame_bytes_of(a), bps = bytes_per_second_of(a);
     const uint32_t limit = audio_queue_limit(bps, s.latency_ms);
     const uint32_t target = audio_queue_target(bps, fb, s.latency_ms);
-    // Room for the queue at its limit, and a device buffer more.
-    const size_t record = size_t((limit > 2 * target ? limit : 2 * target) / fb) + size_t(got.samples) + 1;
+    // Room for the queue at its limit, what a late start can add to it, and a
+    // device buffer more.
+    const size_t record = size_t((limit > 2 * target ? limit : 2 * target) / fb) +
+                          size_t(audio_start_wait_s * got.freq) + size_t(got.samples) + 1;
     a.history.assign(record * channels_of(a), 0);
     a.history_frames = 0;
     audio_rate_control_forget(a.control);  // another device, another clock
     a.sent = 0;
     a.lost = false;
-    a.started = false;
-    a.opened_s = now_s(a);
+    a.started = a.settled = a.hold = false;
+    a.taken = 0;
+    a.waited_from_s = now_s(a);
     a.ramp_in = int(ramp_frames_of(a));
     a.prime = true;
     log_printf("audio: %d Hz, %d ch, buffer %d samples, target latency %d ms", got.freq, got.channels,
@@ -308,25 +311,55 @@ void audio_queue_frame(audio_output& a, const int16_t* samples, int frames, doub
     const uint32_t target = audio_queue_target(bps, fb, s.latency_ms);
     const uint32_t limit = audio_queue_limit(bps, s.latency_ms);
     Uint32 queued = api.queued_size(a.device);
-    if (queued < a.queued_after && !a.started) {
-        a.started = true;  // the device took some: its position can be found now
-        audio_rate_control_restart(a.control);
+    if (queued < a.queued_after) a.taken += (a.queued_after - queued) / fb;
+    const double now = now_s(a);
+    if (!a.started && a.taken > uint64_t(audio_start_buffers) * a.obtained.samples) {
+        a.started = true;
+        a.started_s = now;
+        a.start_low = queued;
     }
     if (a.started && queued == 0 && frame_count > 120) a.underruns++;
-    const double now = now_s(a);
+    const bool stalled_start = !a.started && now - a.waited_from_s >= audio_start_wait_s;
+    if (a.hold) {
+        if (!a.started && !stalled_start) {
+            // Kept primed, so the device has the target's worth when it plays.
+            if (queued < target) queue_silence(a, target - queued);
+            a.queued_after = api.queued_size(a.device);
+            return;
+        }
+        a.hold = false;
+        audio_resampler_reset(a.resampler);
+        a.ramp_in = int(ramp_frames_of(a));
+    }
     if (a.prime) {
         a.prime = false;
         if (queued < target) queue_silence(a, target - queued);
         queued = api.queued_size(a.device);
-    } else if (limit && queued > limit && a.started && now - a.opened_s >= audio_settle_s) {
+    } else if (a.started && !a.settled) {
+        if (queued < a.start_low) a.start_low = queued;
+        if (now - a.started_s >= audio_settle_s) {
+            // The first second of play is over: a queue that never came down near
+            // the target holds the lag of a late start, which the pacing would take
+            // minutes to bring back. Cut it once; the controller starts from here.
+            a.settled = true;
+            const double band = audio_rate_control_band_s(double(a.obtained.samples) / a.obtained.freq);
+            if (target && a.start_low > target + uint32_t(band * bps)) {
+                a.drops++;
+                cut_queue(a, target / fb);
+                queued = api.queued_size(a.device);
+            }
+            a.sent = queued / fb;
+            audio_rate_control_restart(a.control);
+        }
+    } else if (limit && queued > limit && (a.settled || stalled_start)) {
         // The device stalled: drop the oldest sound down to the target.
         a.drops++;
         cut_queue(a, target / fb);
         queued = api.queued_size(a.device);
     }
-    // Until the device plays, there is no clock of its to follow.
+    // Until the device has played a while, its clock is not followed.
     double trim = 0;
-    if (target && a.started) {
+    if (target && a.settled) {
         const uint64_t q = queued / fb;
         const audio_rate_view view = {now, a.sent > q ? a.sent - q : 0, q, uint32_t(a.obtained.samples),
                                       double(a.obtained.freq), double(target / fb), double(frames) / rate};
@@ -367,6 +400,7 @@ void audio_pause(audio_output& a) {
 }
 
 void audio_resume(audio_output& a) {
+    if (a.paused) a.waited_from_s = now_s(a);
     a.paused = false;
     if (a.device) api_of(a).pause_device(a.device, 0);
 }
@@ -381,6 +415,7 @@ void audio_poll(audio_output& a, const fe_settings& s) {
     if (now < a.next_retry_s) return;
     a.next_retry_s = now + audio_retry_s;
     if (!open_device(a, s, true)) return;
+    a.hold = true;
     log_printf("audio device back: %s", shown_name(a));
     notify_toast(a.notify, "Audio restored: %s", shown_name(a));
 }

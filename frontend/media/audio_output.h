@@ -43,7 +43,14 @@ const audio_api& sdl_audio_api();
 constexpr int audio_output_rate = 48000;
 constexpr int audio_ramp_ms = 4;          // the fade at a break in the sound
 constexpr double audio_retry_s = 2.0;   // between attempts to reopen a lost device
-constexpr double audio_settle_s = 1.0;  // nothing is dropped this soon after an open
+// SDL's audio thread takes a buffer or two from the queue as soon as the device is
+// unpaused, to fill its backend, before any of it plays (an idle sound server can
+// take a second or two to play a new stream's first sound): the device has
+// started, and plays, once it has taken more than this many buffers.
+constexpr int audio_start_buffers = 2;
+constexpr double audio_settle_s = 1.0;      // nothing is dropped in a device's first second of play
+constexpr double audio_start_wait_s = 3.0;  // a device that has not started this long after it was
+                                            // opened or resumed has stalled
 
 struct audio_output {
     const audio_api* api = &sdl_audio_api();  // null also means the SDL calls
@@ -61,12 +68,18 @@ struct audio_output {
     double speed = 1.0;            // the game's frames per second over its own rate (display sync)
     double frame_rate = 0;         // the rate of the last frame queued
 
-    // The start: the next frame first fills the queue with silence up to the target;
-    // the device has taken sound since it opened; the queue's size after the last frame.
+    // The start. The next frame first fills the queue with silence up to the target
+    // (prime). The device has taken `taken` frames since it opened (the queue's size
+    // after the last frame tells), and has started once that is more than SDL's
+    // thread takes at once; its first second of play ends at `settled`, when the
+    // lowest the queue was in that second (start_low) tells whether a late start
+    // left a lag to cut. A device reopened after a loss holds the game's sound back
+    // (hold) until it plays. waited_from_s: when it was last opened or resumed.
     bool prime = false;
-    bool started = false;
-    double opened_s = 0;
-    Uint32 queued_after = 0;
+    bool started = false, settled = false, hold = false;
+    double started_s = 0, waited_from_s = 0;
+    uint64_t taken = 0;
+    Uint32 start_low = 0, queued_after = 0;
     uint64_t sent = 0;  // frames queued since the play position was last found (audio_rate_control)
     int ramp_in = 0;  // device frames of the next sound still to fade in
 
@@ -104,6 +117,14 @@ bool audio_open(audio_output& a, const fe_settings& s, double game_rate, const f
 // the number of game frames run so far: an empty queue counts as an underrun only
 // after the first 120. A queue that has failed or whose device has stopped counts
 // as the device's loss.
+//
+// Nothing is dropped before the device has played for a second: a device that
+// started late has the game's sound from its first frame queued behind the primed
+// silence, and only then is the lag its start left (beyond what the pacing leaves
+// alone) cut once; from then on a queue over its limit (the device stalled) drops
+// its oldest sound down to the target. A device that has not started within
+// audio_start_wait_s is taken to have stalled. While a reopened device has not
+// started, the game's frames are not queued: they would only come late.
 void audio_queue_frame(audio_output& a, const int16_t* samples, int frames, double rate, const fe_settings& s,
                        uint64_t frame_count);
 
@@ -116,7 +137,8 @@ void audio_resume(audio_output& a);
 // SDL told of a removed audio device: when it is the one playing, it is lost.
 void audio_device_removed(audio_output& a, SDL_AudioDeviceID which);
 // Once a main-loop pass: while the device is lost, tries every audio_retry_s to
-// open the chosen device again (the default when it is refused).
+// open the chosen device again (the default when it is refused); the sound comes
+// back, primed and faded in, once the device plays.
 void audio_poll(audio_output& a, const fe_settings& s);
 // Closes the device (shutdown).
 void audio_close(audio_output& a);

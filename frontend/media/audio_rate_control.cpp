@@ -24,6 +24,8 @@ constexpr double level_slack_s = 0.012;
 
 }  // namespace
 
+double audio_rate_control_band_s(double buffer_s) { return 0.5 * buffer_s + level_slack_s; }
+
 void audio_rate_control_restart(audio_rate_control& c) {
     c.tracking = false;
     c.have_level = false;
@@ -70,7 +72,7 @@ double audio_rate_control_step(audio_rate_control& c, const audio_rate_view& v) 
     // Within half a buffer and a little more of the level kept, the level is left
     // alone: a device or host stall moves it by a step that the pitch should not
     // chase; past that, it is drawn back.
-    const double slack = half_buffer + level_slack_s;
+    const double slack = audio_rate_control_band_s(buffer / v.device_rate);
     const double off = c.level_s - c.setpoint_s;
     const double error = off > slack ? off - slack : off < -slack ? off + slack : 0.0;
     // The integral stops at the bound, so a long stall does not wind it up, and

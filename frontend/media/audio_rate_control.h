@@ -47,6 +47,9 @@ struct audio_rate_view {
     double dt_s;
 };
 double audio_rate_control_step(audio_rate_control& c, const audio_rate_view& v);
+// How far, in seconds, the level may sit from where it was found before the trim
+// draws it back, for a device buffer of buffer_s seconds.
+double audio_rate_control_band_s(double buffer_s);
 // The queue was cut or refilled outside the device: follow the position anew
 // (the caller counts `taken` from 0 again); what was learnt stays.
 void audio_rate_control_restart(audio_rate_control& c);

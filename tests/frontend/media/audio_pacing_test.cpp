@@ -46,6 +46,18 @@ struct audio_clock : ::testing::Test {
         return double(rng >> 8) / double(1u << 24);
     }
     bool open() { return audio_open(out, s, 29761.0, nullptr); }
+    // A fresh device, output and game, for the next case of a table.
+    void restart() {
+        TearDown();
+        dev = sim_audio_device{};
+        out.~audio_output();
+        new (&out) audio_output();
+        SetUp();
+        game = sim_sine_game{};
+        frame_count = 0;
+        trims.clear();
+        levels.clear();
+    }
     // Runs the game for `seconds` of its frames from where it is.
     void run(double seconds, bool on = true) {
         const uint64_t last = frame_count + uint64_t(seconds * game.fps);
@@ -64,9 +76,9 @@ struct audio_clock : ::testing::Test {
     uint32_t limit() const { return audio_queue_limit(dev.freq * dev.frame_bytes(), s.latency_ms); }
     size_t frame_at(double seconds) const { return size_t(seconds * game.fps); }
     // The pitch of what the device played over each whole second from `from_s`,
-    // in the device's own time.
-    std::vector<double> pitch_by_second(double from_s, double to_s) const {
-        const std::vector<int16_t> l = dev.left();
+    // in the device's own time from its frame `origin`.
+    std::vector<double> pitch_by_second(double from_s, double to_s, size_t origin = 0) const {
+        const std::vector<int16_t> l = dev.left(origin);
         const double r = dev.device_rate();
         std::vector<double> hz;
         for (double t = from_s; t + 1.0 <= to_s; t += 1.0) {
@@ -75,6 +87,17 @@ struct audio_clock : ::testing::Test {
             hz.push_back(measure_pitch(l, r, a, b).hz);
         }
         return hz;
+    }
+    // The sine's steepest step between two device samples, and the largest one in
+    // what the device played from its frame `origin`.
+    double steepest_step() const {
+        return 2.0 * 3.14159265358979323846 * game.hz / dev.device_rate() * game.amplitude;
+    }
+    int largest_step(size_t origin = 0) const {
+        const std::vector<int16_t> l = dev.left(origin);
+        int worst = 0;
+        for (size_t i = 1; i < l.size(); i++) worst = std::max(worst, std::abs(int(l[i]) - int(l[i - 1])));
+        return worst;
     }
 };
 
@@ -87,15 +110,7 @@ TEST_F(audio_clock, the_pitch_holds_and_the_queue_stays_in_bounds_against_a_drif
     };
     for (auto c : cases) {
         SCOPED_TRACE(testing::Message() << "clock " << c.clock_error << ", latency " << c.latency_ms);
-        TearDown();
-        dev = sim_audio_device{};
-        out.~audio_output();
-        new (&out) audio_output();
-        SetUp();
-        game = sim_sine_game{};
-        frame_count = 0;
-        trims.clear();
-        levels.clear();
+        restart();
         dev.clock_error = c.clock_error;
         s.latency_ms = c.latency_ms;
         ASSERT_TRUE(open());
@@ -131,26 +146,64 @@ TEST_F(audio_clock, the_pitch_holds_and_the_queue_stays_in_bounds_against_a_drif
     }
 }
 
-// A sound server fills its own buffer when it starts: the device takes four buffers
-// at once, late. The queue was primed, so the game's first note (262 ms here) is
-// played whole, and no sound is dropped while the device starts.
-TEST_F(audio_clock, the_start_keeps_the_first_note_whole) {
-    dev.start_buffers = 4;
-    dev.start_delay_s = 0.08;
-    ASSERT_TRUE(open());
-    run(0.262);
-    run(1.0, false);
-    EXPECT_EQ(out.drops, 0);
-    const std::vector<int16_t> l = dev.left();
-    size_t first = l.size(), last = 0;
-    for (size_t i = 0; i < l.size(); i++)
-        if (std::abs(int(l[i])) > 200) first = std::min(first, i), last = i;
-    ASSERT_LT(first, last);
-    const double heard_s = double(last - first) / dev.device_rate();
-    EXPECT_NEAR(heard_s, double(frame_at(0.262)) / game.fps, 0.004);
-    // And without a gap: every period of the note is there.
-    const auto p = measure_pitch(l, dev.device_rate(), first, last);
-    EXPECT_NEAR(p.hz, game.hz, game.hz * 0.01);
+// A device that plays a while after it is opened: a sound server that takes four
+// buffers at once when it starts, late; one that takes a buffer at once (SDL's
+// thread fills the server's buffer) and plays it only a moment later; and one that
+// then plays nothing for a second and a half (an idle server's next turn). The
+// game plays a first note of 262 ms and a second one on. The first note is heard
+// whole and the second follows it unbroken for the device's first second of
+// play; a late start's lag is cut once after that second, and once the pacing has
+// settled (as long as against a drifting device) the queue keeps to its target and
+// the pitch holds.
+TEST_F(audio_clock, a_late_start_keeps_the_first_note_whole) {
+    struct { int latency_ms, start_buffers, prefetch; double delay_s; int drops; double settle_s; } cases[] = {
+        {64, 4, 0, 0.08, 0, 3}, {64, 1, 1, 0.02, 0, 3},    {250, 1, 1, 0.1, 0, 20},
+        {64, 1, 1, 1.5, 1, 3},  {250, 1, 1, 1.5, 1, 20},
+    };
+    const double note1_hz = 290.6, note1_s = 0.262;
+    for (auto c : cases) {
+        SCOPED_TRACE(testing::Message() << "latency " << c.latency_ms << ", prefetch " << c.prefetch << ", delay "
+                                        << c.delay_s);
+        restart();
+        s.latency_ms = c.latency_ms;
+        dev.start_buffers = c.start_buffers;
+        dev.prefetch_buffers = c.prefetch;
+        dev.start_delay_s = c.delay_s;
+        ASSERT_TRUE(open());
+        game.hz = note1_hz;
+        run(note1_s);
+        game.hz = 435.95;
+        run(c.delay_s + c.settle_s + 5);
+        EXPECT_EQ(out.drops, c.drops);
+        EXPECT_EQ(dev.dry_buffers, 0);
+        // The first note: from its first loud sample to the first of three shorter periods.
+        const std::vector<int16_t> l = dev.left();
+        const double r = dev.device_rate();
+        size_t first = 0;
+        while (first < l.size() && std::abs(int(l[first])) < 200) first++;
+        const std::vector<double> x = sound_analysis::rising_crossings(l, first);
+        const double short_period = 0.5 * (r / note1_hz + r / game.hz);
+        size_t k = 1;
+        while (k + 3 < x.size() && !(x[k + 1] - x[k] < short_period && x[k + 2] - x[k + 1] < short_period &&
+                                     x[k + 3] - x[k + 2] < short_period))
+            k++;
+        ASSERT_LT(k + 3, x.size());
+        EXPECT_NEAR((x[k] - double(first)) / r, double(frame_at(note1_s)) / game.fps, 0.004);
+        // The second, unbroken to the end of the device's first second of play: as
+        // many periods as the time holds, and no quiet stretch.
+        const size_t second_end = size_t(r * 1.0);
+        ASSERT_GT(second_end, size_t(x[k]) + size_t(r / 10));
+        EXPECT_NEAR(measure_pitch(l, r, size_t(x[k]), second_end).hz, game.hz, game.hz * 0.002);
+        int quiet = 0;
+        for (size_t w = first; w + 96 <= second_end; w += 96) quiet += sound_analysis::peak(l, w, w + 96) < 1000;
+        EXPECT_EQ(quiet, 0);
+        // Settled: the queue within its limit (the lag is gone), the pitch within
+        // 0.1% each second.
+        const size_t from = frame_at(c.delay_s + 2);
+        ASSERT_LT(from, levels.size());
+        EXPECT_LE(*std::max_element(levels.begin() + long(from), levels.end()), limit());
+        for (double hz : pitch_by_second(c.settle_s, c.settle_s + 5)) EXPECT_NEAR(hz, game.hz, game.hz * 0.001);
+    }
 }
 
 // The active voices change mid-note, 31 to 15 to 1: the board's rate goes from
@@ -192,12 +245,9 @@ TEST_F(audio_clock, a_flush_fades_out_and_in_without_a_step) {
         game.phase += 0.37;  // the new sound does not go on where the old one stopped
         run(0.5);
     }
-    const std::vector<int16_t> l = dev.left();
-    const double steepest = 2.0 * 3.14159265358979323846 * game.hz / dev.device_rate() * game.amplitude;
-    int worst = 0;
-    for (size_t i = 1; i < l.size(); i++) worst = std::max(worst, std::abs(int(l[i]) - int(l[i - 1])));
-    EXPECT_LE(worst, steepest * 1.05 + 2);
-    EXPECT_GT(worst, steepest * 0.9);  // the sine was there
+    const int worst = largest_step();
+    EXPECT_LE(worst, steepest_step() * 1.05 + 2);
+    EXPECT_GT(worst, steepest_step() * 0.9);  // the sine was there
     EXPECT_EQ(out.drops, 0);
     EXPECT_EQ(dev.dry_buffers, 0);  // the queue was primed again after each flush
 }
@@ -241,9 +291,40 @@ TEST_F(audio_clock, a_lost_device_is_reopened_when_it_returns) {
     EXPECT_NE(out.device, 0u);
 }
 
+// The sound server is killed and started again: the new one takes the reopened
+// device's first buffer at once and plays nothing for a second and a half. Once
+// it plays, the sound comes back as it should: primed, faded in without a step,
+// nothing dropped, the queue within its bounds and the pitch steady.
+TEST_F(audio_clock, a_reopened_device_that_starts_late_resumes_cleanly) {
+    ASSERT_TRUE(open());
+    run(2);
+    dev.present = false;
+    run(3);
+    ASSERT_EQ(out.device, 0u);
+    dev.present = true;
+    dev.prefetch_buffers = 1;
+    dev.start_delay_s = 1.5;
+    dev.max_queued_bytes = 0;
+    const size_t origin = dev.played.size() / 2, opens = size_t(dev.opens);
+    run(12);
+    ASSERT_EQ(size_t(dev.opens), opens + 1);
+    EXPECT_EQ(out.drops, 0);
+    EXPECT_EQ(dev.dry_buffers, 0);
+    EXPECT_LE(dev.max_queued_bytes, limit());
+    const std::vector<int16_t> l = dev.left(origin);
+    size_t first = 0;
+    while (first < l.size() && l[first] == 0) first++;
+    // Primed: the target's worth of silence and the prefetched buffer came first.
+    EXPECT_GE(double(first), double(target() / dev.frame_bytes()) - 1);
+    EXPECT_LE(largest_step(origin), steepest_step() * 1.05 + 2);
+    const std::vector<double> hz = pitch_by_second(3, 9, origin);
+    ASSERT_GE(hz.size(), 5u);
+    for (double f : hz) EXPECT_NEAR(f, game.hz, game.hz * 0.001);
+}
+
 // A device that stalls (a suspended server): the queue is held under its limit by
 // dropping its oldest sound down to the target, so the newest is what plays when the
-// device goes on; during the first second after the open nothing is dropped.
+// device goes on; nothing is dropped before the device has played for a second.
 TEST_F(audio_clock, a_stalled_device_has_its_oldest_sound_dropped) {
     dev.start_delay_s = 0.6;  // a slow start: the queue goes past its limit
     ASSERT_TRUE(open());
@@ -252,7 +333,7 @@ TEST_F(audio_clock, a_stalled_device_has_its_oldest_sound_dropped) {
     EXPECT_EQ(out.drops, 0);
     run(2);
     const int drops = out.drops;
-    EXPECT_GE(drops, 1);  // the start's excess, once the first second was over
+    EXPECT_GE(drops, 1);  // the late start's lag, once its first second of play was over
     sim_audio_calls::pause(dev.id, 1);  // the device stops taking sound; the output is not told
     dev.max_queued_bytes = 0;
     run(0.5);
@@ -265,6 +346,22 @@ TEST_F(audio_clock, a_stalled_device_has_its_oldest_sound_dropped) {
     const size_t fades = size_t(2 * audio_ramp_ms * dev.freq / 1000);
     ASSERT_GT(q.size(), fades + size_t(dev.freq / 50));
     EXPECT_NEAR(measure_pitch(q, dev.freq, fades, q.size()).hz, game.hz, game.hz * 0.01);
+}
+
+// A device that takes its first buffer and never plays: nothing is dropped while
+// it could still be starting, and after the longest start's wait the queue is held
+// under its limit, so it cannot grow without end.
+TEST_F(audio_clock, a_device_that_never_plays_keeps_its_queue_bounded) {
+    dev.prefetch_buffers = 1;
+    dev.start_delay_s = 1e9;
+    ASSERT_TRUE(open());
+    run(audio_start_wait_s - 0.1);
+    EXPECT_EQ(out.drops, 0);
+    EXPECT_GT(dev.max_queued_bytes, 10 * limit());
+    run(3);
+    EXPECT_GE(out.drops, 1);
+    const uint32_t one_frame = uint32_t(dev.freq / game.fps + 1) * dev.frame_bytes();
+    EXPECT_LE(dev.queued_bytes(), limit() + one_frame);
 }
 
 }  // namespace

@@ -4,7 +4,10 @@
 // worth of its own time, as a sound card does, and keeps what it played (silence
 // where the queue ran dry) for the tests to measure. Its clock may run fast or slow
 // against the host's; it can be told to take a few buffers at once when it starts
-// (as a sound server fills its own buffer), and to go away and come back.
+// (as a sound server fills its own buffer), to start only a while after it is
+// unpaused, with a buffer or two taken from the queue at once all the same (SDL's
+// audio thread fills its backend's buffer before the server plays any of it), and
+// to go away and come back.
 #pragma once
 #include <SDL.h>
 
@@ -25,6 +28,7 @@ struct sim_audio_device {
     double clock_error = 0;    // the device plays 1 + clock_error seconds of sound a host second
     int start_buffers = 1;     // buffers taken at once when playback starts
     double start_delay_s = 0;  // host time from unpausing to the first take
+    int prefetch_buffers = 0;  // taken at once when unpaused, played first once started
     bool present = true;       // false: opens fail, and an open device has stopped
 
     // What the output asked for.
@@ -40,6 +44,7 @@ struct sim_audio_device {
     bool paused = true, stopped = false, started = false;
     double host_s = 0, next_take_s = 0;
     std::deque<int16_t> queue;
+    std::deque<int16_t> held;     // taken from the queue, not played yet
     std::vector<int16_t> played;  // interleaved, every frame the device played
     int dry_buffers = 0;          // buffers that found the queue short, once started
     uint32_t max_queued_bytes = 0;
@@ -48,16 +53,20 @@ struct sim_audio_device {
     double period_s() const { return double(obtained.samples) / (double(freq) * (1.0 + clock_error)); }
     uint32_t queued_bytes() const { return uint32_t(queue.size() * 2); }
 
-    void take_buffer() {
+    // One buffer from the queue (silence where it is short) behind what is held.
+    void fetch_buffer() {
         const size_t n = size_t(obtained.samples) * size_t(channels);
         if (queue.size() < n && started) dry_buffers++;
         for (size_t i = 0; i < n; i++) {
-            if (queue.empty()) {
-                played.push_back(0);
-            } else {
-                played.push_back(queue.front());
-                queue.pop_front();
-            }
+            held.push_back(queue.empty() ? int16_t(0) : queue.front());
+            if (!queue.empty()) queue.pop_front();
+        }
+    }
+    void take_buffer() {
+        fetch_buffer();
+        for (size_t i = 0, n = size_t(obtained.samples) * size_t(channels); i < n; i++) {
+            played.push_back(held.front());
+            held.pop_front();
         }
     }
     // Moves the host time on, the device playing meanwhile.
@@ -107,6 +116,7 @@ inline SDL_AudioDeviceID open(const char* name, int, const SDL_AudioSpec* want, 
     d.stopped = false;
     d.started = false;
     d.queue.clear();
+    d.held.clear();
     return d.id;
 }
 inline void close(SDL_AudioDeviceID dev) {
@@ -116,13 +126,18 @@ inline void close(SDL_AudioDeviceID dev) {
     d.open_devices--;
     d.id = 0;
     d.queue.clear();
+    d.held.clear();
 }
 inline void pause(SDL_AudioDeviceID dev, int on) {
     sim_audio_device& d = *g_sim_audio;
     d.calls++;
     if (dev != d.id) return;
     (on ? d.pauses : d.resumes)++;
-    if (d.paused && !on) d.next_take_s = d.host_s + d.start_delay_s;
+    if (d.paused && !on) {
+        d.next_take_s = d.host_s + d.start_delay_s;
+        const size_t buffer = size_t(d.obtained.samples) * size_t(d.channels);
+        while (d.held.size() < size_t(d.prefetch_buffers) * buffer) d.fetch_buffer();
+    }
     d.paused = on != 0;
 }
 inline int queue(SDL_AudioDeviceID dev, const void* data, Uint32 len) {
