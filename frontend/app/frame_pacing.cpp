@@ -32,9 +32,13 @@ bool app_frames_limit_reached(const frontend_app& app) {
 
 int app_run_frames(frontend_app& app, double elapsed_ms) {
     if (display_sync_usable(app)) {
+        // One frame a refresh runs the game at the display's rate: the sound is
+        // resampled for that speed, so the device queue holds its level.
+        app.audio.speed = double(display_refresh_hz(app)) * app.frame_period_ms / 1000.0;
         run_game_frame(app);
         return 1;
     }
+    app.audio.speed = 1.0;
     const double period = app.frame_period_ms;
     app.pacing_accumulator += elapsed_ms;
     if (app.pacing_accumulator > 4 * period) app.pacing_accumulator = 4 * period;

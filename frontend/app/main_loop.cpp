@@ -80,6 +80,9 @@ static void handle_event(frontend_app& app, const SDL_Event& ev) {
         toast_show(app.menu.toast, ev.type == SDL_CONTROLLERDEVICEADDED ? "Controller connected"
                                                                         : "Controller disconnected");
         return;
+    case SDL_AUDIODEVICEREMOVED:
+        if (!ev.adevice.iscapture) audio_device_removed(app.audio, ev.adevice.which);
+        return;
     case SDL_WINDOWEVENT:
         if (ev.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
             app_clear_game_inputs(app);
@@ -233,6 +236,7 @@ void main_loop_pass(frontend_app& app) {
     SDL_GetMouseState(&app.menu.input.pointer_x, &app.menu.input.pointer_y);
     SDL_Event ev;
     while (SDL_PollEvent(&ev)) handle_event(app, ev);
+    audio_poll(app.audio, app.settings);
     // Recorded words reach the file while paused or in a menu too.
     movie_poll(&app.movie, app_now_ms(), &app.notify);
     uint64_t now = SDL_GetPerformanceCounter();

@@ -47,8 +47,8 @@ struct game_descriptor {
     double aspect;            // display aspect ratio
     int32_t rotation;         // native rotation in quarter turns
     double fps;
-    double audio_rate;         // rate of the stereo frames run_frame delivers
-    int32_t max_audio_frames;  // most stereo frames one run_frame delivers
+    double audio_rate;         // usual rate of the stereo frames run_frame delivers
+    int32_t max_audio_frames;  // most stereo frames one run_frame delivers, at the highest rate
     int32_t dip_count;         // 16-bit DIP words, at most 4
     int32_t players;
     const game_input* inputs;
@@ -79,6 +79,9 @@ struct game_descriptor {
     bool (*nvram_set)(const uint8_t* data, size_t size);
     bool (*nvram_dirty)();
     const char* profile_id;  // profile file "%s.json"; null means id
+    // The rate of the stereo frames the last run_frame delivered, for a game whose
+    // sound hardware changes its rate as it runs; null means always audio_rate.
+    double (*audio_frame_rate)();
 };
 
 // Limits of the frontend's fixed tables.

@@ -1,14 +1,24 @@
 #include "frontend/media/audio_output.h"
 
 #include <cmath>
+#include <cstdio>
 
 #include "frontend/platform/log.h"
 
+namespace {
+
+double host_seconds() {
+    const Uint64 f = SDL_GetPerformanceFrequency();
+    return f ? double(SDL_GetPerformanceCounter()) / double(f) : double(SDL_GetTicks64()) / 1000.0;
+}
+
+}  // namespace
+
 const audio_api& sdl_audio_api() {
     static const audio_api api = {
-        SDL_OpenAudioDevice, SDL_CloseAudioDevice, SDL_PauseAudioDevice, SDL_QueueAudio,
-        SDL_GetQueuedAudioSize, SDL_ClearQueuedAudio, SDL_NewAudioStream, SDL_AudioStreamPut,
-        SDL_AudioStreamGet, SDL_AudioStreamClear, SDL_FreeAudioStream, SDL_GetError,
+        SDL_OpenAudioDevice,    SDL_CloseAudioDevice, SDL_PauseAudioDevice,  SDL_QueueAudio,
+        SDL_GetQueuedAudioSize, SDL_ClearQueuedAudio, SDL_GetAudioDeviceStatus, SDL_LockAudioDevice,
+        SDL_UnlockAudioDevice,  host_seconds,         SDL_GetError,
     };
     return api;
 }
@@ -49,17 +59,109 @@ const audio_api& api_of(audio_output& a) {
     return *a.api;
 }
 
-void close_all(audio_output& a) {
-    if (a.device) api_of(a).close_device(a.device);
-    a.device = 0;
-    if (a.stream) api_of(a).free_stream(a.stream);
-    a.stream = nullptr;
+double now_s(audio_output& a) { return api_of(a).host_seconds ? api_of(a).host_seconds() : 0.0; }
+
+// The device's shape: channels, bytes per frame and per second (signed 16-bit only:
+// the open allows no other format).
+uint32_t channels_of(const audio_output& a) { return a.obtained.channels > 0 ? a.obtained.channels : 0; }
+uint32_t frame_bytes_of(const audio_output& a) { return channels_of(a) * 2; }
+uint32_t bytes_per_second_of(const audio_output& a) {
+    return frame_bytes_of(a) * uint32_t(a.obtained.freq > 0 ? a.obtained.freq : 0);
+}
+uint32_t ramp_frames_of(const audio_output& a) {
+    return uint32_t(a.obtained.freq > 0 ? a.obtained.freq : 0) * audio_ramp_ms / 1000;
 }
 
-}  // namespace
+const char* shown_name(const audio_output& a) { return a.open_name[0] ? a.open_name : "System default"; }
 
-bool audio_open(audio_output& a, const fe_settings& s, double game_rate, const fe_notify* notify) {
-    close_all(a);
+void close_device(audio_output& a) {
+    if (a.device) api_of(a).close_device(a.device);
+    a.device = 0;
+}
+
+// ---- the record of what was queued ------------------------------------------
+
+void history_push(audio_output& a, const int16_t* s, size_t frames) {
+    const size_t ch = channels_of(a);
+    const size_t cap = ch ? a.history.size() / ch : 0;
+    if (!cap) return;
+    for (size_t i = 0; i < frames; i++) {
+        const size_t at = size_t((a.history_frames + i) % cap) * ch;
+        for (size_t c = 0; c < ch; c++) a.history[at + c] = s[i * ch + c];
+    }
+    a.history_frames += frames;
+}
+
+// Appends frames [from, from + n) of everything queued to out, faded: a fade below
+// 0 fades out over all n frames, one above 0 fades in over that many first frames.
+// False (nothing appended) when the record no longer holds them all.
+bool history_read(const audio_output& a, uint64_t from, uint64_t n, int64_t fade, std::vector<int16_t>& out) {
+    const size_t ch = channels_of(a);
+    const size_t cap = ch ? a.history.size() / ch : 0;
+    if (!cap || from > a.history_frames || n > a.history_frames - from || a.history_frames - from > cap)
+        return false;
+    for (uint64_t i = 0; i < n; i++) {
+        double g = 1.0;
+        if (fade < 0) g = 1.0 - double(i + 1) / double(n);
+        else if (fade > 0 && i < uint64_t(fade)) g = double(i + 1) / double(fade + 1);
+        const size_t at = size_t((from + i) % cap) * ch;
+        for (size_t c = 0; c < ch; c++) out.push_back(int16_t(std::lround(a.history[at + c] * g)));
+    }
+    return true;
+}
+
+bool queue_samples(audio_output& a, const int16_t* s, size_t frames) {
+    if (!frames) return true;
+    const Uint32 bytes = Uint32(frames * frame_bytes_of(a));
+    if (api_of(a).queue_audio(a.device, s, bytes) != 0) return false;
+    history_push(a, s, frames);
+    a.sent += frames;
+    return true;
+}
+
+bool queue_silence(audio_output& a, uint32_t bytes) {
+    const uint32_t fb = frame_bytes_of(a);
+    if (!fb) return true;
+    a.device_samples.assign(size_t(bytes / fb) * channels_of(a), 0);
+    return queue_samples(a, a.device_samples.data(), bytes / fb);
+}
+
+// Empties the queue but for the first few milliseconds of what the device was to
+// play next, faded to silence, and, when keep_frames is not 0, the newest of those
+// frames, faded in: the device goes on from where it is without a step. The device
+// is locked meanwhile, so it takes nothing between the count and the clear.
+bool cut_queue(audio_output& a, uint32_t keep_frames) {
+    const uint32_t fb = frame_bytes_of(a);
+    if (!a.device || !fb) return true;
+    const audio_api& api = api_of(a);
+    api.lock_device(a.device);
+    const uint64_t pending = api.queued_size(a.device) / fb;
+    api.clear_queued(a.device);
+    std::vector<int16_t>& out = a.device_samples;
+    out.clear();
+    const uint64_t ramp = ramp_frames_of(a);
+    history_read(a, a.history_frames - pending, pending < ramp ? pending : ramp, -1, out);
+    if (keep_frames > pending) keep_frames = uint32_t(pending);
+    if (keep_frames) history_read(a, a.history_frames - keep_frames, keep_frames, int64_t(ramp), out);
+    const bool ok = queue_samples(a, out.data(), out.size() / channels_of(a));
+    a.sent = api.queued_size(a.device) / fb;  // the play position is found anew
+    audio_rate_control_restart(a.control);
+    api.unlock_device(a.device);
+    return ok;
+}
+
+void lose_device(audio_output& a, const char* why) {
+    log_printf("audio device lost: %s (%s)", shown_name(a), why && why[0] ? why : "no reason given");
+    notify_toast(a.notify, "Audio device lost: %s", shown_name(a));
+    close_device(a);
+    a.lost = true;
+    a.next_retry_s = now_s(a) + audio_retry_s;
+}
+
+// Opens the chosen device, or the default when that is refused; quiet leaves the
+// refusals to the log (a retry every couple of seconds tells the user nothing new).
+bool open_device(audio_output& a, const fe_settings& s, bool quiet) {
+    close_device(a);
     SDL_AudioSpec want;
     SDL_zero(want);
     want.freq = audio_output_rate;
@@ -70,148 +172,256 @@ bool audio_open(audio_output& a, const fe_settings& s, double game_rate, const f
     const int allowed = SDL_AUDIO_ALLOW_FREQUENCY_CHANGE | SDL_AUDIO_ALLOW_CHANNELS_CHANGE;
     SDL_AudioSpec got;
     SDL_zero(got);
+    a.open_name[0] = 0;
     if (s.device[0]) {
         a.device = api_of(a).open_device(s.device, 0, &want, &got, allowed);
-        if (!a.device) {
+        if (a.device) {
+            std::snprintf(a.open_name, sizeof a.open_name, "%s", s.device);
+        } else if (!quiet) {
             const char* why = api_of(a).get_error();
             log_printf("audio device '%s' unavailable (%s); using default", s.device, why);
-            notify_toast(notify, "Audio device '%s' unavailable; using the default", s.device);
+            notify_toast(a.notify, "Audio device '%s' unavailable; using the default", s.device);
         }
     }
     if (!a.device) {
         a.device = api_of(a).open_device(nullptr, 0, &want, &got, allowed);
         if (!a.device) {
-            const char* why = api_of(a).get_error();
-            log_printf("audio disabled: %s", why);
-            notify_toast(notify, "Audio disabled: %s", why);
+            if (!quiet) {
+                const char* why = api_of(a).get_error();
+                log_printf("audio disabled: %s", why);
+                notify_toast(a.notify, "Audio disabled: %s", why);
+            }
             return false;
         }
     }
-    a.obtained = got;
-    a.rate_trim = 0;  // a new device: its clock is not known yet
-    a.frame_carry = 0;
-    // The game rate comes from the descriptor; keep it a sane positive integer.
-    int rate = (std::isfinite(game_rate) && game_rate >= 1.0 && game_rate < 1e6) ? int(game_rate + 0.5) : 0;
-    a.stream = rate ? api_of(a).new_stream(AUDIO_S16LSB, 2, rate, got.format, got.channels, got.freq) : nullptr;
-    if (!a.stream) {
+    const char* why = nullptr;
+    if (got.format != AUDIO_S16LSB || got.channels == 0 || got.freq <= 0) {
+        why = "the device's format is not usable";
+    } else if (!audio_resampler_open(a.resampler, &why)) {
+        if (!why) why = "no resampler";
+    }
+    if (why) {
         // Without the converter nothing can reach the device: give it up rather
         // than keep a device that only ever plays silence.
-        const char* why = rate ? api_of(a).get_error() : "bad game sample rate";
-        log_printf("audio disabled: %s", why);
-        notify_toast(notify, "Audio disabled: %s", why);
-        close_all(a);
+        if (!quiet) {
+            log_printf("audio disabled: %s", why);
+            notify_toast(a.notify, "Audio disabled: %s", why);
+        }
+        close_device(a);
         return false;
     }
+    a.obtained = got;
+    a.latency_ms = s.latency_ms;
+    const uint32_t fb = frame_bytes_of(a), bps = bytes_per_second_of(a);
+    const uint32_t limit = audio_queue_limit(bps, s.latency_ms);
+    const uint32_t target = audio_queue_target(bps, fb, s.latency_ms);
+    // Room for the queue at its limit, what a late start can add to it, and a
+    // device buffer more.
+    const size_t record = size_t((limit > 2 * target ? limit : 2 * target) / fb) +
+                          size_t(audio_start_wait_s * got.freq) + size_t(got.samples) + 1;
+    a.history.assign(record * channels_of(a), 0);
+    a.history_frames = 0;
+    audio_rate_control_forget(a.control);  // another device, another clock
+    a.sent = 0;
+    a.lost = false;
+    a.started = a.settled = a.hold = false;
+    a.taken = 0;
+    a.waited_from_s = now_s(a);
+    a.ramp_in = int(ramp_frames_of(a));
+    a.prime = true;
     log_printf("audio: %d Hz, %d ch, buffer %d samples, target latency %d ms", got.freq, got.channels,
                got.samples, s.latency_ms);
-    api_of(a).pause_device(a.device, 0);
+    // Playback starts with the target's worth of silence already queued, so the
+    // device's start takes none of the game's first sound.
+    queue_silence(a, target);
+    a.queued_after = api_of(a).queued_size(a.device);
+    api_of(a).pause_device(a.device, a.paused ? 1 : 0);
     return true;
 }
 
-void audio_queue_frame(audio_output& a, const int16_t* samples, int frames, const fe_settings& s,
-                       uint64_t frame_count) {
-    if (!a.device || !a.stream || !samples || frames <= 0) return;
-    if (frames > audio_max_frames) frames = audio_max_frames;
-    const int32_t g = audio_gain(s.volume, s.mute);
-    const int n = frames * 2;
-    // An arithmetic shift (rounding toward minus infinity); with g <= 256 it fits 16 bits.
-    for (int i = 0; i < n; i++) a.scaled[i] = int16_t((int32_t(samples[i]) * g) >> 8);
-    if (api_of(a).stream_put(a.stream, a.scaled, frames * 4) != 0) return;
-    const uint32_t bytes_per_second =
-        uint32_t(a.obtained.channels) * uint32_t(a.obtained.freq > 0 ? a.obtained.freq : 0) *
-        uint32_t((a.obtained.format & 0xFF) >> 3);
-    const uint32_t limit = audio_queue_limit(bytes_per_second, s.latency_ms);
-    unsigned char chunk[audio_chunk_bytes];
-    // The stream holds a bounded amount; the cap only guards against a stream that never drains.
-    for (int guard = 0; guard < 256; guard++) {
-        int got = api_of(a).stream_get(a.stream, chunk, sizeof chunk);
-        if (got <= 0) break;
-        Uint32 queued = api_of(a).queued_size(a.device);
-        if (queued == 0 && frame_count > 120) a.underruns++;
-        if (limit && queued > limit) {
-            a.drops++;
-            continue;
-        }
-        api_of(a).queue_audio(a.device, chunk, Uint32(got));
+// The frame's samples, scaled by the gain, through the resampler at the ratio,
+// into a.resampled; false when the converter fails.
+bool resample_frame(audio_output& a, const int16_t* samples, int frames, int32_t gain, double ratio) {
+    constexpr int block = 4096;
+    a.resampled.clear();
+    a.scaled.resize(2 * size_t(block));
+    // The same arithmetic shift as the volume has always had, then to [-1, 1).
+    for (int at = 0; at < frames; at += block) {
+        const int n = frames - at < block ? frames - at : block;
+        for (int i = 0; i < 2 * n; i++)
+            a.scaled[size_t(i)] = float((int32_t(samples[2 * size_t(at) + size_t(i)]) * gain) >> 8) / 32768.0f;
+        if (!audio_resample(a.resampler, a.scaled.data(), size_t(n), ratio, 2 * audio_max_rate_change,
+                            a.resampled))
+            return false;
     }
+    return true;
 }
 
-namespace {
-
-// How strongly the queue's distance from its target changes the rate: at once, and
-// accumulated per game frame into the trim (which settles where the clocks agree).
-constexpr double pacing_gain = 0.005;
-constexpr double trim_gain = 0.0005;
-
-double clamp_rate(double d) {
-    return d > audio_max_rate_change ? audio_max_rate_change : d < -audio_max_rate_change ? -audio_max_rate_change : d;
+int16_t to_i16(float v) {
+    const float x = v * 32768.0f;
+    if (!(x > -32768.0f)) return -32768;  // NaN too
+    if (x >= 32767.0f) return 32767;
+    return int16_t(std::lrint(x));
 }
 
-// in (frames pairs) linearly resampled to out (count pairs); the same samples when
-// the counts are equal.
-void resample_pairs(const int16_t* in, int frames, int16_t* out, int count) {
-    for (int j = 0; j < count; j++) {
-        const double x = double(j) * double(frames) / double(count);
-        int i = int(x);
-        if (i > frames - 1) i = frames - 1;
-        const int k = i + 1 < frames ? i + 1 : i;
-        const double f = x - double(i);
-        for (int c = 0; c < 2; c++) {
-            const double v = double(in[2 * i + c]) * (1.0 - f) + double(in[2 * k + c]) * f;
-            out[2 * j + c] = int16_t(std::lround(v));
+// a.resampled (stereo) in the device's channels, the fade-in applied.
+void to_device_samples(audio_output& a) {
+    const size_t ch = channels_of(a), frames = a.resampled.size() / 2;
+    const uint32_t ramp = ramp_frames_of(a);
+    a.device_samples.assign(frames * ch, 0);
+    for (size_t i = 0; i < frames; i++) {
+        float l = a.resampled[2 * i], r = a.resampled[2 * i + 1];
+        if (a.ramp_in > 0 && ramp) {
+            const float g = 1.0f - float(a.ramp_in) / float(ramp + 1);
+            l *= g, r *= g;
+            a.ramp_in--;
+        }
+        int16_t* d = a.device_samples.data() + i * ch;
+        if (ch == 1) {
+            d[0] = to_i16(0.5f * (l + r));
+        } else {
+            d[0] = to_i16(l);  // the rest of a surround layout stays silent
+            d[1] = to_i16(r);
         }
     }
 }
 
 }  // namespace
 
-void audio_queue_game_frame(audio_output& a, const int16_t* samples, int frames, const fe_settings& s,
-                            uint64_t frame_count) {
-    if (!a.device || !a.stream || !samples || frames <= 0) return;
-    if (frames > audio_max_frames) frames = audio_max_frames;
-    const uint32_t frame_bytes = uint32_t(a.obtained.channels) * uint32_t((a.obtained.format & 0xFF) >> 3);
-    const uint32_t bytes_per_second = frame_bytes * uint32_t(a.obtained.freq > 0 ? a.obtained.freq : 0);
-    const uint32_t target = audio_queue_target(bytes_per_second, frame_bytes, s.latency_ms);
-    if (!target) {
-        audio_queue_frame(a, samples, frames, s, frame_count);
+bool audio_open(audio_output& a, const fe_settings& s, double game_rate, const fe_notify* notify) {
+    a.notify = notify;
+    a.game_rate = game_rate;
+    a.paused = false;  // an open always leaves the device playing
+    a.lost = false;
+    return open_device(a, s, false);
+}
+
+void audio_queue_frame(audio_output& a, const int16_t* samples, int frames, double rate, const fe_settings& s,
+                       uint64_t frame_count) {
+    if (!a.device || !samples || frames <= 0) return;
+    const audio_api& api = api_of(a);
+    if (api.device_status(a.device) == SDL_AUDIO_STOPPED) {
+        lose_device(a, api.get_error());
         return;
     }
-    uint32_t queued = api_of(a).queued_size(a.device);
-    if (queued == 0) {
-        if (frame_count > 120) a.underruns++;
-        // The format is signed 16-bit (the open allows no other), so zeros are silence.
-        static const unsigned char silence[audio_chunk_bytes] = {};
-        for (uint32_t left = target; left > 0;) {
-            const uint32_t n = left < sizeof silence ? left : uint32_t(sizeof silence);
-            if (api_of(a).queue_audio(a.device, silence, n) != 0) break;
-            left -= n;
-        }
-        queued = api_of(a).queued_size(a.device);
+    if (!(std::isfinite(rate) && rate >= 1.0 && rate < 1e7)) rate = a.game_rate;
+    if (!(std::isfinite(rate) && rate >= 1.0 && rate < 1e7)) return;
+    a.frame_rate = rate;
+    const uint32_t fb = frame_bytes_of(a), bps = bytes_per_second_of(a);
+    const uint32_t target = audio_queue_target(bps, fb, s.latency_ms);
+    const uint32_t limit = audio_queue_limit(bps, s.latency_ms);
+    Uint32 queued = api.queued_size(a.device);
+    if (queued < a.queued_after) a.taken += (a.queued_after - queued) / fb;
+    const double now = now_s(a);
+    if (!a.started && a.taken > uint64_t(audio_start_buffers) * a.obtained.samples) {
+        a.started = true;
+        a.started_s = now;
+        a.start_low = queued;
     }
-    double error = (double(queued) - double(target)) / double(target);
-    if (error > 1.0) error = 1.0;
-    a.rate_trim = clamp_rate(a.rate_trim - trim_gain * error);
-    const double change = clamp_rate(a.rate_trim - pacing_gain * error);
-    const double wanted = double(frames) * (1.0 + change) + a.frame_carry;
-    int count = int(wanted);
-    a.frame_carry = wanted - double(count);
-    if (count < 1) count = 1;
-    if (count > audio_max_frames) count = audio_max_frames;
-    resample_pairs(samples, frames, a.paced, count);
-    audio_queue_frame(a, a.paced, count, s, frame_count);
+    if (a.started && queued == 0 && frame_count > 120) a.underruns++;
+    const bool stalled_start = !a.started && now - a.waited_from_s >= audio_start_wait_s;
+    if (a.hold) {
+        if (!a.started && !stalled_start) {
+            // Kept primed, so the device has the target's worth when it plays.
+            if (queued < target) queue_silence(a, target - queued);
+            a.queued_after = api.queued_size(a.device);
+            return;
+        }
+        a.hold = false;
+        audio_resampler_reset(a.resampler);
+        a.ramp_in = int(ramp_frames_of(a));
+    }
+    if (a.prime) {
+        a.prime = false;
+        if (queued < target) queue_silence(a, target - queued);
+        queued = api.queued_size(a.device);
+    } else if (a.started && !a.settled) {
+        if (queued < a.start_low) a.start_low = queued;
+        if (now - a.started_s >= audio_settle_s) {
+            // The first second of play is over: a queue that never came down near
+            // the target holds the lag of a late start, which the pacing would take
+            // minutes to bring back. Cut it once; the controller starts from here.
+            a.settled = true;
+            const double band = audio_rate_control_band_s(double(a.obtained.samples) / a.obtained.freq);
+            if (target && a.start_low > target + uint32_t(band * bps)) {
+                a.drops++;
+                cut_queue(a, target / fb);
+                queued = api.queued_size(a.device);
+            }
+            a.sent = queued / fb;
+            audio_rate_control_restart(a.control);
+        }
+    } else if (limit && queued > limit && (a.settled || stalled_start)) {
+        // The device stalled: drop the oldest sound down to the target.
+        a.drops++;
+        cut_queue(a, target / fb);
+        queued = api.queued_size(a.device);
+    }
+    // Until the device has played a while, its clock is not followed.
+    double trim = 0;
+    if (target && a.settled) {
+        const uint64_t q = queued / fb;
+        const audio_rate_view view = {now, a.sent > q ? a.sent - q : 0, q, uint32_t(a.obtained.samples),
+                                      double(a.obtained.freq), double(target / fb), double(frames) / rate};
+        trim = audio_rate_control_step(a.control, view);
+    }
+    const double speed = std::isfinite(a.speed) && a.speed > 0.5 && a.speed < 2.0 ? a.speed : 1.0;
+    const double ratio = double(a.obtained.freq) / (rate * speed) * (1.0 + trim);
+    if (!resample_frame(a, samples, frames, audio_gain(s.volume, s.mute), ratio)) {
+        log_printf("audio: the resampler failed; the frame is dropped");
+        audio_resampler_reset(a.resampler);
+        return;
+    }
+    to_device_samples(a);
+    if (!queue_samples(a, a.device_samples.data(), a.device_samples.size() / channels_of(a))) {
+        lose_device(a, api.get_error());
+        return;
+    }
+    a.queued_after = api.queued_size(a.device);
 }
 
 void audio_flush(audio_output& a) {
-    if (a.device) api_of(a).clear_queued(a.device);
-    if (a.stream) api_of(a).stream_clear(a.stream);
+    if (!a.device) return;
+    cut_queue(a, 0);
+    // Silence up to the target after the fade, so the device does not run dry
+    // before the next sound comes (and that sound has the latency's headroom).
+    const uint32_t target = audio_queue_target(bytes_per_second_of(a), frame_bytes_of(a), a.latency_ms);
+    const Uint32 queued = api_of(a).queued_size(a.device);
+    if (queued < target) queue_silence(a, target - queued);
+    audio_resampler_reset(a.resampler);
+    a.ramp_in = int(ramp_frames_of(a));
+    a.prime = true;
+    a.queued_after = api_of(a).queued_size(a.device);
 }
 
 void audio_pause(audio_output& a) {
+    a.paused = true;
     if (a.device) api_of(a).pause_device(a.device, 1);
 }
 
 void audio_resume(audio_output& a) {
+    if (a.paused) a.waited_from_s = now_s(a);
+    a.paused = false;
     if (a.device) api_of(a).pause_device(a.device, 0);
 }
 
-void audio_close(audio_output& a) { close_all(a); }
+void audio_device_removed(audio_output& a, SDL_AudioDeviceID which) {
+    if (a.device && which == a.device) lose_device(a, "the device was removed");
+}
+
+void audio_poll(audio_output& a, const fe_settings& s) {
+    if (!a.lost || a.device) return;
+    const double now = now_s(a);
+    if (now < a.next_retry_s) return;
+    a.next_retry_s = now + audio_retry_s;
+    if (!open_device(a, s, true)) return;
+    a.hold = true;
+    log_printf("audio device back: %s", shown_name(a));
+    notify_toast(a.notify, "Audio restored: %s", shown_name(a));
+}
+
+void audio_close(audio_output& a) {
+    close_device(a);
+    a.lost = false;
+    audio_resampler_close(a.resampler);
+}

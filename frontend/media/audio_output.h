@@ -1,16 +1,27 @@
 // Audio output: the game's signed 16-bit stereo frames, scaled by the volume,
-// resampled through an SDL audio stream to the device's format and appended
+// resampled from the rate the game made them at to the device's rate and appended
 // to the device queue (SDL's queue mode: no callback runs program code on the
-// audio thread). The queue is kept bounded; underruns and drops are counted.
+// audio thread).
+//
+// The game runs on the host's clock and the device plays on its own, so the
+// resampling ratio is trimmed, by at most audio_max_rate_change, to keep the queue
+// at the latency target (audio_rate_control). The queue starts primed to the
+// target, so nothing the game makes is lost while the device starts; where the
+// sound breaks (a flush) the sound fades out over a few milliseconds and the new
+// sound fades in. A device that goes away is reopened every couple of seconds.
 #pragma once
 #include <SDL.h>
 
 #include <cstdint>
+#include <vector>
 
 #include "frontend/config/settings.h"
+#include "frontend/media/audio_rate_control.h"
+#include "frontend/media/audio_resampler.h"
 #include "frontend/platform/notice.h"
 
-// The SDL audio calls the output makes, so tests can stand in for the device.
+// The SDL audio calls the output makes, and the host's clock in seconds, so tests
+// can stand in for the device and the time.
 struct audio_api {
     SDL_AudioDeviceID (*open_device)(const char* name, int iscapture, const SDL_AudioSpec* desired,
                                      SDL_AudioSpec* obtained, int allowed_changes);
@@ -19,12 +30,10 @@ struct audio_api {
     int (*queue_audio)(SDL_AudioDeviceID dev, const void* data, Uint32 len);
     Uint32 (*queued_size)(SDL_AudioDeviceID dev);
     void (*clear_queued)(SDL_AudioDeviceID dev);
-    SDL_AudioStream* (*new_stream)(SDL_AudioFormat src_format, Uint8 src_channels, int src_rate,
-                                   SDL_AudioFormat dst_format, Uint8 dst_channels, int dst_rate);
-    int (*stream_put)(SDL_AudioStream* s, const void* buf, int len);
-    int (*stream_get)(SDL_AudioStream* s, void* buf, int len);
-    void (*stream_clear)(SDL_AudioStream* s);
-    void (*free_stream)(SDL_AudioStream* s);
+    SDL_AudioStatus (*device_status)(SDL_AudioDeviceID dev);
+    void (*lock_device)(SDL_AudioDeviceID dev);
+    void (*unlock_device)(SDL_AudioDeviceID dev);
+    double (*host_seconds)();
     const char* (*get_error)();
 };
 
@@ -32,23 +41,56 @@ struct audio_api {
 const audio_api& sdl_audio_api();
 
 constexpr int audio_output_rate = 48000;
-constexpr int audio_max_frames = 4096;  // stereo frames taken from one game frame
-constexpr int audio_chunk_bytes = 16384;
+constexpr int audio_ramp_ms = 4;          // the fade at a break in the sound
+constexpr double audio_retry_s = 2.0;   // between attempts to reopen a lost device
+// SDL's audio thread takes a buffer or two from the queue as soon as the device is
+// unpaused, to fill its backend, before any of it plays (an idle sound server can
+// take a second or two to play a new stream's first sound): the device has
+// started, and plays, once it has taken more than this many buffers.
+constexpr int audio_start_buffers = 2;
+constexpr double audio_settle_s = 1.0;      // nothing is dropped in a device's first second of play
+constexpr double audio_start_wait_s = 3.0;  // a device that has not started this long after it was
+                                            // opened or resumed has stalled
 
 struct audio_output {
     const audio_api* api = &sdl_audio_api();  // null also means the SDL calls
-    SDL_AudioDeviceID device = 0;   // 0 while no device is open ("audio disabled")
-    SDL_AudioStream* stream = nullptr;
-    SDL_AudioSpec obtained = {};    // as SDL returned it
-    int32_t underruns = 0;          // chunks that found the queue empty (after frame 120)
-    int32_t drops = 0;              // chunks discarded because the queue was over its limit
-    int16_t scaled[2 * audio_max_frames] = {};
-    // Pacing of the game's frames against the device's clock (audio_queue_game_frame):
-    // the slow part of the rate change, the fraction of a stereo frame carried into
-    // the next game frame, and the frame as it goes to audio_queue_frame.
-    double rate_trim = 0;
-    double frame_carry = 0;
-    int16_t paced[2 * audio_max_frames] = {};
+    const fe_notify* notify = nullptr;        // where the device's loss and return are told
+    SDL_AudioDeviceID device = 0;  // 0 while no device is open ("audio disabled" or lost)
+    SDL_AudioSpec obtained = {};   // as SDL returned it
+    int latency_ms = 0;            // the target it was opened for
+    int32_t underruns = 0;         // frames that found the queue empty once the device had started
+    int32_t drops = 0;             // times the queue was over its limit and its oldest sound was dropped
+    char open_name[256] = {};      // the device playing: its name, empty for the system default
+    bool lost = false;             // the device went away and is being reopened
+    double next_retry_s = 0;
+    bool paused = false;
+    double game_rate = 0;          // the game's usual rate, for frames that bring none
+    double speed = 1.0;            // the game's frames per second over its own rate (display sync)
+    double frame_rate = 0;         // the rate of the last frame queued
+
+    // The start. The next frame first fills the queue with silence up to the target
+    // (prime). The device has taken `taken` frames since it opened (the queue's size
+    // after the last frame tells), and has started once that is more than SDL's
+    // thread takes at once; its first second of play ends at `settled`, when the
+    // lowest the queue was in that second (start_low) tells whether a late start
+    // left a lag to cut. A device reopened after a loss holds the game's sound back
+    // (hold) until it plays. waited_from_s: when it was last opened or resumed.
+    bool prime = false;
+    bool started = false, settled = false, hold = false;
+    double started_s = 0, waited_from_s = 0;
+    uint64_t taken = 0;
+    Uint32 start_low = 0, queued_after = 0;
+    uint64_t sent = 0;  // frames queued since the play position was last found (audio_rate_control)
+    int ramp_in = 0;  // device frames of the next sound still to fade in
+
+    audio_rate_control control;
+    audio_resampler resampler;
+    std::vector<float> scaled, resampled;
+    std::vector<int16_t> device_samples;
+    // The last sound queued, in the device's format, to fade out at a flush what the
+    // device was about to play; history_frames counts every frame that went in.
+    std::vector<int16_t> history;
+    uint64_t history_frames = 0;
 };
 
 // Device buffer size in samples for a latency target in ms: 256 up to 23 ms,
@@ -58,39 +100,45 @@ int audio_buffer_samples(int latency_ms);
 int audio_gain(int volume, int mute);
 // The queue limit in bytes for a device byte rate, or 0 (no limit) below 1,000 bytes/s.
 uint32_t audio_queue_limit(uint32_t bytes_per_second, int latency_ms);
-
-// Closes any open device and stream, opens the chosen device (the default
-// when it is empty or refused) at 48 kHz signed 16-bit stereo, creates the
-// stream from the game's rate and starts playback. A refused device is logged
-// and told to the user through the notice sink. False when no device could be
-// opened: the output then stays silent and every other call does nothing.
-bool audio_open(audio_output& a, const fe_settings& s, double game_rate, const fe_notify* notify);
-
-// Queues one game frame of frames interleaved left/right pairs (at most
-// 4,096 are taken). frame_count is the number of game frames run so far: an
-// empty queue counts as an underrun only after the first 120.
-void audio_queue_frame(audio_output& a, const int16_t* samples, int frames, const fe_settings& s,
-                       uint64_t frame_count);
-
-// Queues one game frame as the game loop runs it, keeping the device queue at the
-// latency target. The game is paced by the host's clock and the device plays by its
-// own, so the two drift apart; the frame is therefore stretched or squeezed
-// (linearly, by at most audio_max_rate_change) in proportion to how far the queue is
-// from the target, and by a slowly learnt trim that cancels the clocks' steady
-// difference. When the queue is empty (the start of playback, after a flush or an
-// underrun) the target's worth of silence goes first, so that playback runs with the
-// headroom the latency setting asks for instead of at the edge of running dry. An
-// empty queue counts as an underrun as in audio_queue_frame.
-constexpr double audio_max_rate_change = 0.02;
-void audio_queue_game_frame(audio_output& a, const int16_t* samples, int frames, const fe_settings& s,
-                            uint64_t frame_count);
 // The device queue's target in bytes for a device byte rate: latency_ms of sound,
 // whole device frames; 0 below 1,000 bytes/s (no target).
 uint32_t audio_queue_target(uint32_t bytes_per_second, uint32_t device_frame_bytes, int latency_ms);
 
-// Drops queued and buffered sound (game start and end, state loads, rewind).
+// Closes any open device, opens the chosen device (the default when it is empty or
+// refused) at 48 kHz signed 16-bit stereo (the device may change the rate and the
+// channel count), primes its queue with the latency target of silence and starts
+// playback. A refused device is logged and told to the user through the notice
+// sink, which is kept for later notices. False when no device could be opened: the
+// output then stays silent and every other call does nothing.
+bool audio_open(audio_output& a, const fe_settings& s, double game_rate, const fe_notify* notify);
+
+// Queues one game frame: `frames` interleaved left/right pairs made at `rate` Hz
+// (the game's usual rate when it is not a sane positive number). frame_count is
+// the number of game frames run so far: an empty queue counts as an underrun only
+// after the first 120. A queue that has failed or whose device has stopped counts
+// as the device's loss.
+//
+// Nothing is dropped before the device has played for a second: a device that
+// started late has the game's sound from its first frame queued behind the primed
+// silence, and only then is the lag its start left (beyond what the pacing leaves
+// alone) cut once; from then on a queue over its limit (the device stalled) drops
+// its oldest sound down to the target. A device that has not started within
+// audio_start_wait_s is taken to have stalled. While a reopened device has not
+// started, the game's frames are not queued: they would only come late.
+void audio_queue_frame(audio_output& a, const int16_t* samples, int frames, double rate, const fe_settings& s,
+                       uint64_t frame_count);
+
+// A break in the game's sound (game start and end, state loads, rewind, reset):
+// what the device was about to play fades out, the rest is dropped, the queue is
+// primed with silence again and the next sound fades in.
 void audio_flush(audio_output& a);
 void audio_pause(audio_output& a);   // while a menu or the error box is shown
 void audio_resume(audio_output& a);
-// Closes the device and frees the stream (shutdown).
+// SDL told of a removed audio device: when it is the one playing, it is lost.
+void audio_device_removed(audio_output& a, SDL_AudioDeviceID which);
+// Once a main-loop pass: while the device is lost, tries every audio_retry_s to
+// open the chosen device again (the default when it is refused); the sound comes
+// back, primed and faded in, once the device plays.
+void audio_poll(audio_output& a, const fe_settings& s);
+// Closes the device (shutdown).
 void audio_close(audio_output& a);

@@ -60,10 +60,21 @@ void page_audio(frontend_app& app) {
     a = menu_item(m, "Latency Target", v, &ch, "Lower is more responsive; raise it only if you hear crackling.");
     if (page_number(s.latency_ms, 8, 16, 250, a, ch)) reopen_audio(app);
 
-    std::snprintf(v, sizeof v, "%d Hz -> %d Hz", app.game ? int(app.game->audio_rate + 0.5) : 0,
-                  app.audio.obtained.freq);
+    // What plays now: the chosen device may have been refused (the default plays
+    // then) or lost (retried every couple of seconds).
+    const audio_output& out = app.audio;
+    if (out.device)
+        std::snprintf(v, sizeof v, "%s", out.open_name[0] ? out.open_name : "System default");
+    else
+        std::snprintf(v, sizeof v, "%s", out.lost ? "Lost, retrying" : "None");
+    menu_item_enabled(m, "Playing On", v, false, nullptr, "The device the sound goes to now.");
+    a = menu_item(m, "Reopen Audio Device", nullptr, &ch, "Opens the chosen device again, or the default.");
+    if (a) reopen_audio(app);
+
+    const double rate = out.frame_rate > 0 ? out.frame_rate : app.game ? app.game->audio_rate : 0;
+    std::snprintf(v, sizeof v, "%d Hz -> %d Hz", int(rate + 0.5), out.obtained.freq);
     menu_item_enabled(m, "Output Format", v, false, nullptr,
-                      "The game's sound chip runs at its native rate and is resampled to the device.");
+                      "The rate the game's sound chip runs at now, resampled to the device's.");
 
     std::snprintf(v, sizeof v, "%d underruns, %d drops", app.audio.underruns, app.audio.drops);
     menu_item_enabled(m, "Diagnostics", v, false, nullptr,

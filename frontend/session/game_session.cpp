@@ -64,7 +64,8 @@ void run_game_frame(frontend_app& app) {
     int max_frames = int(app.audio_buffer.size() / 2);
     if (frames < 0) frames = 0;
     if (frames > max_frames) frames = max_frames;
-    audio_queue_game_frame(app.audio, app.audio_buffer.data(), frames, app.settings, app.frame_count);
+    const double rate = g.audio_frame_rate ? g.audio_frame_rate() : g.audio_rate;
+    audio_queue_frame(app.audio, app.audio_buffer.data(), frames, rate, app.settings, app.frame_count);
     if (rewind_exists(&app.rewind) && app.frame_count % rewind_interval == 0) rewind_push(&app.rewind, &g);
     if (app.frame_count % 120 == 0) nvram_save(app);
 }

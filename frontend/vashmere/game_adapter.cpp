@@ -20,7 +20,7 @@ w5_machine* adapter_board = nullptr;
 bool adapter_loaded = false;
 std::string adapter_rom_path_text;
 
-constexpr size_t max_sample_pairs = 1024;
+double adapter_last_rate = 0;
 
 void copy_message(char* err, size_t err_size, const char* text) {
     if (err && err_size > 0) std::snprintf(err, err_size, "%s", text);
@@ -30,6 +30,7 @@ void destroy_machine() {
     delete adapter_board;
     adapter_board = nullptr;
     adapter_loaded = false;
+    adapter_last_rate = 0;
 }
 
 // A machine still owned when the process ends is destroyed then. Registered
@@ -100,11 +101,25 @@ void adapter_set_inputs(uint32_t input_word) {
 int adapter_run_frame(int16_t* samples, int* frames, char*, size_t) {
     if (frames) *frames = 0;
     if (!adapter_loaded) return 0;
+    const uint32_t rate_before = adapter_board->output_clock.rate;
     adapter_board->run_frame();
     const std::vector<float>& s = adapter_board->samples;
-    size_t n = samples ? convert_samples(s.data(), s.size() / 2, samples, max_sample_pairs) : 0;
+    const size_t pairs = s.size() / 2;
+    size_t n = samples ? convert_samples(s.data(), pairs, samples, adapter_max_sample_pairs) : 0;
     if (frames) *frames = int(n);
+    const uint32_t rate = adapter_board->output_clock.rate;
+    adapter_last_rate = double(rate);
+    // A rate change takes effect inside a frame, so its pairs come at two rates: the
+    // frame's own average keeps the sound's length (and so its place) right.
+    const int64_t period = adapter_board->frame_period;
+    if (rate != rate_before && period > 0 && pairs > 0)
+        adapter_last_rate = double(pairs) * double(mv::attoseconds_per_second) / double(period);
     return 0;
+}
+
+double adapter_audio_frame_rate() {
+    if (adapter_last_rate > 0) return adapter_last_rate;
+    return adapter_board ? double(adapter_board->output_clock.rate) : double(w5_machine::output_rate);
 }
 
 void adapter_get_frame_xrgb8888(uint32_t* pixels) {

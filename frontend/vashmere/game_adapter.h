@@ -13,7 +13,14 @@ void adapter_unload();
 void adapter_reset();
 void adapter_set_dips(const uint16_t* words);
 void adapter_set_inputs(uint32_t input_word);
+// The board's output rate follows the ES5505's active voices, clock / (16 x (voices + 1)):
+// from 29,761 Hz with 32 voices up to 952,380 Hz with one, which makes about 16,150
+// pairs in a frame; the cap leaves room above that.
+constexpr size_t adapter_max_sample_pairs = 16384;
 int adapter_run_frame(int16_t* samples, int* frames, char* err, size_t err_size);
+// The rate of the pairs the last adapter_run_frame delivered: the board's output rate,
+// or, in a frame the rate changed in, the frame's pairs over its length.
+double adapter_audio_frame_rate();
 void adapter_get_frame_xrgb8888(uint32_t* pixels);
 uint8_t* adapter_save_state(size_t* size);
 bool adapter_validate_state(const uint8_t* blob, size_t size, char* err, size_t err_size);

@@ -68,7 +68,7 @@ const game_descriptor vashmere_game = {
     0,
     58.97,
     29761.0 - 3e-10,  // the users round to the nearest integer
-    1024,
+    int32_t(adapter_max_sample_pairs),
     0,
     2,
     vashmere_inputs,
@@ -95,4 +95,5 @@ const game_descriptor vashmere_game = {
     adapter_nvram_set,
     adapter_nvram_dirty,
     "vashmere",
+    adapter_audio_frame_rate,
 };

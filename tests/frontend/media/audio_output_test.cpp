@@ -11,78 +11,9 @@
 
 #include "frontend/platform/log.h"
 #include "tests/frontend/support/notice_recorder.h"
+#include "tests/frontend/support/sim_audio_device.h"
 
 namespace {
-
-// A stand-in for the SDL audio device and stream: records what the output
-// asks for and passes the stream's bytes straight through.
-struct fake_audio {
-    bool named_ok = true, default_ok = true, stream_ok = true;
-    int obtained_freq = 48000, obtained_channels = 2;
-    std::vector<std::string> opened;  // names tried, "" for the default
-    SDL_AudioSpec desired = {};
-    int allowed = -1;
-    int open_devices = 0, open_streams = 0;
-    int stream_src_rate = 0, stream_dst_rate = 0, stream_dst_channels = 0;
-    std::vector<uint8_t> stream_bytes;  // put, not yet taken
-    std::vector<uint8_t> device_bytes;  // queued on the device
-    Uint32 queued_override = 0;         // what queued_size reports
-    int pauses = 0, resumes = 0, clears = 0, stream_clears = 0, calls = 0;
-};
-fake_audio* g_fake = nullptr;
-int g_stream_token;
-
-SDL_AudioDeviceID fake_open(const char* name, int, const SDL_AudioSpec* want, SDL_AudioSpec* got, int allowed) {
-    g_fake->calls++;
-    g_fake->opened.push_back(name ? name : "");
-    g_fake->desired = *want;
-    g_fake->allowed = allowed;
-    if (name ? !g_fake->named_ok : !g_fake->default_ok) return 0;
-    *got = *want;
-    got->freq = g_fake->obtained_freq;
-    got->channels = Uint8(g_fake->obtained_channels);
-    g_fake->open_devices++;
-    return 7;
-}
-void fake_close(SDL_AudioDeviceID) { g_fake->calls++, g_fake->open_devices--; }
-void fake_pause(SDL_AudioDeviceID, int on) { g_fake->calls++, (on ? g_fake->pauses : g_fake->resumes)++; }
-int fake_queue(SDL_AudioDeviceID, const void* data, Uint32 len) {
-    g_fake->calls++;
-    auto p = static_cast<const uint8_t*>(data);
-    g_fake->device_bytes.insert(g_fake->device_bytes.end(), p, p + len);
-    return 0;
-}
-Uint32 fake_queued(SDL_AudioDeviceID) { return g_fake->calls++, g_fake->queued_override; }
-void fake_clear(SDL_AudioDeviceID) { g_fake->calls++, g_fake->clears++; }
-SDL_AudioStream* fake_new_stream(SDL_AudioFormat, Uint8, int src_rate, SDL_AudioFormat, Uint8 dst_ch, int dst_rate) {
-    g_fake->calls++;
-    if (!g_fake->stream_ok) return nullptr;
-    g_fake->stream_src_rate = src_rate;
-    g_fake->stream_dst_rate = dst_rate;
-    g_fake->stream_dst_channels = dst_ch;
-    g_fake->open_streams++;
-    return reinterpret_cast<SDL_AudioStream*>(&g_stream_token);
-}
-int fake_put(SDL_AudioStream*, const void* buf, int len) {
-    g_fake->calls++;
-    auto p = static_cast<const uint8_t*>(buf);
-    g_fake->stream_bytes.insert(g_fake->stream_bytes.end(), p, p + len);
-    return 0;
-}
-int fake_get(SDL_AudioStream*, void* buf, int len) {
-    g_fake->calls++;
-    int n = std::min<int>(len, int(g_fake->stream_bytes.size()));
-    std::memcpy(buf, g_fake->stream_bytes.data(), size_t(n));
-    g_fake->stream_bytes.erase(g_fake->stream_bytes.begin(), g_fake->stream_bytes.begin() + n);
-    return n;
-}
-void fake_stream_clear(SDL_AudioStream*) { g_fake->calls++, g_fake->stream_clears++; }
-void fake_free_stream(SDL_AudioStream*) { g_fake->calls++, g_fake->open_streams--; }
-const char* fake_error() { return "no such device"; }
-
-const audio_api fake_api = {fake_open, fake_close, fake_pause, fake_queue,
-                            fake_queued, fake_clear, fake_new_stream, fake_put, fake_get,
-                            fake_stream_clear, fake_free_stream, fake_error};
 
 fe_settings audio_settings() {
     fe_settings s;
@@ -94,7 +25,7 @@ fe_settings audio_settings() {
 
 class audio_test : public ::testing::Test {
 protected:
-    fake_audio fake;
+    sim_audio_device dev;
     audio_output out;
     fe_settings s = audio_settings();
     notice_recorder seen;
@@ -102,8 +33,8 @@ protected:
     std::string log_path;
 
     void SetUp() override {
-        g_fake = &fake;
-        out.api = &fake_api;
+        g_sim_audio = &dev;
+        out.api = &sim_audio_api;
         char tmpl[] = "/tmp/audio_test_log.XXXXXX";
         int fd = mkstemp(tmpl);
         ASSERT_GE(fd, 0);
@@ -115,7 +46,7 @@ protected:
         audio_close(out);
         log_close();
         std::remove(log_path.c_str());
-        g_fake = nullptr;
+        g_sim_audio = nullptr;
     }
     std::string log_text() {
         std::string text;
@@ -126,10 +57,13 @@ protected:
         std::fclose(f);
         return text;
     }
-    std::vector<int16_t> queued_samples() {
-        std::vector<int16_t> v(fake.device_bytes.size() / 2);
-        std::memcpy(v.data(), fake.device_bytes.data(), v.size() * 2);
-        return v;
+    std::vector<int16_t> queued() const { return std::vector<int16_t>(dev.queue.begin(), dev.queue.end()); }
+    uint32_t target() const { return audio_queue_target(uint32_t(dev.freq) * dev.frame_bytes(), dev.frame_bytes(), s.latency_ms); }
+    // Queues `frames` pairs of one value per channel, `times` over, at the game's rate.
+    void queue_constant(int16_t left, int16_t right, int frames, int times, double rate = 29761.0) {
+        std::vector<int16_t> f(2 * size_t(frames));
+        for (int i = 0; i < frames; i++) f[2 * size_t(i)] = left, f[2 * size_t(i) + 1] = right;
+        for (int k = 0; k < times; k++) audio_queue_frame(out, f.data(), frames, rate, s, 500);
     }
 };
 
@@ -141,7 +75,7 @@ TEST(audio_sizes, buffer_samples_follow_the_latency_target) {
     for (auto c : cases) EXPECT_EQ(audio_buffer_samples(c.latency), c.samples) << c.latency;
 }
 
-TEST(audio_sizes, gain_and_queue_limit) {
+TEST(audio_sizes, gain_queue_limit_and_target) {
     EXPECT_EQ(audio_gain(80, 0), 204);
     EXPECT_EQ(audio_gain(100, 0), 256);
     EXPECT_EQ(audio_gain(0, 0), 0);
@@ -149,147 +83,223 @@ TEST(audio_sizes, gain_and_queue_limit) {
     EXPECT_EQ(audio_gain(300, 0), 256);  // never above unity, so samples fit
     EXPECT_EQ(audio_queue_limit(192000, 64), 192u * 84 * 2);
     EXPECT_EQ(audio_queue_limit(999, 64), 0u);
+    EXPECT_EQ(audio_queue_target(192000, 4, 64), 192u * 64);
+    EXPECT_EQ(audio_queue_target(96000, 2, 250), 96u * 250);
+    EXPECT_EQ(audio_queue_target(44100 * 6, 6, 16), 264u * 16 - (264u * 16) % 6);
+    EXPECT_EQ(audio_queue_target(999, 2, 64), 0u);
+    EXPECT_EQ(audio_queue_target(192000, 0, 64), 0u);
 }
 
-TEST_F(audio_test, opens_48khz_stereo_with_the_latency_buffer_and_logs_it) {
+TEST_F(audio_test, opens_48khz_stereo_primed_to_the_target_and_logs_it) {
     s.latency_ms = 24;
     ASSERT_TRUE(audio_open(out, s, 29760.9999999, &notify));
-    EXPECT_EQ(fake.desired.freq, 48000);
-    EXPECT_EQ(fake.desired.format, AUDIO_S16LSB);
-    EXPECT_EQ(fake.desired.channels, 2);
-    EXPECT_EQ(fake.desired.samples, 512);
-    EXPECT_EQ(fake.desired.callback, nullptr);
-    EXPECT_EQ(fake.allowed, 5);
-    EXPECT_EQ(fake.stream_src_rate, 29761);
-    EXPECT_EQ(fake.stream_dst_rate, 48000);
-    EXPECT_EQ(fake.resumes, 1);  // playing after the open
+    EXPECT_EQ(dev.desired.freq, 48000);
+    EXPECT_EQ(dev.desired.format, AUDIO_S16LSB);
+    EXPECT_EQ(dev.desired.channels, 2);
+    EXPECT_EQ(dev.desired.samples, 512);
+    EXPECT_EQ(dev.desired.callback, nullptr);
+    EXPECT_EQ(dev.allowed, 5);
+    EXPECT_EQ(dev.resumes, 1);  // playing after the open
+    EXPECT_FALSE(dev.paused);
+    // The target's worth of silence went in before playback started.
+    EXPECT_EQ(dev.queued_bytes(), target());
+    for (int16_t v : dev.queue) ASSERT_EQ(v, 0);
     EXPECT_NE(log_text().find("audio: 48000 Hz, 2 ch, buffer 512 samples, target latency 24 ms"), std::string::npos);
     EXPECT_TRUE(seen.toasts.empty());
 
-    // Reopening closes what was open first.
+    // Reopening closes what was open first; an open always leaves it playing.
+    audio_pause(out);
     s.latency_ms = 250;
     ASSERT_TRUE(audio_open(out, s, 29761.0, &notify));
-    EXPECT_EQ(fake.desired.samples, 4096);
-    EXPECT_EQ(fake.open_devices, 1);
-    EXPECT_EQ(fake.open_streams, 1);
+    EXPECT_EQ(dev.desired.samples, 4096);
+    EXPECT_EQ(dev.open_devices, 1);
+    EXPECT_FALSE(dev.paused);
 }
 
 TEST_F(audio_test, missing_named_device_falls_back_to_the_default_and_tells_the_user) {
     std::snprintf(s.device, sizeof s.device, "%s", "Nonexistent Speakers");
-    fake.named_ok = false;
+    dev.named_ok = false;
     ASSERT_TRUE(audio_open(out, s, 29761.0, &notify));
-    EXPECT_EQ(fake.opened, (std::vector<std::string>{"Nonexistent Speakers", ""}));
+    EXPECT_EQ(dev.opened, (std::vector<std::string>{"Nonexistent Speakers", ""}));
     std::string log = log_text();
     EXPECT_NE(log.find("audio device 'Nonexistent Speakers' unavailable (no such device); using default"),
               std::string::npos);
     EXPECT_NE(log.find("audio: 48000 Hz"), std::string::npos);
     EXPECT_NE(seen.last_toast().find("Nonexistent Speakers"), std::string::npos);
     EXPECT_NE(out.device, 0u);
+    EXPECT_STREQ(out.open_name, "");  // what plays is the default
+    dev.named_ok = true;
+    ASSERT_TRUE(audio_open(out, s, 29761.0, &notify));
+    EXPECT_STREQ(out.open_name, "Nonexistent Speakers");
 }
 
-TEST_F(audio_test, refused_default_device_disables_sound_and_shows_a_toast) {
-    fake.default_ok = false;
+TEST_F(audio_test, a_refused_default_device_or_an_unusable_format_disables_sound) {
+    dev.default_ok = false;
     EXPECT_FALSE(audio_open(out, s, 29761.0, &notify));
     EXPECT_EQ(out.device, 0u);
-    EXPECT_EQ(out.stream, nullptr);
     EXPECT_NE(log_text().find("audio disabled: no such device"), std::string::npos);
     EXPECT_EQ(seen.last_toast(), "Audio disabled: no such device");
-    int calls = fake.calls;
+    int calls = dev.calls;
     int16_t frame[8] = {};
-    audio_queue_frame(out, frame, 4, s, 500);
+    audio_queue_frame(out, frame, 4, 29761.0, s, 500);
     audio_flush(out);
     audio_pause(out);
     audio_resume(out);
-    EXPECT_EQ(fake.calls, calls);  // nothing reaches SDL
-}
+    audio_poll(out, s);  // not lost: no retry either
+    EXPECT_EQ(dev.calls, calls);  // nothing reaches SDL
 
-TEST_F(audio_test, missing_stream_gives_up_the_device) {
-    fake.stream_ok = false;
+    dev.default_ok = true;
+    dev.format = AUDIO_F32LSB;  // the open forbids a change of format; a device that makes one anyway is let go
     EXPECT_FALSE(audio_open(out, s, 29761.0, &notify));
     EXPECT_EQ(out.device, 0u);
-    EXPECT_EQ(fake.open_devices, 0);
-    EXPECT_FALSE(seen.toasts.empty());
+    EXPECT_EQ(dev.open_devices, 0);
 }
 
-TEST_F(audio_test, volume_scales_and_mute_queues_silence_of_the_same_length) {
-    ASSERT_TRUE(audio_open(out, s, 29761.0, &notify));
-    const int16_t in[6] = {1000, -1000, 32767, -32768, 1, -1};
-    audio_queue_frame(out, in, 3, s, 10);
-    EXPECT_EQ(queued_samples(), std::vector<int16_t>(in, in + 6));  // volume 100: unchanged
-
-    fake.device_bytes.clear();
-    s.volume = 80;
-    audio_queue_frame(out, in, 3, s, 10);
-    // (s * 204) >> 8, rounding toward minus infinity.
-    EXPECT_EQ(queued_samples(), (std::vector<int16_t>{796, -797, 26111, -26112, 0, -1}));
-
-    fake.device_bytes.clear();
-    s.mute = 1;
-    audio_queue_frame(out, in, 3, s, 10);
-    EXPECT_EQ(queued_samples(), std::vector<int16_t>(6, 0));
+TEST_F(audio_test, volume_scales_and_mute_keeps_the_length_in_silence) {
+    dev.freq = 29761;  // the game's rate: the resampler passes a constant level through as it is
+    struct { int volume, mute; int16_t in, expected; } cases[] = {
+        {100, 0, 10000, 10000}, {100, 0, -12000, -12000}, {80, 0, 10000, 7968}, {80, 0, -1000, -797}, {100, 1, 10000, 0},
+    };
+    for (auto c : cases) {
+        SCOPED_TRACE(testing::Message() << "volume " << c.volume << " mute " << c.mute << " in " << c.in);
+        s.volume = c.volume;
+        s.mute = c.mute;
+        ASSERT_TRUE(audio_open(out, s, 29761.0, &notify));
+        const size_t primed = dev.queue.size();
+        queue_constant(c.in, int16_t(-c.in / 2), 500, 8);
+        const std::vector<int16_t> q = queued();
+        // 4,000 frames in: as many out, give or take the trim and what the filter holds.
+        EXPECT_NEAR(double(q.size() - primed) / 2, 4000.0, 4000.0 * 0.006 + 64);
+        // Past the filter's start and the fade-in, the level is the scaled one on both sides.
+        for (size_t i = primed + 2 * 1000; i < q.size(); i += 2) {
+            ASSERT_NEAR(q[i], c.expected, 2) << i;
+            ASSERT_NEAR(q[i + 1], ((int32_t(-c.in / 2) * audio_gain(c.volume, c.mute)) >> 8), 2) << i;
+        }
+    }
 }
 
-TEST_F(audio_test, long_frames_are_cut_to_4096_and_empty_ones_ignored) {
-    ASSERT_TRUE(audio_open(out, s, 29761.0, &notify));
-    std::vector<int16_t> big(2 * 5000, 3);
-    audio_queue_frame(out, big.data(), 5000, s, 10);
-    EXPECT_EQ(fake.device_bytes.size(), 4096u * 4);
-    int calls = fake.calls;
-    audio_queue_frame(out, big.data(), 0, s, 10);
-    audio_queue_frame(out, big.data(), -5, s, 10);
-    EXPECT_EQ(fake.calls, calls);
+TEST_F(audio_test, the_device_channels_get_the_stereo_frames) {
+    dev.freq = 29761;
+    struct { int channels; } cases[] = {{1}, {2}, {6}};
+    for (auto c : cases) {
+        dev.channels = c.channels;
+        ASSERT_TRUE(audio_open(out, s, 29761.0, &notify));
+        const size_t primed = dev.queue.size();
+        queue_constant(6000, -2000, 500, 6);
+        const std::vector<int16_t> q = queued();
+        ASSERT_EQ((q.size() - primed) % size_t(c.channels), 0u);
+        for (size_t i = primed + 1000 * size_t(c.channels); i < q.size(); i += size_t(c.channels)) {
+            if (c.channels == 1) {
+                ASSERT_NEAR(q[i], 2000, 2);  // the two sides mixed
+                continue;
+            }
+            ASSERT_NEAR(q[i], 6000, 2);
+            ASSERT_NEAR(q[i + 1], -2000, 2);
+            for (int k = 2; k < c.channels; k++) ASSERT_EQ(q[i + size_t(k)], 0);
+        }
+    }
 }
 
-TEST_F(audio_test, underruns_count_only_after_frame_120) {
+TEST_F(audio_test, every_frame_is_converted_whatever_its_length_and_bad_ones_are_ignored) {
     ASSERT_TRUE(audio_open(out, s, 29761.0, &notify));
-    int16_t frame[2 * 100] = {};
-    fake.queued_override = 0;
-    audio_queue_frame(out, frame, 100, s, 120);
+    const size_t primed = dev.queue.size();
+    // A frame of the game's highest rate: 16,150 pairs at 952,380 Hz are 17 ms.
+    queue_constant(3000, 3000, 16150, 1, 952380.0);
+    EXPECT_NEAR(double(dev.queue.size() - primed) / 2, 16150.0 * 48000.0 / 952380.0, 0.006 * 814 + 64);
+    const int calls = dev.calls;
+    std::vector<int16_t> f(16, 1);
+    audio_queue_frame(out, f.data(), 0, 29761.0, s, 500);
+    audio_queue_frame(out, f.data(), -5, 29761.0, s, 500);
+    audio_queue_frame(out, nullptr, 8, 29761.0, s, 500);
+    EXPECT_EQ(dev.calls, calls);
+    // A rate that is no rate falls back to the game's usual one.
+    const size_t before = dev.queue.size();
+    audio_queue_frame(out, f.data(), 8, std::nan(""), s, 500);
+    audio_queue_frame(out, f.data(), 8, -1.0, s, 500);
+    queue_constant(0, 0, 2000, 1, 0.0);
+    EXPECT_NEAR(double(dev.queue.size() - before) / 2, 2016.0 * 48000.0 / 29761.0, 0.006 * 3300 + 64);
+}
+
+TEST_F(audio_test, underruns_count_only_once_the_device_started_and_after_frame_120) {
+    ASSERT_TRUE(audio_open(out, s, 29761.0, &notify));
+    std::vector<int16_t> f(2 * 100, 0);
+    // The device takes what there is, and more: an empty queue is an underrun past frame 120.
+    dev.advance_to(0.5);
+    ASSERT_TRUE(dev.queue.empty());
+    audio_queue_frame(out, f.data(), 100, 29761.0, s, 120);
     EXPECT_EQ(out.underruns, 0);
-    audio_queue_frame(out, frame, 100, s, 121);
+    dev.advance_to(1.0);
+    audio_queue_frame(out, f.data(), 100, 29761.0, s, 121);
     EXPECT_EQ(out.underruns, 1);
-    fake.queued_override = 4000;
-    audio_queue_frame(out, frame, 100, s, 500);
+    audio_queue_frame(out, f.data(), 100, 29761.0, s, 122);  // not empty now
     EXPECT_EQ(out.underruns, 1);
 }
 
-TEST_F(audio_test, chunks_over_the_queue_limit_are_dropped) {
+TEST_F(audio_test, a_tiny_device_byte_rate_has_no_target_and_no_limit) {
+    dev.freq = 400;  // mono 16-bit: 800 bytes per second, below 1,000
+    dev.channels = 1;
     ASSERT_TRUE(audio_open(out, s, 29761.0, &notify));
-    std::vector<int16_t> frame(2 * 4096, 5);  // one full 16,384-byte chunk
-    fake.queued_override = 192 * 84 * 2;    // at the limit: still queued
-    audio_queue_frame(out, frame.data(), 4096, s, 500);
+    EXPECT_TRUE(dev.queue.empty());  // no target to prime
+    std::vector<int16_t> f(2 * 3000, 0);
+    for (int k = 0; k < 20; k++) audio_queue_frame(out, f.data(), 3000, 29761.0, s, 500 + uint64_t(k));
     EXPECT_EQ(out.drops, 0);
-    EXPECT_EQ(fake.device_bytes.size(), 16384u);
-    fake.queued_override += 1;
-    audio_queue_frame(out, frame.data(), 4096, s, 500);
-    EXPECT_EQ(out.drops, 1);
-    EXPECT_EQ(fake.device_bytes.size(), 16384u);
+    EXPECT_NEAR(double(dev.queue.size()), 20 * 3000 * 400.0 / 29761.0, 64);
 }
 
-TEST_F(audio_test, no_drops_when_the_device_byte_rate_is_tiny) {
-    fake.obtained_freq = 400;  // mono 16-bit: 800 bytes per second, below 1,000
-    fake.obtained_channels = 1;
+TEST_F(audio_test, flush_pause_resume_and_close_reach_the_device) {
     ASSERT_TRUE(audio_open(out, s, 29761.0, &notify));
-    int16_t frame[2 * 50] = {};
-    fake.queued_override = 0xFFFFFFF;
-    audio_queue_frame(out, frame, 50, s, 500);
-    EXPECT_EQ(out.drops, 0);
-    EXPECT_FALSE(fake.device_bytes.empty());
-}
-
-TEST_F(audio_test, flush_pause_and_resume_reach_the_device_and_stream) {
-    ASSERT_TRUE(audio_open(out, s, 29761.0, &notify));
+    queue_constant(5000, 5000, 505, 4);
+    dev.advance_to(0.08);  // the primed silence has played: the sound is next
     audio_flush(out);
-    EXPECT_EQ(fake.clears, 1);
-    EXPECT_EQ(fake.stream_clears, 1);
+    EXPECT_EQ(dev.clears, 1);
+    // What is left is the fade of what was to play next, a few milliseconds down
+    // to silence, then silence up to the target.
+    const std::vector<int16_t> q = queued();
+    ASSERT_EQ(dev.queued_bytes(), target());
+    const size_t fade = size_t(2 * audio_ramp_ms * 48);
+    EXPECT_GT(q[0], 4000);
+    for (size_t i = 2; i < fade; i += 2) ASSERT_LE(q[i], q[i - 2]) << i;
+    for (size_t i = fade; i < q.size(); i++) ASSERT_EQ(q[i], 0) << i;
+    // The next frame's sound follows it, fading in.
+    queue_constant(5000, 5000, 505, 1);
+    EXPECT_LT(std::abs(dev.queue[q.size()]), 5000 / 100);
+    EXPECT_NEAR(dev.queue.back(), 5000, 2);
     audio_pause(out);
-    EXPECT_EQ(fake.pauses, 1);
+    EXPECT_EQ(dev.pauses, 1);
     audio_resume(out);
-    EXPECT_EQ(fake.resumes, 2);
+    EXPECT_EQ(dev.resumes, 2);
     audio_close(out);
-    EXPECT_EQ(fake.open_devices, 0);
-    EXPECT_EQ(fake.open_streams, 0);
+    EXPECT_EQ(dev.open_devices, 0);
     EXPECT_EQ(out.device, 0u);
+}
+
+TEST_F(audio_test, a_lost_device_is_logged_and_retried_with_the_choice_first) {
+    std::snprintf(s.device, sizeof s.device, "%s", "Desk Speakers");
+    ASSERT_TRUE(audio_open(out, s, 29761.0, &notify));
+    dev.present = false;
+    dev.advance_to(0.1);
+    queue_constant(100, 100, 505, 1);
+    EXPECT_EQ(out.device, 0u);
+    EXPECT_NE(log_text().find("audio device lost: Desk Speakers"), std::string::npos);
+    EXPECT_EQ(seen.last_toast(), "Audio device lost: Desk Speakers");
+    dev.opened.clear();
+    dev.advance_to(2.0);
+    audio_poll(out, s);
+    EXPECT_TRUE(dev.opened.empty());  // not yet two seconds
+    dev.advance_to(2.2);
+    audio_poll(out, s);
+    EXPECT_EQ(dev.opened, (std::vector<std::string>{"Desk Speakers", ""}));
+    // Back, but only the default: that plays, and the page can tell.
+    dev.present = true;
+    dev.named_ok = false;
+    audio_pause(out);  // a menu is open: the reopened device stays paused
+    dev.advance_to(4.3);
+    audio_poll(out, s);
+    ASSERT_NE(out.device, 0u);
+    EXPECT_STREQ(out.open_name, "");
+    EXPECT_TRUE(dev.paused);
+    EXPECT_EQ(seen.last_toast(), "Audio restored: System default");
+    EXPECT_NE(log_text().find("audio device back: System default"), std::string::npos);
 }
 
 TEST(audio_sdl, dummy_driver_plays_and_unknown_devices_fall_back) {
@@ -303,12 +313,15 @@ TEST(audio_sdl, dummy_driver_plays_and_unknown_devices_fall_back) {
     const fe_notify notify = seen.sink();
     ASSERT_TRUE(audio_open(out, s, 29761.0, &notify));
     EXPECT_NE(out.device, 0u);
-    EXPECT_NE(out.stream, nullptr);
     EXPECT_GT(out.obtained.freq, 0);
+    EXPECT_GT(SDL_GetQueuedAudioSize(out.device), 0u);  // primed
     std::vector<int16_t> frame(2 * 505, 1000);
-    audio_queue_frame(out, frame.data(), 505, s, 1);
+    audio_queue_frame(out, frame.data(), 505, 29761.0, s, 1);
     audio_flush(out);
-    EXPECT_EQ(SDL_GetQueuedAudioSize(out.device), 0u);
+    // Primed again: the fade and silence up to the target.
+    const uint32_t fb = 2 * uint32_t(out.obtained.channels);
+    EXPECT_EQ(SDL_GetQueuedAudioSize(out.device) / fb,
+              audio_queue_target(fb * uint32_t(out.obtained.freq), fb, s.latency_ms) / fb);
     audio_close(out);
     EXPECT_EQ(out.device, 0u);
     SDL_QuitSubSystem(SDL_INIT_AUDIO);

@@ -1,174 +1,367 @@
-// The game frame's way into the audio output: silence up to the latency target
-// when the device queue is empty, and frames stretched or squeezed so the queue
-// stays at the target while the game's and the device's clocks drift apart.
+// The audio output against a device with a clock of its own (a stand-in, driven by
+// a simulated host time): the game's frames come at its own frame rate on the
+// host's clock, a little late by a random amount as a busy host runs them, and the
+// device plays by its clock, which runs fast or slow. What the device played is
+// measured as a listener would hear it: the pitch from zero crossings, gaps, steps.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <vector>
 
 #include "frontend/media/audio_output.h"
+#include "tests/frontend/support/notice_recorder.h"
+#include "tests/frontend/support/sim_audio_device.h"
+#include "tests/frontend/support/sound_analysis.h"
 
 namespace {
 
-// A device whose queue starts at a size the test sets and plays nothing meanwhile, and a stream that passes its
-// bytes straight through (so the device receives the scaled samples as they are).
-struct fake_device {
-    std::vector<uint8_t> stream_bytes, device_bytes;
-    Uint32 queued = 0;
-    int freq = 48000, channels = 2;
-};
-fake_device* g_dev = nullptr;
-int g_token;
+using sound_analysis::measure_pitch;
 
-SDL_AudioDeviceID open_dev(const char*, int, const SDL_AudioSpec* want, SDL_AudioSpec* got, int) {
-    *got = *want;
-    got->freq = g_dev->freq;
-    got->channels = Uint8(g_dev->channels);
-    return 3;
-}
-void close_dev(SDL_AudioDeviceID) {}
-void pause_dev(SDL_AudioDeviceID, int) {}
-int queue_dev(SDL_AudioDeviceID, const void* data, Uint32 len) {
-    auto p = static_cast<const uint8_t*>(data);
-    g_dev->device_bytes.insert(g_dev->device_bytes.end(), p, p + len);
-    return 0;
-}
-// The queue holds what it held when the test set it, plus what the call queued.
-Uint32 queued_dev(SDL_AudioDeviceID) { return g_dev->queued + Uint32(g_dev->device_bytes.size()); }
-void clear_dev(SDL_AudioDeviceID) {}
-SDL_AudioStream* new_stream(SDL_AudioFormat, Uint8, int, SDL_AudioFormat, Uint8, int) {
-    return reinterpret_cast<SDL_AudioStream*>(&g_token);
-}
-int put_stream(SDL_AudioStream*, const void* buf, int len) {
-    auto p = static_cast<const uint8_t*>(buf);
-    g_dev->stream_bytes.insert(g_dev->stream_bytes.end(), p, p + len);
-    return 0;
-}
-int get_stream(SDL_AudioStream*, void* buf, int len) {
-    const int n = std::min<int>(len, int(g_dev->stream_bytes.size()));
-    std::memcpy(buf, g_dev->stream_bytes.data(), size_t(n));
-    g_dev->stream_bytes.erase(g_dev->stream_bytes.begin(), g_dev->stream_bytes.begin() + n);
-    return n;
-}
-void clear_stream(SDL_AudioStream*) {}
-void free_stream(SDL_AudioStream*) {}
-const char* error_text() { return ""; }
-
-const audio_api fake_api = {open_dev,   close_dev,  pause_dev,  queue_dev,    queued_dev,  clear_dev,
-                            new_stream, put_stream, get_stream, clear_stream, free_stream, error_text};
-
-struct audio_pacing : ::testing::Test {
-    fake_device dev;
+struct audio_clock : ::testing::Test {
+    sim_audio_device dev;
     audio_output out;
     fe_settings s;
-    uint32_t target = 0;  // 64 ms at 48 kHz stereo 16-bit
+    sim_sine_game game;
+    uint64_t frame_count = 0;
+    uint32_t rng = 12345;
+    double jitter_s = 0.004;
+    std::vector<double> trims;  // the trim after each frame
+    std::vector<uint32_t> levels;  // the queue after each frame, in bytes
 
     void SetUp() override {
-        g_dev = &dev;
-        out.api = &fake_api;
+        g_sim_audio = &dev;
+        out.api = &sim_audio_api;
         std::memset(&s, 0, sizeof s);
         s.volume = 100;
         s.latency_ms = 64;
-        ASSERT_TRUE(audio_open(out, s, 29761.0, nullptr));
-        target = audio_queue_target(192000, 4, 64);
     }
-    void TearDown() override { g_dev = nullptr; }
-
-    std::vector<int16_t> device_samples(size_t from_byte = 0) const {
-        std::vector<int16_t> v((dev.device_bytes.size() - from_byte) / 2);
-        std::memcpy(v.data(), dev.device_bytes.data() + from_byte, v.size() * 2);
-        return v;
+    void TearDown() override {
+        audio_close(out);
+        g_sim_audio = nullptr;
     }
-    // Pairs the device received for one frame of `frames` pairs with the queue at `queued`.
-    size_t pairs_for(int frames, Uint32 queued) {
-        std::vector<int16_t> frame(2 * size_t(frames), 100);
-        dev.queued = queued;
-        dev.device_bytes.clear();
-        audio_queue_game_frame(out, frame.data(), frames, s, 500);
-        return dev.device_bytes.size() / 4;
+    double random01() {
+        rng = rng * 1664525u + 1013904223u;
+        return double(rng >> 8) / double(1u << 24);
+    }
+    bool open() { return audio_open(out, s, 29761.0, nullptr); }
+    // A fresh device, output and game, for the next case of a table.
+    void restart() {
+        TearDown();
+        dev = sim_audio_device{};
+        out.~audio_output();
+        new (&out) audio_output();
+        SetUp();
+        game = sim_sine_game{};
+        frame_count = 0;
+        trims.clear();
+        levels.clear();
+    }
+    // Runs the game for `seconds` of its frames from where it is.
+    void run(double seconds, bool on = true) {
+        const uint64_t last = frame_count + uint64_t(seconds * game.fps);
+        while (frame_count < last) {
+            const double t = double(frame_count) / game.fps + random01() * jitter_s;
+            dev.advance_to(std::max(t, dev.host_s));
+            audio_poll(out, s);
+            const int n = game.next(on);
+            frame_count++;
+            audio_queue_frame(out, game.frame.data(), n, game.rate, s, frame_count);
+            trims.push_back(out.control.trim);
+            levels.push_back(dev.queued_bytes());
+        }
+    }
+    uint32_t target() const { return audio_queue_target(dev.freq * dev.frame_bytes(), dev.frame_bytes(), s.latency_ms); }
+    uint32_t limit() const { return audio_queue_limit(dev.freq * dev.frame_bytes(), s.latency_ms); }
+    size_t frame_at(double seconds) const { return size_t(seconds * game.fps); }
+    // The pitch of what the device played over each whole second from `from_s`,
+    // in the device's own time from its frame `origin`.
+    std::vector<double> pitch_by_second(double from_s, double to_s, size_t origin = 0) const {
+        const std::vector<int16_t> l = dev.left(origin);
+        const double r = dev.device_rate();
+        std::vector<double> hz;
+        for (double t = from_s; t + 1.0 <= to_s; t += 1.0) {
+            const size_t a = size_t(t * r), b = std::min(l.size(), size_t((t + 1.0) * r));
+            if (b <= a) break;
+            hz.push_back(measure_pitch(l, r, a, b).hz);
+        }
+        return hz;
+    }
+    // The sine's steepest step between two device samples, and the largest one in
+    // what the device played from its frame `origin`.
+    double steepest_step() const {
+        return 2.0 * 3.14159265358979323846 * game.hz / dev.device_rate() * game.amplitude;
+    }
+    int largest_step(size_t origin = 0) const {
+        const std::vector<int16_t> l = dev.left(origin);
+        int worst = 0;
+        for (size_t i = 1; i < l.size(); i++) worst = std::max(worst, std::abs(int(l[i]) - int(l[i - 1])));
+        return worst;
     }
 };
 
-TEST(audio_pacing_sizes, the_target_is_the_latency_in_whole_device_frames) {
-    EXPECT_EQ(audio_queue_target(192000, 4, 64), 192u * 64);
-    EXPECT_EQ(audio_queue_target(96000, 2, 250), 96u * 250);
-    EXPECT_EQ(audio_queue_target(44100 * 6, 6, 16), 264u * 16 - (264u * 16) % 6);
-    EXPECT_EQ(audio_queue_target(999, 2, 64), 0u);
-    EXPECT_EQ(audio_queue_target(192000, 0, 64), 0u);
-}
-
-TEST_F(audio_pacing, at_the_target_the_frame_goes_through_unchanged) {
-    std::vector<int16_t> frame(2 * 505);
-    for (size_t i = 0; i < frame.size(); i++) frame[i] = int16_t(i * 37 - 9000);
-    dev.queued = target;
-    audio_queue_game_frame(out, frame.data(), 505, s, 500);
-    EXPECT_EQ(device_samples(), frame);
-    EXPECT_EQ(out.underruns, 0);
-}
-
-TEST_F(audio_pacing, an_empty_queue_gets_the_target_of_silence_first_and_counts_after_frame_120) {
-    std::vector<int16_t> frame(2 * 505, 1234);
-    dev.queued = 0;
-    audio_queue_game_frame(out, frame.data(), 505, s, 120);
-    EXPECT_EQ(out.underruns, 0);  // the start of playback
-    ASSERT_GT(dev.device_bytes.size(), target);
-    for (uint32_t i = 0; i < target; i++) ASSERT_EQ(dev.device_bytes[i], 0) << i;
-    // Then the frame, a little longer to fill the queue towards the target.
-    const std::vector<int16_t> after = device_samples(target);
-    EXPECT_GE(after.size(), 2u * 505);
-    for (int16_t v : after) ASSERT_EQ(v, 1234);
-    dev.device_bytes.clear();
-    audio_queue_game_frame(out, frame.data(), 505, s, 121);
-    EXPECT_EQ(out.underruns, 1);
-    EXPECT_GT(dev.device_bytes.size(), target);
-}
-
-TEST_F(audio_pacing, a_short_queue_stretches_and_a_long_one_squeezes_within_the_bound) {
-    const int frames = 505;
-    const size_t low = pairs_for(frames, target / 2);
-    const size_t high = pairs_for(frames, target * 3 / 2);
-    EXPECT_GT(low, size_t(frames));
-    EXPECT_LT(high, size_t(frames));
-    // Held far off the target, the trim learns the difference up to its bound, and
-    // no further: 2% more or fewer pairs, give or take the carried fraction.
-    for (int k = 0; k < 400; k++) ASSERT_LE(double(pairs_for(frames, target / 8)), frames * (1 + audio_max_rate_change) + 1);
-    EXPECT_NEAR(double(pairs_for(frames, target / 8)), frames * (1 + audio_max_rate_change), 1.0);
-    for (int k = 0; k < 800; k++) pairs_for(frames, target * 2);
-    EXPECT_NEAR(double(pairs_for(frames, target * 2)), frames * (1 - audio_max_rate_change), 1.0);
-    // Back at the target, the learnt trim goes on cancelling the drift it saw, and
-    // drains away only as the queue moves off the target.
-    const size_t at_target = pairs_for(frames, target);
-    EXPECT_LT(at_target, size_t(frames));
-}
-
-TEST_F(audio_pacing, a_stretched_frame_keeps_its_shape) {
-    // A ramp stays a ramp and a constant a constant, whatever the count.
-    std::vector<int16_t> frame(2 * 400);
-    for (int i = 0; i < 400; i++) {
-        frame[2 * size_t(i)] = int16_t(i * 50);
-        frame[2 * size_t(i) + 1] = -700;
-    }
-    dev.queued = target / 4;
-    audio_queue_game_frame(out, frame.data(), 400, s, 500);
-    const std::vector<int16_t> got = device_samples();
-    const size_t pairs = got.size() / 2;
-    ASSERT_GT(pairs, 400u);
-    EXPECT_EQ(got[0], 0);
-    for (size_t j = 0; j < pairs; j++) {
-        ASSERT_EQ(got[2 * j + 1], -700) << j;
-        EXPECT_NEAR(got[2 * j], 50.0 * double(j) * 400.0 / double(pairs), 1.0) << j;
+// A device 0.1% fast, one 0.1% slow, one exact, each at the default latency and at
+// the longest: after the start the queue stays within its bounds, the trim settles
+// where the clocks agree, and the pitch over 30 s stays within 0.1% of the note's.
+TEST_F(audio_clock, the_pitch_holds_and_the_queue_stays_in_bounds_against_a_drifting_device) {
+    struct { double clock_error; int latency_ms; double settle_s; } cases[] = {
+        {0.001, 64, 5}, {-0.001, 64, 5}, {0, 64, 5}, {0.001, 250, 20}, {-0.001, 250, 20},
+    };
+    for (auto c : cases) {
+        SCOPED_TRACE(testing::Message() << "clock " << c.clock_error << ", latency " << c.latency_ms);
+        restart();
+        dev.clock_error = c.clock_error;
+        s.latency_ms = c.latency_ms;
+        ASSERT_TRUE(open());
+        run(c.settle_s + 30);
+        EXPECT_EQ(dev.dry_buffers, 0);
+        EXPECT_EQ(out.drops, 0);
+        EXPECT_EQ(out.underruns, 0);
+        EXPECT_LE(dev.max_queued_bytes, limit());
+        // The trim never passes its bound, and once settled it stays near the
+        // clocks' difference (what the device plays more than the host's second):
+        // each second's mean, and the level's, hold still.
+        for (double tr : trims) ASSERT_LE(std::fabs(tr), audio_max_rate_change);
+        const size_t second = frame_at(1.0);
+        std::vector<double> level_means;
+        for (size_t k = frame_at(c.settle_s); k + second <= trims.size(); k += second) {
+            double trim = 0, level = 0;
+            for (size_t j = k; j < k + second; j++) trim += trims[j], level += levels[j];
+            EXPECT_NEAR(trim / double(second), c.clock_error, 0.0005) << "second " << k / second;
+            level_means.push_back(level / double(second));
+        }
+        const auto [lo, hi] = std::minmax_element(level_means.begin(), level_means.end());
+        const double ms = dev.device_rate() * dev.frame_bytes() / 1000.0;
+        const double buffer_ms = 1000.0 * dev.obtained.samples / dev.device_rate();
+        EXPECT_LT((*hi - *lo) / ms, 2.0 + buffer_ms / 4);
+        // Near the target: within half a device buffer, and the frame just queued.
+        EXPECT_NEAR(*lo / ms, c.latency_ms + 1000.0 / game.fps, buffer_ms / 2 + 2 + 1000.0 / game.fps);
+        // Each second's pitch, heard at the device's own rate.
+        const std::vector<double> hz = pitch_by_second(c.settle_s, c.settle_s + 29);
+        ASSERT_GE(hz.size(), 28u);
+        const auto [mn, mx] = std::minmax_element(hz.begin(), hz.end());
+        EXPECT_NEAR(*mn, game.hz, game.hz * 0.001);
+        EXPECT_NEAR(*mx, game.hz, game.hz * 0.001);
     }
 }
 
-TEST_F(audio_pacing, without_a_target_the_frame_goes_through_as_it_is) {
-    dev.freq = 200;  // 800 bytes per second: no target
-    ASSERT_TRUE(audio_open(out, s, 29761.0, nullptr));
-    std::vector<int16_t> frame(2 * 50, 77);
-    dev.queued = 0;
-    audio_queue_game_frame(out, frame.data(), 50, s, 500);
-    EXPECT_EQ(device_samples(), frame);
-    EXPECT_EQ(out.underruns, 1);  // counted by the output's own rule
+// A device that plays a while after it is opened: a sound server that takes four
+// buffers at once when it starts, late; one that takes a buffer at once (SDL's
+// thread fills the server's buffer) and plays it only a moment later; and one that
+// then plays nothing for a second and a half (an idle server's next turn). The
+// game plays a first note of 262 ms and a second one on. The first note is heard
+// whole and the second follows it unbroken for the device's first second of
+// play; a late start's lag is cut once after that second, and once the pacing has
+// settled (as long as against a drifting device) the queue keeps to its target and
+// the pitch holds.
+TEST_F(audio_clock, a_late_start_keeps_the_first_note_whole) {
+    struct { int latency_ms, start_buffers, prefetch; double delay_s; int drops; double settle_s; } cases[] = {
+        {64, 4, 0, 0.08, 0, 3}, {64, 1, 1, 0.02, 0, 3},    {250, 1, 1, 0.1, 0, 20},
+        {64, 1, 1, 1.5, 1, 3},  {250, 1, 1, 1.5, 1, 20},
+    };
+    const double note1_hz = 290.6, note1_s = 0.262;
+    for (auto c : cases) {
+        SCOPED_TRACE(testing::Message() << "latency " << c.latency_ms << ", prefetch " << c.prefetch << ", delay "
+                                        << c.delay_s);
+        restart();
+        s.latency_ms = c.latency_ms;
+        dev.start_buffers = c.start_buffers;
+        dev.prefetch_buffers = c.prefetch;
+        dev.start_delay_s = c.delay_s;
+        ASSERT_TRUE(open());
+        game.hz = note1_hz;
+        run(note1_s);
+        game.hz = 435.95;
+        run(c.delay_s + c.settle_s + 5);
+        EXPECT_EQ(out.drops, c.drops);
+        EXPECT_EQ(dev.dry_buffers, 0);
+        // The first note: from its first loud sample to the first of three shorter periods.
+        const std::vector<int16_t> l = dev.left();
+        const double r = dev.device_rate();
+        size_t first = 0;
+        while (first < l.size() && std::abs(int(l[first])) < 200) first++;
+        const std::vector<double> x = sound_analysis::rising_crossings(l, first);
+        const double short_period = 0.5 * (r / note1_hz + r / game.hz);
+        size_t k = 1;
+        while (k + 3 < x.size() && !(x[k + 1] - x[k] < short_period && x[k + 2] - x[k + 1] < short_period &&
+                                     x[k + 3] - x[k + 2] < short_period))
+            k++;
+        ASSERT_LT(k + 3, x.size());
+        EXPECT_NEAR((x[k] - double(first)) / r, double(frame_at(note1_s)) / game.fps, 0.004);
+        // The second, unbroken to the end of the device's first second of play: as
+        // many periods as the time holds, and no quiet stretch.
+        const size_t second_end = size_t(r * 1.0);
+        ASSERT_GT(second_end, size_t(x[k]) + size_t(r / 10));
+        EXPECT_NEAR(measure_pitch(l, r, size_t(x[k]), second_end).hz, game.hz, game.hz * 0.002);
+        int quiet = 0;
+        for (size_t w = first; w + 96 <= second_end; w += 96) quiet += sound_analysis::peak(l, w, w + 96) < 1000;
+        EXPECT_EQ(quiet, 0);
+        // Settled: the queue within its limit (the lag is gone), the pitch within
+        // 0.1% each second.
+        const size_t from = frame_at(c.delay_s + 2);
+        ASSERT_LT(from, levels.size());
+        EXPECT_LE(*std::max_element(levels.begin() + long(from), levels.end()), limit());
+        for (double hz : pitch_by_second(c.settle_s, c.settle_s + 5)) EXPECT_NEAR(hz, game.hz, game.hz * 0.001);
+    }
+}
+
+// The active voices change mid-note, 31 to 15 to 1: the board's rate goes from
+// 29,761 Hz to 59,523 Hz to 476,190 Hz. The note keeps its pitch and every sample
+// the game made reaches the device, converted.
+TEST_F(audio_clock, a_change_of_the_game_rate_keeps_the_pitch_and_loses_no_sound) {
+    ASSERT_TRUE(open());
+    const double rates[] = {29761, 59523, 476190};
+    double seconds_made = 0;
+    for (double r : rates) {
+        game.rate = r;
+        const uint64_t before = out.history_frames;
+        run(4);
+        seconds_made += 4;
+        // What went to the device for these frames is their length at the device's rate.
+        const double expected = 4.0 * double(dev.freq) * (1.0 + trims.back());
+        EXPECT_NEAR(double(out.history_frames - before), expected, 0.01 * expected) << r;
+    }
+    EXPECT_EQ(dev.dry_buffers, 0);
+    EXPECT_EQ(out.drops, 0);
+    for (double hz : pitch_by_second(0.5, seconds_made - 0.5)) EXPECT_NEAR(hz, game.hz, game.hz * 0.001);
+    // Around each change too: the two seconds around it, heard as one.
+    const std::vector<int16_t> l = dev.left();
+    for (double at : {4.0, 8.0}) {
+        const double r = dev.device_rate();
+        const auto p = measure_pitch(l, r, size_t((at - 1) * r), size_t((at + 1) * r));
+        EXPECT_NEAR(p.hz, game.hz, game.hz * 0.001) << at;
+    }
+}
+
+// A flush in the middle of a note (a state load, a rewind step, a reset): the sound
+// the device was about to play fades out and the next sound fades in, so no step
+// between two samples is larger than the sine's own steepest one.
+TEST_F(audio_clock, a_flush_fades_out_and_in_without_a_step) {
+    ASSERT_TRUE(open());
+    run(1.0);
+    for (int k = 0; k < 3; k++) {
+        audio_flush(out);
+        game.phase += 0.37;  // the new sound does not go on where the old one stopped
+        run(0.5);
+    }
+    const int worst = largest_step();
+    EXPECT_LE(worst, steepest_step() * 1.05 + 2);
+    EXPECT_GT(worst, steepest_step() * 0.9);  // the sine was there
+    EXPECT_EQ(out.drops, 0);
+    EXPECT_EQ(dev.dry_buffers, 0);  // the queue was primed again after each flush
+}
+
+// The device goes away mid-game (its server is killed): the output notices through
+// the device's status, says so, and while the game runs tries again every couple of
+// seconds; once the device is back the sound plays again. SDL's removal event
+// reaches the same end.
+TEST_F(audio_clock, a_lost_device_is_reopened_when_it_returns) {
+    notice_recorder seen;
+    const fe_notify notify = seen.sink();
+    const std::vector<std::string>& toasts = seen.toasts;
+    ASSERT_TRUE(audio_open(out, s, 29761.0, &notify));
+    run(2);
+    dev.present = false;
+    run(5);
+    EXPECT_EQ(out.device, 0u);
+    EXPECT_TRUE(out.lost);
+    ASSERT_FALSE(toasts.empty());
+    EXPECT_EQ(toasts.front(), "Audio device lost: System default");
+    // Tried every two seconds or so while it was away, and quietly.
+    const size_t tries = dev.opened.size() - 1;
+    EXPECT_GE(tries, 2u);
+    EXPECT_LE(tries, 3u);
+    EXPECT_EQ(toasts.size(), 1u);
+    dev.present = true;
+    const size_t played_before = dev.played.size();
+    run(4);
+    EXPECT_NE(out.device, 0u);
+    EXPECT_FALSE(out.lost);
+    EXPECT_EQ(toasts.back(), "Audio restored: System default");
+    const std::vector<int16_t> l = dev.left(played_before / 2);
+    EXPECT_NEAR(measure_pitch(l, dev.device_rate(), l.size() / 2, l.size()).hz, game.hz, game.hz * 0.005);
+
+    // The removal event for another device changes nothing; for this one it is a loss.
+    audio_device_removed(out, out.device + 1);
+    EXPECT_NE(out.device, 0u);
+    audio_device_removed(out, out.device);
+    EXPECT_EQ(out.device, 0u);
+    run(3);
+    EXPECT_NE(out.device, 0u);
+}
+
+// The sound server is killed and started again: the new one takes the reopened
+// device's first buffer at once and plays nothing for a second and a half. Once
+// it plays, the sound comes back as it should: primed, faded in without a step,
+// nothing dropped, the queue within its bounds and the pitch steady.
+TEST_F(audio_clock, a_reopened_device_that_starts_late_resumes_cleanly) {
+    ASSERT_TRUE(open());
+    run(2);
+    dev.present = false;
+    run(3);
+    ASSERT_EQ(out.device, 0u);
+    dev.present = true;
+    dev.prefetch_buffers = 1;
+    dev.start_delay_s = 1.5;
+    dev.max_queued_bytes = 0;
+    const size_t origin = dev.played.size() / 2, opens = size_t(dev.opens);
+    run(12);
+    ASSERT_EQ(size_t(dev.opens), opens + 1);
+    EXPECT_EQ(out.drops, 0);
+    EXPECT_EQ(dev.dry_buffers, 0);
+    EXPECT_LE(dev.max_queued_bytes, limit());
+    const std::vector<int16_t> l = dev.left(origin);
+    size_t first = 0;
+    while (first < l.size() && l[first] == 0) first++;
+    // Primed: the target's worth of silence and the prefetched buffer came first.
+    EXPECT_GE(double(first), double(target() / dev.frame_bytes()) - 1);
+    EXPECT_LE(largest_step(origin), steepest_step() * 1.05 + 2);
+    const std::vector<double> hz = pitch_by_second(3, 9, origin);
+    ASSERT_GE(hz.size(), 5u);
+    for (double f : hz) EXPECT_NEAR(f, game.hz, game.hz * 0.001);
+}
+
+// A device that stalls (a suspended server): the queue is held under its limit by
+// dropping its oldest sound down to the target, so the newest is what plays when the
+// device goes on; nothing is dropped before the device has played for a second.
+TEST_F(audio_clock, a_stalled_device_has_its_oldest_sound_dropped) {
+    dev.start_delay_s = 0.6;  // a slow start: the queue goes past its limit
+    ASSERT_TRUE(open());
+    run(0.9);
+    EXPECT_GT(dev.max_queued_bytes, limit());
+    EXPECT_EQ(out.drops, 0);
+    run(2);
+    const int drops = out.drops;
+    EXPECT_GE(drops, 1);  // the late start's lag, once its first second of play was over
+    sim_audio_calls::pause(dev.id, 1);  // the device stops taking sound; the output is not told
+    dev.max_queued_bytes = 0;
+    run(0.5);
+    EXPECT_GT(out.drops, drops);
+    const uint32_t one_frame = uint32_t(game.rate / game.fps + 1) * dev.frame_bytes() * 2;
+    EXPECT_LE(dev.max_queued_bytes, limit() + one_frame);
+    // What is queued is the newest sound, whole: past the fades, the note unbroken.
+    std::vector<int16_t> q;
+    for (size_t i = 0; i < dev.queue.size(); i += 2) q.push_back(dev.queue[i]);
+    const size_t fades = size_t(2 * audio_ramp_ms * dev.freq / 1000);
+    ASSERT_GT(q.size(), fades + size_t(dev.freq / 50));
+    EXPECT_NEAR(measure_pitch(q, dev.freq, fades, q.size()).hz, game.hz, game.hz * 0.01);
+}
+
+// A device that takes its first buffer and never plays: nothing is dropped while
+// it could still be starting, and after the longest start's wait the queue is held
+// under its limit, so it cannot grow without end.
+TEST_F(audio_clock, a_device_that_never_plays_keeps_its_queue_bounded) {
+    dev.prefetch_buffers = 1;
+    dev.start_delay_s = 1e9;
+    ASSERT_TRUE(open());
+    run(audio_start_wait_s - 0.1);
+    EXPECT_EQ(out.drops, 0);
+    EXPECT_GT(dev.max_queued_bytes, 10 * limit());
+    run(3);
+    EXPECT_GE(out.drops, 1);
+    const uint32_t one_frame = uint32_t(dev.freq / game.fps + 1) * dev.frame_bytes();
+    EXPECT_LE(dev.queued_bytes(), limit() + one_frame);
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "board/w5_machine.h"
 #include "frontend/vashmere/game_adapter.h"
 #include "frontend/state/rewind_ring.h"
 #include "frontend/vashmere/vashmere_game.h"
@@ -91,6 +92,40 @@ size_t first_sound(const recording& r) {
 // sample indexes: the timer starts a few sound-CPU instructions after the note.
 double note_start(const recording& r) { return double(first_sound(r)) - 1.0; }
 double predicted_change(const recording& r) { return note_start(r) + sound_set::timer_period_s * sound_set::output_rate; }
+
+// The ES5505's active voices set the board's output rate, clock / (16 x (voices + 1)).
+// Each frame reports its rate with its pairs: the frame the change falls in reports
+// its own average, and at the highest rate (one voice) every pair still arrives.
+TEST_F(game_sound, EachFrameReportsItsRateAndKeepsEveryPairAtTheHighest) {
+    recording r;
+    record_frames(r, 40);
+    EXPECT_EQ(vashmere_game.audio_frame_rate(), 29761.0);
+    w5_machine* m = adapter_machine();
+    ASSERT_NE(m, nullptr);
+    const double period_s = double(m->frame_period) / 1e18;
+    struct { uint32_t voices; double rate; } cases[] = {{15, 15238090 / 256}, {0, 15238090 / 16}, {31, 29761}};
+    for (auto c : cases) {
+        SCOPED_TRACE(c.voices);
+        const double before = vashmere_game.audio_frame_rate();
+        m->es5505.set_active_voices(c.voices);
+        // The change takes effect at the next 20 ms rate update, inside one of the
+        // next two frames: that frame reports its own average, between the two
+        // rates; every frame reports what it delivered over its length.
+        int mixed = 0;
+        for (int k = 0; k < 3; k++) {
+            record_frames(r, 1);
+            const size_t pairs = r.end(r.frames() - 1) - r.begin(r.frames() - 1);
+            EXPECT_EQ(pairs, m->samples.size() / 2);  // none cut off
+            const double rate = vashmere_game.audio_frame_rate();
+            EXPECT_NEAR(double(pairs), rate * period_s, 1.0) << k;
+            EXPECT_GT(rate, std::min(before, c.rate) - 1) << k;
+            EXPECT_LT(rate, std::max(before, c.rate) + 1) << k;
+            if (rate != before && rate != std::floor(c.rate)) mixed++;
+        }
+        EXPECT_EQ(mixed, 1);
+        EXPECT_EQ(vashmere_game.audio_frame_rate(), std::floor(c.rate));
+    }
+}
 
 TEST_F(game_sound, SilentUntilTheNoteStartsThenSoundInEveryFrame) {
     recording r;

@@ -115,7 +115,10 @@ TEST(VashmereGame, DescribesTheGame) {
     EXPECT_EQ(g.rotation, 0);
     EXPECT_DOUBLE_EQ(g.fps, 58.97);
     EXPECT_EQ(std::lround(g.audio_rate), 29761);
-    EXPECT_EQ(g.max_audio_frames, 1024);
+    // A frame at the board's highest output rate, 15,238,090 / 16 Hz, fits.
+    EXPECT_GE(g.max_audio_frames, int32_t(15238090.0 / 16.0 / g.fps) + 2);
+    EXPECT_EQ(size_t(g.max_audio_frames), adapter_max_sample_pairs);
+    EXPECT_NE(g.audio_frame_rate, nullptr);
     EXPECT_EQ(g.dip_count, 0);
     EXPECT_EQ(g.players, 2);
     EXPECT_EQ(g.dips, nullptr);

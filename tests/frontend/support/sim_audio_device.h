@@ -1,0 +1,207 @@
+// A stand-in for an SDL playback device with a clock of its own, driven by a
+// simulated host time, through the audio output's audio_api. Once started, the
+// device takes one buffer (`obtained.samples` frames) from the queue per buffer's
+// worth of its own time, as a sound card does, and keeps what it played (silence
+// where the queue ran dry) for the tests to measure. Its clock may run fast or slow
+// against the host's; it can be told to take a few buffers at once when it starts
+// (as a sound server fills its own buffer), to start only a while after it is
+// unpaused, with a buffer or two taken from the queue at once all the same (SDL's
+// audio thread fills its backend's buffer before the server plays any of it), and
+// to go away and come back.
+#pragma once
+#include <SDL.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "frontend/media/audio_output.h"
+
+struct sim_audio_device {
+    // What the device is and does.
+    bool named_ok = true, default_ok = true;
+    int freq = 48000, channels = 2;
+    SDL_AudioFormat format = AUDIO_S16LSB;  // what the open reports
+    double clock_error = 0;    // the device plays 1 + clock_error seconds of sound a host second
+    int start_buffers = 1;     // buffers taken at once when playback starts
+    double start_delay_s = 0;  // host time from unpausing to the first take
+    int prefetch_buffers = 0;  // taken at once when unpaused, played first once started
+    bool present = true;       // false: opens fail, and an open device has stopped
+
+    // What the output asked for.
+    std::vector<std::string> opened;  // names tried, "" for the default
+    SDL_AudioSpec desired = {};
+    SDL_AudioSpec obtained = {};
+    int allowed = -1;
+    int open_devices = 0, opens = 0, pauses = 0, resumes = 0, clears = 0;
+    int calls = 0;
+
+    // State.
+    SDL_AudioDeviceID id = 0;
+    bool paused = true, stopped = false, started = false;
+    double host_s = 0, next_take_s = 0;
+    std::deque<int16_t> queue;
+    std::deque<int16_t> held;     // taken from the queue, not played yet
+    std::vector<int16_t> played;  // interleaved, every frame the device played
+    int dry_buffers = 0;          // buffers that found the queue short, once started
+    uint32_t max_queued_bytes = 0;
+
+    uint32_t frame_bytes() const { return uint32_t(channels) * 2; }
+    double period_s() const { return double(obtained.samples) / (double(freq) * (1.0 + clock_error)); }
+    uint32_t queued_bytes() const { return uint32_t(queue.size() * 2); }
+
+    // One buffer from the queue (silence where it is short) behind what is held.
+    void fetch_buffer() {
+        const size_t n = size_t(obtained.samples) * size_t(channels);
+        if (queue.size() < n && started) dry_buffers++;
+        for (size_t i = 0; i < n; i++) {
+            held.push_back(queue.empty() ? int16_t(0) : queue.front());
+            if (!queue.empty()) queue.pop_front();
+        }
+    }
+    void take_buffer() {
+        fetch_buffer();
+        for (size_t i = 0, n = size_t(obtained.samples) * size_t(channels); i < n; i++) {
+            played.push_back(held.front());
+            held.pop_front();
+        }
+    }
+    // Moves the host time on, the device playing meanwhile.
+    void advance_to(double t) {
+        if (id && !paused && !stopped) {
+            while (next_take_s <= t) {
+                if (!started) {
+                    for (int k = 1; k < start_buffers; k++) take_buffer();
+                    started = true;
+                }
+                take_buffer();
+                next_take_s += period_s();
+            }
+        }
+        host_s = t;
+        if (!present && id) stopped = true;
+    }
+    // The left channel of what was played, from device frame `from`.
+    std::vector<int16_t> left(size_t from = 0) const {
+        std::vector<int16_t> v;
+        for (size_t i = from * size_t(channels); i < played.size(); i += size_t(channels)) v.push_back(played[i]);
+        return v;
+    }
+    double device_rate() const { return double(freq) * (1.0 + clock_error); }
+};
+
+inline sim_audio_device* g_sim_audio = nullptr;
+
+namespace sim_audio_calls {
+
+inline SDL_AudioDeviceID open(const char* name, int, const SDL_AudioSpec* want, SDL_AudioSpec* got, int allowed) {
+    sim_audio_device& d = *g_sim_audio;
+    d.calls++;
+    d.opened.push_back(name ? name : "");
+    d.desired = *want;
+    d.allowed = allowed;
+    if (!d.present || (name ? !d.named_ok : !d.default_ok)) return 0;
+    *got = *want;
+    got->freq = d.freq;
+    got->channels = Uint8(d.channels);
+    got->format = d.format;
+    d.obtained = *got;
+    d.open_devices++;
+    d.opens++;
+    d.id = SDL_AudioDeviceID(10 + d.opens);
+    d.paused = true;
+    d.stopped = false;
+    d.started = false;
+    d.queue.clear();
+    d.held.clear();
+    return d.id;
+}
+inline void close(SDL_AudioDeviceID dev) {
+    sim_audio_device& d = *g_sim_audio;
+    d.calls++;
+    if (dev != d.id) return;
+    d.open_devices--;
+    d.id = 0;
+    d.queue.clear();
+    d.held.clear();
+}
+inline void pause(SDL_AudioDeviceID dev, int on) {
+    sim_audio_device& d = *g_sim_audio;
+    d.calls++;
+    if (dev != d.id) return;
+    (on ? d.pauses : d.resumes)++;
+    if (d.paused && !on) {
+        d.next_take_s = d.host_s + d.start_delay_s;
+        const size_t buffer = size_t(d.obtained.samples) * size_t(d.channels);
+        while (d.held.size() < size_t(d.prefetch_buffers) * buffer) d.fetch_buffer();
+    }
+    d.paused = on != 0;
+}
+inline int queue(SDL_AudioDeviceID dev, const void* data, Uint32 len) {
+    sim_audio_device& d = *g_sim_audio;
+    d.calls++;
+    if (dev != d.id || d.stopped) return -1;
+    std::vector<int16_t> s(len / 2);
+    std::memcpy(s.data(), data, s.size() * 2);
+    d.queue.insert(d.queue.end(), s.begin(), s.end());
+    if (d.queued_bytes() > d.max_queued_bytes) d.max_queued_bytes = d.queued_bytes();
+    return 0;
+}
+inline Uint32 queued(SDL_AudioDeviceID dev) {
+    sim_audio_device& d = *g_sim_audio;
+    d.calls++;
+    return dev == d.id ? d.queued_bytes() : 0;
+}
+inline void clear(SDL_AudioDeviceID dev) {
+    sim_audio_device& d = *g_sim_audio;
+    d.calls++;
+    if (dev != d.id) return;
+    d.clears++;
+    d.queue.clear();
+}
+inline SDL_AudioStatus status(SDL_AudioDeviceID dev) {
+    sim_audio_device& d = *g_sim_audio;
+    if (dev != d.id || d.stopped) return SDL_AUDIO_STOPPED;
+    return d.paused ? SDL_AUDIO_PAUSED : SDL_AUDIO_PLAYING;
+}
+inline void lock(SDL_AudioDeviceID) {}
+inline void unlock(SDL_AudioDeviceID) {}
+inline double seconds() { return g_sim_audio->host_s; }
+inline const char* error() { return "no such device"; }
+
+}  // namespace sim_audio_calls
+
+inline const audio_api sim_audio_api = {
+    sim_audio_calls::open,   sim_audio_calls::close,  sim_audio_calls::pause,  sim_audio_calls::queue,
+    sim_audio_calls::queued, sim_audio_calls::clear,  sim_audio_calls::status, sim_audio_calls::lock,
+    sim_audio_calls::unlock, sim_audio_calls::seconds,  sim_audio_calls::error,
+};
+
+// The game's side: a sine of `hz` at a peak of `amplitude`, made at a rate that may
+// change between frames, its phase running on across every change, each frame
+// holding the pairs that fall due in it (as the board's sample clock counts them).
+struct sim_sine_game {
+    double hz = 435.95, amplitude = 8000, fps = 58.97;
+    double rate = 29761;
+    double phase = 0;       // in periods
+    double time_due = 0;    // samples of the current rate owed to the next frame
+    std::vector<int16_t> frame;
+
+    // The next frame's pairs (count returned); silent when `on` is false.
+    int next(bool on = true) {
+        time_due += rate / fps;
+        const int n = int(time_due);
+        time_due -= n;
+        frame.resize(2 * size_t(n));
+        for (int i = 0; i < n; i++) {
+            const double v = on ? amplitude * std::sin(2.0 * 3.14159265358979323846 * phase) : 0.0;
+            frame[2 * size_t(i)] = frame[2 * size_t(i) + 1] = int16_t(std::lround(v));
+            phase += hz / rate;
+            phase -= std::floor(phase);
+        }
+        return n;
+    }
+};
