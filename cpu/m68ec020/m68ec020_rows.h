@@ -53,7 +53,7 @@ struct m68ec020_row {
 
 template <void (*F)(m68ec020_cpu&)>
 constexpr m68ec020_cpu::opcode_handler handler_of() {
-    return &m68ec020_cpu::template run_handler<F>;
+    return &m68ec020_cpu::run_handler<F>;
 }
 
 class m68ec020_row_sink {
