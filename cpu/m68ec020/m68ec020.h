@@ -152,23 +152,17 @@ struct m68ec020_cpu {
     };
     static const fetch_page_table* fetch_pages;
 
-    // Program space as the running slice sees it, readable without a callback:
-    // a page of the fetch table (good for the whole slice, since the page is
-    // the memory itself), and the one long that the last fetch32 call returned,
-    // which stands for the memory only until the CPU next writes or drives the
-    // reset output. Only execute opens the window, for its own object, and
-    // closes it before it returns, so reads from outside a slice go to the bus.
+    // The fetch page that the running slice reads program space from without a
+    // callback: good for the whole slice, since the page is the memory itself.
+    // Only execute opens the window, for its own object, and closes it before it
+    // returns, so reads from outside a slice take the page table's checks.
     struct program_window {
         u32 page_base;         // 24-bit address of the page
         u32 page_size;         // bytes of the page; 0: no page
         const u32* page;
-        u32 held_address;      // address of the held long; odd: none
-        u32 held;
         const m68ec020_cpu* owner;
     };
     static program_window window;
-    static constexpr u32 nothing_held = 1;
-    static void drop_held_long() { window.held_address = nothing_held; }
     u32 program_long_miss(u32 address);
 
     // ---- board interface ----------------------------------------------------------
@@ -276,13 +270,11 @@ struct m68ec020_cpu {
         return read_32_split(a);
     }
     M68EC020_INLINE void write_8(u32 address, u32 value) {
-        drop_held_long();
         const u32 a = address & 0xFFFFFF;
         const u32 k = a & 3;
         write32(a - k, (value & 0xFF) * 0x01010101u, 0xFF000000u >> (8 * k));
     }
     M68EC020_INLINE void write_16(u32 address, u32 value) {
-        drop_held_long();
         const u32 a = address & 0xFFFFFF;
         const u32 k = a & 3;
         const u32 v = value & 0xFFFF;
@@ -290,7 +282,6 @@ struct m68ec020_cpu {
         write32(a - k, k == 1 ? v << 8 : v * 0x10001u, 0xFFFF0000u >> (8 * k));
     }
     M68EC020_INLINE void write_32(u32 address, u32 value) {
-        drop_held_long();
         const u32 a = address & 0xFFFFFF;
         if ((a & 3) == 0) return write32(a, value, 0xFFFFFFFFu);
         write_32_split(a, value);
@@ -328,7 +319,6 @@ struct m68ec020_cpu {
         const u32 a = address & 0xFFFFFC;
         const u32 offset = a - window.page_base;
         if (offset < window.page_size) return window.page[offset >> 2];
-        if (a == window.held_address) return window.held;
         return program_long_miss(address);
     }
     M68EC020_INLINE u32 read_program_16(u32 address) {
@@ -388,15 +378,28 @@ struct m68ec020_cpu {
         prefetch_data = read_program_cached_16(pc);
         prefetch_addr = pc;
     }
+    // The words at address and address + 2 through the instruction path: both
+    // halves of one long when they share it, read at the same moment either way.
+    M68EC020_INLINE void read_program_pair(u32 address, u32& first, u32& second) {
+        if (!(cacr & 1) && !(address & 2)) {
+            const u32 v = program_long(address);
+            first = v >> 16;
+            second = v & 0xFFFF;
+            return;
+        }
+        first = read_program_cached_16(address);
+        second = read_program_cached_16(address + 2);
+    }
     u32 fetch_imm_32() {
         latch(program_fc(), 1, 0);
         if (pc & 1) raise_address_error(pc, 16, program_fc());
         if (prefetch_addr != pc) refill_prefetch();
         const u32 hi = prefetch_data & 0xFFFF;
-        pc += 2;
-        const u32 lo = read_program_cached_16(pc);
-        pc += 2;
-        prefetch_data = read_program_cached_16(pc);
+        u32 lo;
+        u32 next;
+        read_program_pair(pc + 2, lo, next);
+        pc += 4;
+        prefetch_data = next;
         prefetch_addr = pc;
         return (hi << 16) | lo;
     }

@@ -2,17 +2,15 @@
 // loop with prefetch and dispatch, trace and address-error processing.
 #include "cpu/m68ec020/m68ec020.h"
 
-m68ec020_cpu::program_window m68ec020_cpu::window{0, 0, nullptr, m68ec020_cpu::nothing_held, 0, nullptr};
+m68ec020_cpu::program_window m68ec020_cpu::window{};
 
 namespace {
 
 // Opens the program window for one slice of one object and closes it however
 // the slice ends, so that nothing read from it outlives the slice.
 struct window_scope {
-    explicit window_scope(const m68ec020_cpu* cpu) {
-        m68ec020_cpu::window = {0, 0, nullptr, m68ec020_cpu::nothing_held, 0, cpu};
-    }
-    ~window_scope() { m68ec020_cpu::window = {0, 0, nullptr, m68ec020_cpu::nothing_held, 0, nullptr}; }
+    explicit window_scope(const m68ec020_cpu* cpu) { m68ec020_cpu::window = {0, 0, nullptr, cpu}; }
+    ~window_scope() { m68ec020_cpu::window = {}; }
     window_scope(const window_scope&) = delete;
     window_scope& operator=(const window_scope&) = delete;
 };
@@ -21,23 +19,13 @@ struct window_scope {
 
 m68ec020_cpu::u32 m68ec020_cpu::program_long_miss(u32 address) {
     const u32 a = address & 0xFFFFFC;
-    const bool open = window.owner == this;
     if (const fetch_page_table* t = fetch_pages; t && t->owner == this && t->via == fetch32) {
         if (const u32* page = t->pages[a >> 16]) {
-            if (open) {
-                window.page_base = a & 0xFF0000;
-                window.page_size = 0x10000;
-                window.page = page;
-            }
+            if (window.owner == this) window = {a & 0xFF0000, 0x10000, page, this};
             return page[(a & 0xFFFF) >> 2];
         }
     }
-    const u32 v = fetch32(a, address);
-    if (open) {
-        window.held_address = a;
-        window.held = v;
-    }
-    return v;
+    return fetch32(a, address);
 }
 
 void m68ec020_cpu::execute() {
@@ -90,9 +78,14 @@ void m68ec020_cpu::run_instructions() {
                 // processing can tell a fault that follows another one.
                 if (pc & 1) raise_address_error(pc, 16, program_fc());
                 run_mode = 0;
-                const u32 opcode = prefetch_addr == pc ? (prefetch_data & 0xFFFF) : read_program_cached_16(pc);
+                u32 opcode;
+                if (prefetch_addr == pc) {
+                    opcode = prefetch_data & 0xFFFF;
+                    prefetch_data = read_program_cached_16(pc + 2);
+                } else {
+                    read_program_pair(pc, opcode, prefetch_data);
+                }
                 pc += 2;
-                prefetch_data = read_program_cached_16(pc);
                 prefetch_addr = pc;
                 ir = opcode;
                 handlers[index[opcode]](*this);

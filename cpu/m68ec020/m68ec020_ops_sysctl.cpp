@@ -102,8 +102,6 @@ void reset(m68ec020_cpu& c) {
     if (c.reset_callback) c.reset_callback(1);
     c.cycles -= c.reset_insn_cycles;
     if (c.reset_callback) c.reset_callback(0);
-    // Devices in reset may map other memory in: the held program long is stale.
-    c.drop_held_long();
 }
 
 void stop(m68ec020_cpu& c) {
