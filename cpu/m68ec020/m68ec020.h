@@ -319,6 +319,7 @@ struct m68ec020_cpu {
         const u32 a = address & 0xFFFFFC;
         const u32 offset = a - window.page_base;
         if (offset < window.page_size) return window.page[offset >> 2];
+        if (!fetch_pages) return fetch32(a, address);
         return program_long_miss(address);
     }
     M68EC020_INLINE u32 read_program_16(u32 address) {
