@@ -56,8 +56,8 @@ void m68ec020_cpu::execute() {
 
 template <bool Hooked>
 void m68ec020_cpu::run_instructions() {
-    const u16* const index = handler_index;
-    const u8* const base_cycles = insn_cycles;
+    // The model's columns are the process-wide tables themselves (handler_index
+    // and insn_cycles point at them); reading them by name spares two registers.
     const opcode_handler* const handlers = opcode_handlers;
     // Counted here and added to interpreted_count as the loop ends or faults.
     u64 count = 0;
@@ -88,8 +88,8 @@ void m68ec020_cpu::run_instructions() {
                 pc += 2;
                 prefetch_addr = pc;
                 ir = opcode;
-                handlers[index[opcode]](*this);
-                cycles -= base_cycles[opcode];
+                handlers[handler_index_tables[opcode]](*this);
+                cycles -= insn_cycle_tables[opcode];
                 if (trace_pending) trace_exception();
             }
             interpreted_count += count;
