@@ -453,8 +453,4 @@ struct m68ec020_cpu {
     // The handler of the ILLEGAL row, also the default of every unassigned opcode.
     static void op_illegal(m68ec020_cpu& c) { c.illegal_exception(); }
 
-    // Every family handler is a free function instantiated into this member, so a
-    // family adds handlers without touching this class.
-    template <void (*F)(m68ec020_cpu&)>
-    static void run_handler(m68ec020_cpu& c) { F(c); }
 };
