@@ -35,8 +35,8 @@ struct m68ec020_cpu {
     using predecode_fn = native_routine (*)(u32 pc);
     // An instruction handler: reads its fields from ir, fetches its own
     // extension words; the loop charges the base cycles afterwards. A plain
-    // function of the object (a static member), so that dispatch is one
-    // indirect call with nothing to adjust.
+    // function taking the object, so that dispatch is one indirect call with
+    // nothing to adjust.
     using opcode_handler = void (*)(m68ec020_cpu&);
 
     static constexpr std::size_t state_size = 1840;   // bytes of the machine-state image
@@ -344,7 +344,8 @@ struct m68ec020_cpu {
     }
 
     // Instruction path: the 64-entry instruction cache in front of program space.
-    // The hit is inline; a miss (and a frozen cache) goes through icache_miss.
+    // With the cache off the read is inline; the cache's look-up is not (its miss,
+    // and a frozen cache, go on through icache_miss).
     M68EC020_INLINE u32 read_program_cached_16(u32 address) {
         if (!(cacr & 1)) return read_program_16(address);
         return read_icache_16(address);
@@ -452,5 +453,4 @@ struct m68ec020_cpu {
 
     // The handler of the ILLEGAL row, also the default of every unassigned opcode.
     static void op_illegal(m68ec020_cpu& c) { c.illegal_exception(); }
-
 };
