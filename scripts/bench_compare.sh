@@ -8,7 +8,8 @@
 #
 #   scripts/bench_compare.sh [--base REV] [--rounds N] [--core C] [--filter REGEX]
 #                            [--min-time S] [--jobs N] [--overlay PATH]...
-#                            [--same-counter NAME]... TARGET [TARGET...]
+#                            [--same-counter NAME]... [--time real|cpu]
+#                            [--statistic median|min] TARGET [TARGET...]
 #
 #   e.g. scripts/bench_compare.sh --base 6c27b6a m68000_bench
 #        scripts/bench_compare.sh --filter 'BM_cprog' m68ec020_cprog_bench
@@ -17,8 +18,11 @@
 # that both sides run the same benchmark source (one written after the baseline).
 # --same-counter names a benchmark counter that must be equal on both sides (an
 # exact cycle or frame count); the summary flags every difference. --jobs is the
-# build's parallelism (default 4). A benchmark present on one side only is listed
-# but left out of the mean. Extra arguments after "--" go to every benchmark binary.
+# build's parallelism (default 4). On a machine that others load, --time cpu (the
+# benchmark's CPU time, not the wall time, so time spent preempted is left out)
+# and --statistic min (the best round, not the median) hold the ratios steadier. A
+# benchmark present on one side only is listed but left out of the mean. Extra
+# arguments after "--" go to every benchmark binary.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -29,6 +33,8 @@ core=$(($(nproc) - 1))
 filter=.
 min_time=
 jobs=4
+time_kind=real
+statistic=median
 overlays=()
 same=()
 targets=()
@@ -43,11 +49,16 @@ while [ $# -gt 0 ]; do
     --jobs) jobs=$2; shift 2 ;;
     --overlay) overlays+=("$2"); shift 2 ;;
     --same-counter) same+=("$2"); shift 2 ;;
+    --time) time_kind=$2; shift 2 ;;
+    --statistic) statistic=$2; shift 2 ;;
     --) shift; extra=("$@"); break ;;
-    -h|--help) sed -n '2,22p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    -h|--help) sed -n '2,27p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
     *) targets+=("$1"); shift ;;
   esac
 done
+case "$time_kind/$statistic" in real/median|real/min|cpu/median|cpu/min) ;;
+  *) echo "bench_compare: --time is real or cpu, --statistic median or min" >&2; exit 2 ;;
+esac
 [ ${#targets[@]} -gt 0 ] || { echo "bench_compare: name at least one benchmark target" >&2; exit 2; }
 command -v python3 >/dev/null || { echo "bench_compare: python3 is needed for the summary" >&2; exit 2; }
 scripts/deps.sh
@@ -99,9 +110,10 @@ for target in "${targets[@]}"; do
   done
 done
 
-python3 - "$out" "$commit" "${same[@]}" <<'EOF'
+python3 - "$out" "$commit" "$time_kind" "$statistic" "${same[@]}" <<'EOF'
 import json, math, os, statistics, sys
-folder, commit, same = sys.argv[1], sys.argv[2], sys.argv[3:]
+folder, commit, time_kind, statistic, same = sys.argv[1], sys.argv[2], sys.argv[3], sys.argv[4], sys.argv[5:]
+pick = min if statistic == "min" else statistics.median
 times = {}  # (target, name) -> {"old": [...], "new": [...]}
 counters = {}  # (target, name, counter) -> {"old": set, "new": set}
 for f in sorted(os.listdir(folder)):
@@ -111,16 +123,16 @@ for f in sorted(os.listdir(folder)):
     for b in data.get("benchmarks", []):
         if b.get("run_type", "iteration") != "iteration" or b.get("error_occurred"):
             continue
-        times.setdefault((target, b["name"]), {"old": [], "new": []})[side].append(b["real_time"])
+        times.setdefault((target, b["name"]), {"old": [], "new": []})[side].append(b[time_kind + "_time"])
         for c in same:
             if c in b:
                 counters.setdefault((target, b["name"], c), {"old": set(), "new": set()})[side].add(b[c])
-print(f"baseline {commit}; time per iteration, median of the rounds; speed-up = old / new")
+print(f"baseline {commit}; {time_kind} time per iteration, {statistic} of the rounds; speed-up = old / new")
 print(f"{'benchmark':56} {'old':>12} {'new':>12} {'speed-up':>9}")
 logs = []
 for (target, name), t in sorted(times.items()):
-    old = statistics.median(t["old"]) if t["old"] else None
-    new = statistics.median(t["new"]) if t["new"] else None
+    old = pick(t["old"]) if t["old"] else None
+    new = pick(t["new"]) if t["new"] else None
     ratio = old / new if old and new else None
     if ratio:
         logs.append(math.log(ratio))
