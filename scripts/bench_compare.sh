@@ -7,12 +7,21 @@
 # mean of the speed-ups.
 #
 #   scripts/bench_compare.sh [--base REV] [--rounds N] [--core C] [--filter REGEX]
-#                            [--min-time S] TARGET [TARGET...]
+#                            [--min-time S] [--jobs N] [--overlay PATH]...
+#                            [--same-counter NAME]... [--time real|cpu]
+#                            [--statistic median|min] TARGET [TARGET...]
 #
 #   e.g. scripts/bench_compare.sh --base 6c27b6a m68000_bench
 #        scripts/bench_compare.sh --filter 'BM_cprog' m68ec020_cprog_bench
 #
-# A benchmark present on one side only is listed but left out of the mean. Extra
+# --overlay copies a file of this tree over the baseline's before it is built, so
+# that both sides run the same benchmark source (one written after the baseline).
+# --same-counter names a benchmark counter that must be equal on both sides (an
+# exact cycle or frame count); the summary flags every difference. --jobs is the
+# build's parallelism (default 4). On a machine that others load, --time cpu (the
+# benchmark's CPU time, not the wall time, so time spent preempted is left out)
+# and --statistic min (the best round, not the median) hold the ratios steadier. A
+# benchmark present on one side only is listed but left out of the mean. Extra
 # arguments after "--" go to every benchmark binary.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -23,6 +32,11 @@ rounds=3
 core=$(($(nproc) - 1))
 filter=.
 min_time=
+jobs=4
+time_kind=real
+statistic=median
+overlays=()
+same=()
 targets=()
 extra=()
 while [ $# -gt 0 ]; do
@@ -32,11 +46,19 @@ while [ $# -gt 0 ]; do
     --core) core=$2; shift 2 ;;
     --filter) filter=$2; shift 2 ;;
     --min-time) min_time=$2; shift 2 ;;
+    --jobs) jobs=$2; shift 2 ;;
+    --overlay) overlays+=("$2"); shift 2 ;;
+    --same-counter) same+=("$2"); shift 2 ;;
+    --time) time_kind=$2; shift 2 ;;
+    --statistic) statistic=$2; shift 2 ;;
     --) shift; extra=("$@"); break ;;
-    -h|--help) sed -n '2,17p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    -h|--help) sed -n '2,25p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
     *) targets+=("$1"); shift ;;
   esac
 done
+case "$time_kind/$statistic" in real/median|real/min|cpu/median|cpu/min) ;;
+  *) echo "bench_compare: --time is real or cpu, --statistic median or min" >&2; exit 2 ;;
+esac
 [ ${#targets[@]} -gt 0 ] || { echo "bench_compare: name at least one benchmark target" >&2; exit 2; }
 command -v python3 >/dev/null || { echo "bench_compare: python3 is needed for the summary" >&2; exit 2; }
 scripts/deps.sh
@@ -47,10 +69,17 @@ if [ ! -d "$base_dir/src" ]; then
   mkdir -p "$base_dir"
   git worktree add --detach "$base_dir/src" "$commit" >/dev/null
 fi
+# The baseline's own files first, then this run's overlays.
+git -C "$base_dir/src" checkout -q -- .
+for f in "${overlays[@]}"; do
+  [ -f "$f" ] || { echo "bench_compare: no file $f to overlay" >&2; exit 2; }
+  mkdir -p "$base_dir/src/$(dirname "$f")"
+  cp "$f" "$base_dir/src/$f"
+done
 
 build() {  # build <source dir> <build dir>
   cmake -S "$1" -B "$2" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVM_BENCH=ON >/dev/null
-  cmake --build "$2" -j "$(nproc)" --target "${targets[@]}" >/dev/null
+  cmake --build "$2" -j "$jobs" --target "${targets[@]}" >/dev/null
 }
 echo "building the baseline $commit and this tree" >&2
 build "$base_dir/src" "$base_dir/build"
@@ -81,10 +110,12 @@ for target in "${targets[@]}"; do
   done
 done
 
-python3 - "$out" "$commit" <<'EOF'
+python3 - "$out" "$commit" "$time_kind" "$statistic" "${same[@]}" <<'EOF'
 import json, math, os, statistics, sys
-folder, commit = sys.argv[1], sys.argv[2]
+folder, commit, time_kind, statistic, same = sys.argv[1], sys.argv[2], sys.argv[3], sys.argv[4], sys.argv[5:]
+pick = min if statistic == "min" else statistics.median
 times = {}  # (target, name) -> {"old": [...], "new": [...]}
+counters = {}  # (target, name, counter) -> {"old": set, "new": set}
 for f in sorted(os.listdir(folder)):
     target, side, _, _ = f.rsplit(".", 3)
     with open(os.path.join(folder, f)) as fh:
@@ -92,13 +123,16 @@ for f in sorted(os.listdir(folder)):
     for b in data.get("benchmarks", []):
         if b.get("run_type", "iteration") != "iteration" or b.get("error_occurred"):
             continue
-        times.setdefault((target, b["name"]), {"old": [], "new": []})[side].append(b["real_time"])
-print(f"baseline {commit}; time per iteration, median of the rounds; speed-up = old / new")
+        times.setdefault((target, b["name"]), {"old": [], "new": []})[side].append(b[time_kind + "_time"])
+        for c in same:
+            if c in b:
+                counters.setdefault((target, b["name"], c), {"old": set(), "new": set()})[side].add(b[c])
+print(f"baseline {commit}; {time_kind} time per iteration, {statistic} of the rounds; speed-up = old / new")
 print(f"{'benchmark':56} {'old':>12} {'new':>12} {'speed-up':>9}")
 logs = []
 for (target, name), t in sorted(times.items()):
-    old = statistics.median(t["old"]) if t["old"] else None
-    new = statistics.median(t["new"]) if t["new"] else None
+    old = pick(t["old"]) if t["old"] else None
+    new = pick(t["new"]) if t["new"] else None
     ratio = old / new if old and new else None
     if ratio:
         logs.append(math.log(ratio))
@@ -106,4 +140,9 @@ for (target, name), t in sorted(times.items()):
     print(f"{name[:56]:56} {fmt(old)} {fmt(new)} {(f'{ratio:9.3f}' if ratio else '        -')}")
 if logs:
     print(f"geometric mean speed-up over {len(logs)} benchmarks: {math.exp(sum(logs) / len(logs)):.3f}")
+differ = [(k, v) for k, v in sorted(counters.items()) if v["old"] != v["new"]]
+for (target, name, c), v in differ:
+    print(f"DIFFERENT {c} in {name}: old {sorted(v['old'])}, new {sorted(v['new'])}")
+if same:
+    print(f"counters {', '.join(same)}: {len(counters) - len(differ)} of {len(counters)} equal on both sides")
 EOF

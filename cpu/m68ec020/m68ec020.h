@@ -11,6 +11,11 @@
 #include <cstddef>
 #include <cstdint>
 
+// The small helpers that every handler runs (operand fetch, bus access, flag
+// arithmetic) are forced inline: the compiler would otherwise call them out of
+// line from the larger handlers, which costs more than the helpers themselves.
+#define M68EC020_INLINE [[gnu::always_inline]] inline
+
 struct m68ec020_cpu {
     using u8 = std::uint8_t;
     using u16 = std::uint16_t;
@@ -29,8 +34,10 @@ struct m68ec020_cpu {
     using native_routine = void (*)(m68ec020_cpu*);
     using predecode_fn = native_routine (*)(u32 pc);
     // An instruction handler: reads its fields from ir, fetches its own
-    // extension words; the loop charges the base cycles afterwards.
-    using opcode_handler = void (m68ec020_cpu::*)();
+    // extension words; the loop charges the base cycles afterwards. A plain
+    // function taking the object, so that dispatch is one indirect call with
+    // nothing to adjust.
+    using opcode_handler = void (*)(m68ec020_cpu&);
 
     static constexpr std::size_t state_size = 1840;   // bytes of the machine-state image
     static constexpr u32 cpu_type_ec020 = 8;
@@ -145,11 +152,26 @@ struct m68ec020_cpu {
     };
     static const fetch_page_table* fetch_pages;
 
+    // The fetch page that the running slice reads program space from without a
+    // callback: good for the whole slice, since the page is the memory itself.
+    // Only execute opens the window, for its own object, and closes it before it
+    // returns, so reads from outside a slice take the page table's checks.
+    struct program_window {
+        u32 page_base;         // 24-bit address of the page
+        u32 page_size;         // bytes of the page; 0: no page
+        const u32* page;
+        const m68ec020_cpu* owner;
+    };
+    static program_window window;
+    u32 program_long_miss(u32 address);
+
     // ---- board interface ----------------------------------------------------------
     m68ec020_cpu();
     void start();
     void reset() { apply_reset(); }
     void execute();
+    template <bool Hooked>
+    void run_instructions();
     void set_input_line(int line, int state);
 
     // Constants of the 68EC020 model that the model set-up stores: the eight
@@ -224,57 +246,64 @@ struct m68ec020_cpu {
     bool test_condition(unsigned cc) const;
 
     // ---- access latch ------------------------------------------------------------
-    void latch(u32 fc, u32 read, u32 size) {
+    M68EC020_INLINE void latch(u32 fc, u32 read, u32 size) {
         access_fc = static_cast<u16>(fc);
         access_read = static_cast<u16>(read);
         access_size = static_cast<u8>(size);
     }
 
     // ---- data bus: any alignment, split into aligned longs, never faults --------
-    u32 read_8(u32 address) {
+    M68EC020_INLINE u32 read_8(u32 address) {
         const u32 a = address & 0xFFFFFF;
         const u32 k = a & 3;
         return (read32(a - k, 0xFF000000u >> (8 * k)) >> (24 - 8 * k)) & 0xFF;
     }
-    u32 read_16(u32 address) {
+    M68EC020_INLINE u32 read_16(u32 address) {
         const u32 a = address & 0xFFFFFF;
         const u32 k = a & 3;
         if (k != 3) return (read32(a - k, 0xFFFF0000u >> (8 * k)) >> (16 - 8 * k)) & 0xFFFF;
-        const u32 hi = read32(a - 3, 0x000000FF) & 0xFF;
-        const u32 lo = read32((a + 1) & 0xFFFFFF, 0xFF000000u) >> 24;
-        return (hi << 8) | lo;
+        return read_16_split(a);
     }
-    u32 read_32(u32 address) {
+    M68EC020_INLINE u32 read_32(u32 address) {
         const u32 a = address & 0xFFFFFF;
-        const u32 k = a & 3;
-        if (k == 0) return read32(a, 0xFFFFFFFFu);
-        const u32 first = read32(a - k, 0xFFFFFFFFu >> (8 * k));
-        const u32 second = read32((a - k + 4) & 0xFFFFFF, 0xFFFFFFFFu << (32 - 8 * k));
-        return (first << (8 * k)) | (second >> (32 - 8 * k));
+        if ((a & 3) == 0) return read32(a, 0xFFFFFFFFu);
+        return read_32_split(a);
     }
-    void write_8(u32 address, u32 value) {
+    M68EC020_INLINE void write_8(u32 address, u32 value) {
         const u32 a = address & 0xFFFFFF;
         const u32 k = a & 3;
         write32(a - k, (value & 0xFF) * 0x01010101u, 0xFF000000u >> (8 * k));
     }
-    void write_16(u32 address, u32 value) {
+    M68EC020_INLINE void write_16(u32 address, u32 value) {
         const u32 a = address & 0xFFFFFF;
         const u32 k = a & 3;
         const u32 v = value & 0xFFFF;
-        if (k == 3) {
-            write32(a - 3, v >> 8, 0x000000FF);
-            write32((a + 1) & 0xFFFFFF, v << 24, 0xFF000000u);
-            return;
-        }
+        if (k == 3) return write_16_split(a, v);
         write32(a - k, k == 1 ? v << 8 : v * 0x10001u, 0xFFFF0000u >> (8 * k));
     }
-    void write_32(u32 address, u32 value) {
+    M68EC020_INLINE void write_32(u32 address, u32 value) {
         const u32 a = address & 0xFFFFFF;
+        if ((a & 3) == 0) return write32(a, value, 0xFFFFFFFFu);
+        write_32_split(a, value);
+    }
+    // The accesses that cross into the next long (two bus calls), a is 24-bit.
+    [[gnu::noinline]] u32 read_16_split(u32 a) {
+        const u32 hi = read32(a - 3, 0x000000FF) & 0xFF;
+        const u32 lo = read32((a + 1) & 0xFFFFFF, 0xFF000000u) >> 24;
+        return (hi << 8) | lo;
+    }
+    [[gnu::noinline]] u32 read_32_split(u32 a) {
         const u32 k = a & 3;
-        if (k == 0) {
-            write32(a, value, 0xFFFFFFFFu);
-            return;
-        }
+        const u32 first = read32(a - k, 0xFFFFFFFFu >> (8 * k));
+        const u32 second = read32((a - k + 4) & 0xFFFFFF, 0xFFFFFFFFu << (32 - 8 * k));
+        return (first << (8 * k)) | (second >> (32 - 8 * k));
+    }
+    [[gnu::noinline]] void write_16_split(u32 a, u32 v) {
+        write32(a - 3, v >> 8, 0x000000FF);
+        write32((a + 1) & 0xFFFFFF, v << 24, 0xFF000000u);
+    }
+    [[gnu::noinline]] void write_32_split(u32 a, u32 value) {
+        const u32 k = a & 3;
         write32(a - k, value >> (8 * k), 0xFFFFFFFFu >> (8 * k));
         write32((a - k + 4) & 0xFFFFFF, value << (32 - 8 * k), 0xFFFFFFFFu << (32 - 8 * k));
     }
@@ -285,10 +314,16 @@ struct m68ec020_cpu {
     void write_data_8(u32 address, u32 value) { latch(data_fc(), 0, 1); write_8(address, value); }
 
     // ---- program space -----------------------------------------------------------
-    u32 read_program_16(u32 address) {
-        const fetch_page_table* t = fetch_pages;
-        const u32* page = t && t->owner == this && t->via == fetch32 ? t->pages[(address >> 16) & 0xFF] : nullptr;
-        const u32 v = page ? page[(address & 0xFFFC) >> 2] : fetch32(address & 0xFFFFFC, address);
+    // The aligned long of program space that holds the address.
+    M68EC020_INLINE u32 program_long(u32 address) {
+        const u32 a = address & 0xFFFFFC;
+        const u32 offset = a - window.page_base;
+        if (offset < window.page_size) return window.page[offset >> 2];
+        if (!fetch_pages) return fetch32(a, address);
+        return program_long_miss(address);
+    }
+    M68EC020_INLINE u32 read_program_16(u32 address) {
+        const u32 v = program_long(address);
         return (address & 2) ? (v & 0xFFFF) : (v >> 16);
     }
     u32 read_program_32(u32 address) {
@@ -309,9 +344,13 @@ struct m68ec020_cpu {
     }
 
     // Instruction path: the 64-entry instruction cache in front of program space.
-    // The hit is inline; a miss (and a frozen cache) goes through icache_miss.
-    u32 read_program_cached_16(u32 address) {
+    // With the cache off the read is inline; the cache's look-up is not (its miss,
+    // and a frozen cache, go on through icache_miss).
+    M68EC020_INLINE u32 read_program_cached_16(u32 address) {
         if (!(cacr & 1)) return read_program_16(address);
+        return read_icache_16(address);
+    }
+    [[gnu::noinline]] u32 read_icache_16(u32 address) {
         const u32 i = (address >> 2) & 63;
         const u32 tag = ((flag_s & 4) << 22) | (address >> 8);
         if (icache_valid[i] && icache_tag[i] == tag)
@@ -325,31 +364,44 @@ struct m68ec020_cpu {
 
     // ---- instruction stream --------------------------------------------------------
     [[noreturn]] void raise_address_error(u32 address, u32 access, u32 fc);
-    u32 fetch_imm_16() {
+    M68EC020_INLINE u32 fetch_imm_16() {
         latch(program_fc(), 1, 2);
         if (pc & 1) raise_address_error(pc, 16, program_fc());
-        if (prefetch_addr != pc) {
-            prefetch_data = read_program_cached_16(pc);
-            prefetch_addr = pc;
-        }
+        if (prefetch_addr != pc) refill_prefetch();
         const u32 result = prefetch_data & 0xFFFF;
         pc += 2;
         prefetch_data = read_program_cached_16(pc);
         prefetch_addr = pc;
         return result;
     }
+    // The prefetch does not hold the word at pc (after a jump, or a fetch from
+    // outside the loop): it is read now.
+    [[gnu::noinline]] void refill_prefetch() {
+        prefetch_data = read_program_cached_16(pc);
+        prefetch_addr = pc;
+    }
+    // The words at address and address + 2 through the instruction path: both
+    // halves of one long when they share it, read at the same moment either way.
+    M68EC020_INLINE void read_program_pair(u32 address, u32& first, u32& second) {
+        if (!(cacr & 1) && !(address & 2)) {
+            const u32 v = program_long(address);
+            first = v >> 16;
+            second = v & 0xFFFF;
+            return;
+        }
+        first = read_program_cached_16(address);
+        second = read_program_cached_16(address + 2);
+    }
     u32 fetch_imm_32() {
         latch(program_fc(), 1, 0);
         if (pc & 1) raise_address_error(pc, 16, program_fc());
-        if (prefetch_addr != pc) {
-            prefetch_data = read_program_cached_16(pc);
-            prefetch_addr = pc;
-        }
+        if (prefetch_addr != pc) refill_prefetch();
         const u32 hi = prefetch_data & 0xFFFF;
-        pc += 2;
-        const u32 lo = read_program_cached_16(pc);
-        pc += 2;
-        prefetch_data = read_program_cached_16(pc);
+        u32 lo;
+        u32 next;
+        read_program_pair(pc + 2, lo, next);
+        pc += 4;
+        prefetch_data = next;
         prefetch_addr = pc;
         return (hi << 16) | lo;
     }
@@ -400,10 +452,5 @@ struct m68ec020_cpu {
     }
 
     // The handler of the ILLEGAL row, also the default of every unassigned opcode.
-    void op_illegal() { illegal_exception(); }
-
-    // Every family handler is a free function instantiated into this member, so a
-    // family adds handlers without touching this class.
-    template <void (*F)(m68ec020_cpu&)>
-    void run_handler() { F(*this); }
+    static void op_illegal(m68ec020_cpu& c) { c.illegal_exception(); }
 };

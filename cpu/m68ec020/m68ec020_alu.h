@@ -19,7 +19,7 @@ struct alu_result {
 
 // dst + src + x_in (x_in 0 or 1).
 template <unsigned Size>
-constexpr alu_result alu_add(std::uint32_t src, std::uint32_t dst, std::uint32_t x_in = 0) {
+M68EC020_INLINE constexpr alu_result alu_add(std::uint32_t src, std::uint32_t dst, std::uint32_t x_in = 0) {
     using sz = op_size<Size>;
     src &= sz::mask;
     dst &= sz::mask;
@@ -32,7 +32,7 @@ constexpr alu_result alu_add(std::uint32_t src, std::uint32_t dst, std::uint32_t
 
 // dst - src - x_in.
 template <unsigned Size>
-constexpr alu_result alu_sub(std::uint32_t src, std::uint32_t dst, std::uint32_t x_in = 0) {
+M68EC020_INLINE constexpr alu_result alu_sub(std::uint32_t src, std::uint32_t dst, std::uint32_t x_in = 0) {
     using sz = op_size<Size>;
     src &= sz::mask;
     dst &= sz::mask;
@@ -45,26 +45,26 @@ constexpr alu_result alu_sub(std::uint32_t src, std::uint32_t dst, std::uint32_t
 
 // A logical result or a move: N and Z from the value, V and C cleared.
 template <unsigned Size>
-constexpr alu_result alu_logic(std::uint32_t value) {
+M68EC020_INLINE constexpr alu_result alu_logic(std::uint32_t value) {
     using sz = op_size<Size>;
     const std::uint32_t r = value & sz::mask;
     return {r, (r >> sz::flag_shift) & 0x80, r, 0, 0};
 }
 
 // Stores N, Z, V and C; X unchanged (compares, logic, moves).
-inline void apply_nzvc(m68ec020_cpu& c, const alu_result& r) {
+M68EC020_INLINE void apply_nzvc(m68ec020_cpu& c, const alu_result& r) {
     c.flag_n = r.n;
     c.flag_nz = r.nz;
     c.flag_v = r.v;
     c.flag_c = r.c;
 }
 // Stores X, N, Z, V and C (add, subtract, negate).
-inline void apply_xnzvc(m68ec020_cpu& c, const alu_result& r) {
+M68EC020_INLINE void apply_xnzvc(m68ec020_cpu& c, const alu_result& r) {
     apply_nzvc(c, r);
     c.flag_x = r.c;
 }
 // The extended forms (ADDX, SUBX, NEGX) only ever clear Z.
-inline void apply_xnzvc_extended(m68ec020_cpu& c, const alu_result& r) {
+M68EC020_INLINE void apply_xnzvc_extended(m68ec020_cpu& c, const alu_result& r) {
     c.flag_n = r.n;
     c.flag_nz |= r.nz;
     c.flag_v = r.v;

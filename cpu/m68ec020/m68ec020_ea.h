@@ -97,14 +97,14 @@ inline std::uint32_t sign_extend(std::uint32_t v) {
 
 // Data-space operand access with the latch set (function code S | 1).
 template <unsigned Size>
-inline std::uint32_t read_data(m68ec020_cpu& c, std::uint32_t address) {
+M68EC020_INLINE std::uint32_t read_data(m68ec020_cpu& c, std::uint32_t address) {
     c.latch(c.data_fc(), 1, op_size<Size>::latch_size);
     if constexpr (Size == 1) return c.read_8(address);
     else if constexpr (Size == 2) return c.read_16(address);
     else return c.read_32(address);
 }
 template <unsigned Size>
-inline void write_data(m68ec020_cpu& c, std::uint32_t address, std::uint32_t value) {
+M68EC020_INLINE void write_data(m68ec020_cpu& c, std::uint32_t address, std::uint32_t value) {
     c.latch(c.data_fc(), 0, op_size<Size>::latch_size);
     if constexpr (Size == 1) c.write_8(address, value);
     else if constexpr (Size == 2) c.write_16(address, value);
@@ -112,7 +112,7 @@ inline void write_data(m68ec020_cpu& c, std::uint32_t address, std::uint32_t val
 }
 // Program-space operand read (PC-relative sources).
 template <unsigned Size>
-inline std::uint32_t read_program(m68ec020_cpu& c, std::uint32_t address) {
+M68EC020_INLINE std::uint32_t read_program(m68ec020_cpu& c, std::uint32_t address) {
     c.latch(c.program_fc(), 1, op_size<Size>::latch_size);
     if constexpr (Size == 1) return c.read_program_8(address);
     else if constexpr (Size == 2) return c.read_program_16_any(address);
@@ -141,7 +141,7 @@ struct ea {
     static unsigned reg_field(const m68ec020_cpu& c) { return (c.ir >> Shift) & 7; }
 
     // The effective address of a memory mode, with the mode's side effects.
-    static u32 address(m68ec020_cpu& c) {
+    M68EC020_INLINE static u32 address(m68ec020_cpu& c) {
         static_assert(ea_is_memory(M), "no address for register or immediate operands");
         if constexpr (M == ea_mode::ind) return c.regs[8 + reg_field(c)];
         else if constexpr (M == ea_mode::inc) {
@@ -178,7 +178,7 @@ struct ea {
         }
     }
 
-    static ea locate(m68ec020_cpu& c) {
+    M68EC020_INLINE static ea locate(m68ec020_cpu& c) {
         if constexpr (M == ea_mode::d) return {reg_field(c)};
         else if constexpr (M == ea_mode::a) return {8 + reg_field(c)};
         else if constexpr (M == ea_mode::imm) {
@@ -188,7 +188,7 @@ struct ea {
     }
 
     // The operand, zero-extended from Size bytes.
-    u32 read(m68ec020_cpu& c) const {
+    M68EC020_INLINE u32 read(m68ec020_cpu& c) const {
         if constexpr (M == ea_mode::d || M == ea_mode::a) return c.regs[where] & op_size<Size>::mask;
         else if constexpr (M == ea_mode::imm) return where;
         else if constexpr (ea_is_program(M)) return read_program<Size>(c, where);
@@ -197,7 +197,7 @@ struct ea {
 
     // Dn: only the low Size bytes change. An: the whole register takes value
     // (sign-extend word sources first where the instruction says so).
-    void write(m68ec020_cpu& c, u32 value) const {
+    M68EC020_INLINE void write(m68ec020_cpu& c, u32 value) const {
         static_assert(M != ea_mode::imm && !ea_is_program(M), "not a writable operand");
         if constexpr (M == ea_mode::d) write_dreg<Size>(c, where, value);
         else if constexpr (M == ea_mode::a) c.regs[where] = value;

@@ -2,8 +2,35 @@
 // loop with prefetch and dispatch, trace and address-error processing.
 #include "cpu/m68ec020/m68ec020.h"
 
+m68ec020_cpu::program_window m68ec020_cpu::window{};
+
+namespace {
+
+// Opens the program window for one slice of one object and closes it however
+// the slice ends, so that nothing read from it outlives the slice.
+struct window_scope {
+    explicit window_scope(const m68ec020_cpu* cpu) { m68ec020_cpu::window = {0, 0, nullptr, cpu}; }
+    ~window_scope() { m68ec020_cpu::window = {}; }
+    window_scope(const window_scope&) = delete;
+    window_scope& operator=(const window_scope&) = delete;
+};
+
+}  // namespace
+
+m68ec020_cpu::u32 m68ec020_cpu::program_long_miss(u32 address) {
+    const u32 a = address & 0xFFFFFC;
+    if (const fetch_page_table* t = fetch_pages; t && t->owner == this && t->via == fetch32) {
+        if (const u32* page = t->pages[a >> 16]) {
+            if (window.owner == this) window = {a & 0xFF0000, 0x10000, page, this};
+            return page[(a & 0xFFFF) >> 2];
+        }
+    }
+    return fetch32(a, address);
+}
+
 void m68ec020_cpu::execute() {
     if (fetch_pages && fetch_pages->owner == this && fetch_pages->refresh) fetch_pages->refresh();
+    const window_scope scope(this);
     initial_cycles = cycles;
     if (reset_cycles) {
         take_reset_exception();
@@ -21,20 +48,29 @@ void m68ec020_cpu::execute() {
         if (cycles > 0) cycles = 0;
         return;
     }
+    // The hook is the board's to set between slices: the loop without it has
+    // nothing to test for it.
+    if (predecode_hook) run_instructions<true>();
+    else run_instructions<false>();
+}
 
-    const u16* const index = handler_index;
-    const u8* const base_cycles = insn_cycles;
+template <bool Hooked>
+void m68ec020_cpu::run_instructions() {
+    // The model's columns are the process-wide tables themselves (handler_index
+    // and insn_cycles point at them); reading them by name spares two registers.
     const opcode_handler* const handlers = opcode_handlers;
+    // Counted here and added to interpreted_count as the loop ends or faults.
+    u64 count = 0;
     for (;;) {
         try {
             while (cycles > 0) {
-                if (predecode_hook) {
+                if constexpr (Hooked) {
                     if (native_routine routine = predecode_hook(pc)) {
                         routine(this);
                         continue;
                     }
                 }
-                ++interpreted_count;
+                ++count;
                 trace_pending = flag_t1;
                 insn_start = pc;
                 latch(program_fc(), 1, 2);
@@ -42,18 +78,26 @@ void m68ec020_cpu::execute() {
                 // processing can tell a fault that follows another one.
                 if (pc & 1) raise_address_error(pc, 16, program_fc());
                 run_mode = 0;
-                const u32 opcode = prefetch_addr == pc ? (prefetch_data & 0xFFFF) : read_program_cached_16(pc);
+                u32 opcode;
+                if (prefetch_addr == pc) {
+                    opcode = prefetch_data & 0xFFFF;
+                    prefetch_data = read_program_cached_16(pc + 2);
+                } else {
+                    read_program_pair(pc, opcode, prefetch_data);
+                }
                 pc += 2;
-                prefetch_data = read_program_cached_16(pc);
                 prefetch_addr = pc;
                 ir = opcode;
-                (this->*handlers[index[opcode]])();
-                cycles -= base_cycles[opcode];
+                handlers[handler_index_tables[opcode]](*this);
+                cycles -= insn_cycle_tables[opcode];
                 if (trace_pending) trace_exception();
             }
+            interpreted_count += count;
             insn_start = pc;
             return;
         } catch (int thrown) {
+            interpreted_count += count;
+            count = 0;
             if (thrown != address_error_throw) throw;
             address_error_pending = 1;
             address_error_exception();

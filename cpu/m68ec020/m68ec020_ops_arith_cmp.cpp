@@ -110,12 +110,12 @@ void add_rows_of_size(m68ec020_row_sink& rows) {
         else
             add_ea_rows<sized<cmpa, Size>::template at, cmpa_l>(rows, 0xB1C0, op_name<Size>("cmpa", "%"), 0xF1C0);
     }
-    rows.add(static_cast<u16>(0xB108 | sz), 0xF1F8, 9, handler_of<&cmpm<Size, false, false>::run>(),
+    rows.add(static_cast<u16>(0xB108 | sz), 0xF1F8, 9, &cmpm<Size, false, false>::run,
              op_name<Size>("cmpm", "inc_inc"));
     if constexpr (Size == 1) {
-        rows.add(0xB10F, 0xF1FF, 9, handler_of<&cmpm<1, true, false>::run>(), "op_cmpm_b_inc7_inc");
-        rows.add(0xBF08, 0xFFF8, 9, handler_of<&cmpm<1, false, true>::run>(), "op_cmpm_b_inc_inc7");
-        rows.add(0xBF0F, 0xFFFF, 9, handler_of<&cmpm<1, true, true>::run>(), "op_cmpm_b_inc7_inc7");
+        rows.add(0xB10F, 0xF1FF, 9, &cmpm<1, true, false>::run, "op_cmpm_b_inc7_inc");
+        rows.add(0xBF08, 0xFFF8, 9, &cmpm<1, false, true>::run, "op_cmpm_b_inc_inc7");
+        rows.add(0xBF0F, 0xFFFF, 9, &cmpm<1, true, true>::run, "op_cmpm_b_inc7_inc7");
     }
 }
 

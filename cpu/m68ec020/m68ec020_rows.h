@@ -8,9 +8,9 @@
 // handler: the opcode pattern (match, mask), the base cycles on the 68EC020,
 // the handler and its name. Handlers are free functions
 //     void f(m68ec020_cpu&);
-// instantiated into the member m68ec020_cpu::run_handler<f> by handler_of<f>(),
-// so the row and the handler are generated from the same table and cannot
-// drift apart. The builder sorts all rows by the number of mask bits (fewest
+// that the dispatch calls directly; handler_of<f>() names one where a row is
+// added, so the row and the handler are generated from the same table and
+// cannot drift apart. The builder sorts all rows by the number of mask bits (fewest
 // first, ties in registration order), so a more specific row wins.
 
 #include "cpu/m68ec020/m68ec020.h"
@@ -52,8 +52,8 @@ struct m68ec020_row {
 };
 
 template <void (*F)(m68ec020_cpu&)>
-constexpr m68ec020_cpu::opcode_handler handler_of() {
-    return &m68ec020_cpu::template run_handler<F>;
+inline m68ec020_cpu::opcode_handler handler_of() {
+    return F;
 }
 
 class m68ec020_row_sink {

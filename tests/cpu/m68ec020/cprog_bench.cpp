@@ -1,18 +1,25 @@
-// Emulated 68EC020 cycles per host second on two of the compiled C programs
-// (a CRC and hash pass, and three sorts), each run from reset to its end marker.
+// Emulated 68EC020 cycles per host second on every compiled C program (the list
+// that cprog.cmake builds), each run from reset to its end marker in slices of
+// the length the board runs between two sound output samples. The counter
+// cycles_per_run is the program's exact cycle count: it must not change when
+// the core is made faster.
 #include "cpu/m68ec020/m68ec020.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
 #include <cstdio>
+#include <sstream>
 #include <string>
 #include <vector>
+
+#ifndef CPROG_NAMES
+#define CPROG_NAMES ""
+#endif
 
 namespace {
 
 std::vector<std::uint32_t> memory(0x1000000 / 4);
-std::vector<unsigned char> image;
 
 std::uint32_t bench_read(std::uint32_t a, std::uint32_t) { return memory[(a & 0xFFFFFF) >> 2]; }
 void bench_write(std::uint32_t a, std::uint32_t d, std::uint32_t mask) {
@@ -20,7 +27,7 @@ void bench_write(std::uint32_t a, std::uint32_t d, std::uint32_t mask) {
     w = (w & ~mask) | (d & mask);
 }
 
-bool read_image(const char* name) {
+bool read_image(const std::string& name, std::vector<unsigned char>& image) {
     const std::string path = std::string(CPROG_DIR) + "/" + name + ".bin";
     std::FILE* f = std::fopen(path.c_str(), "rb");
     if (!f) return false;
@@ -30,13 +37,14 @@ bool read_image(const char* name) {
     return !image.empty();
 }
 
-void place_image() {
+void place_image(const std::vector<unsigned char>& image) {
     std::fill(memory.begin(), memory.end(), 0u);
     for (std::size_t i = 0; i < image.size(); ++i) memory[i >> 2] |= std::uint32_t{image[i]} << (24 - 8 * (i & 3));
 }
 
-void run_program(benchmark::State& state, const char* name) {
-    if (!read_image(name)) {
+void run_program(benchmark::State& state, const std::string& name) {
+    std::vector<unsigned char> image;
+    if (!read_image(name, image)) {
         state.SkipWithError("program not built");
         return;
     }
@@ -45,30 +53,40 @@ void run_program(benchmark::State& state, const char* name) {
     cpu.write32 = bench_write;
     cpu.fetch32 = bench_read;
     cpu.start();
-    std::int64_t cycles = 0;
     constexpr std::uint32_t marker = 0xFFFFF0 >> 2;
+    constexpr std::int32_t slice = 537;
+    std::int64_t cycles = 0;
+    std::int64_t run_cycles = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        place_image();
+        place_image(image);
         cpu.reset();
         state.ResumeTiming();
+        run_cycles = 0;
         for (long slices = 0; memory[marker] == 0 && slices < 2000000; ++slices) {
-            cpu.cycles = 537;
+            cpu.cycles = slice;
             cpu.execute();
-            cycles += 537 - cpu.cycles;
+            run_cycles += slice - cpu.cycles;
         }
         if (memory[marker] != 0x454E4421) {
             state.SkipWithError("the program did not reach its end marker");
             return;
         }
+        cycles += run_cycles;
     }
     state.counters["emulated_hz"] = benchmark::Counter(double(cycles), benchmark::Counter::kIsRate);
     state.counters["x_16MHz"] = benchmark::Counter(double(cycles) / 16e6, benchmark::Counter::kIsRate);
+    state.counters["cycles_per_run"] = double(run_cycles);
 }
 
-void BM_cprog_crc(benchmark::State& s) { run_program(s, "crc"); }
-void BM_cprog_sort(benchmark::State& s) { run_program(s, "sort"); }
-BENCHMARK(BM_cprog_crc)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_cprog_sort)->Unit(benchmark::kMillisecond);
+// One benchmark per program, BM_cprog/<name>, in the order of the build's list.
+const bool registered = [] {
+    std::istringstream names(CPROG_NAMES);
+    for (std::string name; std::getline(names, name, ',');)
+        benchmark::RegisterBenchmark(("BM_cprog/" + name).c_str(),
+                                     [name](benchmark::State& s) { run_program(s, name); })
+            ->Unit(benchmark::kMillisecond);
+    return true;
+}();
 
 }  // namespace

@@ -35,6 +35,40 @@ TEST(m68ec020_execute, prefetched_word_is_not_read_again) {
     EXPECT_EQ(b.log[0].address, 0x1004u);
 }
 
+// Two words that one fetch step needs (an opcode after a jump and its prefetch,
+// a long operand's second word and the prefetch after it) come from one program
+// read when they share an aligned long; words of different steps never do.
+TEST(m68ec020_execute, one_fetch_step_reads_a_shared_long_once) {
+    struct fetch_case {
+        std::uint32_t at;
+        std::vector<std::uint32_t> longs_read;
+    };
+    const fetch_case cases[] = {
+        // opcode + first immediate word; second immediate word + next opcode
+        {0x1000, {0x1000, 0x1004}},
+        // opcode; first word (prefetch); second word, then the next opcode
+        {0x1002, {0x1000, 0x1004, 0x1004, 0x1008}},
+    };
+    for (const fetch_case& t : cases) {
+        SCOPED_TRACE(t.at);
+        m68ec020_bench b;
+        b.place(t.at, {0x203C, 0x1234, 0x5678, NOP});  // MOVE.L #$12345678, D0
+        b.start_at(t.at);
+        b.logging = true;
+        EXPECT_EQ(b.step(), 6);
+        EXPECT_EQ(b.cpu.regs[0], 0x12345678u);
+        EXPECT_EQ(b.cpu.pc, t.at + 6);
+        EXPECT_EQ(b.cpu.prefetch_addr, t.at + 6);
+        EXPECT_EQ(b.cpu.prefetch_data, NOP);
+        std::vector<std::uint32_t> read;
+        for (const bench_access& a : b.log) {
+            EXPECT_EQ(a.kind, 'f');
+            read.push_back(a.address);
+        }
+        EXPECT_EQ(read, t.longs_read);
+    }
+}
+
 TEST(m68ec020_execute, cache_holds_a_loop_and_tags_by_supervisor_state) {
     m68ec020_bench b;
     // loop: NOP; NOP; BRA.s loop
