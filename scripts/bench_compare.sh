@@ -7,7 +7,7 @@
 # mean of the speed-ups.
 #
 #   scripts/bench_compare.sh [--base REV] [--rounds N] [--core C] [--filter REGEX]
-#                            [--min-time S] TARGET [TARGET...]
+#                            [--min-time S] [--jobs J] TARGET [TARGET...]
 #
 #   e.g. scripts/bench_compare.sh --base 6c27b6a m68000_bench
 #        scripts/bench_compare.sh --filter 'BM_cprog' m68ec020_cprog_bench
@@ -23,6 +23,7 @@ rounds=3
 core=$(($(nproc) - 1))
 filter=.
 min_time=
+jobs=${BENCH_JOBS:-4}  # the machine is shared: at most four build jobs by default
 targets=()
 extra=()
 while [ $# -gt 0 ]; do
@@ -32,8 +33,9 @@ while [ $# -gt 0 ]; do
     --core) core=$2; shift 2 ;;
     --filter) filter=$2; shift 2 ;;
     --min-time) min_time=$2; shift 2 ;;
+    --jobs) jobs=$2; shift 2 ;;
     --) shift; extra=("$@"); break ;;
-    -h|--help) sed -n '2,17p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    -h|--help) sed -n '2,18p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
     *) targets+=("$1"); shift ;;
   esac
 done
@@ -50,7 +52,7 @@ fi
 
 build() {  # build <source dir> <build dir>
   cmake -S "$1" -B "$2" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVM_BENCH=ON >/dev/null
-  cmake --build "$2" -j "$(nproc)" --target "${targets[@]}" >/dev/null
+  cmake --build "$2" -j "$jobs" --target "${targets[@]}" >/dev/null
 }
 echo "building the baseline $commit and this tree" >&2
 build "$base_dir/src" "$base_dir/build"
