@@ -179,17 +179,17 @@ public:
     // The constant the next state takes from its opcode (ird), by the opcode's line:
     // 0x80 for line 4; the quick value (0 meaning 8) for lines 5 and E; the
     // sign-extended displacement or data for lines 6 and 7; 15 for lines 8 and C.
+    // Every ending runs it, so it is a selection without branches: each line's kind
+    // picks one of the four candidate values (a fixed one, or one of two from ird).
     __attribute__((always_inline)) void derive_opcode_constant() {
-        switch (ird >> 12) {
-        case 0x4: opcode_constant = 0x80; break;
-        case 0x5:
-        case 0xE: opcode_constant = uint16_t(((ird >> 9) & 7) ? (ird >> 9) & 7 : 8); break;
-        case 0x6:
-        case 0x7: opcode_constant = uint16_t(int16_t(int8_t(uint8_t(ird)))); break;
-        case 0x8:
-        case 0xC: opcode_constant = 15; break;
-        default: opcode_constant = 0; break;
-        }
+        // Per line: bits 0-1 the kind (0 fixed, 1 quick, 2 displacement), bits 8-15
+        // the fixed value.
+        static constexpr uint16_t line_kind[16] = {0, 0, 0, 0, 0x8000, 1, 2, 2, 0x0F00, 0, 0, 0, 0x0F00, 0, 1, 0};
+        const uint16_t k = line_kind[ird >> 12];
+        const uint16_t q = uint16_t(((ird >> 9) - 1) & 7) + 1;  // 1-7, and 0 as 8
+        const uint16_t b = uint16_t(int16_t(int8_t(uint8_t(ird))));
+        const uint16_t kind = k & 3;
+        opcode_constant = kind == 1 ? q : kind == 2 ? b : uint16_t(k >> 8);
     }
     void acknowledge_interrupt();
     uint32_t take_interrupt_vector();
@@ -240,13 +240,14 @@ public:
         return false;
     }
 
-    // Word ALU steps shared by the long immediates and the divides.
-    void alu_and_word(uint16_t a, uint16_t b);
-    void alu_sub_word(uint16_t source, uint16_t destination);
-    void alu_add_word_carry(uint16_t a, uint16_t b);
-    void alu_sub_word_borrow(uint16_t source, uint16_t destination);
-    void alu_shift_pair_in0(uint16_t input);
-    void alu_shift_pair_in1(uint16_t input);
+    // Word ALU steps shared by the long immediates and the divides (defined in
+    // m68000_word_steps.h, so that every user inlines them).
+    inline void alu_and_word(uint16_t a, uint16_t b);
+    inline void alu_sub_word(uint16_t source, uint16_t destination);
+    inline void alu_add_word_carry(uint16_t a, uint16_t b);
+    inline void alu_sub_word_borrow(uint16_t source, uint16_t destination);
+    inline void alu_shift_pair_in0(uint16_t input);
+    inline void alu_shift_pair_in1(uint16_t input);
 
     // Every handler is a state body instantiated here: `Resume` false is the full
     // handler, true the partial handler (Body::run<Resume>(device)).
