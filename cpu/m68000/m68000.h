@@ -75,6 +75,12 @@ enum : uint16_t {
 class m68000_device;
 // Called before every instruction state when installed; nothing installs one.
 extern void (*m68000_instruction_hook)(m68000_device&);
+// The states whose run has a shorter form that leaves the same members, accesses and
+// cycles (the divide's quotient steps and the multiply loop from closed forms, MOVEM's
+// register loop kept in locals between its accesses) take it unless this is set; set,
+// they run every step one by one, as their split-capable form does. Only the tests
+// set it, to compare both forms.
+extern bool m68000_step_by_step;
 
 class m68000_device {
 public:
@@ -179,17 +185,16 @@ public:
     // The constant the next state takes from its opcode (ird), by the opcode's line:
     // 0x80 for line 4; the quick value (0 meaning 8) for lines 5 and E; the
     // sign-extended displacement or data for lines 6 and 7; 15 for lines 8 and C.
-    // Every ending runs it, so it is a selection without branches: each line's kind
-    // picks one of the four candidate values (a fixed one, or one of two from ird).
+    // Every ending runs it, so it is a selection without branches: each line's entry
+    // holds its fixed value (bits 0-15) and whether it takes the quick value (bit 16)
+    // or the displacement (bit 17) instead.
     __attribute__((always_inline)) void derive_opcode_constant() {
-        // Per line: bits 0-1 the kind (0 fixed, 1 quick, 2 displacement), bits 8-15
-        // the fixed value.
-        static constexpr uint16_t line_kind[16] = {0, 0, 0, 0, 0x8000, 1, 2, 2, 0x0F00, 0, 0, 0, 0x0F00, 0, 1, 0};
-        const uint16_t k = line_kind[ird >> 12];
-        const uint16_t q = uint16_t(((ird >> 9) - 1) & 7) + 1;  // 1-7, and 0 as 8
-        const uint16_t b = uint16_t(int16_t(int8_t(uint8_t(ird))));
-        const uint16_t kind = k & 3;
-        opcode_constant = kind == 1 ? q : kind == 2 ? b : uint16_t(k >> 8);
+        static constexpr uint32_t line_kind[16] = {0,       0,       0,       0, 0x80, 1u << 16, 1u << 17, 1u << 17,
+                                                   15,      0,       0,       0, 15,   0,        1u << 16, 0};
+        const uint32_t k = line_kind[ird >> 12];
+        const uint32_t q = (((uint32_t(ird) >> 9) - 1) & 7) + 1;  // 1-7, and 0 as 8
+        const uint32_t b = uint32_t(int32_t(int8_t(uint8_t(ird))));
+        opcode_constant = uint16_t((k & 0xFFFF) | (q & (0u - ((k >> 16) & 1))) | (b & (0u - ((k >> 17) & 1))));
     }
     void acknowledge_interrupt();
     uint32_t take_interrupt_vector();

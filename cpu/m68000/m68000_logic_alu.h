@@ -223,7 +223,7 @@ constexpr multiply_loop_result multiply_loop(uint16_t p, uint16_t q, uint16_t m,
 template <bool Signed>
 constexpr uint32_t multiply_steps(uint16_t multiplier) {
     const uint32_t bits = Signed ? (uint32_t(multiplier) ^ (uint32_t(multiplier) << 1)) & 0xFFFF : multiplier;
-    return uint32_t(__builtin_popcount(bits));
+    return m68k_alu::bit_count16(bits);
 }
 
 // What multiply_loop leaves when it starts as the set-up leaves it (pair 0:multiplier,

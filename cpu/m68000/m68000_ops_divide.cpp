@@ -44,7 +44,7 @@ struct quotient_run {
 inline quotient_run quotient_steps(uint32_t x, uint16_t d) {
     const uint32_t q = x / d, rem = x % d;
     const uint32_t last = rem + (q & 1) * d;
-    int32_t cycles = 90 + 2 * (15 - __builtin_popcount(q >> 1));
+    int32_t cycles = int32_t(90 + 2 * (15 - m68k_alu::bit_count16(q >> 1)));
     if (d > 0x8000) {
         for (int j = 15; j >= 1; j--)
             if ((x >> j) - 2u * d * (q >> (j + 1)) >= 0x10000) cycles -= 2;
@@ -113,7 +113,7 @@ inline divide_outcome divide_unsigned(m68000_device& c, uint16_t d) {
     bool t = h & 0x8000;
     c.cycles -= 2;
     bool closed = false;
-    if (c.prefetch_addr == 15) {
+    if (c.prefetch_addr == 15 && !m68000_step_by_step) {
         closed = true;
         const quotient_run q = quotient_steps(x, d);
         leave_quotient_steps(c, q, d);
@@ -218,7 +218,7 @@ inline divide_outcome divide_signed(m68000_device& c, uint16_t s) {
     uint16_t r = c.alu_result;
     c.cycles -= 2;
     bool closed = false;
-    if (c.prefetch_addr == 15) {
+    if (c.prefetch_addr == 15 && !m68000_step_by_step) {
         closed = true;
         const quotient_run q = quotient_steps(m, d);
         leave_quotient_steps(c, q, d);

@@ -11,6 +11,7 @@
 // is the last), prefetch_addr (the next data word's address), addr_temp (the last
 // data word's address) and data_in (the last word read). Every pass clears a mask
 // bit, so the loop ends within sixteen passes whatever the state block held.
+#include <bit>
 #include <type_traits>
 
 #include "cpu/m68000/m68000_flow_steps.h"
@@ -157,6 +158,149 @@ inline void walk(m68000_device& c, bool descending) {
     else register_walk(c);
 }
 
+// The register loops below, run with the walk, the addresses and the data in locals:
+// the same accesses with the same status, address and cycle stamps (bus_status,
+// bus_addr and cycles are current at every bus call), and the members written when
+// the loop ends, or, when an access ends the slice, as the step-by-step loop leaves
+// them at that access's split point. Taken from the loop's first register when its
+// first word address is even (so is every other: an odd one faults at once and runs
+// step by step).
+struct movem_walk {
+    uint16_t mask;
+    bool descending;
+    uint32_t sp_index;
+    // The register the lowest mask bit names, the bit cleared (as register_walk).
+    uint32_t next() {
+        const uint32_t k = uint32_t(std::countr_zero(mask));
+        mask = uint16_t(mask & (mask - 1));
+        return descending ? (k == 0 ? sp_index : 15 - k) : (k == 15 ? sp_index : k);
+    }
+};
+
+// Registers to memory: one word per register (the low one) or two (the high one first,
+// the low one first for -(An)); labels L and L + 2. Returns false when not taken; a
+// split leaves substate at its label.
+template <bool Long, bool Descending, int L>
+bool movem_store_in_locals(m68000_device& c) {
+    if (m68000_step_by_step || (c.prefetch_addr & 1)) return false;
+    movem_walk w{c.alu_aux, Descending, c.sp_index};
+    uint32_t reg = c.reg_index;
+    uint32_t a = c.prefetch_addr;
+    bus_callbacks& bus = *c.data_space.callbacks;
+    const uint32_t space_mask = c.data_space.mask;
+    const auto write = [&](uint16_t data) {
+        c.bus_addr = a;
+        bus.write(bus.user, (a & space_mask) & ~1u, data, 0xFFFF);
+        c.cycles -= 4;
+    };
+    // The members at a word's split point or after the loop's last word: the step
+    // before that word set them.
+    const auto leave = [&](uint16_t data, bool last_of_register) {
+        c.data_out = data;
+        if (Descending) c.addr_temp = a;
+        c.prefetch_addr = Descending ? a - 2 : a + 2;
+        c.alu_aux = w.mask;
+        c.reg_index = reg;
+        if (last_of_register) c.micro_cond = w.mask == 0;
+    };
+    c.bus_status = 0x01;
+    for (;;) {
+        const uint32_t v = c.regs[reg];
+        const uint16_t first = uint16_t(Long && !Descending ? v >> 16 : v);
+        write(first);
+        if (c.cycles <= 0) {
+            leave(first, !Long);
+            c.substate = L;
+            return true;
+        }
+        if (Long) {
+            a = Descending ? a - 2 : a + 2;
+            const uint16_t second = uint16_t(Descending ? v >> 16 : v);
+            write(second);
+            if (c.cycles <= 0 || w.mask == 0) {
+                leave(second, true);
+                if (c.cycles <= 0) {
+                    c.substate = L + 2;
+                    return true;
+                }
+                break;
+            }
+        } else if (w.mask == 0) {
+            break;
+        }
+        a = Descending ? a - 2 : a + 2;
+        reg = w.next();
+    }
+    if (!Long) leave(uint16_t(c.regs[reg]), true);
+    // The walk after the last register finds the mask empty.
+    c.reg_index = 0;
+    return true;
+}
+
+// Memory to registers: each register from the word in hand (a word sign-extended, or
+// a long's high half with its low half read at label L), then the word after it read
+// (label L + 2 for a long, L for a word). Returns false when not taken.
+template <bool Long, bool Pc, int L>
+bool movem_load_in_locals(m68000_device& c) {
+    if (m68000_step_by_step || (c.prefetch_addr & 1)) return false;
+    movem_walk w{c.alu_aux, false, c.sp_index};
+    uint32_t reg = c.reg_index;
+    uint32_t a = c.prefetch_addr;
+    const bus_space& space = Pc ? c.program_space : c.data_space;
+    bus_callbacks& bus = *space.callbacks;
+    const uint32_t space_mask = space.mask, tag = uint32_t(space.space) << 24;
+    // The word in hand, and the one before it (data_in takes a read's word only behind
+    // its split point).
+    uint16_t in = c.data_in, held = in;
+    const auto read = [&]() {
+        c.bus_addr = a;
+        held = in;
+        in = bus.read(bus.user, ((a & space_mask) & ~1u) | tag, 0xFFFF);
+        c.cycles -= 4;
+    };
+    const auto leave_read = [&]() {
+        c.bus_value = in;
+        c.data_in = c.cycles <= 0 ? held : in;
+    };
+    c.bus_status = Pc ? 0x12 : 0x11;
+    for (;;) {
+        if (Long) {
+            c.regs[reg] = (c.regs[reg] & 0xFFFF) | (uint32_t(in) << 16);
+            read();
+            if (c.cycles <= 0) {
+                leave_read();
+                c.prefetch_addr = a + 2;
+                c.alu_aux = w.mask;
+                c.reg_index = reg;
+                c.substate = L;
+                return true;
+            }
+            a += 2;
+            c.regs[reg] = (c.regs[reg] & 0xFFFF0000u) | in;
+        } else {
+            c.regs[reg] = m68k_alu::sign_extend_word(in);
+        }
+        read();
+        if (c.cycles <= 0 || w.mask == 0) {
+            leave_read();
+            c.addr_temp = a;
+            c.prefetch_addr = a + 2;
+            c.alu_aux = w.mask;
+            c.micro_cond = w.mask == 0;
+            c.reg_index = reg;
+            if (c.cycles <= 0) {
+                c.substate = Long ? L + 2 : L;
+                return true;
+            }
+            break;
+        }
+        a += 2;
+        reg = w.next();
+    }
+    c.reg_index = 0;
+    return true;
+}
+
 // Registers to memory, word: each register's low word (label L); -(An) walks the
 // mask the other way, downwards from An - 2, and keeps the last address written.
 template <int L, bool Descending>
@@ -166,7 +310,9 @@ struct movem_store_words {
         M68K_BEGIN
         walk(c, Descending);
         if (c.micro_cond == 0) {
-            for (;;) {
+            if (movem_store_in_locals<false, Descending, L>(c)) {
+                if (c.substate) return false;
+            } else for (;;) {
                 c.bus_addr = c.prefetch_addr;
                 c.micro_cond = c.alu_aux == 0;
                 c.data_out = uint16_t(c.regs[c.reg_index]);
@@ -190,7 +336,9 @@ struct movem_store_longs {
         M68K_BEGIN
         walk(c, Descending);
         if (c.micro_cond == 0) {
-            for (;;) {
+            if (movem_store_in_locals<true, Descending, L>(c)) {
+                if (c.substate) return false;
+            } else for (;;) {
                 c.bus_addr = c.prefetch_addr;
                 c.data_out = uint16_t(Descending ? c.regs[c.reg_index] : c.regs[c.reg_index] >> 16);
                 if (Descending) c.addr_temp = c.bus_addr;
@@ -230,7 +378,9 @@ struct movem_load_words {
         M68K_BEGIN
         register_walk(c);
         if (c.micro_cond == 0) {
-            for (;;) {
+            if (movem_load_in_locals<false, Pc, L>(c)) {
+                if (c.substate) return false;
+            } else for (;;) {
                 load_last_word(c, m68k_alu::sign_extend_word(c.data_in));
                 M68K_READ_WORD_FROM(Pc ? c.program_space : c.data_space, Pc ? 0x12 : 0x11, L)
                 c.data_in = c.bus_value;
@@ -251,7 +401,9 @@ struct movem_load_longs {
         M68K_BEGIN
         register_walk(c);
         if (c.micro_cond == 0) {
-            for (;;) {
+            if (movem_load_in_locals<true, Pc, L>(c)) {
+                if (c.substate) return false;
+            } else for (;;) {
                 c.bus_addr = c.prefetch_addr;
                 c.regs[c.reg_index] = (c.regs[c.reg_index] & 0xFFFF) | (uint32_t(c.data_in) << 16);
                 c.prefetch_addr = c.bus_addr + 2;

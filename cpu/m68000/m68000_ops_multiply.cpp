@@ -47,7 +47,7 @@ struct multiply_closing {
                 // arithmetic, 2 cycles for each of the 16 passes and each operation
                 // step, and the flags of the whole product. Members that a loaded state
                 // block set otherwise run the loop itself.
-                const bool as_set_up = c.prefetch_addr == 15 && c.alu_result == 0 && (c.sr & flag_z) &&
+                const bool as_set_up = !m68000_step_by_step && c.prefetch_addr == 15 && c.alu_result == 0 && (c.sr & flag_z) &&
                                        (c.alu_flags & 0x0B) == 0 && c.micro_cond == (c.alu_temp & 1u);
                 const alu::multiply_loop_result r =
                     as_set_up
