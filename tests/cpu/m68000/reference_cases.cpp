@@ -37,9 +37,8 @@ void read_bytes(const std::string& line, std::map<uint32_t, uint8_t>& out) {
     }
 }
 
-std::vector<reference_case> load() {
+std::vector<reference_case> load(const std::string& path) {
     std::vector<reference_case> cases;
-    const std::string path = reference_case_path();
     if (path.empty()) return cases;
     gzFile f = gzopen(path.c_str(), "rb");
     if (!f) return cases;
@@ -96,9 +95,11 @@ std::vector<reference_case> load() {
 }  // namespace
 
 const std::vector<reference_case>& reference_cases() {
-    static const std::vector<reference_case> cases = load();
+    static const std::vector<reference_case> cases = load(reference_case_path());
     return cases;
 }
+
+std::vector<reference_case> read_reference_cases(const std::string& path) { return load(path); }
 
 case_run run_case(bench& b, const reference_case& rc, const bench::slicing& how) {
     b.reset();

@@ -33,6 +33,8 @@ struct reference_case {
 std::string reference_case_path();
 // Every case of the file, read once per process; empty when the file is missing.
 const std::vector<reference_case>& reference_cases();
+// Every case of another file in the same format (empty when it cannot be read).
+std::vector<reference_case> read_reference_cases(const std::string& path);
 
 // One case run on the core.
 struct case_run {
