@@ -39,21 +39,6 @@ u64 __muldi3(u64 a, u64 b) {
 
 /* Restoring division, one quotient bit per pass. A zero divisor gives an all-ones
  * quotient and the dividend as the remainder (the programs never divide by zero). */
-static u32 udivmod32(u32 n, u32 d, u32 *rem) {
-    u32 q = 0, r = 0;
-    for (int i = 0; i < 32; i++) {
-        r = (r << 1) | (n >> 31);
-        n <<= 1;
-        q <<= 1;
-        if (r >= d) {
-            r -= d;
-            q |= 1;
-        }
-    }
-    *rem = r;
-    return q;
-}
-
 static u64 udivmod64(u64 n, u64 d, u64 *rem) {
     u64 q = 0, r = 0;
     for (int i = 0; i < 64; i++) {
@@ -69,27 +54,21 @@ static u64 udivmod64(u64 n, u64 d, u64 *rem) {
     return q;
 }
 
-/* The signed forms round towards zero; the remainder takes the dividend's sign. */
-u32 __udivsi3(u32 n, u32 d) {
-    u32 r;
-    return udivmod32(n, d, &r);
-}
-u32 __umodsi3(u32 n, u32 d) {
-    u32 r;
-    udivmod32(n, d, &r);
-    return r;
-}
-s32 __divsi3(s32 n, s32 d) {
-    u32 r;
-    const u32 q = udivmod32(n < 0 ? -(u32)n : (u32)n, d < 0 ? -(u32)d : (u32)d, &r);
-    return (n < 0) != (d < 0) ? (s32)-q : (s32)q;
-}
-s32 __modsi3(s32 n, s32 d) {
-    u32 r;
-    udivmod32(n < 0 ? -(u32)n : (u32)n, d < 0 ? -(u32)d : (u32)d, &r);
-    return n < 0 ? (s32)-r : (s32)r;
-}
+/* The 32-bit divides through the 64-bit ones (their operands widened). */
+u32 __udivsi3(u32 n, u32 d);
+u32 __umodsi3(u32 n, u32 d);
+s32 __divsi3(s32 n, s32 d);
+s32 __modsi3(s32 n, s32 d);
+u64 __udivdi3(u64 n, u64 d);
+u64 __umoddi3(u64 n, u64 d);
+s64 __divdi3(s64 n, s64 d);
+s64 __moddi3(s64 n, s64 d);
+u32 __udivsi3(u32 n, u32 d) { return (u32)__udivdi3(n, d); }
+u32 __umodsi3(u32 n, u32 d) { return (u32)__umoddi3(n, d); }
+s32 __divsi3(s32 n, s32 d) { return (s32)__divdi3(n, d); }
+s32 __modsi3(s32 n, s32 d) { return (s32)__moddi3(n, d); }
 
+/* The signed forms round towards zero; the remainder takes the dividend's sign. */
 u64 __udivdi3(u64 n, u64 d) {
     u64 r;
     return udivmod64(n, d, &r);
