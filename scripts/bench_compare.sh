@@ -7,10 +7,19 @@
 # mean of the speed-ups.
 #
 #   scripts/bench_compare.sh [--base REV] [--rounds N] [--core C] [--filter REGEX]
-#                            [--min-time S] [--jobs J] TARGET [TARGET...]
+#                            [--min-time S] [--jobs J] [--overlay PATH]... [--cpu-time]
+#                            TARGET [TARGET...]
+#
+# --cpu-time compares the CPU time of each iteration instead of the wall time: on a
+# machine that others load, time spent descheduled then does not count.
+# --overlay PATH (a file or folder of this tree, repeatable) builds the baseline with
+# this tree's copy of PATH in place of its own, so that both sides run the same
+# benchmark code (for example benchmarks the baseline does not have yet) against
+# their own libraries; the baseline work tree is reset to the commit before.
 #
 #   e.g. scripts/bench_compare.sh --base 6c27b6a m68000_bench
 #        scripts/bench_compare.sh --filter 'BM_cprog' m68ec020_cprog_bench
+#        scripts/bench_compare.sh --overlay tests/cpu/m68000 --overlay tests/cpu/m68ec020 m68000_bench
 #
 # A benchmark present on one side only is listed but left out of the mean. Extra
 # arguments after "--" go to every benchmark binary.
@@ -26,6 +35,8 @@ min_time=
 jobs=${BENCH_JOBS:-4}  # the machine is shared: at most four build jobs by default
 targets=()
 extra=()
+overlays=()
+time_field=real_time
 while [ $# -gt 0 ]; do
   case "$1" in
     --base) base=$2; shift 2 ;;
@@ -34,8 +45,10 @@ while [ $# -gt 0 ]; do
     --filter) filter=$2; shift 2 ;;
     --min-time) min_time=$2; shift 2 ;;
     --jobs) jobs=$2; shift 2 ;;
+    --overlay) overlays+=("$2"); shift 2 ;;
+    --cpu-time) time_field=cpu_time; shift ;;
     --) shift; extra=("$@"); break ;;
-    -h|--help) sed -n '2,18p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    -h|--help) sed -n '2,25p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
     *) targets+=("$1"); shift ;;
   esac
 done
@@ -49,6 +62,14 @@ if [ ! -d "$base_dir/src" ]; then
   mkdir -p "$base_dir"
   git worktree add --detach "$base_dir/src" "$commit" >/dev/null
 fi
+git -C "$base_dir/src" checkout -q --force --detach "$commit"
+git -C "$base_dir/src" clean -qfdx
+for p in "${overlays[@]}"; do
+  [ -e "$root/$p" ] || { echo "bench_compare: no $p in this tree" >&2; exit 2; }
+  rm -rf "${base_dir:?}/src/$p"
+  mkdir -p "$(dirname "$base_dir/src/$p")"
+  cp -a "$root/$p" "$base_dir/src/$p"
+done
 
 build() {  # build <source dir> <build dir>
   cmake -S "$1" -B "$2" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVM_BENCH=ON >/dev/null
@@ -83,9 +104,9 @@ for target in "${targets[@]}"; do
   done
 done
 
-python3 - "$out" "$commit" <<'EOF'
+python3 - "$out" "$commit" "$time_field" <<'EOF'
 import json, math, os, statistics, sys
-folder, commit = sys.argv[1], sys.argv[2]
+folder, commit, field = sys.argv[1], sys.argv[2], sys.argv[3]
 times = {}  # (target, name) -> {"old": [...], "new": [...]}
 for f in sorted(os.listdir(folder)):
     target, side, _, _ = f.rsplit(".", 3)
@@ -94,8 +115,8 @@ for f in sorted(os.listdir(folder)):
     for b in data.get("benchmarks", []):
         if b.get("run_type", "iteration") != "iteration" or b.get("error_occurred"):
             continue
-        times.setdefault((target, b["name"]), {"old": [], "new": []})[side].append(b["real_time"])
-print(f"baseline {commit}; time per iteration, median of the rounds; speed-up = old / new")
+        times.setdefault((target, b["name"]), {"old": [], "new": []})[side].append(b[field])
+print(f"baseline {commit}; {field.replace('_', ' ')} per iteration, median of the rounds; speed-up = old / new")
 print(f"{'benchmark':56} {'old':>12} {'new':>12} {'speed-up':>9}")
 logs = []
 for (target, name), t in sorted(times.items()):
