@@ -37,54 +37,48 @@ u64 __muldi3(u64 a, u64 b) {
     return mul32x32(al, bl) + ((u64)cross << 32);
 }
 
-/* Restoring division, one quotient bit per pass. A zero divisor gives an all-ones
+/* Restoring division, one quotient bit per pass, at each width (the 32-bit one keeps
+ * the programs' 32-bit divides at their own cost). A zero divisor gives an all-ones
  * quotient and the dividend as the remainder (the programs never divide by zero). */
-static u64 udivmod64(u64 n, u64 d, u64 *rem) {
-    u64 q = 0, r = 0;
-    for (int i = 0; i < 64; i++) {
-        r = (r << 1) | (n >> 63);
-        n <<= 1;
-        q <<= 1;
-        if (r >= d) {
-            r -= d;
-            q |= 1;
-        }
+#define RESTORING_DIVIDE(name, T, BITS)                                                    \
+    static T name(T n, T d, T *rem) {                                                      \
+        T q = 0, r = 0;                                                                     \
+        for (int i = 0; i < BITS; i++) {                                                    \
+            r = (r << 1) | (n >> (BITS - 1));                                               \
+            n <<= 1;                                                                        \
+            q <<= 1;                                                                        \
+            if (r >= d) {                                                                   \
+                r -= d;                                                                     \
+                q |= 1;                                                                     \
+            }                                                                               \
+        }                                                                                   \
+        *rem = r;                                                                           \
+        return q;                                                                           \
     }
-    *rem = r;
-    return q;
-}
+RESTORING_DIVIDE(udivmod32, u32, 32)
+RESTORING_DIVIDE(udivmod64, u64, 64)
 
-/* The 32-bit divides through the 64-bit ones (their operands widened). */
-u32 __udivsi3(u32 n, u32 d);
-u32 __umodsi3(u32 n, u32 d);
-s32 __divsi3(s32 n, s32 d);
-s32 __modsi3(s32 n, s32 d);
-u64 __udivdi3(u64 n, u64 d);
-u64 __umoddi3(u64 n, u64 d);
-s64 __divdi3(s64 n, s64 d);
-s64 __moddi3(s64 n, s64 d);
-u32 __udivsi3(u32 n, u32 d) { return (u32)__udivdi3(n, d); }
-u32 __umodsi3(u32 n, u32 d) { return (u32)__umoddi3(n, d); }
-s32 __divsi3(s32 n, s32 d) { return (s32)__divdi3(n, d); }
-s32 __modsi3(s32 n, s32 d) { return (s32)__moddi3(n, d); }
-
-/* The signed forms round towards zero; the remainder takes the dividend's sign. */
-u64 __udivdi3(u64 n, u64 d) {
-    u64 r;
-    return udivmod64(n, d, &r);
-}
-u64 __umoddi3(u64 n, u64 d) {
-    u64 r;
-    udivmod64(n, d, &r);
-    return r;
-}
-s64 __divdi3(s64 n, s64 d) {
-    u64 r;
-    const u64 q = udivmod64(n < 0 ? -(u64)n : (u64)n, d < 0 ? -(u64)d : (u64)d, &r);
-    return (n < 0) != (d < 0) ? (s64)-q : (s64)q;
-}
-s64 __moddi3(s64 n, s64 d) {
-    u64 r;
-    udivmod64(n < 0 ? -(u64)n : (u64)n, d < 0 ? -(u64)d : (u64)d, &r);
-    return n < 0 ? (s64)-r : (s64)r;
-}
+/* The unsigned and signed divides and remainders at one width; the signed forms round
+ * towards zero, and the remainder takes the dividend's sign. */
+#define DIVIDE_FORMS(U, S, udivmod, udiv, umod, sdiv, smod)                                \
+    U udiv(U n, U d) {                                                                      \
+        U r;                                                                                \
+        return udivmod(n, d, &r);                                                           \
+    }                                                                                       \
+    U umod(U n, U d) {                                                                      \
+        U r;                                                                                \
+        udivmod(n, d, &r);                                                                  \
+        return r;                                                                           \
+    }                                                                                       \
+    S sdiv(S n, S d) {                                                                      \
+        U r;                                                                                \
+        const U q = udivmod(n < 0 ? -(U)n : (U)n, d < 0 ? -(U)d : (U)d, &r);                \
+        return (n < 0) != (d < 0) ? (S)-q : (S)q;                                           \
+    }                                                                                       \
+    S smod(S n, S d) {                                                                      \
+        U r;                                                                                \
+        udivmod(n < 0 ? -(U)n : (U)n, d < 0 ? -(U)d : (U)d, &r);                            \
+        return n < 0 ? (S)-r : (S)r;                                                        \
+    }
+DIVIDE_FORMS(u32, s32, udivmod32, __udivsi3, __umodsi3, __divsi3, __modsi3)
+DIVIDE_FORMS(u64, s64, udivmod64, __udivdi3, __umoddi3, __divdi3, __moddi3)
