@@ -162,18 +162,17 @@ inline void walk(m68000_device& c, bool descending) {
 // the same accesses with the same status, address and cycle stamps (bus_status,
 // bus_addr and cycles are current at every bus call), and the members written when
 // the loop ends, or, when an access ends the slice, as the step-by-step loop leaves
-// them at that access's split point. Taken from the loop's first register when its
-// first word address is even (so is every other: an odd one faults at once and runs
-// step by step).
+// them at that access's split point. Taken at the top of the loop (its first register,
+// or the next one after a resumed register) when the word address is even (so is
+// every other: an odd one faults at once and runs step by step).
 struct movem_walk {
     uint16_t mask;
     bool descending;
-    uint32_t sp_index;
     // The register the lowest mask bit names, the bit cleared (as register_walk).
-    uint32_t next() {
+    uint32_t next(const m68000_device& c) {
         const uint32_t k = uint32_t(std::countr_zero(mask));
         mask = uint16_t(mask & (mask - 1));
-        return descending ? (k == 0 ? sp_index : 15 - k) : (k == 15 ? sp_index : k);
+        return descending ? (k == 0 ? c.sp_index : 15 - k) : (k == 15 ? c.sp_index : k);
     }
 };
 
@@ -183,14 +182,12 @@ struct movem_walk {
 template <bool Long, bool Descending, int L>
 bool movem_store_in_locals(m68000_device& c) {
     if (m68000_step_by_step || (c.prefetch_addr & 1)) return false;
-    movem_walk w{c.alu_aux, Descending, c.sp_index};
+    movem_walk w{c.alu_aux, Descending};
     uint32_t reg = c.reg_index;
     uint32_t a = c.prefetch_addr;
-    bus_callbacks& bus = *c.data_space.callbacks;
-    const uint32_t space_mask = c.data_space.mask;
     const auto write = [&](uint16_t data) {
         c.bus_addr = a;
-        bus.write(bus.user, (a & space_mask) & ~1u, data, 0xFFFF);
+        m68k_bus_write_word(c.data_space, a, data);
         c.cycles -= 4;
     };
     // The members at a word's split point or after the loop's last word: the step
@@ -229,7 +226,7 @@ bool movem_store_in_locals(m68000_device& c) {
             break;
         }
         a = Descending ? a - 2 : a + 2;
-        reg = w.next();
+        reg = w.next(c);
     }
     if (!Long) leave(uint16_t(c.regs[reg]), true);
     // The walk after the last register finds the mask empty.
@@ -243,24 +240,21 @@ bool movem_store_in_locals(m68000_device& c) {
 template <bool Long, bool Pc, int L>
 bool movem_load_in_locals(m68000_device& c) {
     if (m68000_step_by_step || (c.prefetch_addr & 1)) return false;
-    movem_walk w{c.alu_aux, false, c.sp_index};
+    movem_walk w{c.alu_aux, false};
     uint32_t reg = c.reg_index;
     uint32_t a = c.prefetch_addr;
     const bus_space& space = Pc ? c.program_space : c.data_space;
-    bus_callbacks& bus = *space.callbacks;
-    const uint32_t space_mask = space.mask, tag = uint32_t(space.space) << 24;
-    // The word in hand, and the one before it (data_in takes a read's word only behind
-    // its split point).
-    uint16_t in = c.data_in, held = in;
+    uint16_t in = c.data_in;  // the word in hand
     const auto read = [&]() {
         c.bus_addr = a;
-        held = in;
-        in = bus.read(bus.user, ((a & space_mask) & ~1u) | tag, 0xFFFF);
+        in = m68k_bus_read_word(space, a);
         c.cycles -= 4;
     };
-    const auto leave_read = [&]() {
+    // data_in takes a read's word only behind its split point; at the split it still
+    // holds the word before, which the register already took (`before`).
+    const auto leave_read = [&](uint16_t before) {
         c.bus_value = in;
-        c.data_in = c.cycles <= 0 ? held : in;
+        c.data_in = c.cycles <= 0 ? before : in;
     };
     c.bus_status = Pc ? 0x12 : 0x11;
     for (;;) {
@@ -268,7 +262,7 @@ bool movem_load_in_locals(m68000_device& c) {
             c.regs[reg] = (c.regs[reg] & 0xFFFF) | (uint32_t(in) << 16);
             read();
             if (c.cycles <= 0) {
-                leave_read();
+                leave_read(uint16_t(c.regs[reg] >> 16));
                 c.prefetch_addr = a + 2;
                 c.alu_aux = w.mask;
                 c.reg_index = reg;
@@ -282,7 +276,7 @@ bool movem_load_in_locals(m68000_device& c) {
         }
         read();
         if (c.cycles <= 0 || w.mask == 0) {
-            leave_read();
+            leave_read(uint16_t(c.regs[reg]));
             c.addr_temp = a;
             c.prefetch_addr = a + 2;
             c.alu_aux = w.mask;
@@ -295,7 +289,7 @@ bool movem_load_in_locals(m68000_device& c) {
             break;
         }
         a += 2;
-        reg = w.next();
+        reg = w.next(c);
     }
     c.reg_index = 0;
     return true;
@@ -310,9 +304,11 @@ struct movem_store_words {
         M68K_BEGIN
         walk(c, Descending);
         if (c.micro_cond == 0) {
-            if (movem_store_in_locals<false, Descending, L>(c)) {
-                if (c.substate) return false;
-            } else for (;;) {
+            for (;;) {
+                if (movem_store_in_locals<false, Descending, L>(c)) {
+                    if (c.substate) return false;
+                    break;
+                }
                 c.bus_addr = c.prefetch_addr;
                 c.micro_cond = c.alu_aux == 0;
                 c.data_out = uint16_t(c.regs[c.reg_index]);
@@ -336,9 +332,11 @@ struct movem_store_longs {
         M68K_BEGIN
         walk(c, Descending);
         if (c.micro_cond == 0) {
-            if (movem_store_in_locals<true, Descending, L>(c)) {
-                if (c.substate) return false;
-            } else for (;;) {
+            for (;;) {
+                if (movem_store_in_locals<true, Descending, L>(c)) {
+                    if (c.substate) return false;
+                    break;
+                }
                 c.bus_addr = c.prefetch_addr;
                 c.data_out = uint16_t(Descending ? c.regs[c.reg_index] : c.regs[c.reg_index] >> 16);
                 if (Descending) c.addr_temp = c.bus_addr;
@@ -378,9 +376,11 @@ struct movem_load_words {
         M68K_BEGIN
         register_walk(c);
         if (c.micro_cond == 0) {
-            if (movem_load_in_locals<false, Pc, L>(c)) {
-                if (c.substate) return false;
-            } else for (;;) {
+            for (;;) {
+                if (movem_load_in_locals<false, Pc, L>(c)) {
+                    if (c.substate) return false;
+                    break;
+                }
                 load_last_word(c, m68k_alu::sign_extend_word(c.data_in));
                 M68K_READ_WORD_FROM(Pc ? c.program_space : c.data_space, Pc ? 0x12 : 0x11, L)
                 c.data_in = c.bus_value;
@@ -401,9 +401,11 @@ struct movem_load_longs {
         M68K_BEGIN
         register_walk(c);
         if (c.micro_cond == 0) {
-            if (movem_load_in_locals<true, Pc, L>(c)) {
-                if (c.substate) return false;
-            } else for (;;) {
+            for (;;) {
+                if (movem_load_in_locals<true, Pc, L>(c)) {
+                    if (c.substate) return false;
+                    break;
+                }
                 c.bus_addr = c.prefetch_addr;
                 c.regs[c.reg_index] = (c.regs[c.reg_index] & 0xFFFF) | (uint32_t(c.data_in) << 16);
                 c.prefetch_addr = c.bus_addr + 2;
