@@ -185,17 +185,24 @@ public:
     // The constant the next state takes from its opcode (ird), by the opcode's line:
     // 0x80 for line 4; the quick value (0 meaning 8) for lines 5 and E; the
     // sign-extended displacement or data for lines 6 and 7; 15 for lines 8 and C.
-    // Every ending runs it, so it is a selection without branches: each line's entry
-    // holds its fixed value (bits 0-15) and whether it takes the quick value (bit 16)
-    // or the displacement (bit 17) instead.
-    __attribute__((always_inline)) void derive_opcode_constant() {
-        static constexpr uint32_t line_kind[16] = {0,       0,       0,       0, 0x80, 1u << 16, 1u << 17, 1u << 17,
-                                                   15,      0,       0,       0, 15,   0,        1u << 16, 0};
-        const uint32_t k = line_kind[ird >> 12];
-        const uint32_t q = (((uint32_t(ird) >> 9) - 1) & 7) + 1;  // 1-7, and 0 as 8
-        const uint32_t b = uint32_t(int32_t(int8_t(uint8_t(ird))));
-        opcode_constant = uint16_t((k & 0xFFFF) | (q & (0u - ((k >> 16) & 1))) | (b & (0u - ((k >> 17) & 1))));
+    // Every ending runs it, so it is one lookup in a table of every opcode's constant.
+    static constexpr uint16_t opcode_constant_of(uint16_t op) {
+        switch (op >> 12) {
+        case 0x4: return 0x80;
+        case 0x5:
+        case 0xE: return uint16_t(((op >> 9) & 7) ? (op >> 9) & 7 : 8);
+        case 0x6:
+        case 0x7: return uint16_t(int16_t(int8_t(uint8_t(op))));
+        case 0x8:
+        case 0xC: return 15;
+        default: return 0;
+        }
     }
+    struct opcode_constant_table {
+        uint16_t values[65536];
+    };
+    static const opcode_constant_table opcode_constants;
+    __attribute__((always_inline)) void derive_opcode_constant() { opcode_constant = opcode_constants.values[ird]; }
     void acknowledge_interrupt();
     uint32_t take_interrupt_vector();
 
