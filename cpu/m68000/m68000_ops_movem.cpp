@@ -259,10 +259,13 @@ bool movem_load_in_locals(m68000_device& c) {
     c.bus_status = Pc ? 0x12 : 0x11;
     for (;;) {
         if (Long) {
-            c.regs[reg] = (c.regs[reg] & 0xFFFF) | (uint32_t(in) << 16);
+            // The high half goes in before the low half's read, the low half after it:
+            // both at once unless the slice ends between them.
+            const uint16_t high = in;
             read();
             if (c.cycles <= 0) {
-                leave_read(uint16_t(c.regs[reg] >> 16));
+                c.regs[reg] = (c.regs[reg] & 0xFFFF) | (uint32_t(high) << 16);
+                leave_read(high);
                 c.prefetch_addr = a + 2;
                 c.alu_aux = w.mask;
                 c.reg_index = reg;
@@ -270,7 +273,7 @@ bool movem_load_in_locals(m68000_device& c) {
                 return true;
             }
             a += 2;
-            c.regs[reg] = (c.regs[reg] & 0xFFFF0000u) | in;
+            c.regs[reg] = (uint32_t(high) << 16) | in;
         } else {
             c.regs[reg] = m68k_alu::sign_extend_word(in);
         }
