@@ -65,7 +65,7 @@ inline void m68k_bus_write_byte(const bus_space& s, uint32_t address, uint16_t d
 // The split point of an access with label L: stop when the slice is used up; the
 // partial handler resumes right here (and from here on runs as the full one does).
 #define M68K_SPLIT(L)                                                                              \
-    if (c.cycles <= 0) {                                                                           \
+    if (__builtin_expect(c.cycles <= 0, 0)) {                                                      \
         c.substate = (L);                                                                          \
         return false;                                                                              \
     }                                                                                              \
@@ -75,7 +75,7 @@ inline void m68k_bus_write_byte(const bus_space& s, uint32_t address, uint16_t d
 
 // The odd-address test of a word access.
 #define M68K_ODD_TEST                                                                              \
-    if (c.bus_addr & 1) {                                                                          \
+    if (__builtin_expect(c.bus_addr & 1, 0)) {                                                     \
         c.enter_address_error();                                                                   \
         return false;                                                                              \
     }
