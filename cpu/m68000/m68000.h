@@ -285,9 +285,9 @@ private:
 
 // The word accesses some states make without the access step's bookkeeping: no
 // status, no cycles. A read carries the space's tag in bits 24-31.
-inline uint16_t space_read_word(const bus_space& s, uint32_t address) {
+__attribute__((always_inline)) inline uint16_t space_read_word(const bus_space& s, uint32_t address) {
     return s.callbacks->read(s.callbacks->user, ((address & s.mask) & ~1u) | (uint32_t(s.space) << 24), 0xFFFF);
 }
-inline void space_write_word(const bus_space& s, uint32_t address, uint16_t data) {
+__attribute__((always_inline)) inline void space_write_word(const bus_space& s, uint32_t address, uint16_t data) {
     s.callbacks->write(s.callbacks->user, (address & s.mask) & ~1u, data, 0xFFFF);
 }
