@@ -8,14 +8,16 @@
 #
 #   scripts/bench_compare.sh [--base REV] [--rounds N] [--core C] [--filter REGEX]
 #                            [--min-time S] [--jobs N] [--overlay PATH]...
-#                            [--same-counter NAME]... [--time real|cpu]
+#                            [--same-counter NAME]... [--time real|cpu] [--cpu-time]
 #                            [--statistic median|min] TARGET [TARGET...]
 #
 #   e.g. scripts/bench_compare.sh --base 6c27b6a m68000_bench
 #        scripts/bench_compare.sh --filter 'BM_cprog' m68ec020_cprog_bench
+#        scripts/bench_compare.sh --overlay tests/cpu/m68000 --overlay tests/cpu/m68ec020 m68000_bench
 #
-# --overlay copies a file of this tree over the baseline's before it is built, so
-# that both sides run the same benchmark source (one written after the baseline).
+# --overlay PATH (a file or folder of this tree, repeatable) puts this tree's copy of
+# PATH in place of the baseline's before it is built, so that both sides run the same
+# benchmark source (one written after the baseline) against their own libraries.
 # --same-counter names a benchmark counter that must be equal on both sides (an
 # exact cycle or frame count); the summary flags every difference. --jobs is the
 # build's parallelism (default 4). On a machine that others load, --time cpu (the
@@ -32,7 +34,7 @@ rounds=3
 core=$(($(nproc) - 1))
 filter=.
 min_time=
-jobs=4
+jobs=${BENCH_JOBS:-4}  # the machine may be shared: four build jobs unless told otherwise
 time_kind=real
 statistic=median
 overlays=()
@@ -50,6 +52,7 @@ while [ $# -gt 0 ]; do
     --overlay) overlays+=("$2"); shift 2 ;;
     --same-counter) same+=("$2"); shift 2 ;;
     --time) time_kind=$2; shift 2 ;;
+    --cpu-time) time_kind=cpu; shift ;;
     --statistic) statistic=$2; shift 2 ;;
     --) shift; extra=("$@"); break ;;
     -h|--help) sed -n '2,25p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
@@ -70,11 +73,13 @@ if [ ! -d "$base_dir/src" ]; then
   git worktree add --detach "$base_dir/src" "$commit" >/dev/null
 fi
 # The baseline's own files first, then this run's overlays.
-git -C "$base_dir/src" checkout -q -- .
-for f in "${overlays[@]}"; do
-  [ -f "$f" ] || { echo "bench_compare: no file $f to overlay" >&2; exit 2; }
-  mkdir -p "$base_dir/src/$(dirname "$f")"
-  cp "$f" "$base_dir/src/$f"
+git -C "$base_dir/src" checkout -q --force --detach "$commit"
+git -C "$base_dir/src" clean -qfdx
+for p in "${overlays[@]}"; do
+  [ -e "$root/$p" ] || { echo "bench_compare: no $p in this tree" >&2; exit 2; }
+  rm -rf "${base_dir:?}/src/$p"
+  mkdir -p "$(dirname "$base_dir/src/$p")"
+  cp -a "$root/$p" "$base_dir/src/$p"
 done
 
 build() {  # build <source dir> <build dir>

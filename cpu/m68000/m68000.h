@@ -75,6 +75,12 @@ enum : uint16_t {
 class m68000_device;
 // Called before every instruction state when installed; nothing installs one.
 extern void (*m68000_instruction_hook)(m68000_device&);
+// The states whose run has a shorter form that leaves the same members, accesses and
+// cycles (the divide's quotient steps and the multiply loop from closed forms, MOVEM's
+// register loop kept in locals between its accesses) take it unless this is set; set,
+// they run every step one by one, as their split-capable form does. Only the tests
+// set it, to compare both forms.
+extern bool m68000_step_by_step;
 
 class m68000_device {
 public:
@@ -179,18 +185,24 @@ public:
     // The constant the next state takes from its opcode (ird), by the opcode's line:
     // 0x80 for line 4; the quick value (0 meaning 8) for lines 5 and E; the
     // sign-extended displacement or data for lines 6 and 7; 15 for lines 8 and C.
-    __attribute__((always_inline)) void derive_opcode_constant() {
-        switch (ird >> 12) {
-        case 0x4: opcode_constant = 0x80; break;
+    // Every ending runs it, so it is one lookup in a table of every opcode's constant.
+    static constexpr uint16_t opcode_constant_of(uint16_t op) {
+        switch (op >> 12) {
+        case 0x4: return 0x80;
         case 0x5:
-        case 0xE: opcode_constant = uint16_t(((ird >> 9) & 7) ? (ird >> 9) & 7 : 8); break;
+        case 0xE: return uint16_t(((op >> 9) & 7) ? (op >> 9) & 7 : 8);
         case 0x6:
-        case 0x7: opcode_constant = uint16_t(int16_t(int8_t(uint8_t(ird)))); break;
+        case 0x7: return uint16_t(int16_t(int8_t(uint8_t(op))));
         case 0x8:
-        case 0xC: opcode_constant = 15; break;
-        default: opcode_constant = 0; break;
+        case 0xC: return 15;
+        default: return 0;
         }
     }
+    struct opcode_constant_table {
+        uint16_t values[65536];
+    };
+    static const opcode_constant_table opcode_constants;
+    __attribute__((always_inline)) void derive_opcode_constant() { opcode_constant = opcode_constants.values[ird]; }
     void acknowledge_interrupt();
     uint32_t take_interrupt_vector();
 
@@ -240,13 +252,14 @@ public:
         return false;
     }
 
-    // Word ALU steps shared by the long immediates and the divides.
-    void alu_and_word(uint16_t a, uint16_t b);
-    void alu_sub_word(uint16_t source, uint16_t destination);
-    void alu_add_word_carry(uint16_t a, uint16_t b);
-    void alu_sub_word_borrow(uint16_t source, uint16_t destination);
-    void alu_shift_pair_in0(uint16_t input);
-    void alu_shift_pair_in1(uint16_t input);
+    // Word ALU steps shared by the long immediates and the divides (defined in
+    // m68000_word_steps.h, so that every user inlines them).
+    inline void alu_and_word(uint16_t a, uint16_t b);
+    inline void alu_sub_word(uint16_t source, uint16_t destination);
+    inline void alu_add_word_carry(uint16_t a, uint16_t b);
+    inline void alu_sub_word_borrow(uint16_t source, uint16_t destination);
+    inline void alu_shift_pair_in0(uint16_t input);
+    inline void alu_shift_pair_in1(uint16_t input);
 
     // Every handler is a state body instantiated here: `Resume` false is the full
     // handler, true the partial handler (Body::run<Resume>(device)).
@@ -272,9 +285,9 @@ private:
 
 // The word accesses some states make without the access step's bookkeeping: no
 // status, no cycles. A read carries the space's tag in bits 24-31.
-inline uint16_t space_read_word(const bus_space& s, uint32_t address) {
+__attribute__((always_inline)) inline uint16_t space_read_word(const bus_space& s, uint32_t address) {
     return s.callbacks->read(s.callbacks->user, ((address & s.mask) & ~1u) | (uint32_t(s.space) << 24), 0xFFFF);
 }
-inline void space_write_word(const bus_space& s, uint32_t address, uint16_t data) {
+__attribute__((always_inline)) inline void space_write_word(const bus_space& s, uint32_t address, uint16_t data) {
     s.callbacks->write(s.callbacks->user, (address & s.mask) & ~1u, data, 0xFFFF);
 }

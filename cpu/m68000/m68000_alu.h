@@ -21,6 +21,16 @@ constexpr uint32_t sign_bit() {
     return Size == 1 ? 0x80u : Size == 2 ? 0x8000u : 0x80000000u;
 }
 
+// The number of 1 bits of a word, by halving sums (the host may lack a population
+// count instruction, and the cycle rules of the divide and multiply count bits).
+constexpr uint32_t bit_count16(uint32_t v) {
+    v &= 0xFFFF;
+    v = v - ((v >> 1) & 0x5555);
+    v = (v & 0x3333) + ((v >> 2) & 0x3333);
+    v = (v + (v >> 4)) & 0x0F0F;
+    return (v + (v >> 8)) & 0x1F;
+}
+
 // N and Z of a value of the size.
 template <int Size>
 constexpr uint16_t nz(uint32_t v) {

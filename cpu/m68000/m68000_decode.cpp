@@ -11,6 +11,17 @@ const m68000_device::decode_entry m68000_device::decode_list[] = {
     {0, 0, 0},
 };
 
+namespace {
+constexpr m68000_device::opcode_constant_table make_constant_table() {
+    m68000_device::opcode_constant_table t{};
+    for (uint32_t op = 0; op < 65536; op++) t.values[op] = m68000_device::opcode_constant_of(uint16_t(op));
+    return t;
+}
+}  // namespace
+
+// Every opcode's constant, computed by the compiler.
+const m68000_device::opcode_constant_table m68000_device::opcode_constants = make_constant_table();
+
 void m68000_device::build_decode_table() {
     // Entries added by the resize decode to the illegal instruction; on a second
     // start the entries hold the first build's result, which the walk reproduces.

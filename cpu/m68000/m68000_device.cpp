@@ -5,6 +5,7 @@
 #include "cpu/m68000/m68000.h"
 
 void (*m68000_instruction_hook)(m68000_device&) = nullptr;
+bool m68000_step_by_step = false;
 
 m68000_device::m68000_device() {
     full_handlers = full_handler_table();

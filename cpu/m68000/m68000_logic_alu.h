@@ -222,10 +222,27 @@ constexpr multiply_loop_result multiply_loop(uint16_t p, uint16_t q, uint16_t m,
 // whose bit differs from the bit below it, bit -1 counting as 0 (MULS).
 template <bool Signed>
 constexpr uint32_t multiply_steps(uint16_t multiplier) {
-    uint32_t bits = Signed ? (uint32_t(multiplier) ^ (uint32_t(multiplier) << 1)) & 0xFFFF : multiplier;
-    uint32_t n = 0;
-    for (; bits; bits &= bits - 1) n++;
-    return n;
+    const uint32_t bits = Signed ? (uint32_t(multiplier) ^ (uint32_t(multiplier) << 1)) & 0xFFFF : multiplier;
+    return m68k_alu::bit_count16(bits);
+}
+
+// What multiply_loop leaves when it starts as the set-up leaves it (pair 0:multiplier,
+// counter 15, the first step by bit 0, sr with Z set): the 32-bit product in p:q, 16
+// passes and one step per multiply_steps, and sr with N, V and C of the last pass's
+// shift and Z only if every step and pass left the high word at 0, which is the case
+// exactly when the product's high word is 0 and the last pass's N is clear; `flags`
+// and `counter` as the loop leaves them.
+template <bool Signed>
+constexpr multiply_loop_result multiply_closed(uint16_t multiplier, uint16_t m, uint16_t sr) {
+    const uint32_t product = Signed ? uint32_t(int32_t(int16_t(m)) * int32_t(int16_t(multiplier)))
+                                    : uint32_t(m) * multiplier;
+    const uint16_t p = uint16_t(product >> 16), q = uint16_t(product);
+    // The last pass shifted the pair right with the fill bit on top: its N is bit 15 of
+    // p, its Z p == 0 (V and C clear).
+    const uint16_t flags = uint16_t((p & 0x8000) ? 0x08 : p == 0 ? 0x04 : 0);
+    const bool all_zero = product == 0;
+    const uint16_t out_sr = uint16_t((sr & 0xFFF0) | (flags & 0x08) | (all_zero ? 0x04 : 0));
+    return {p, q, flags, out_sr, 0xFFFFFFFFu, 2 * (16 + multiply_steps<Signed>(multiplier))};
 }
 
 }  // namespace m68k_logic_alu

@@ -95,6 +95,14 @@ inline void high_word_flags(m68000_device& c, uint16_t h) {
     c.sr = uint16_t((c.sr & ~uint16_t(flag_n | flag_z)) | (c.alu_flags & flag_n) | (c.sr & c.alu_flags & flag_z));
 }
 
+// Both flag stages of a long move at once, where no access lies between them: what
+// high_word_flags (on H) leaves after low_word_flags (on L): sr's Z only when both
+// words are 0, N from H, V and C clear; the ALU holds the pass of H.
+inline void long_flags(m68000_device& c, uint16_t l, uint16_t h) {
+    c.pass_word(h);
+    c.sr = uint16_t((c.sr & 0xFFF0) | (c.alu_flags & flag_n) | ((l | h) == 0 ? flag_z : 0));
+}
+
 // ---- step actions (no access) -----------------------------------------------------------------
 struct nothing {
     static void run(m68000_device&) {}
@@ -613,8 +621,7 @@ template <class Src>
 struct long_register_destination {
     static void run(m68000_device& c) {
         dest_dreg(c) = Src::value(c);
-        low_word_flags(c, Src::lo(c));
-        high_word_flags(c, Src::hi(c));
+        long_flags(c, Src::lo(c), Src::hi(c));
     }
 };
 // MOVEA.L: V into Ax, alu_flags from H alone; sr untouched.

@@ -36,7 +36,7 @@
     c.bus_status = 0x12;                                                                           \
     c.bus_value = m68k_bus_read_word(c.program_space, c.bus_addr);                                 \
     c.cycles -= 4;                                                                                 \
-    if (c.cycles <= 0) {                                                                           \
+    if (__builtin_expect(c.cycles <= 0, 0)) {                                                      \
         c.substate = (LONG_INDEX) ? (LI) : (L);                                                    \
         return false;                                                                              \
     }                                                                                              \

@@ -9,6 +9,7 @@
 // quotient steps, the signed one both before (on the dividend's magnitude) and after
 // (on the quotient's sign). A zero divisor takes the divide-by-zero trap (vector 5)
 // inside the state. The divide never divides on the host, so no operand can fault it.
+#include "cpu/m68000/m68000_word_steps.h"
 #include "cpu/m68000/m68000_arith_forms.h"
 #include "cpu/m68000/m68000_ending_steps.h"
 #include "cpu/m68000/m68000_exception_steps.h"
@@ -25,6 +26,42 @@ inline void test(m68000_device& c, uint16_t w) { c.alu_and_word(w, w); }
 inline void take_flags(m68000_device& c) { c.sr = uint16_t((c.sr & 0xFFF0) | (c.alu_flags & 0x0F)); }
 // The counter of the quotient steps runs out when its low 6 bits are 0.
 inline bool counter_out(const m68000_device& c) { return (c.prefetch_addr & 0x3F) == 0; }
+
+// The quotient steps from the first shift on, as a closed form of their outcome when
+// they run all 16 times (the counter at 15 after the first shift, as every ending's
+// opcode constant leaves it): the quotient and remainder of the dividend x by d from
+// host arithmetic (d is not 0, and x's high word is below d, so the quotient fits 16
+// bits). The last step met the 17-bit partial remainder t:R = remainder + bit 0 of Q
+// times d; the step forming bit j (15 down to 1) met (x >> j) - 2d (Q >> (j + 1)),
+// and cost 4 when that reached 0x10000 (t = 1, only possible for d above 0x8000), 6
+// for a 1 bit and 8 for a 0 bit.
+struct quotient_run {
+    uint16_t quotient;
+    uint16_t last_r;
+    bool last_t;
+    int32_t cycles;
+};
+inline quotient_run quotient_steps(uint32_t x, uint16_t d) {
+    const uint32_t q = x / d, rem = x % d;
+    const uint32_t last = rem + (q & 1) * d;
+    int32_t cycles = int32_t(90 + 2 * (15 - m68k_alu::bit_count16(q >> 1)));
+    if (d > 0x8000) {
+        for (int j = 15; j >= 1; j--)
+            if ((x >> j) - 2u * d * (q >> (j + 1)) >= 0x10000) cycles -= 2;
+    }
+    return {uint16_t(q), uint16_t(last), last >= 0x10000, cycles};
+}
+// The members as the loop below leaves them when its counter runs out: the last
+// step's R in addr_temp and its subtraction in the ALU and sr, bits 15 to 1 of the
+// quotient in alu_temp, the counter at 0.
+inline void leave_quotient_steps(m68000_device& c, const quotient_run& q, uint16_t d) {
+    c.addr_temp = (c.addr_temp & 0xFFFF0000u) | q.last_r;
+    c.alu_sub_word(d, q.last_r);
+    take_flags(c);
+    c.alu_temp = uint16_t(q.quotient >> 1);
+    c.prefetch_addr = 0;
+    c.cycles -= q.cycles;
+}
 
 // The ending's first transfers on a zero divisor: pc and prefetch_addr back at the
 // next instruction, whose address the trap stacks.
@@ -75,8 +112,16 @@ inline divide_outcome divide_unsigned(m68000_device& c, uint16_t d) {
     uint16_t r = c.alu_result;
     bool t = h & 0x8000;
     c.cycles -= 2;
+    bool closed = false;
+    if (c.prefetch_addr == 15 && !m68000_step_by_step) {
+        closed = true;
+        const quotient_run q = quotient_steps(x, d);
+        leave_quotient_steps(c, q, d);
+        r = q.last_r;
+        t = q.last_t;
+    }
     // The counter's low 6 bits bound the loop whatever a loaded opcode_constant holds.
-    for (int step = 0; step < 64; step++) {
+    for (int step = 0; step < 64 && !closed; step++) {
         c.addr_temp = (c.addr_temp & 0xFFFF0000u) | r;
         c.alu_sub_word(d, r);
         take_flags(c);
@@ -167,11 +212,21 @@ inline divide_outcome divide_signed(m68000_device& c, uint16_t s) {
     c.cycles -= 2;
     if (!c.micro_cond) return overflow(c);
 
+    const uint32_t m = (uint32_t(mh) << 16) | c.alu_temp;
     c.prefetch_addr -= 1;
     c.alu_shift_pair_in0(mh);
     uint16_t r = c.alu_result;
     c.cycles -= 2;
-    for (int step = 0; step < 64; step++) {
+    bool closed = false;
+    if (c.prefetch_addr == 15 && !m68000_step_by_step) {
+        closed = true;
+        const quotient_run q = quotient_steps(m, d);
+        leave_quotient_steps(c, q, d);
+        // The loop's last borrow test is the one that formed bit 1.
+        c.micro_cond = (q.quotient & 2) ? 0 : 1;
+        r = q.last_r;
+    }
+    for (int step = 0; step < 64 && !closed; step++) {
         c.addr_temp = (c.addr_temp & 0xFFFF0000u) | r;
         c.alu_sub_word(d, r);
         take_flags(c);

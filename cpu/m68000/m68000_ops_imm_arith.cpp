@@ -3,6 +3,7 @@
 // X with the carry or borrow; CMPI sets N, Z, V and C and writes nothing back. A long
 // is a low-word step and a high-word step that takes the low step's carry or borrow
 // from bit 0 of alu_flags and keeps Z only when both halves are zero.
+#include "cpu/m68000/m68000_word_steps.h"
 #include "cpu/m68000/m68000_imm_phases.h"
 
 namespace {

@@ -1,6 +1,7 @@
 // ORI, ANDI and EORI with an immediate source on a data register or a memory operand,
 // in byte, word and long size (72 states). X is never changed; a long is a low-word
 // step and a high-word step whose Z only stays when both halves are zero.
+#include "cpu/m68000/m68000_word_steps.h"
 #include "cpu/m68000/m68000_imm_phases.h"
 
 namespace {

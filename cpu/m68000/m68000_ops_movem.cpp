@@ -11,6 +11,7 @@
 // is the last), prefetch_addr (the next data word's address), addr_temp (the last
 // data word's address) and data_in (the last word read). Every pass clears a mask
 // bit, so the loop ends within sixteen passes whatever the state block held.
+#include <bit>
 #include <type_traits>
 
 #include "cpu/m68000/m68000_flow_steps.h"
@@ -157,6 +158,146 @@ inline void walk(m68000_device& c, bool descending) {
     else register_walk(c);
 }
 
+// The register loops below, run with the walk, the addresses and the data in locals:
+// the same accesses with the same status, address and cycle stamps (bus_status,
+// bus_addr and cycles are current at every bus call), and the members written when
+// the loop ends, or, when an access ends the slice, as the step-by-step loop leaves
+// them at that access's split point. Taken at the top of the loop (its first register,
+// or the next one after a resumed register) when the word address is even (so is
+// every other: an odd one faults at once and runs step by step).
+struct movem_walk {
+    uint16_t mask;
+    bool descending;
+    // The register the lowest mask bit names, the bit cleared (as register_walk).
+    uint32_t next(const m68000_device& c) {
+        const uint32_t k = uint32_t(std::countr_zero(mask));
+        mask = uint16_t(mask & (mask - 1));
+        return descending ? (k == 0 ? c.sp_index : 15 - k) : (k == 15 ? c.sp_index : k);
+    }
+};
+
+// Registers to memory: one word per register (the low one) or two (the high one first,
+// the low one first for -(An)); labels L and L + 2. Returns false when not taken; a
+// split leaves substate at its label.
+template <bool Long, bool Descending, int L>
+bool movem_store_in_locals(m68000_device& c) {
+    if (m68000_step_by_step || (c.prefetch_addr & 1)) return false;
+    movem_walk w{c.alu_aux, Descending};
+    uint32_t reg = c.reg_index;
+    uint32_t a = c.prefetch_addr;
+    const auto write = [&](uint16_t data) {
+        c.bus_addr = a;
+        m68k_bus_write_word(c.data_space, a, data);
+        c.cycles -= 4;
+    };
+    // The members at a word's split point or after the loop's last word: the step
+    // before that word set them.
+    const auto leave = [&](uint16_t data, bool last_of_register) {
+        c.data_out = data;
+        if (Descending) c.addr_temp = a;
+        c.prefetch_addr = Descending ? a - 2 : a + 2;
+        c.alu_aux = w.mask;
+        c.reg_index = reg;
+        if (last_of_register) c.micro_cond = w.mask == 0;
+    };
+    c.bus_status = 0x01;
+    for (;;) {
+        const uint32_t v = c.regs[reg];
+        const uint16_t first = uint16_t(Long && !Descending ? v >> 16 : v);
+        write(first);
+        if (c.cycles <= 0) {
+            leave(first, !Long);
+            c.substate = L;
+            return true;
+        }
+        if (Long) {
+            a = Descending ? a - 2 : a + 2;
+            const uint16_t second = uint16_t(Descending ? v >> 16 : v);
+            write(second);
+            if (c.cycles <= 0 || w.mask == 0) {
+                leave(second, true);
+                if (c.cycles <= 0) {
+                    c.substate = L + 2;
+                    return true;
+                }
+                break;
+            }
+        } else if (w.mask == 0) {
+            break;
+        }
+        a = Descending ? a - 2 : a + 2;
+        reg = w.next(c);
+    }
+    if (!Long) leave(uint16_t(c.regs[reg]), true);
+    // The walk after the last register finds the mask empty.
+    c.reg_index = 0;
+    return true;
+}
+
+// Memory to registers: each register from the word in hand (a word sign-extended, or
+// a long's high half with its low half read at label L), then the word after it read
+// (label L + 2 for a long, L for a word). Returns false when not taken.
+template <bool Long, bool Pc, int L>
+bool movem_load_in_locals(m68000_device& c) {
+    if (m68000_step_by_step || (c.prefetch_addr & 1)) return false;
+    movem_walk w{c.alu_aux, false};
+    uint32_t reg = c.reg_index;
+    uint32_t a = c.prefetch_addr;
+    const bus_space& space = Pc ? c.program_space : c.data_space;
+    uint16_t in = c.data_in;  // the word in hand
+    const auto read = [&]() {
+        c.bus_addr = a;
+        in = m68k_bus_read_word(space, a);
+        c.cycles -= 4;
+    };
+    // data_in takes a read's word only behind its split point; at the split it still
+    // holds the word before, which the register already took (`before`).
+    const auto leave_read = [&](uint16_t before) {
+        c.bus_value = in;
+        c.data_in = c.cycles <= 0 ? before : in;
+    };
+    c.bus_status = Pc ? 0x12 : 0x11;
+    for (;;) {
+        if (Long) {
+            // The high half goes in before the low half's read, the low half after it:
+            // both at once unless the slice ends between them.
+            const uint16_t high = in;
+            read();
+            if (c.cycles <= 0) {
+                c.regs[reg] = (c.regs[reg] & 0xFFFF) | (uint32_t(high) << 16);
+                leave_read(high);
+                c.prefetch_addr = a + 2;
+                c.alu_aux = w.mask;
+                c.reg_index = reg;
+                c.substate = L;
+                return true;
+            }
+            a += 2;
+            c.regs[reg] = (uint32_t(high) << 16) | in;
+        } else {
+            c.regs[reg] = m68k_alu::sign_extend_word(in);
+        }
+        read();
+        if (c.cycles <= 0 || w.mask == 0) {
+            leave_read(uint16_t(c.regs[reg]));
+            c.addr_temp = a;
+            c.prefetch_addr = a + 2;
+            c.alu_aux = w.mask;
+            c.micro_cond = w.mask == 0;
+            c.reg_index = reg;
+            if (c.cycles <= 0) {
+                c.substate = Long ? L + 2 : L;
+                return true;
+            }
+            break;
+        }
+        a += 2;
+        reg = w.next(c);
+    }
+    c.reg_index = 0;
+    return true;
+}
+
 // Registers to memory, word: each register's low word (label L); -(An) walks the
 // mask the other way, downwards from An - 2, and keeps the last address written.
 template <int L, bool Descending>
@@ -167,6 +308,10 @@ struct movem_store_words {
         walk(c, Descending);
         if (c.micro_cond == 0) {
             for (;;) {
+                if (movem_store_in_locals<false, Descending, L>(c)) {
+                    if (c.substate) return false;
+                    break;
+                }
                 c.bus_addr = c.prefetch_addr;
                 c.micro_cond = c.alu_aux == 0;
                 c.data_out = uint16_t(c.regs[c.reg_index]);
@@ -191,6 +336,10 @@ struct movem_store_longs {
         walk(c, Descending);
         if (c.micro_cond == 0) {
             for (;;) {
+                if (movem_store_in_locals<true, Descending, L>(c)) {
+                    if (c.substate) return false;
+                    break;
+                }
                 c.bus_addr = c.prefetch_addr;
                 c.data_out = uint16_t(Descending ? c.regs[c.reg_index] : c.regs[c.reg_index] >> 16);
                 if (Descending) c.addr_temp = c.bus_addr;
@@ -231,6 +380,10 @@ struct movem_load_words {
         register_walk(c);
         if (c.micro_cond == 0) {
             for (;;) {
+                if (movem_load_in_locals<false, Pc, L>(c)) {
+                    if (c.substate) return false;
+                    break;
+                }
                 load_last_word(c, m68k_alu::sign_extend_word(c.data_in));
                 M68K_READ_WORD_FROM(Pc ? c.program_space : c.data_space, Pc ? 0x12 : 0x11, L)
                 c.data_in = c.bus_value;
@@ -252,6 +405,10 @@ struct movem_load_longs {
         register_walk(c);
         if (c.micro_cond == 0) {
             for (;;) {
+                if (movem_load_in_locals<true, Pc, L>(c)) {
+                    if (c.substate) return false;
+                    break;
+                }
                 c.bus_addr = c.prefetch_addr;
                 c.regs[c.reg_index] = (c.regs[c.reg_index] & 0xFFFF) | (uint32_t(c.data_in) << 16);
                 c.prefetch_addr = c.bus_addr + 2;

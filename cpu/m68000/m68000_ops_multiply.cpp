@@ -1,6 +1,7 @@
 // MULU.W and MULS.W <ea>,Dx: the low word of Dx times a source word into all of Dx,
 // by the shift-and-add loop of 2-cycle steps (Booth recoding for MULS), so that the
-// time depends on the multiplier's bits. The loop runs after the state's last access
+// time depends on the multiplier's bits; the loop's outcome is taken from its closed
+// form (m68000_logic_alu.h). The loop runs after the state's last access
 // with no split point: once the final prefetch has passed, the whole loop and the
 // ending are charged in that call.
 #include "cpu/m68000/m68000_ending_steps.h"
@@ -41,8 +42,18 @@ struct multiply_closing {
             M68K_PROGRAM_READ(L)
             c.irc = c.data_in = c.bus_value;
             {
-                const alu::multiply_loop_result r = alu::multiply_loop<Signed>(
-                    c.alu_result, c.alu_temp, c.alu_source, c.prefetch_addr, c.micro_cond != 0, c.alu_flags, c.sr);
+                // From the set-up above (counter 15 from the ending's opcode constant),
+                // the loop's outcome has a closed form: the product from host
+                // arithmetic, 2 cycles for each of the 16 passes and each operation
+                // step, and the flags of the whole product. Members that a loaded state
+                // block set otherwise run the loop itself.
+                const bool as_set_up = !m68000_step_by_step && c.prefetch_addr == 15 && c.alu_result == 0 && (c.sr & flag_z) &&
+                                       (c.alu_flags & 0x0B) == 0 && c.micro_cond == (c.alu_temp & 1u);
+                const alu::multiply_loop_result r =
+                    as_set_up
+                        ? alu::multiply_closed<Signed>(c.alu_temp, c.alu_source, c.sr)
+                        : alu::multiply_loop<Signed>(c.alu_result, c.alu_temp, c.alu_source, c.prefetch_addr,
+                                                     c.micro_cond != 0, c.alu_flags, c.sr);
                 c.cycles -= int32_t(r.cycles);
                 c.alu_result = r.p;
                 c.alu_temp = r.q;

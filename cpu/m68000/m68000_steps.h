@@ -41,16 +41,16 @@
 // The access step's bus calls: the address is masked to the space and made even; a
 // read carries the space tag; a byte read keeps the byte in bits 0-7 (even address:
 // the word shifted right by 8; odd address: the word as it came, high half kept).
-inline uint16_t m68k_bus_read_word(const bus_space& s, uint32_t address) { return space_read_word(s, address); }
-inline uint16_t m68k_bus_read_byte(const bus_space& s, uint32_t address) {
+__attribute__((always_inline)) inline uint16_t m68k_bus_read_word(const bus_space& s, uint32_t address) { return space_read_word(s, address); }
+__attribute__((always_inline)) inline uint16_t m68k_bus_read_byte(const bus_space& s, uint32_t address) {
     const uint16_t lanes = (address & 1) ? 0x00FF : 0xFF00;
     const uint16_t w =
         s.callbacks->read(s.callbacks->user, ((address & s.mask) & ~1u) | (uint32_t(s.space) << 24), lanes);
     return (address & 1) ? w : uint16_t(w >> 8);
 }
-inline void m68k_bus_write_word(const bus_space& s, uint32_t address, uint16_t data) { space_write_word(s, address, data); }
+__attribute__((always_inline)) inline void m68k_bus_write_word(const bus_space& s, uint32_t address, uint16_t data) { space_write_word(s, address, data); }
 // A byte write carries the byte in both halves of the data word.
-inline void m68k_bus_write_byte(const bus_space& s, uint32_t address, uint16_t data) {
+__attribute__((always_inline)) inline void m68k_bus_write_byte(const bus_space& s, uint32_t address, uint16_t data) {
     s.callbacks->write(s.callbacks->user, (address & s.mask) & ~1u, data, (address & 1) ? 0x00FF : 0xFF00);
 }
 
@@ -65,7 +65,7 @@ inline void m68k_bus_write_byte(const bus_space& s, uint32_t address, uint16_t d
 // The split point of an access with label L: stop when the slice is used up; the
 // partial handler resumes right here (and from here on runs as the full one does).
 #define M68K_SPLIT(L)                                                                              \
-    if (c.cycles <= 0) {                                                                           \
+    if (__builtin_expect(c.cycles <= 0, 0)) {                                                      \
         c.substate = (L);                                                                          \
         return false;                                                                              \
     }                                                                                              \
@@ -75,7 +75,7 @@ inline void m68k_bus_write_byte(const bus_space& s, uint32_t address, uint16_t d
 
 // The odd-address test of a word access.
 #define M68K_ODD_TEST                                                                              \
-    if (c.bus_addr & 1) {                                                                          \
+    if (__builtin_expect(c.bus_addr & 1, 0)) {                                                     \
         c.enter_address_error();                                                                   \
         return false;                                                                              \
     }

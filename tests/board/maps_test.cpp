@@ -272,6 +272,28 @@ TEST_F(MainMap, SoundRamIsMirroredAndMerged) {
         EXPECT_EQ(snd.read(nullptr, a, 0xFFFF), 0) << std::hex << a;
 }
 
+// The RAM and ROM reads go through a page table: it follows a ROM region that is
+// replaced (a new set loaded) and one too short to fill a page, whose words past its
+// end read 0, and the CPU space never reads memory.
+TEST_F(MainMap, SoundReadsFollowTheRomRegionWhenItChanges) {
+    bus_callbacks& snd = m->audiocpu.callbacks;
+    ASSERT_NE(snd.read(nullptr, 0xC00002, 0xFFFF), 0x5A5A);
+    std::vector<uint16_t> other(m->rom_regions.sound_program.size(), 0x5A5A);
+    other[0x80001] = 0x1357;
+    m->rom_regions.sound_program.swap(other);
+    EXPECT_EQ(snd.read(nullptr, 0xC00002, 0xFFFF), 0x1357);
+    EXPECT_EQ(snd.read(nullptr, 0xC7FFFE, 0xFFFF), 0x5A5A);
+    // Ends a quarter into the second ROM page: that page reads its words, then 0.
+    m->rom_regions.sound_program.assign(0x8C000, 0x2468);
+    EXPECT_EQ(snd.read(nullptr, 0xC00000, 0xFFFF), 0x2468);
+    EXPECT_EQ(snd.read(nullptr, 0xC17FFE, 0xFFFF), 0x2468);
+    EXPECT_EQ(snd.read(nullptr, 0xC18000, 0xFFFF), 0);
+    EXPECT_EQ(snd.read(nullptr, 0xC20000, 0xFFFF), 0);
+    m->sound_ram[0x10] = 0x4321;
+    EXPECT_EQ(snd.read(nullptr, 0x030020, 0xFFFF), 0x4321);
+    EXPECT_EQ(snd.read(nullptr, 0x01FF0020, 0xFFFF), 0) << "the CPU space reads no memory";
+}
+
 TEST_F(MainMap, SoundInterruptAcknowledgeAnswersOnlyLevelSix) {
     bus_callbacks& snd = m->audiocpu.callbacks;
     EXPECT_EQ(snd.read(nullptr, 0x01FFFFFC, 0xFF00), 0);  // upper lane only

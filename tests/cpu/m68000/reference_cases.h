@@ -3,6 +3,7 @@
 #pragma once
 #include <cstdint>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -51,6 +52,8 @@ std::string reference_case_path();
 std::vector<std::string> reference_case_paths();
 // Every case of those files in order, read once per process; empty when none is there.
 const std::vector<reference_case>& reference_cases();
+// Every case of another file in the same format (empty when it cannot be read).
+std::vector<reference_case> read_reference_cases(const std::string& path);
 
 // One case run on the core.
 struct case_run {
@@ -62,6 +65,22 @@ struct case_run {
     bool address_error = false;           // a word access faulted on the way
 };
 case_run run_case(bench& b, const reference_case& rc, const bench::slicing& how);
+
+// The split sweeps take every case in the release build. Under the sanitizers, where
+// they run ten times slower, they take a deterministic subset that still holds every
+// shape with every kind of run it has in each file: the first case of each file whose
+// shape, trace bit and outcome (completed, address error, runaway) are new.
+inline bool swept_case(const reference_case& rc, const case_run& whole, std::set<std::string>& seen) {
+#ifdef M68000_SWEEP_SUBSET
+    const char kind[3] = {whole.outcome.runaway ? 'r' : whole.address_error ? 'a' : 'c',
+                          (rc.initial[reg_sr] & 0x8000) ? 't' : '-', char('0' + rc.file)};
+    return seen.insert(std::string(kind, 3) + rc.shape).second;
+#else
+    (void)rc, (void)whole, (void)seen;
+    return true;
+#endif
+}
+
 // What a run of the bench left (registers, log, memory, state block), however it began.
 case_run capture_run(const bench& b, const bench::outcome& outcome);
 

@@ -23,21 +23,6 @@ bool built(const bench& b, const reference_case& rc) {
     return m68000_device::state_built(b.cpu->decode_table[rc.opcode]);
 }
 
-// The split sweeps take every case in the release build. Under the sanitizers, where
-// they run ten times slower, they take a deterministic subset that still holds every
-// shape with every kind of run it has in each file: the first case of each file whose
-// shape, trace bit and outcome (completed, address error, runaway) are new.
-bool swept(const reference_case& rc, const case_run& whole, std::set<std::string>& seen) {
-#ifdef M68000_SWEEP_SUBSET
-    const char kind[3] = {whole.outcome.runaway ? 'r' : whole.address_error ? 'a' : 'c',
-                          (rc.initial[reg_sr] & 0x8000) ? 't' : '-', char('0' + rc.file)};
-    return seen.insert(std::string(kind, 3) + rc.shape).second;
-#else
-    (void)rc, (void)whole, (void)seen;
-    return true;
-#endif
-}
-
 void skip_without_cases() {
     if (reference_cases().empty()) GTEST_SKIP() << "the shared reference cases are not there: " << M68000_REFERENCE_CASES;
 }
@@ -102,7 +87,7 @@ void sweep_splits(bool save_load, std::vector<int32_t> (*budgets)(const case_run
     for (const reference_case& rc : reference_cases()) {
         if (!built(b, rc)) continue;
         const case_run whole = run_case(b, rc, {});
-        if (!swept(rc, whole, seen)) continue;
+        if (!swept_case(rc, whole, seen)) continue;
         swept_cases++;
         for (int32_t budget : budgets(whole)) {
             bench::slicing how;

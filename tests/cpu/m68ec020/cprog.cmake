@@ -1,6 +1,8 @@
-# Compiled C programs: each source is built twice, for the 68020 with the cross
-# compiler (flat binary loaded at address 0) and for the host; the host build's
-# output is the expected output of the emulated run.
+# Compiled C programs: each source is built for the 68020 with the cross compiler
+# (flat binary loaded at address 0) and for the host; the host build's output is the
+# expected output of the emulated run. The programs at -O2 are also built for the
+# 68000 (<name>_68000.bin), which the sound CPU's tests and benchmarks run; that
+# build brings its own multiply and divide helpers, as the cross libgcc needs a 68020.
 find_program(M68K_GCC m68k-linux-gnu-gcc)
 if(NOT M68K_GCC)
   message(FATAL_ERROR "gcc-m68k-linux-gnu is needed to build the compiled test programs")
@@ -12,6 +14,7 @@ file(MAKE_DIRECTORY ${cprog_out})
 set(cprog_cflags -m68020 -msoft-float -ffreestanding -nostdlib -fno-builtin -Wall -Wextra -Werror
     -Wa,--noexecstack -Wl,--no-warn-rwx-segments -Wl,--build-id=none)
 set(cprog_outputs)
+set(cprog_68000_outputs)
 
 # cprog_build(NAME SOURCE OPT): one program at one optimisation level.
 function(cprog_build name source opt)
@@ -37,13 +40,37 @@ function(cprog_build name source opt)
   set(cprog_outputs ${cprog_outputs} ${bin} ${expected} PARENT_SCOPE)
 endfunction()
 
-foreach(p arith bitfield switch recurse structs strings crc sort format softfloat mix)
+# cprog_build_68000(NAME): the -O2 program NAME for the 68000, checked against the same
+# expected output as its 68020 build.
+set(cprog_68000_cflags ${cprog_cflags})
+list(REMOVE_ITEM cprog_68000_cflags -m68020)
+function(cprog_build_68000 name)
+  set(bin ${cprog_out}/${name}_68000.bin)
+  add_custom_command(OUTPUT ${bin}
+    COMMAND ${M68K_GCC} -m68000 ${cprog_68000_cflags} -O2 -static -no-pie -T ${cprog_src}/link.ld
+            -o ${cprog_out}/${name}_68000.elf ${cprog_src}/crt0.s ${cprog_src}/${name}.c
+            ${cprog_src}/libc_min.c ${cprog_src}/muldiv_helpers.c
+    COMMAND ${M68K_OBJCOPY} -O binary ${cprog_out}/${name}_68000.elf ${bin}
+    DEPENDS ${cprog_src}/${name}.c ${cprog_src}/crt0.s ${cprog_src}/link.ld
+            ${cprog_src}/libc_min.c ${cprog_src}/muldiv_helpers.c ${cprog_src}/out.h
+    COMMENT "Compiling ${name} for the 68000"
+    VERBATIM)
+  set(cprog_68000_outputs ${cprog_68000_outputs} ${bin} ${cprog_out}/${name}.expected PARENT_SCOPE)
+endfunction()
+
+set(CPROG_68000_NAMES arith bitfield switch recurse structs strings crc sort format softfloat mix)
+foreach(p ${CPROG_68000_NAMES})
   cprog_build(${p} ${p} -O2)
+  cprog_build_68000(${p})
 endforeach()
 cprog_build(mix_O0 mix -O0)
 cprog_build(mix_Os mix -Os)
 cprog_build(recurse_O0 recurse -O0)
 add_custom_target(cprog_programs DEPENDS ${cprog_outputs})
+# The sound CPU's tests and benchmarks (tests/cpu/m68000) depend on this target and
+# find the programs in the folder the property names.
+add_custom_target(cprog_68000_programs DEPENDS ${cprog_68000_outputs})
+set_property(GLOBAL PROPERTY CPROG_68000_DIR ${cprog_out})
 set(CPROG_NAMES arith bitfield switch recurse structs strings crc sort format softfloat mix mix_O0 mix_Os recurse_O0)
 if(TARGET m68ec020_tests)
   add_dependencies(m68ec020_tests cprog_programs)
