@@ -7,13 +7,15 @@
 # mean of the speed-ups.
 #
 #   scripts/bench_compare.sh [--base REV] [--rounds N] [--core C] [--filter REGEX]
-#                            [--min-time S] TARGET [TARGET...]
+#                            [--min-time S] [--jobs J] [--counters REGEX] TARGET [TARGET...]
 #
 #   e.g. scripts/bench_compare.sh --base 6c27b6a m68000_bench
 #        scripts/bench_compare.sh --filter 'BM_cprog' m68ec020_cprog_bench
 #
 # A benchmark present on one side only is listed but left out of the mean. Extra
-# arguments after "--" go to every benchmark binary.
+# arguments after "--" go to every benchmark binary. Both sides build with J jobs
+# (4 unless given: the machine is shared). With --counters, the benchmarks' user
+# counters whose names match REGEX are listed too, old and new medians side by side.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -23,6 +25,8 @@ rounds=3
 core=$(($(nproc) - 1))
 filter=.
 min_time=
+jobs=4
+counters=
 targets=()
 extra=()
 while [ $# -gt 0 ]; do
@@ -32,8 +36,10 @@ while [ $# -gt 0 ]; do
     --core) core=$2; shift 2 ;;
     --filter) filter=$2; shift 2 ;;
     --min-time) min_time=$2; shift 2 ;;
+    --jobs) jobs=$2; shift 2 ;;
+    --counters) counters=$2; shift 2 ;;
     --) shift; extra=("$@"); break ;;
-    -h|--help) sed -n '2,17p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    -h|--help) sed -n '2,21p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
     *) targets+=("$1"); shift ;;
   esac
 done
@@ -50,7 +56,7 @@ fi
 
 build() {  # build <source dir> <build dir>
   cmake -S "$1" -B "$2" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVM_BENCH=ON >/dev/null
-  cmake --build "$2" -j "$(nproc)" --target "${targets[@]}" >/dev/null
+  cmake --build "$2" -j "$jobs" --target "${targets[@]}" >/dev/null
 }
 echo "building the baseline $commit and this tree" >&2
 build "$base_dir/src" "$base_dir/build"
@@ -81,10 +87,14 @@ for target in "${targets[@]}"; do
   done
 done
 
-python3 - "$out" "$commit" <<'EOF'
-import json, math, os, statistics, sys
-folder, commit = sys.argv[1], sys.argv[2]
+python3 - "$out" "$commit" "$counters" <<'EOF'
+import json, math, os, re, statistics, sys
+folder, commit, counter_pattern = sys.argv[1], sys.argv[2], sys.argv[3]
 times = {}  # (target, name) -> {"old": [...], "new": [...]}
+counters = {}  # (target, name, counter) -> {"old": [...], "new": [...]}
+standard = {"name", "family_index", "per_family_instance_index", "run_name", "run_type", "repetitions",
+            "repetition_index", "threads", "iterations", "real_time", "cpu_time", "time_unit", "error_occurred",
+            "error_message", "aggregate_name", "aggregate_unit", "label"}
 for f in sorted(os.listdir(folder)):
     target, side, _, _ = f.rsplit(".", 3)
     with open(os.path.join(folder, f)) as fh:
@@ -93,6 +103,9 @@ for f in sorted(os.listdir(folder)):
         if b.get("run_type", "iteration") != "iteration" or b.get("error_occurred"):
             continue
         times.setdefault((target, b["name"]), {"old": [], "new": []})[side].append(b["real_time"])
+        for key, value in b.items():
+            if counter_pattern and key not in standard and isinstance(value, (int, float)) and re.search(counter_pattern, key):
+                counters.setdefault((target, b["name"], key), {"old": [], "new": []})[side].append(value)
 print(f"baseline {commit}; time per iteration, median of the rounds; speed-up = old / new")
 print(f"{'benchmark':56} {'old':>12} {'new':>12} {'speed-up':>9}")
 logs = []
@@ -106,4 +119,11 @@ for (target, name), t in sorted(times.items()):
     print(f"{name[:56]:56} {fmt(old)} {fmt(new)} {(f'{ratio:9.3f}' if ratio else '        -')}")
 if logs:
     print(f"geometric mean speed-up over {len(logs)} benchmarks: {math.exp(sum(logs) / len(logs)):.3f}")
+if counters:
+    print(f"{'counter (median of the rounds)':56} {'old':>12} {'new':>12}")
+    for (target, name, key), c in sorted(counters.items()):
+        old = statistics.median(c["old"]) if c["old"] else None
+        new = statistics.median(c["new"]) if c["new"] else None
+        fmt = lambda v: f"{v:12.4g}" if v is not None else f"{'-':>12}"
+        print(f"{(name + ' ' + key)[:56]:56} {fmt(old)} {fmt(new)}")
 EOF

@@ -79,6 +79,11 @@ struct game_descriptor {
     bool (*nvram_set)(const uint8_t* data, size_t size);
     bool (*nvram_dirty)();
     const char* profile_id;  // profile file "%s.json"; null means id
+    // The blob of save_state handed to `put` as a run of pieces in order (each
+    // valid only during its call) instead of one copy: for rewind, which only
+    // compares it with the snapshot before. False when no state could be made;
+    // null where the game has no such path (save_state serves then).
+    bool (*save_state_pieces)(void (*put)(void* context, const uint8_t* bytes, size_t size), void* context);
 };
 
 // Limits of the frontend's fixed tables.

@@ -95,4 +95,5 @@ const game_descriptor vashmere_game = {
     adapter_nvram_set,
     adapter_nvram_dirty,
     "vashmere",
+    adapter_save_state_pieces,
 };
