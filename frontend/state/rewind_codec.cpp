@@ -150,14 +150,22 @@ public:
     }
 
 private:
-    // The logged old bytes of block b, or null when it did not change.
+    // The logged old bytes of block b, or null when it did not change. The
+    // difference is built front to back, so the last answer is kept.
     const uint8_t* block(size_t b) const {
-        const auto it = std::lower_bound(im.changed.begin(), im.changed.end(), uint32_t(b));
-        if (it == im.changed.end() || *it != b) return nullptr;
-        return im.old_blocks.data() + size_t(it - im.changed.begin()) * rewind_block;
+        if (b != last_block) {
+            const auto it = std::lower_bound(im.changed.begin(), im.changed.end(), uint32_t(b));
+            last_block = b;
+            last_old = it == im.changed.end() || *it != b
+                           ? nullptr
+                           : im.old_blocks.data() + size_t(it - im.changed.begin()) * rewind_block;
+        }
+        return last_old;
     }
     const rewind_image& im;
     const uint8_t* newer;
+    mutable size_t last_block = size_t(-1);
+    mutable const uint8_t* last_old = nullptr;
 };
 
 // Builds the difference stream that turns the image's blob back into the blob
