@@ -160,7 +160,7 @@ void w5_machine::configure() {
     es5505.output_rate_hook = on_output_rate;
     es5505.hook_user = this;
     // Without a sample region there is nothing to address: no ROM and no banks.
-    const std::vector<uint16_t>& samples_region = rom_regions.samples;
+    const auto& samples_region = rom_regions.samples;
     es5505.sample_rom = samples_region.empty() ? nullptr : reinterpret_cast<const int16_t*>(samples_region.data());
     es5505.sample_rom_size = uint32_t(samples_region.size());
     const uint64_t banks = (uint64_t(samples_region.size()) * 2) >> 21;
@@ -180,7 +180,7 @@ void w5_machine::reset() {
     eeprom.reset();
 
     // The sound program's reset vectors; nothing to copy before a set is loaded.
-    const std::vector<uint16_t>& sp = rom_regions.sound_program;
+    const auto& sp = rom_regions.sound_program;
     for (size_t i = 0; i < 4; i++) sound_ram[i] = sp.size() >= 0x80004 ? sp[0x80000 + i] : 0;
 
     audiocpu_exec.reset();

@@ -119,11 +119,22 @@ void exec_iface_load(mv::exec_iface& e, mv::state_reader& r) {
 
 void w5_machine::save_state(std::vector<uint8_t>& out) const {
     // The blob is written into the caller's storage, which a caller that saves often
-    // (rewind, the loader's snapshot) keeps at the blob's size: no new allocation.
+    // (the loader's snapshot) keeps at the blob's size: no new allocation.
     mv::state_writer w;
     w.data.swap(out);
     w.data.clear();
     w.data.reserve(2800000);
+    write_state(w);
+    out.swap(w.data);
+}
+
+void w5_machine::save_state(mv::state_writer::sink_fn put, void* context) const {
+    mv::state_writer w(put, context);
+    write_state(w);
+    w.flush();
+}
+
+void w5_machine::write_state(mv::state_writer& w) const {
     w.write_bytes(state_magic, 4);
     w.write(state_version);
     w.write(state_build_word);
@@ -205,8 +216,6 @@ void w5_machine::save_state(std::vector<uint8_t>& out) const {
     w.write_time(vblank_end_time);
     w.write(frame_count);
     video.save_state(w);
-
-    out.swap(w.data);
 }
 
 bool w5_machine::load_state(const uint8_t* data, size_t size, char* error, size_t error_size) {

@@ -1,9 +1,12 @@
 #include "board/rom_set.h"
 
+#include "board/rom_placement.h"
 #include "mv/large_buffer.h"
 
 #include <algorithm>
 #include <cstring>
+#include <initializer_list>
+#include <memory>
 #include <optional>
 
 namespace {
@@ -49,44 +52,67 @@ struct directory {
     }
 };
 
+// Where an archive is read from: the file at `path`, or bytes in memory that
+// `path` names in the messages.
+struct archive_source {
+    const char* path;
+    bool in_memory = false;
+    std::span<const uint8_t> bytes = {};
+
+    const char* name() const { return path ? path : ""; }
+    bool open(zip_archive& z) const {
+        if (in_memory) return z.open_memory(bytes.data(), bytes.size());
+        return path && *path && z.open(path);
+    }
+};
+
 std::string open_failure(const char* path) {
     return std::string("Cannot open \"") + (path ? path : "") + "\" as a zip archive.";
 }
 
-// Byte interleave: dst[offset + 2j] = a[j], dst[offset + 2j + 1] = b[j].
-void place_byte_pair(std::vector<uint8_t>& dst, size_t offset, const std::vector<uint8_t>& a,
-                     const std::vector<uint8_t>& b) {
-    const size_t units = std::min({a.size(), b.size(), (dst.size() - std::min(offset, dst.size())) / 2});
-    for (size_t j = 0; j < units; j++) {
-        dst[offset + 2 * j] = a[j];
-        dst[offset + 2 * j + 1] = b[j];
-    }
-}
+// A region filled front to back, piece by piece. The bytes between pieces,
+// which no file covers, become zeros as the filling passes them (nothing to
+// write when the storage is fresh and reads zero already). When a file fails,
+// the rest of the region is zeroed, so a region never shows data of an earlier
+// load, nor part of the file that failed.
+template <typename T>
+class region_filler {
+public:
+    region_filler(mv::large_buffer<T>& r, size_t n) : region(r), zero(r.size_uninitialised(n)) {}
 
-// 16-bit interleave: dst[offset + 4j .. +1] = a[2j .. +1], dst[offset + 4j + 2 .. +3] = b[2j .. +1].
-void place_word_pair(std::vector<uint8_t>& dst, size_t offset, const std::vector<uint8_t>& a,
-                     const std::vector<uint8_t>& b) {
-    const size_t units = std::min({a.size() / 2, b.size() / 2, (dst.size() - std::min(offset, dst.size())) / 4});
-    for (size_t j = 0; j < units; j++) {
-        dst[offset + 4 * j] = a[2 * j];
-        dst[offset + 4 * j + 1] = a[2 * j + 1];
-        dst[offset + 4 * j + 2] = b[2 * j];
-        dst[offset + 4 * j + 3] = b[2 * j + 1];
+    // Where the piece at `offset` goes, once the gap before it is zeroed; at
+    // most room(offset) elements fit there.
+    T* at(size_t offset) {
+        zero_up_to(offset);
+        return region.data() + offset;
     }
-}
+    size_t room(size_t offset) const { return offset < region.size() ? region.size() - offset : 0; }
+    void placed(size_t end) { filled = std::max(filled, std::min(end, region.size())); }
+    void finish() { zero_up_to(region.size()); }
+    bool fail() {
+        zero = false;
+        finish();
+        return false;
+    }
 
-void place_copy(std::vector<uint8_t>& dst, size_t offset, const std::vector<uint8_t>& a) {
-    if (offset >= dst.size()) return;
-    const size_t n = std::min(a.size(), dst.size() - offset);
-    std::copy_n(a.begin(), n, dst.begin() + ptrdiff_t(offset));
-}
+private:
+    void zero_up_to(size_t end) {
+        end = std::min(end, region.size());
+        if (end <= filled) return;
+        if (!zero) std::memset(region.data() + filled, 0, (end - filled) * sizeof(T));
+        filled = end;
+    }
+    mv::large_buffer<T>& region;
+    bool zero;
+    size_t filled = 0;
+};
 
 enum class layout : uint8_t { byte_pair, word_pair, copy };
 
 // How the graphics rows land in their byte regions.
 struct gfx_step {
-    std::vector<uint8_t> rom_regions::*region;
-    size_t region_size;  // nonzero on a region's first step: resize and zero it first
+    mv::large_buffer<uint8_t> rom_regions::*region;
+    size_t region_size;  // nonzero on a region's first step: the region starts there
     uint8_t first_row;
     uint8_t second_row;  // pairs only
     layout how;
@@ -116,50 +142,174 @@ constexpr sample_step sample_steps[] = {{24, 0x200000}, {25, 0x400000}, {26, 0x7
 
 constexpr size_t sound_program_base = 0x80000;
 
-bool read_row(rom_reader& rd, size_t row, std::vector<uint8_t>& bytes) {
-    return rom_read_entry(rd, rom_set_files[row].name, bytes);
+// The set's files of one step of the assembly, read side by side a piece at a
+// time: straight into a region where a file lands whole, else into a small
+// buffer per file from which its bytes are interleaved into the region. Each
+// piece is placed while it is still in the cache, and no file is held whole.
+// Whatever goes wrong, the file named is the one that reading the files one
+// after another would name: the first, in table order, that fails.
+class step_files {
+public:
+    static constexpr size_t max_files = 4;
+    static constexpr size_t piece = 32 * 1024;
+
+    step_files(rom_reader& rd, zip_entry_reader* readers, uint8_t* buffers, std::initializer_list<uint8_t> rows)
+        : rd(rd), readers(readers), buffers(buffers), count(rows.size()) {
+        std::copy(rows.begin(), rows.end(), this->rows);
+    }
+    size_t size(size_t k) const { return rom_set_files[rows[k]].size; }
+    // The smallest of the files' sizes: what all of them hold.
+    size_t common_size() const {
+        size_t n = size(0);
+        for (size_t k = 1; k < count; k++) n = std::min(n, size(k));
+        return n;
+    }
+    uint8_t* buffer(size_t k) { return buffers + k * piece; }
+
+    // Finds and opens every file.
+    bool open() {
+        for (size_t k = 0; k < count; k++) {
+            const int index = zip_find_entry(rd.archive, rom_set_files[rows[k]].name);
+            if (index < 0 || !readers[k].open(rd.archive, uint32_t(index), size(k))) return fail(k);
+        }
+        return true;
+    }
+    // The next n bytes of file k into out.
+    bool read(size_t k, uint8_t* out, size_t n) { return !failed && (readers[k].read(out, n) || fail(k)); }
+    // The next n (at most a piece) bytes of every file into its buffer.
+    bool read_all(size_t n) {
+        for (size_t k = 0; k < count; k++)
+            if (!read(k, buffer(k), n)) return false;
+        return true;
+    }
+    // Reads every file to its end: true when each is whole, with its CRC-32.
+    bool finish() {
+        if (failed) return false;
+        for (size_t k = 0; k < count; k++)
+            if (!end(k)) return fail(k);
+        return !failed;
+    }
+
+private:
+    // File k failed: the files before it are read to their ends first, and the
+    // first of all that fails is named.
+    bool fail(size_t k) {
+        if (failed) return false;
+        for (size_t j = 0; j < k; j++)
+            if (!end(j)) return refuse(j);
+        return refuse(k);
+    }
+    bool refuse(size_t k) {
+        failed = true;
+        rd.error = std::string(rom_set_files[rows[k]].name) + ": read error or CRC mismatch.";
+        return false;
+    }
+    bool end(size_t k) {
+        if (ended[k]) return whole[k];
+        ended[k] = true;
+        zip_entry_reader& r = readers[k];
+        bool ok = true;
+        while (ok && r.remaining() > 0) ok = r.read(buffer(k), size_t(std::min<uint64_t>(piece, r.remaining())));
+        ok = r.finish() && ok && r.crc() == rom_set_files[rows[k]].crc32;
+        return whole[k] = ok;
+    }
+
+    rom_reader& rd;
+    zip_entry_reader* readers;
+    uint8_t* buffers;  // max_files pieces
+    uint8_t rows[max_files] = {};
+    size_t count;
+    bool ended[max_files] = {};
+    bool whole[max_files] = {};
+    bool failed = false;
+};
+
+// Reads the first `bytes` bytes of every file of `f` side by side, handing
+// each round to place(offset, n): bytes offset to offset + n of every file are
+// then in its buffer.
+template <typename Place>
+bool read_in_pieces(step_files& f, size_t bytes, Place place) {
+    for (size_t done = 0; done < bytes;) {
+        const size_t n = std::min(step_files::piece, bytes - done);
+        if (!f.read_all(n)) return false;
+        place(done, n);
+        done += n;
+    }
+    return true;
 }
 
 bool assemble(rom_reader& rd, rom_regions& regions) {
-    // Program: four byte lanes of one 32-bit word, row 0 the most significant.
-    std::array<std::vector<uint8_t>, 4> lanes;
-    for (size_t k = 0; k < 4; k++)
-        if (!read_row(rd, k, lanes[k])) return false;
-    mv::assign_large(regions.program, rom_regions::program_words, uint32_t(0));
-    const size_t words = std::min({rom_regions::program_words, lanes[0].size(), lanes[1].size(),
-                                   lanes[2].size(), lanes[3].size()});
-    for (size_t i = 0; i < words; i++)
-        regions.program[i] = uint32_t(lanes[0][i]) << 24 | uint32_t(lanes[1][i]) << 16 |
-                             uint32_t(lanes[2][i]) << 8 | uint32_t(lanes[3][i]);
-    for (auto& l : lanes) std::vector<uint8_t>().swap(l);
+    zip_entry_reader readers[step_files::max_files];
+    const std::unique_ptr<uint8_t[]> buffers(new uint8_t[step_files::max_files * step_files::piece]);
 
-    std::vector<uint8_t> first, second;
-    for (const gfx_step& s : gfx_steps) {
-        std::vector<uint8_t>& region = regions.*(s.region);
-        if (s.region_size) mv::assign_large(region, s.region_size, uint8_t(0));
-        if (!read_row(rd, s.first_row, first)) return false;
-        if (s.how != layout::copy && !read_row(rd, s.second_row, second)) return false;
-        switch (s.how) {
-        case layout::byte_pair: place_byte_pair(region, s.offset, first, second); break;
-        case layout::word_pair: place_word_pair(region, s.offset, first, second); break;
-        case layout::copy: place_copy(region, s.offset, first); break;
-        }
+    // Program: four byte lanes of one 32-bit word, row 0 the most significant.
+    // Its words are built aside (fresh storage: what no file covers reads zero)
+    // and take the region's place only once all four files are read, so a
+    // failed read leaves the program region as it was.
+    {
+        step_files f(rd, readers, buffers.get(), {0, 1, 2, 3});
+        mv::large_buffer<uint32_t> words;
+        words.size_uninitialised(rom_regions::program_words);
+        const auto lanes = [&](size_t at, size_t n) {
+            const uint8_t* const lane[4] = {f.buffer(0), f.buffer(1), f.buffer(2), f.buffer(3)};
+            rom_placement::lane_words(words.data() + at, lane, n);
+        };
+        if (!f.open() || !read_in_pieces(f, std::min(f.common_size(), words.size()), lanes) || !f.finish())
+            return false;
+        regions.program.assign(words.begin(), words.end());
     }
+
+    std::optional<region_filler<uint8_t>> region;
+    for (const gfx_step& s : gfx_steps) {
+        if (s.region_size) {
+            if (region) region->finish();
+            region.emplace(regions.*(s.region), s.region_size);
+        }
+        const size_t room = region->room(s.offset);
+        if (s.how == layout::copy) {
+            // Straight into the region; what does not fit is read and dropped.
+            step_files f(rd, readers, buffers.get(), {s.first_row});
+            const size_t n = std::min(f.size(0), room);
+            if (!f.open() || !f.read(0, region->at(s.offset), n) || !f.finish()) return region->fail();
+            region->placed(s.offset + n);
+            continue;
+        }
+        step_files f(rd, readers, buffers.get(), {s.first_row, s.second_row});
+        const size_t unit = s.how == layout::byte_pair ? 1 : 2;
+        const size_t bytes = unit * std::min(f.common_size() / unit, room / (2 * unit));
+        uint8_t* dst = region->at(s.offset);
+        const auto pair = [&](size_t at, size_t n) {
+            if (s.how == layout::byte_pair) rom_placement::interleave_bytes(dst + 2 * at, f.buffer(0), f.buffer(1), n);
+            else rom_placement::interleave_units(dst + 2 * at, f.buffer(0), f.buffer(1), n / 2);
+        };
+        if (!f.open() || !read_in_pieces(f, bytes, pair) || !f.finish()) return region->fail();
+        region->placed(s.offset + 2 * bytes);
+    }
+    if (region) region->finish();
 
     // Sound program: high byte from row 22, low byte from row 23, from word 0x80000.
-    mv::assign_large(regions.sound_program, rom_regions::sound_program_words, uint16_t(0));
-    if (!read_row(rd, 22, first) || !read_row(rd, 23, second)) return false;
-    const size_t sound_words = std::min({first.size(), second.size(), rom_regions::sound_program_words - sound_program_base});
-    for (size_t j = 0; j < sound_words; j++)
-        regions.sound_program[sound_program_base + j] = uint16_t(first[j] << 8 | second[j]);
+    region_filler<uint16_t> sound(regions.sound_program, rom_regions::sound_program_words);
+    {
+        step_files f(rd, readers, buffers.get(), {22, 23});
+        const size_t words = std::min(f.common_size(), sound.room(sound_program_base));
+        uint16_t* dst = sound.at(sound_program_base);
+        const auto join = [&](size_t at, size_t n) { rom_placement::join_words(dst + at, f.buffer(0), f.buffer(1), n); };
+        if (!f.open() || !read_in_pieces(f, words, join) || !f.finish()) return sound.fail();
+        sound.placed(sound_program_base + words);
+        sound.finish();
+    }
 
     // Samples: each ROM byte in the upper half of its word.
-    mv::assign_large(regions.samples, rom_regions::samples_words, uint16_t(0));
+    region_filler<uint16_t> samples(regions.samples, rom_regions::samples_words);
     for (const sample_step& s : sample_steps) {
-        if (!read_row(rd, s.row, first)) return false;
-        const size_t n = std::min(first.size(), rom_regions::samples_words - s.first_word);
-        for (size_t j = 0; j < n; j++) regions.samples[s.first_word + j] = uint16_t(first[j] << 8);
+        step_files f(rd, readers, buffers.get(), {s.row});
+        const size_t n = std::min(f.size(0), samples.room(s.first_word));
+        uint16_t* dst = samples.at(s.first_word);
+        const auto high = [&](size_t at, size_t k) { rom_placement::high_bytes(dst + at, f.buffer(0), k); };
+        if (!f.open() || !read_in_pieces(f, n, high) || !f.finish()) return samples.fail();
+        samples.placed(s.first_word + n);
     }
+    samples.finish();
     return true;
 }
 
@@ -182,29 +332,33 @@ int zip_find_entry(const zip_archive& archive, const char* name) {
     return -1;
 }
 
+bool rom_read_entry(rom_reader& reader, const char* name, uint8_t* out, size_t size) {
+    const rom_entry* row = find_row(name);
+    const int index = row && row->size == size ? zip_find_entry(reader.archive, name) : -1;
+    // The declared size is checked first, and extraction never goes past the
+    // table's size, so a hostile entry cannot make us hold more than that.
+    zip_entry_reader r;
+    if (index >= 0 && r.open(reader.archive, uint32_t(index), size) && r.read(out, size) && r.finish() &&
+        r.crc() == row->crc32)
+        return true;
+    reader.error = std::string(name ? name : "") + ": read error or CRC mismatch.";
+    return false;
+}
+
 bool rom_read_entry(rom_reader& reader, const char* name, std::vector<uint8_t>& bytes) {
     const rom_entry* row = find_row(name);
-    const int index = row ? zip_find_entry(reader.archive, name) : -1;
-    bool ok = false;
-    if (index >= 0) {
-        // The declared size is checked first, and extraction never goes past the
-        // table's size, so a hostile entry cannot make us hold more than that.
-        zip_entry_stat st;
-        if (reader.archive.file_stat(uint32_t(index), st) && st.size == row->size &&
-            reader.archive.extract(uint32_t(index), bytes, row->size))
-            ok = bytes.size() == row->size && zip_crc32(bytes) == row->crc32;
-    }
-    if (!ok) {
-        bytes.clear();
-        reader.error = std::string(name ? name : "") + ": read error or CRC mismatch.";
-    }
+    bytes.resize(row ? row->size : 0);
+    const bool ok = rom_read_entry(reader, name, bytes.data(), bytes.size());
+    if (!ok) bytes.clear();
     return ok;
 }
 
-bool rom_set_check(const char* path, std::string& error) {
+namespace {
+
+bool check(const archive_source& src, std::string& error) {
     zip_archive z;
-    if (!path || !*path || !z.open(path)) {
-        error = open_failure(path);
+    if (!src.open(z)) {
+        error = open_failure(src.name());
         return false;
     }
     const directory dir(z);
@@ -241,10 +395,10 @@ bool rom_set_check(const char* path, std::string& error) {
     return false;
 }
 
-bool rom_set_load(const char* path, rom_regions& regions, std::string& error) {
-    if (!rom_set_check(path, error)) return false;
+bool load(const archive_source& src, rom_regions& regions, std::string& error) {
+    if (!check(src, error)) return false;
     zip_archive z;
-    if (!path || !*path || !z.open(path)) {
+    if (!src.open(z)) {
         error = "Cannot open the archive.";
         return false;
     }
@@ -252,6 +406,22 @@ bool rom_set_load(const char* path, rom_regions& regions, std::string& error) {
     const bool ok = assemble(reader, regions);
     z.close();
     return ok;
+}
+
+}  // namespace
+
+bool rom_set_check(const char* path, std::string& error) { return check({path}, error); }
+
+bool rom_set_load(const char* path, rom_regions& regions, std::string& error) {
+    return load({path}, regions, error);
+}
+
+bool rom_set_check(std::span<const uint8_t> archive, const char* name, std::string& error) {
+    return check({name, true, archive}, error);
+}
+
+bool rom_set_load(std::span<const uint8_t> archive, const char* name, rom_regions& regions, std::string& error) {
+    return load({name, true, archive}, regions, error);
 }
 
 void copy_error_text(const std::string& text, char* buf, size_t size) {

@@ -8,6 +8,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -53,6 +54,9 @@ struct rom_reader {
 // otherwise the error text becomes "<name>: read error or CRC mismatch.". The
 // entry's declared size is compared with the table's before anything is extracted.
 bool rom_read_entry(rom_reader& reader, const char* name, std::vector<uint8_t>& bytes);
+// The same straight into out[0, size), where size must be the table's size of
+// the file; on false, out may hold part of the data.
+bool rom_read_entry(rom_reader& reader, const char* name, uint8_t* out, size_t size);
 
 // True when the archive at `path` (UTF-8, may be null) holds the whole set with
 // the right sizes and CRC-32s; otherwise replaces `error` with what is wrong.
@@ -60,11 +64,18 @@ bool rom_read_entry(rom_reader& reader, const char* name, std::vector<uint8_t>& 
 bool rom_set_check(const char* path, std::string& error);
 
 // The check, then the assembly of every region of `regions`. On false, `error`
-// names the failure and the regions may be half built: discard them.
+// names the failure and the regions are half built (the regions before the
+// failed file whole, the one it belongs to zeros but for the files placed
+// before it, the later ones as they were): discard them.
 bool rom_set_load(const char* path, rom_regions& regions, std::string& error);
 
-// The same two with a caller-supplied (text, size) buffer, filled as
-// copy_error_text does on failure.
+// The same two on an archive held in memory, which must stay unchanged until
+// they return; `name` stands for the path in the messages.
+bool rom_set_check(std::span<const uint8_t> archive, const char* name, std::string& error);
+bool rom_set_load(std::span<const uint8_t> archive, const char* name, rom_regions& regions, std::string& error);
+
+// The check and the assembly of a file with a caller-supplied (text, size)
+// buffer, filled as copy_error_text does on failure.
 bool rom_set_check(const char* path, char* error, size_t error_size);
 bool rom_set_load(const char* path, rom_regions& regions, char* error, size_t error_size);
 

@@ -11,7 +11,7 @@ constexpr uint16_t lower_lane = 0x00FF;
 namespace {
 // The pages that read straight from memory: the RAM at 0x000000-0x03FFFF (mirrored)
 // and 0xFF0000, and the ROM pages at 0xC00000-0xC7FFFF that the region fills whole.
-void build_sound_pages(w5_machine::sound_page_table& t, const uint16_t* ram, const std::vector<uint16_t>& rom) {
+void build_sound_pages(w5_machine::sound_page_table& t, const uint16_t* ram, const mv::large_buffer<uint16_t>& rom) {
     t.rom = rom.data();
     t.rom_words = rom.size();
     for (const uint16_t*& p : t.pages) p = nullptr;
@@ -26,7 +26,7 @@ void build_sound_pages(w5_machine::sound_page_table& t, const uint16_t* ram, con
 
 uint16_t w5_machine::sound_read(uint32_t address, uint16_t mask) {
     if ((address >> 24) == 0) {
-        const std::vector<uint16_t>& rom = rom_regions.sound_program;
+        const auto& rom = rom_regions.sound_program;
         if (sound_pages.rom != rom.data() || sound_pages.rom_words != rom.size())
             build_sound_pages(sound_pages, sound_ram, rom);
         if (const uint16_t* page = sound_pages.pages[address >> 16]) return page[(address & 0xFFFE) >> 1];

@@ -113,6 +113,9 @@ public:
     void run_frame();
     // The whole machine state, swapped into `out`. Never fails, changes nothing.
     void save_state(std::vector<uint8_t>& out) const;
+    // The same bytes handed to `put` as a run of pieces in order, each valid only
+    // during its call (large RAMs as they lie in the machine).
+    void save_state(mv::state_writer::sink_fn put, void* context) const;
     // True when the blob was loaded in full; false (with a reason when a buffer is
     // given) when it was refused, and the machine is then as it was before.
     bool load_state(const uint8_t* data, size_t size, char* error = nullptr, size_t error_size = 0);
@@ -225,6 +228,7 @@ public:
 private:
     // The blob a load takes before it reads, to put back on refusal (not in the state).
     std::vector<uint8_t> snapshot;
+    void write_state(mv::state_writer& w) const;
     bool load_state_body(const uint8_t* data, size_t size, char* error, size_t error_size);
     bool check_loaded_state(char* error, size_t error_size) const;
 };

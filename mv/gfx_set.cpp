@@ -1,7 +1,5 @@
 #include "mv/gfx_set.h"
 
-#include "mv/large_buffer.h"
-
 #include <algorithm>
 #include <cstring>
 
@@ -61,7 +59,7 @@ void gfx_set_t::set_layout(const tile_layout& l, const uint8_t* src) {
     tile_bits = l.tile_bits;
     raw = l.plane_offset[0] == raw_layout_marker;
     granularity = uint16_t(1u << planes);
-    std::vector<uint8_t>().swap(decoded);
+    large_buffer<uint8_t>().swap(decoded);
     pixel_offsets_.clear();
     if (!raw) {
         plane_offsets.assign(l.plane_offset, l.plane_offset + planes);
@@ -143,7 +141,7 @@ void gfx_set_t::set_raw(const uint8_t* raw_pixels, uint16_t w, uint16_t h, uint3
     std::vector<uint32_t>().swap(group_byte_);
     std::vector<uint8_t>().swap(group_shift_);
     byte_aligned_ = false;
-    std::vector<uint8_t>().swap(decoded);
+    large_buffer<uint8_t>().swap(decoded);
     row_bytes = row_bits / 8;
     tile_bytes = tile_bit_count / 8;
     dirty.assign(total, 1);
@@ -248,7 +246,7 @@ void gfx_set_t::decode_tile(uint32_t t) {
     if (t >= total) return;
     if (!raw) {
         if (decoded.empty()) {
-            assign_large(decoded, size_t(total) * tile_bytes, uint8_t(0));
+            decoded.size_uninitialised(size_t(total) * tile_bytes);
             pixels = decoded.data();
         }
         decode_tile_into(t, decoded.data() + size_t(t) * tile_bytes, 0xff);

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "mv/large_buffer.h"
 #include "mv/tile_layout.h"
 
 namespace mv {
@@ -70,7 +71,9 @@ public:
     const uint8_t* source = nullptr;
     uint32_t change_count = 1;
     const uint8_t* pixels = nullptr;
-    std::vector<uint8_t> decoded;  // allocated at the first decode
+    // Allocated at the first decode and never cleared: every tile is decoded
+    // (while dirty) before its pixels are read.
+    large_buffer<uint8_t> decoded;
     mutable std::vector<uint8_t> dirty;  // a set filled on demand clears it as it fills
     bool raw = false;
     uint8_t planes = 0;

@@ -35,12 +35,21 @@ inline std::vector<uint8_t>& spare_writer_buffer() {
 constexpr size_t spare_writer_min = 64 * 1024;
 }  // namespace detail
 
+// Writes the stream into `data`, or, given a sink, hands it to the sink as a
+// run of pieces in order: fields gathered into pieces of a few kilobytes, and
+// large arrays passed as they lie in memory, so a consumer that only compares
+// the state with an earlier one (rewind) never gets a copy of it.
 struct state_writer {
-    std::vector<uint8_t> data;
+    using sink_fn = void (*)(void* context, const uint8_t* bytes, size_t size);
+    std::vector<uint8_t> data;  // the stream, or with a sink the fields not yet handed over
 
     state_writer() {
         data.swap(detail::spare_writer_buffer());
         data.clear();
+    }
+    state_writer(sink_fn sink, void* context) : state_writer() {
+        sink_ = sink;
+        context_ = context;
     }
     ~state_writer() {
         std::vector<uint8_t>& spare = detail::spare_writer_buffer();
@@ -49,17 +58,21 @@ struct state_writer {
     state_writer(const state_writer&) = delete;
     state_writer& operator=(const state_writer&) = delete;
 
-    void write_bytes(const void* p, size_t n) {
-        const uint8_t* b = static_cast<const uint8_t*>(p);
-        data.insert(data.end(), b, b + n);
-    }
+    void write_bytes(const void* p, size_t n) { put(static_cast<const uint8_t*>(p), n); }
     template <typename T>
     void write(T v) {
         using U = raw_unsigned_t<T>;
         U u = static_cast<U>(v);
         uint8_t b[sizeof(U)];
         for (size_t i = 0; i < sizeof(U); i++) b[i] = uint8_t(uint64_t(u) >> (8 * i));
-        data.insert(data.end(), b, b + sizeof(U));
+        put(b, sizeof(U));
+    }
+    // With a sink: hands over the fields gathered so far (the end of a save).
+    void flush() {
+        if (!sink_ || data.empty()) return;
+        sink_(context_, data.data(), data.size());
+        handed_ += data.size();
+        data.clear();
     }
     void write_bool(bool v) { write<uint8_t>(v ? 1 : 0); }
     void write_float(float f) {
@@ -78,7 +91,7 @@ struct state_writer {
         write<uint32_t>(0);
         write(t.attoseconds);
     }
-    size_t size() const { return data.size(); }
+    size_t size() const { return handed_ + data.size(); }
 
     // ---- bulk arrays: the same bytes as writing each element in turn ----
     // n elements of an integer array, little-endian, in one append.
@@ -91,6 +104,24 @@ struct state_writer {
             for (size_t i = 0; i < n; i++) write(p[i]);
         }
     }
+
+private:
+    static constexpr size_t sink_piece = 4096;  // fields gathered before they go to the sink
+
+    void put(const uint8_t* b, size_t n) {
+        if (sink_ && data.size() + n > sink_piece) {
+            flush();
+            if (n > sink_piece) {  // a large array goes as it is
+                sink_(context_, b, n);
+                handed_ += n;
+                return;
+            }
+        }
+        data.insert(data.end(), b, b + n);
+    }
+    sink_fn sink_ = nullptr;
+    void* context_ = nullptr;
+    size_t handed_ = 0;
 };
 
 struct state_reader {

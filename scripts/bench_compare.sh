@@ -8,7 +8,7 @@
 #
 #   scripts/bench_compare.sh [--base REV] [--rounds N] [--core C] [--filter REGEX]
 #                            [--min-time S] [--jobs N] [--overlay PATH]...
-#                            [--same-counter NAME]... [--time real|cpu] [--cpu-time]
+#                            [--same-counter NAME]... [--time real|cpu] [--cpu-time] [--counters REGEX]
 #                            [--statistic median|min] TARGET [TARGET...]
 #
 #   e.g. scripts/bench_compare.sh --base 6c27b6a m68000_bench
@@ -24,7 +24,8 @@
 # benchmark's CPU time, not the wall time, so time spent preempted is left out)
 # and --statistic min (the best round, not the median) hold the ratios steadier. A
 # benchmark present on one side only is listed but left out of the mean. Extra
-# arguments after "--" go to every benchmark binary.
+# arguments after "--" go to every benchmark binary. With --counters, the benchmarks'
+# user counters whose names match REGEX are listed too, old and new side by side.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -39,6 +40,7 @@ time_kind=real
 statistic=median
 overlays=()
 same=()
+counter_pattern=
 targets=()
 extra=()
 while [ $# -gt 0 ]; do
@@ -51,6 +53,7 @@ while [ $# -gt 0 ]; do
     --jobs) jobs=$2; shift 2 ;;
     --overlay) overlays+=("$2"); shift 2 ;;
     --same-counter) same+=("$2"); shift 2 ;;
+    --counters) counter_pattern=$2; shift 2 ;;
     --time) time_kind=$2; shift 2 ;;
     --cpu-time) time_kind=cpu; shift ;;
     --statistic) statistic=$2; shift 2 ;;
@@ -115,12 +118,16 @@ for target in "${targets[@]}"; do
   done
 done
 
-python3 - "$out" "$commit" "$time_kind" "$statistic" "${same[@]}" <<'EOF'
-import json, math, os, statistics, sys
-folder, commit, time_kind, statistic, same = sys.argv[1], sys.argv[2], sys.argv[3], sys.argv[4], sys.argv[5:]
+python3 - "$out" "$commit" "$time_kind" "$statistic" "$counter_pattern" "${same[@]}" <<'EOF'
+import json, math, os, re, statistics, sys
+folder, commit, time_kind, statistic, counter_pattern, same = sys.argv[1], sys.argv[2], sys.argv[3], sys.argv[4], sys.argv[5], sys.argv[6:]
 pick = min if statistic == "min" else statistics.median
 times = {}  # (target, name) -> {"old": [...], "new": [...]}
 counters = {}  # (target, name, counter) -> {"old": set, "new": set}
+listed = {}  # (target, name, counter) -> {"old": [...], "new": [...]}
+standard = {"name", "family_index", "per_family_instance_index", "run_name", "run_type", "repetitions",
+            "repetition_index", "threads", "iterations", "real_time", "cpu_time", "time_unit", "error_occurred",
+            "error_message", "aggregate_name", "aggregate_unit", "label"}
 for f in sorted(os.listdir(folder)):
     target, side, _, _ = f.rsplit(".", 3)
     with open(os.path.join(folder, f)) as fh:
@@ -132,6 +139,9 @@ for f in sorted(os.listdir(folder)):
         for c in same:
             if c in b:
                 counters.setdefault((target, b["name"], c), {"old": set(), "new": set()})[side].add(b[c])
+        for key, value in b.items():
+            if counter_pattern and key not in standard and isinstance(value, (int, float)) and re.search(counter_pattern, key):
+                listed.setdefault((target, b["name"], key), {"old": [], "new": []})[side].append(value)
 print(f"baseline {commit}; {time_kind} time per iteration, {statistic} of the rounds; speed-up = old / new")
 print(f"{'benchmark':56} {'old':>12} {'new':>12} {'speed-up':>9}")
 logs = []
@@ -150,4 +160,11 @@ for (target, name, c), v in differ:
     print(f"DIFFERENT {c} in {name}: old {sorted(v['old'])}, new {sorted(v['new'])}")
 if same:
     print(f"counters {', '.join(same)}: {len(counters) - len(differ)} of {len(counters)} equal on both sides")
+if listed:
+    print(f"{'counter (median of the rounds)':56} {'old':>12} {'new':>12}")
+    for (target, name, key), c in sorted(listed.items()):
+        old = statistics.median(c["old"]) if c["old"] else None
+        new = statistics.median(c["new"]) if c["new"] else None
+        fmt = lambda v: f"{v:12.4g}" if v is not None else f"{'-':>12}"
+        print(f"{(name + ' ' + key)[:56]:56} {fmt(old)} {fmt(new)}")
 EOF

@@ -82,6 +82,11 @@ struct game_descriptor {
     // The rate of the stereo frames the last run_frame delivered, for a game whose
     // sound hardware changes its rate as it runs; null means always audio_rate.
     double (*audio_frame_rate)();
+    // The blob of save_state handed to `put` as a run of pieces in order (each
+    // valid only during its call) instead of one copy: for rewind, which only
+    // compares it with the snapshot before. False when no state could be made;
+    // null where the game has no such path (save_state serves then).
+    bool (*save_state_pieces)(void (*put)(void* context, const uint8_t* bytes, size_t size), void* context);
 };
 
 // Limits of the frontend's fixed tables.

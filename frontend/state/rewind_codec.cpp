@@ -6,11 +6,14 @@
 // or with the newer one (the older blob's own where the newer one has ended).
 // What the records leave after the last one is kept from the newer blob. The
 // exclusive or leaves zeros wherever a value changed only in its low bits,
-// which deflates far better than the values themselves.
+// which deflates far better than the values themselves. Records start at a
+// multiple of 8 bytes and a run of differing 8-byte words ends before two
+// equal words in a row.
 #include "frontend/state/rewind_codec.h"
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -84,13 +87,6 @@ bool inflate_exact(rewind_codec* c, const uint8_t* entry, uint8_t* out, size_t s
     return r == Z_STREAM_END && z.total_out == size;
 }
 
-bool words_equal(const uint8_t* a, const uint8_t* b) {
-    uint64_t x, y;
-    std::memcpy(&x, a, 8);
-    std::memcpy(&y, b, 8);
-    return x == y;
-}
-
 // out = a ^ b over n bytes, a word at a time.
 void xor_bytes(uint8_t* out, const uint8_t* a, const uint8_t* b, size_t n) {
     size_t i = 0;
@@ -110,30 +106,89 @@ void append_u32(std::vector<uint8_t>& v, uint32_t x) {
     v.insert(v.end(), b, b + 4);
 }
 
-// Builds the difference stream that turns `newer` back into `older`.
-void build_difference(std::vector<uint8_t>& out, const uint8_t* newer, size_t newer_size, const uint8_t* older,
-                      size_t older_size) {
+// The blob before a rewrite of the image, as its log gives it: the newer bytes
+// but in the blocks logged. Only the first min(newer, older) bytes are asked.
+class older_blob {
+public:
+    explicit older_blob(const rewind_image& im) : im(im), newer(im.bytes.data()) {}
+
+    bool equal(size_t pos, size_t n) const {
+        for (size_t end = pos + n; pos < end;) {
+            const size_t b = pos / rewind_block, part = std::min(end, (b + 1) * rewind_block) - pos;
+            const uint8_t* old = block(b);
+            if (old && std::memcmp(old + pos % rewind_block, newer + pos, part) != 0) return false;
+            pos += part;
+        }
+        return true;
+    }
+    // out = older ^ newer over [pos, pos + n).
+    void xor_into(uint8_t* out, size_t pos, size_t n) const {
+        for (size_t end = pos + n; pos < end;) {
+            const size_t b = pos / rewind_block, part = std::min(end, (b + 1) * rewind_block) - pos;
+            const uint8_t* old = block(b);
+            if (old) xor_bytes(out, old + pos % rewind_block, newer + pos, part);
+            else std::memset(out, 0, part);
+            out += part;
+            pos += part;
+        }
+    }
+    // From pos (a multiple of 8), the start of the first 8-byte word below n
+    // that differs, or of a shorter differing tail; n when all is equal.
+    // Outside the logged blocks nothing differs.
+    size_t first_difference(size_t pos, size_t n) const {
+        auto next = std::lower_bound(im.changed.begin(), im.changed.end(), uint32_t(pos / rewind_block));
+        for (; next != im.changed.end(); ++next) {
+            const size_t from = std::max(pos, size_t(*next) * rewind_block);
+            const size_t to = std::min(n, (size_t(*next) + 1) * rewind_block);
+            for (size_t w = from; w < to; w += 8) {
+                if (w + 8 > n) return equal(w, n - w) ? n : w;
+                if (!equal(w, 8)) return w;
+            }
+            if (to == n) break;
+        }
+        return n;
+    }
+
+private:
+    // The logged old bytes of block b, or null when it did not change. The
+    // difference is built front to back, so the last answer is kept.
+    const uint8_t* block(size_t b) const {
+        if (b != last_block) {
+            const auto it = std::lower_bound(im.changed.begin(), im.changed.end(), uint32_t(b));
+            last_block = b;
+            last_old = it == im.changed.end() || *it != b
+                           ? nullptr
+                           : im.old_blocks.data() + size_t(it - im.changed.begin()) * rewind_block;
+        }
+        return last_old;
+    }
+    const rewind_image& im;
+    const uint8_t* newer;
+    mutable size_t last_block = size_t(-1);
+    mutable const uint8_t* last_old = nullptr;
+};
+
+// Builds the difference stream that turns the image's blob back into the blob
+// before its last rewrite.
+void build_difference(std::vector<uint8_t>& out, const rewind_image& im) {
+    const older_blob older(im);
+    const size_t newer_size = im.bytes.size(), older_size = im.old_size;
     out.clear();
     append_u32(out, uint32_t(older_size));
     const size_t n = newer_size < older_size ? newer_size : older_size;
-    constexpr size_t block = 256;
     size_t pos = 0, kept_from = 0;
     while (pos < n) {
-        // Skip what is equal: whole blocks first, then words.
-        while (pos + block <= n && std::memcmp(newer + pos, older + pos, block) == 0) pos += block;
-        while (pos + 8 <= n && words_equal(newer + pos, older + pos)) pos += 8;
-        if (pos + 8 > n) {
-            if (std::memcmp(newer + pos, older + pos, n - pos) == 0) break;
-        }
+        pos = older.first_difference(pos, n);
+        if (pos >= n) break;
         // A run of differing words ends before two equal words in a row.
         const size_t start = pos;
         size_t end = pos + 8 < n ? pos + 8 : n;
         while (end < n) {
             if (end + 16 <= n) {
-                if (words_equal(newer + end, older + end) && words_equal(newer + end + 8, older + end + 8)) break;
+                if (older.equal(end, 8) && older.equal(end + 8, 8)) break;
                 end += 8;
             } else {
-                if (std::memcmp(newer + end, older + end, n - end) != 0) end = n;
+                if (!older.equal(end, n - end)) end = n;
                 break;
             }
         }
@@ -141,21 +196,22 @@ void build_difference(std::vector<uint8_t>& out, const uint8_t* newer, size_t ne
         append_u32(out, uint32_t(end - start));
         const size_t at = out.size();
         out.resize(at + (end - start));
-        xor_bytes(out.data() + at, older + start, newer + start, end - start);
+        older.xor_into(out.data() + at, start, end - start);
         kept_from = pos = end;
     }
     // An older blob longer than the newer one: its tail is its own.
     if (older_size > n) {
         append_u32(out, uint32_t(n - kept_from));
         append_u32(out, uint32_t(older_size - n));
-        out.insert(out.end(), older + n, older + older_size);
+        out.insert(out.end(), im.old_tail.begin(), im.old_tail.end());
     }
 }
 
-// Rebuilds the older blob from the newer one and a difference stream; false
-// when the stream does not fit the sizes.
-bool apply_difference(const uint8_t* d, size_t d_size, const uint8_t* newer, size_t newer_size, uint8_t* older,
-                      size_t older_size) {
+// Whether a difference stream fits a newer blob of newer_size bytes, and the
+// size of the older blob it rebuilds.
+bool difference_fits(const uint8_t* d, size_t d_size, size_t newer_size, size_t& older_size) {
+    if (d_size < 4) return false;
+    older_size = get_u32(d);
     size_t at = 4, pos = 0;
     // Every loop pass consumes at least 8 bytes of the stream.
     while (at < d_size) {
@@ -164,23 +220,71 @@ bool apply_difference(const uint8_t* d, size_t d_size, const uint8_t* newer, siz
         const size_t length = get_u32(d + at + 4);
         at += 8;
         if (keep > older_size - pos || pos > newer_size || keep > newer_size - pos) return false;
-        std::memcpy(older + pos, newer + pos, keep);
         pos += keep;
         if (length > older_size - pos || length > d_size - at) return false;
-        // Within the newer blob a record holds the two blobs' exclusive or;
-        // past its end, the older blob's own bytes.
-        const size_t paired = pos >= newer_size ? 0 : (length < newer_size - pos ? length : newer_size - pos);
-        xor_bytes(older + pos, d + at, newer + pos, paired);
-        std::memcpy(older + pos + paired, d + at + paired, length - paired);
         pos += length;
         at += length;
     }
     const size_t rest = older_size - pos;
-    if (rest > 0) {
-        if (pos > newer_size || rest > newer_size - pos) return false;
-        std::memcpy(older + pos, newer + pos, rest);
+    return rest == 0 || (pos <= newer_size && rest <= newer_size - pos);
+}
+
+// Turns `blob` (newer_size bytes, room for older_size) into the older blob in
+// place, from a difference stream that fits it.
+void apply_difference(const uint8_t* d, size_t d_size, uint8_t* blob, size_t newer_size) {
+    size_t at = 4, pos = 0;
+    while (at < d_size) {
+        const size_t keep = get_u32(d + at);
+        const size_t length = get_u32(d + at + 4);
+        at += 8;
+        pos += keep;
+        // Within the newer blob a record holds the two blobs' exclusive or;
+        // past its end, the older blob's own bytes.
+        const size_t paired = pos >= newer_size ? 0 : (length < newer_size - pos ? length : newer_size - pos);
+        xor_bytes(blob + pos, d + at, blob + pos, paired);
+        std::memcpy(blob + pos + paired, d + at + paired, length - paired);
+        pos += length;
+        at += length;
     }
-    return true;
+}
+
+// The difference stream of an entry, inflated into c->difference; its size,
+// or 0 when it is damaged.
+size_t inflate_difference(rewind_codec* c, const uint8_t* entry) {
+    // The difference stream is at most the older blob plus its record heads;
+    // inflate into a buffer grown until the stream ends.
+    z_stream& z = c->inflater;
+    if (!c->inflater_ready) {
+        if (inflateInit(&z) != Z_OK) return 0;
+        c->inflater_ready = true;
+    } else if (inflateReset(&z) != Z_OK) {
+        return 0;
+    }
+    std::vector<uint8_t>& d = c->difference;
+    try {
+        if (d.size() < 65536) d.resize(65536);
+    } catch (const std::bad_alloc&) {
+        return 0;
+    }
+    z.next_in = const_cast<Bytef*>(entry + rewind_entry_head);
+    z.avail_in = rewind_entry_packed_size(entry);
+    // Each pass either ends the stream, fails, or doubles the buffer, which
+    // zlib's own limits on a 32-bit count bound.
+    for (;;) {
+        const size_t have = size_t(z.total_out);
+        z.next_out = d.data() + have;
+        z.avail_out = uInt(d.size() - have);
+        const int r = inflate(&z, Z_FINISH);
+        if (r == Z_STREAM_END) break;
+        if ((r != Z_BUF_ERROR && r != Z_OK) || z.avail_out != 0) return 0;
+        if (d.size() >= 0x80000000u) return 0;
+        try {
+            d.resize(d.size() * 2);
+        } catch (const std::bad_alloc&) {
+            return 0;
+        }
+    }
+    return size_t(z.total_out);
 }
 
 }  // namespace
@@ -202,17 +306,29 @@ uint8_t* rewind_pack_whole(rewind_codec* c, const uint8_t* blob, size_t size) {
     return deflate_entry(c, blob, size, uint32_t(size));
 }
 
-uint8_t* rewind_pack_difference(rewind_codec* c, const uint8_t* blob, size_t size, const uint8_t* previous,
-                                size_t previous_size) {
-    if (!c || !blob || (!previous && previous_size) || size == 0 || size > 0xFFFFFFFFu ||
-        previous_size > 0xFFFFFFFFu)
-        return nullptr;
+uint8_t* rewind_pack_changes(rewind_codec* c, const rewind_image& image) {
+    const size_t size = image.bytes.size();
+    if (!c || size == 0 || size > 0xFFFFFFFFu || image.old_size > 0xFFFFFFFFu) return nullptr;
     try {
-        build_difference(c->difference, blob, size, previous, previous_size);
+        build_difference(c->difference, image);
     } catch (const std::bad_alloc&) {
         return nullptr;
     }
     return deflate_entry(c, c->difference.data(), c->difference.size(), uint32_t(size));
+}
+
+uint8_t* rewind_pack_difference(rewind_codec* c, const uint8_t* blob, size_t size, const uint8_t* previous,
+                                size_t previous_size) {
+    if (!c || !blob || (!previous && previous_size)) return nullptr;
+    rewind_image image;
+    try {
+        image.bytes.assign(previous, previous + previous_size);
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+    rewind_image_begin(image);
+    rewind_image_put(image, blob, size);
+    return rewind_image_end(image) ? rewind_pack_changes(c, image) : nullptr;
 }
 
 uint8_t* rewind_unpack_whole(rewind_codec* c, const uint8_t* entry, size_t* size) {
@@ -229,53 +345,47 @@ uint8_t* rewind_unpack_whole(rewind_codec* c, const uint8_t* entry, size_t* size
     return out;
 }
 
+bool rewind_unpack_whole_into(rewind_codec* c, const uint8_t* entry, rewind_image& image) {
+    if (!c || !entry) return false;
+    const uint32_t raw = rewind_entry_raw_size(entry);
+    try {
+        image.bytes.resize(raw);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    return raw != 0 && inflate_exact(c, entry, image.bytes.data(), raw);
+}
+
+bool rewind_rebuild_previous(rewind_codec* c, const uint8_t* entry, rewind_image& image) {
+    const size_t newer_size = image.bytes.size();
+    if (!c || !entry || rewind_entry_raw_size(entry) != newer_size) return false;
+    const size_t d_size = inflate_difference(c, entry);
+    size_t older_size = 0;
+    if (!difference_fits(c->difference.data(), d_size, newer_size, older_size)) return false;
+    try {
+        if (older_size > newer_size) image.bytes.resize(older_size);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    apply_difference(c->difference.data(), d_size, image.bytes.data(), newer_size);
+    image.bytes.resize(older_size);
+    return true;
+}
+
 uint8_t* rewind_unpack_previous(rewind_codec* c, const uint8_t* entry, const uint8_t* blob, size_t size,
                                 size_t* previous_size) {
     if (previous_size) *previous_size = 0;
-    if (!c || !entry || !blob || rewind_entry_raw_size(entry) != size) return nullptr;
-    // The difference stream is at most the older blob plus its record heads;
-    // inflate into a buffer grown until the stream ends.
-    z_stream& z = c->inflater;
-    if (!c->inflater_ready) {
-        if (inflateInit(&z) != Z_OK) return nullptr;
-        c->inflater_ready = true;
-    } else if (inflateReset(&z) != Z_OK) {
-        return nullptr;
-    }
-    std::vector<uint8_t>& d = c->difference;
+    if (!c || !entry || !blob) return nullptr;
+    rewind_image image;
     try {
-        if (d.size() < 65536) d.resize(65536);
+        image.bytes.assign(blob, blob + size);
     } catch (const std::bad_alloc&) {
         return nullptr;
     }
-    z.next_in = const_cast<Bytef*>(entry + rewind_entry_head);
-    z.avail_in = rewind_entry_packed_size(entry);
-    int r = Z_OK;
-    // Each pass either ends the stream, fails, or doubles the buffer, which
-    // zlib's own limits on a 32-bit count bound.
-    for (;;) {
-        const size_t have = size_t(z.total_out);
-        z.next_out = d.data() + have;
-        z.avail_out = uInt(d.size() - have);
-        r = inflate(&z, Z_FINISH);
-        if (r == Z_STREAM_END) break;
-        if ((r != Z_BUF_ERROR && r != Z_OK) || z.avail_out != 0) return nullptr;
-        if (d.size() >= 0x80000000u) return nullptr;
-        try {
-            d.resize(d.size() * 2);
-        } catch (const std::bad_alloc&) {
-            return nullptr;
-        }
-    }
-    const size_t d_size = size_t(z.total_out);
-    if (d_size < 4) return nullptr;
-    const size_t older_size = get_u32(d.data());
-    uint8_t* older = static_cast<uint8_t*>(std::malloc(older_size ? older_size : 1));
+    if (!rewind_rebuild_previous(c, entry, image)) return nullptr;
+    uint8_t* older = static_cast<uint8_t*>(std::malloc(image.bytes.empty() ? 1 : image.bytes.size()));
     if (!older) return nullptr;
-    if (!apply_difference(d.data(), d_size, blob, size, older, older_size)) {
-        std::free(older);
-        return nullptr;
-    }
-    if (previous_size) *previous_size = older_size;
+    if (!image.bytes.empty()) std::memcpy(older, image.bytes.data(), image.bytes.size());
+    if (previous_size) *previous_size = image.bytes.size();
     return older;
 }

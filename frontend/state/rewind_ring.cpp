@@ -2,11 +2,14 @@
 // memory budget. The first snapshot (and any taken when the one before is not
 // at hand) is whole; every other one holds only what rebuilds the snapshot
 // before it from its own blob, so stepping back walks the ring from the
-// newest blob, which the ring keeps unpacked.
+// newest blob, which the ring keeps unpacked. Each snapshot rewrites that blob
+// in place from the game's state, and the blocks it changes make the
+// difference.
 #include "frontend/state/rewind_ring.h"
 
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 void rewind_free(rewind_ring* r) {
     if (r->entries)
@@ -14,7 +17,7 @@ void rewind_free(rewind_ring* r) {
     std::free(r->entries);
     std::free(r->entry_sizes);
     std::free(r->entry_kinds);
-    std::free(r->newest_blob);
+    delete r->newest;
     rewind_codec_free(r->codec);
     std::memset(r, 0, sizeof *r);
 }
@@ -24,8 +27,9 @@ bool rewind_create(rewind_ring* r, int32_t rewind_mb) {
     r->entries = static_cast<uint8_t**>(std::calloc(rewind_capacity, sizeof(uint8_t*)));
     r->entry_sizes = static_cast<uint64_t*>(std::calloc(rewind_capacity, sizeof(uint64_t)));
     r->entry_kinds = static_cast<uint8_t*>(std::calloc(rewind_capacity, 1));
+    r->newest = new (std::nothrow) rewind_image();
     r->codec = rewind_codec_create();
-    if (!r->entries || !r->entry_sizes || !r->entry_kinds || !r->codec) {
+    if (!r->entries || !r->entry_sizes || !r->entry_kinds || !r->newest || !r->codec) {
         rewind_free(r);
         return false;
     }
@@ -40,12 +44,6 @@ bool rewind_exists(const rewind_ring* r) { return r->entries && r->capacity > 0;
 namespace {
 
 int32_t newest_position(const rewind_ring* r) { return (r->head + r->count - 1) % r->capacity; }
-
-void forget_newest_blob(rewind_ring* r) {
-    std::free(r->newest_blob);
-    r->newest_blob = nullptr;
-    r->newest_size = 0;
-}
 
 void drop_at(rewind_ring* r, int32_t pos) {
     std::free(r->entries[pos]);
@@ -80,15 +78,39 @@ void keep_entry(rewind_ring* r, uint8_t* entry, uint32_t packed_size, rewind_ent
     while (r->bytes_used > r->budget_bytes && r->count > 1) drop_oldest(r);
 }
 
-// Makes newest_blob the newest snapshot's blob when it can be had: a whole
+// Makes the kept blob the newest snapshot's when it can be had: a whole
 // newest entry unpacks; a difference one cannot without its blob.
 bool have_newest_blob(rewind_ring* r) {
-    if (r->newest_blob) return true;
+    rewind_image& im = *r->newest;
+    if (im.held) return true;
     if (r->count == 0) return false;
     const int32_t pos = newest_position(r);
     if (!r->entries[pos] || r->entry_kinds[pos] != rewind_whole) return false;
-    r->newest_blob = rewind_unpack_whole(r->codec, r->entries[pos], &r->newest_size);
-    return r->newest_blob != nullptr;
+    im.held = rewind_unpack_whole_into(r->codec, r->entries[pos], im);
+    return im.held;
+}
+
+void take_piece(void* context, const uint8_t* bytes, size_t size) {
+    rewind_image_put(*static_cast<rewind_image*>(context), bytes, size);
+}
+
+// Rewrites the kept blob with the game's present state; false (the blob then
+// as it was) when no state could be had.
+bool rewrite_from(rewind_image& im, const game_descriptor* game) {
+    rewind_image_begin(im);
+    bool ok;
+    if (game->save_state_pieces) {
+        ok = game->save_state_pieces(take_piece, &im);
+    } else {
+        size_t size = 0;
+        uint8_t* blob = game->save_state(&size);
+        ok = blob != nullptr;
+        if (ok) rewind_image_put(im, blob, size);
+        std::free(blob);
+    }
+    ok = rewind_image_end(im) && ok && !im.bytes.empty() && im.bytes.size() <= 0xFFFFFFFFu;
+    if (!ok) rewind_image_undo(im);
+    return ok;
 }
 
 }  // namespace
@@ -98,48 +120,34 @@ void rewind_push_entry(rewind_ring* r, uint8_t* entry, uint32_t packed_size) {
         std::free(entry);
         return;
     }
-    forget_newest_blob(r);  // unpacked again from this entry when needed
+    r->newest->held = false;  // unpacked again from this entry when needed
     keep_entry(r, entry, packed_size, rewind_whole);
 }
 
 bool rewind_push(rewind_ring* r, const game_descriptor* game) {
-    if (!rewind_exists(r) || !game || !game->save_state) return false;
-    size_t size = 0;
-    uint8_t* blob = game->save_state(&size);
-    if (!blob) return false;
-    if (size == 0 || size > 0xFFFFFFFFu) {
-        std::free(blob);
-        return false;
-    }
+    if (!rewind_exists(r) || !game || (!game->save_state && !game->save_state_pieces)) return false;
+    rewind_image& im = *r->newest;
     const bool difference = have_newest_blob(r);
-    uint8_t* entry = difference ? rewind_pack_difference(r->codec, blob, size, r->newest_blob, r->newest_size)
-                                : rewind_pack_whole(r->codec, blob, size);
+    if (!difference) im.bytes.clear();  // nothing to compare with: the state is only put down
+    if (!rewrite_from(im, game)) return false;
+    uint8_t* entry = difference ? rewind_pack_changes(r->codec, im)
+                                : rewind_pack_whole(r->codec, im.bytes.data(), im.bytes.size());
     if (!entry) {
-        std::free(blob);
+        rewind_image_undo(im);
         return false;
     }
     keep_entry(r, entry, rewind_entry_packed_size(entry), difference ? rewind_difference : rewind_whole);
-    // The hook's block becomes the newest blob: no copy is made of it.
-    std::free(r->newest_blob);
-    r->newest_blob = blob;
-    r->newest_size = size;
+    im.held = true;
     return true;
 }
 
 bool rewind_prime(rewind_ring* r, const game_descriptor* game) {
     if (!rewind_push(r, game)) return false;
+    // The same state again: the blob is put back as the snapshot kept in any case.
     for (int pass = 0; pass < 2; pass++) {
-        size_t size = 0;
-        uint8_t* blob = game->save_state(&size);
-        if (!blob) break;
-        std::free(rewind_pack_difference(r->codec, blob, size, r->newest_blob, r->newest_size));
-        // The same state as the snapshot kept: this blob may stand for it.
-        if (size == r->newest_size && std::memcmp(blob, r->newest_blob, size) == 0) {
-            std::free(r->newest_blob);
-            r->newest_blob = blob;
-        } else {
-            std::free(blob);
-        }
+        if (!rewrite_from(*r->newest, game)) break;
+        std::free(rewind_pack_changes(r->codec, *r->newest));
+        rewind_image_undo(*r->newest);
     }
     return true;
 }
@@ -147,19 +155,15 @@ bool rewind_prime(rewind_ring* r, const game_descriptor* game) {
 bool rewind_step_back(rewind_ring* r, const game_descriptor* game) {
     if (!rewind_exists(r) || r->count <= 1) return false;
     const int32_t pos = newest_position(r);
+    rewind_image& im = *r->newest;
     bool ok = false;
     if (have_newest_blob(r) && game && game->load_state) {
         char err[128] = "";
-        ok = game->load_state(r->newest_blob, r->newest_size, err, sizeof err);
+        ok = game->load_state(im.bytes.data(), im.bytes.size(), err, sizeof err);
     }
-    // The snapshot before it, rebuilt from this one while its blob is at hand.
-    size_t older_size = 0;
-    uint8_t* older = nullptr;
-    if (r->newest_blob && r->entries[pos] && r->entry_kinds[pos] == rewind_difference)
-        older = rewind_unpack_previous(r->codec, r->entries[pos], r->newest_blob, r->newest_size, &older_size);
-    forget_newest_blob(r);
-    r->newest_blob = older;
-    r->newest_size = older ? older_size : 0;
+    // The snapshot before it, rebuilt in place while its blob is at hand.
+    im.held = im.held && r->entries[pos] && r->entry_kinds[pos] == rewind_difference &&
+              rewind_rebuild_previous(r->codec, r->entries[pos], im);
     // Removed whether or not it could be restored, so the next pass tries an older one.
     drop_at(r, pos);
     r->count--;

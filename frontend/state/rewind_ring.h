@@ -25,8 +25,9 @@ enum rewind_entry_kind : uint8_t {
 };
 
 // All zero when no ring exists. Only the entries are charged to the budget;
-// besides them the ring keeps the newest snapshot's blob unpacked and the
-// codec's work buffers, a few machine states' worth in all.
+// besides them the ring keeps the newest snapshot's blob unpacked (rewritten
+// in place by each snapshot) and the codec's work buffers, a few machine
+// states' worth in all.
 struct rewind_ring {
     uint8_t** entries;      // capacity pointers, null for an empty position
     uint64_t* entry_sizes;  // bytes charged per position (packed size + 8, the entry's allocation)
@@ -36,9 +37,7 @@ struct rewind_ring {
     uint64_t bytes_used;
     uint64_t budget_bytes;
     uint8_t* entry_kinds;  // rewind_entry_kind per position
-    // The newest snapshot's blob (malloc'ed), null when it has to be unpacked.
-    uint8_t* newest_blob;
-    size_t newest_size;
+    rewind_image* newest;  // the newest snapshot's blob, when held
     rewind_codec* codec;
 };
 
@@ -48,15 +47,17 @@ void rewind_free(rewind_ring* r);
 // budget of rewind_mb MiB. False (the ring left zeroed) when memory runs out.
 bool rewind_create(rewind_ring* r, int32_t rewind_mb);
 bool rewind_exists(const rewind_ring* r);
-// Takes a snapshot through the game's save_state hook and keeps it, dropping
-// the oldest ones while the ring is full or over its budget (never the
-// newest). False when no snapshot could be made; the ring is then unchanged.
+// Takes a snapshot through the game's save_state_pieces hook (save_state when
+// it has none) and keeps it, dropping the oldest ones while the ring is full or
+// over its budget (never the newest). False when no snapshot could be made;
+// the ring is then unchanged.
 bool rewind_push(rewind_ring* r, const game_descriptor* game);
 // Takes the game's present state as the ring's first snapshot (the whole one, the
 // dearest to pack) and runs the snapshot path twice more on the same state without
 // keeping those, so the fresh memory the first snapshots of a game touch (the
-// machine's blob copies, the codec's buffers) is touched now, when no frame waits,
-// and not in the game's first frames. False when no snapshot could be made.
+// machine's staging buffer, the change log, the codec's buffers) is touched now,
+// when no frame waits, and not in the game's first frames. False when no snapshot
+// could be made.
 bool rewind_prime(rewind_ring* r, const game_descriptor* game);
 // Keeps an already compressed whole entry (malloc'ed, ownership passes to the ring).
 void rewind_push_entry(rewind_ring* r, uint8_t* entry, uint32_t packed_size);

@@ -153,6 +153,16 @@ uint8_t* adapter_save_state(size_t* size) {
     return out;
 }
 
+bool adapter_save_state_pieces(void (*put)(void* context, const uint8_t* bytes, size_t size), void* context) {
+    if (!adapter_board || !put) return false;
+    try {
+        adapter_board->save_state(put, context);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    return true;
+}
+
 bool adapter_validate_state(const uint8_t* blob, size_t size, char* err, size_t err_size) {
     if (blob && state_header_check(blob, size)) return true;
     copy_message(err, err_size, "This state was made by a different build of the Vashmere runtime.");

@@ -23,6 +23,7 @@ int adapter_run_frame(int16_t* samples, int* frames, char* err, size_t err_size)
 double adapter_audio_frame_rate();
 void adapter_get_frame_xrgb8888(uint32_t* pixels);
 uint8_t* adapter_save_state(size_t* size);
+bool adapter_save_state_pieces(void (*put)(void* context, const uint8_t* bytes, size_t size), void* context);
 bool adapter_validate_state(const uint8_t* blob, size_t size, char* err, size_t err_size);
 bool adapter_load_state(const uint8_t* blob, size_t size, char* err, size_t err_size);
 uint32_t adapter_rom_fingerprint();

@@ -96,4 +96,5 @@ const game_descriptor vashmere_game = {
     adapter_nvram_dirty,
     "vashmere",
     adapter_audio_frame_rate,
+    adapter_save_state_pieces,
 };

@@ -85,7 +85,7 @@ TEST(MachineStart, ConfigurationArmsTheFirstEvents) {
 
 TEST(MachineStart, ResetCopiesTheSoundVectorsAndHoldsTheSoundCpu) {
     auto m = started_machine("vblank_count");
-    const std::vector<uint16_t>& sp = m->rom_regions.sound_program;
+    const auto& sp = m->rom_regions.sound_program;
     for (size_t i = 0; i < 4; i++) EXPECT_EQ(m->sound_ram[i], sp[0x80000 + i]) << i;
     EXPECT_EQ(m->sound_ram[0], 0x0000);
     EXPECT_EQ(m->sound_ram[1], 0xFFF0);

@@ -278,7 +278,8 @@ TEST_F(MainMap, SoundRamIsMirroredAndMerged) {
 TEST_F(MainMap, SoundReadsFollowTheRomRegionWhenItChanges) {
     bus_callbacks& snd = m->audiocpu.callbacks;
     ASSERT_NE(snd.read(nullptr, 0xC00002, 0xFFFF), 0x5A5A);
-    std::vector<uint16_t> other(m->rom_regions.sound_program.size(), 0x5A5A);
+    mv::large_buffer<uint16_t> other;
+    other.assign(m->rom_regions.sound_program.size(), 0x5A5A);
     other[0x80001] = 0x1357;
     m->rom_regions.sound_program.swap(other);
     EXPECT_EQ(snd.read(nullptr, 0xC00002, 0xFFFF), 0x1357);

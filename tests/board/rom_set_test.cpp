@@ -7,6 +7,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -373,8 +374,8 @@ rom_regions expected_regions(const std::vector<std::vector<uint8_t>>& f) {
     return x;
 }
 
-template <typename T>
-void expect_same(const std::vector<T>& got, const std::vector<T>& want, const char* region) {
+template <typename V>
+void expect_same(const V& got, const V& want, const char* region) {
     ASSERT_EQ(got.size(), want.size()) << region;
     const auto at = std::mismatch(got.begin(), got.end(), want.begin());
     EXPECT_TRUE(at.first == got.end()) << region << " differs first at index 0x" << std::hex
@@ -519,6 +520,195 @@ TEST(RomSetLoad, CheckFailureComesFirst) {
     EXPECT_FALSE(rom_set_load(path.c_str(), r, text));
     EXPECT_EQ(text, not_set + " Missing: samples_24.rom Wrong size/CRC: program_01.rom");
     EXPECT_TRUE(r.program.empty());
+    fs::remove(path);
+}
+
+// Regions are sized without being written first: every byte that no file covers
+// must still read zero, in fresh storage and in storage that held other data.
+TEST(RomSetLoad, BytesNoFileCoversReadZeroInFreshAndInReusedStorage) {
+    romset::content c;
+    c.seed = 5;
+    const std::string path = test_path(".zip");
+    std::string err;
+    ASSERT_TRUE(romset::build_set(path, c, err, 0)) << err;
+    const auto files = files_of(c);
+    for (const bool reused : {false, true}) {
+        SCOPED_TRACE(reused ? "reused storage" : "fresh storage");
+        rom_regions r;
+        if (reused) {
+            r.sound_program.assign(rom_regions::sound_program_words, 0xBEEF);
+            r.samples.assign(rom_regions::samples_words, 0x5A5A);
+        }
+        ASSERT_TRUE(rom_set_load(path.c_str(), r, err)) << err;
+        struct gap {
+            const mv::large_buffer<uint16_t>& region;
+            size_t from, to;
+        };
+        for (const gap& g : {gap{r.sound_program, 0, 0x80000}, gap{r.samples, 0, 0x200000},
+                             gap{r.samples, 0x600000, 0x700000}})
+            EXPECT_TRUE(std::all_of(g.region.begin() + g.from, g.region.begin() + g.to, [](uint16_t w) { return w == 0; }))
+                << "words " << g.from << "-" << g.to;
+        expect_regions_hold(r, files);
+    }
+    fs::remove(path);
+}
+
+// A file that fails ends the assembly: the regions before its own hold their
+// files, its own region holds zeros but for the files placed before it (even
+// where the failed file was already being written into it), and the later
+// regions are as they were.
+struct failed_file_case {
+    int row;
+    romset::damage how;
+    size_t kept;  // bytes (words for the word regions) of the failed file's region that hold files
+};
+
+void PrintTo(const failed_file_case& f, std::ostream* os) { *os << "row " << f.row << ", damage " << int(f.how); }
+
+class RomSetLoadFailedFile : public testing::TestWithParam<failed_file_case> {};
+
+TEST_P(RomSetLoadFailedFile, LeavesItsRegionZeroBeyondTheFilesPlacedBefore) {
+    const failed_file_case& fc = GetParam();
+    romset::content c;
+    c.seed = 9;
+    romset::variant v;
+    v.damaged[fc.row] = fc.how;
+    const std::string path = test_path(".zip");
+    std::string err;
+    ASSERT_TRUE(romset::build_set(path, c, v, err, 0)) << err;
+    const rom_regions x = expected_regions(files_of(c));
+
+    // Every region first holds other data at its own size.
+    rom_regions r;
+    r.program.assign(rom_regions::program_words, 0xDEADBEEF);
+    r.sprite_gfx.assign(rom_regions::sprite_gfx_bytes, 0xA5);
+    r.sprite_gfx_hi.assign(rom_regions::sprite_gfx_hi_bytes, 0xA5);
+    r.tile_gfx.assign(rom_regions::tile_gfx_bytes, 0xA5);
+    r.tile_gfx_hi.assign(rom_regions::tile_gfx_hi_bytes, 0xA5);
+    r.sound_program.assign(rom_regions::sound_program_words, 0xBEEF);
+    r.samples.assign(rom_regions::samples_words, 0x5A5A);
+    const rom_regions before = r;
+    EXPECT_FALSE(rom_set_load(path.c_str(), r, err));
+    EXPECT_EQ(err, std::string(romset::row_name(fc.row)) + ": read error or CRC mismatch.");
+
+    // Region order and the first row of each.
+    const int first_row[] = {0, 4, 12, 16, 20, 22, 24, 27};
+    int failed_region = 0;
+    while (fc.row >= first_row[failed_region + 1]) failed_region++;
+    auto judge = [&](int k, const auto& got, const auto& want, const auto& old, const char* name) {
+        SCOPED_TRACE(name);
+        ASSERT_EQ(got.size(), want.size());
+        if (k < failed_region) {
+            EXPECT_TRUE(std::equal(got.begin(), got.end(), want.begin()));
+        } else if (k > failed_region || k == 0) {
+            EXPECT_TRUE(std::equal(got.begin(), got.end(), old.begin()));  // the program waits for its four files
+        } else {
+            EXPECT_TRUE(std::equal(got.begin(), got.begin() + ptrdiff_t(fc.kept), want.begin()));
+            EXPECT_TRUE(std::all_of(got.begin() + ptrdiff_t(fc.kept), got.end(), [](auto e) { return e == 0; }));
+        }
+    };
+    judge(0, r.program, x.program, before.program, "program");
+    judge(1, r.sprite_gfx, x.sprite_gfx, before.sprite_gfx, "sprite_gfx");
+    judge(2, r.sprite_gfx_hi, x.sprite_gfx_hi, before.sprite_gfx_hi, "sprite_gfx_hi");
+    judge(3, r.tile_gfx, x.tile_gfx, before.tile_gfx, "tile_gfx");
+    judge(4, r.tile_gfx_hi, x.tile_gfx_hi, before.tile_gfx_hi, "tile_gfx_hi");
+    judge(5, r.sound_program, x.sound_program, before.sound_program, "sound_program");
+    judge(6, r.samples, x.samples, before.samples, "samples");
+    fs::remove(path);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, RomSetLoadFailedFile,
+                         testing::Values(failed_file_case{2, romset::damage::corrupt_stream, 0},
+                                         failed_file_case{5, romset::damage::crc_mismatch, 0},
+                                         failed_file_case{9, romset::damage::data_shorter, 0x800000},
+                                         failed_file_case{13, romset::damage::data_longer, 0x200000},
+                                         failed_file_case{19, romset::damage::crc_mismatch, 0x400000},
+                                         failed_file_case{23, romset::damage::corrupt_stream, 0},
+                                         failed_file_case{25, romset::damage::data_longer, 0x400000}));
+
+// Files of one step are read side by side; the file named is still the first,
+// in table order, that fails, as reading them one after another names it, even
+// when a later file shows its fault first.
+TEST(RomSetLoad, TheFirstFailingFileInTableOrderIsNamed) {
+    struct order_case {
+        std::map<int, romset::damage> damaged;
+        int named;
+    };
+    using d = romset::damage;
+    const order_case cases[] = {
+        {{{4, d::crc_mismatch}, {5, d::corrupt_stream}}, 4},  // 4's CRC-32 shows only at its end
+        {{{1, d::data_shorter}, {3, d::corrupt_stream}}, 1},
+        {{{2, d::crc_mismatch}, {3, d::data_longer}}, 2},
+        {{{3, d::crc_mismatch}, {1, d::crc_mismatch}}, 1},
+        {{{16, d::data_longer}, {17, d::data_shorter}}, 16},
+        {{{22, d::data_longer}, {23, d::corrupt_stream}}, 22},
+        {{{23, d::corrupt_stream}}, 23},
+    };
+    const std::string path = test_path(".zip");
+    for (const order_case& oc : cases) {
+        SCOPED_TRACE(romset::row_name(oc.named));
+        entries_t e = zero_entries();
+        for (const auto& [row, how] : oc.damaged) e[size_t(row)].harm = how;
+        std::string err;
+        ASSERT_TRUE(romset::write_zip(path, e, err)) << err;
+        rom_regions r;
+        EXPECT_FALSE(rom_set_load(path.c_str(), r, err));
+        EXPECT_EQ(err, std::string(romset::row_name(oc.named)) + ": read error or CRC mismatch.");
+    }
+    fs::remove(path);
+}
+
+// The same archive, from its file or from its bytes in memory, gets the same
+// answer and the same regions; the name given stands for the path.
+TEST(RomSetLoad, AnArchiveInMemoryIsJudgedAsItsFile) {
+    struct memory_case {
+        const char* what;
+        std::function<void(entries_t&)> edit;
+    };
+    const memory_case cases[] = {
+        {"a whole set", [](entries_t&) {}},
+        {"a missing file", [](entries_t& e) { e.erase(e.begin() + 7); }},
+        {"another set", [](entries_t& e) {
+             e.erase(e.begin() + 3);
+             e.push_back(named(rom_set_markers[1].file, {1, 2}));
+         }},
+        {"a damaged file", [](entries_t& e) { e[20].harm = romset::damage::corrupt_stream; }},
+    };
+    const std::string path = test_path(".zip");
+    std::string err;
+    for (const memory_case& mc : cases) {
+        SCOPED_TRACE(mc.what);
+        entries_t e = zero_entries();
+        mc.edit(e);
+        ASSERT_TRUE(romset::write_zip(path, e, err)) << err;
+        std::vector<uint8_t> bytes;
+        ASSERT_TRUE(romset::read_file(path, bytes, err)) << err;
+        std::string from_file = "?", from_memory = "?";
+        const bool checked = rom_set_check(path.c_str(), from_file);
+        EXPECT_EQ(rom_set_check(bytes, path.c_str(), from_memory), checked);
+        EXPECT_EQ(from_memory, from_file);
+        rom_regions a, b;
+        from_file = from_memory = "?";
+        const bool loaded = rom_set_load(path.c_str(), a, from_file);
+        EXPECT_EQ(rom_set_load(bytes, path.c_str(), b, from_memory), loaded);
+        EXPECT_EQ(from_memory, from_file);
+        if (loaded) expect_regions_hold(b, files_of([] {
+            romset::content c;
+            c.fill = romset::fill_kind::zero;
+            return c;
+        }()));
+    }
+    // Bytes that are no archive are named as a path would be.
+    const std::vector<uint8_t> junk(300, 'x');
+    for (const std::vector<uint8_t>& b : {junk, std::vector<uint8_t>{}}) {
+        std::string text;
+        EXPECT_FALSE(rom_set_check(b, "dropped.zip", text));
+        EXPECT_EQ(text, "Cannot open \"dropped.zip\" as a zip archive.");
+        rom_regions r;
+        text.clear();
+        EXPECT_FALSE(rom_set_load(b, "dropped.zip", r, text));
+        EXPECT_EQ(text, "Cannot open \"dropped.zip\" as a zip archive.");
+    }
     fs::remove(path);
 }
 

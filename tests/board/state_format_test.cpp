@@ -101,6 +101,24 @@ TEST(StateFormat, DeviceBlocksHaveTheirFixedSizes) {
     EXPECT_EQ(exec_block_size, 4977u);
 }
 
+// The state handed over in pieces is the blob, byte for byte.
+TEST(StateFormat, PiecesMakeTheBlob) {
+    auto m = started_machine("busy_loop");
+    run_frames(*m, 30);
+    const std::vector<uint8_t> blob = saved(*m);
+    struct taken {
+        std::vector<uint8_t> bytes;
+        size_t pieces = 0;
+    } got;
+    m->save_state([](void* context, const uint8_t* bytes, size_t size) {
+        auto& t = *static_cast<taken*>(context);
+        t.bytes.insert(t.bytes.end(), bytes, bytes + size);
+        t.pieces++;
+    }, &got);
+    EXPECT_EQ(got.bytes, blob);
+    EXPECT_LT(got.pieces, 100u) << "small fields are gathered, not handed over one by one";
+}
+
 TEST(StateFormat, MainCpuImageHoldsNoHostPointers) {
     auto m = started_machine("ports_copy");
     run_frames(*m, 1);

@@ -116,3 +116,48 @@ TEST(StateStream, AWriterStartsEmptyWhateverTheOneBeforeLeft) {
     EXPECT_EQ(next.data, (std::vector<uint8_t>{1, 2}));
     EXPECT_EQ(kept.size(), 200001u);
 }
+
+// With a sink the stream arrives as a run of pieces: the same bytes in the same
+// order, small fields gathered, large arrays handed over where they lie.
+TEST(StateStream, ASinkGetsTheSameBytesInPieces) {
+    std::vector<uint16_t> big(6000);
+    for (size_t i = 0; i < big.size(); i++) big[i] = uint16_t(i * 7);
+    const uint8_t mid[3000] = {1, 2, 3};
+    auto write_all = [&](state_writer& w) {
+        for (int i = 0; i < 1500; i++) w.write<uint32_t>(uint32_t(i));  // 6000 bytes of fields
+        w.write_span(big.data(), big.size());
+        w.write_time({7, 9});
+        w.write_bytes(mid, sizeof mid);
+        w.write_bool(true);
+    };
+    state_writer whole;
+    write_all(whole);
+
+    struct piece {
+        const uint8_t* at;
+        size_t size;
+    };
+    struct taken {
+        std::vector<uint8_t> bytes;
+        std::vector<piece> pieces;
+    } got;
+    state_writer w([](void* context, const uint8_t* bytes, size_t size) {
+        auto& t = *static_cast<taken*>(context);
+        t.bytes.insert(t.bytes.end(), bytes, bytes + size);
+        t.pieces.push_back({bytes, size});
+    }, &got);
+    write_all(w);
+    EXPECT_EQ(w.size(), whole.size()) << "before the flush";
+    w.flush();
+    w.flush();  // nothing more to hand over
+    EXPECT_EQ(got.bytes, whole.data);
+    EXPECT_EQ(w.size(), whole.size());
+    EXPECT_TRUE(w.data.empty());
+    bool big_as_it_lies = false;
+    for (const piece& p : got.pieces) {
+        if (p.at == reinterpret_cast<const uint8_t*>(big.data())) big_as_it_lies = p.size == 12000;
+        else EXPECT_LE(p.size, 4096u);
+    }
+    EXPECT_TRUE(big_as_it_lies);
+    EXPECT_GE(got.pieces.size(), 3u);
+}

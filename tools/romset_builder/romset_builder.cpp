@@ -175,11 +175,21 @@ bool write_zip(const std::string& path, const std::vector<entry>& entries, std::
             harmed.insert(harmed.end(), 4096, 0xA5);
             break;
         case damage::data_shorter: harmed.assign(e.data.begin(), e.data.begin() + ptrdiff_t(e.data.size() / 2)); break;
+        case damage::one_byte_longer:
+            harmed = e.data;
+            harmed.push_back(0xA5);
+            break;
+        case damage::one_byte_shorter:
+            harmed = e.data;
+            if (!harmed.empty()) harmed.pop_back();
+            break;
         default: break;
         }
         const std::vector<uint8_t>& stored = e.harm == damage::none || e.harm == damage::corrupt_stream ? e.data : harmed;
         std::vector<uint8_t> packed;
-        if (!deflate_raw(stored, level, packed)) {
+        if (e.stored) {
+            packed = stored;
+        } else if (!deflate_raw(stored, level, packed)) {
             error = "deflate failed for " + e.name;
             ok = false;
             break;
@@ -191,7 +201,7 @@ bool write_zip(const std::string& path, const std::vector<entry>& entries, std::
         put32(local, 0x04034B50);
         put16(local, 20);
         put16(local, 0);  // flags
-        put16(local, 8);  // deflate
+        put16(local, e.stored ? 0 : 8);  // stored or deflated
         put16(local, dos_time);
         put16(local, dos_date);
         put32(local, crc);
@@ -205,7 +215,7 @@ bool write_zip(const std::string& path, const std::vector<entry>& entries, std::
         put16(central, 20);  // made by
         put16(central, 20);  // needed
         put16(central, 0);
-        put16(central, 8);
+        put16(central, e.stored ? 0 : 8);
         put16(central, dos_time);
         put16(central, dos_date);
         put32(central, crc);

@@ -73,6 +73,8 @@ enum class damage {
     crc_mismatch,    // one data byte differs from what the CRC-32 was recorded over
     data_longer,     // the stream holds more bytes than recorded
     data_shorter,    // the stream holds fewer bytes than recorded
+    one_byte_longer,   // exactly one byte more than recorded: the edge a reader must still see
+    one_byte_shorter,  // exactly one byte fewer
 };
 
 // One archive entry: its full name (folders included) and its data.
@@ -80,13 +82,15 @@ struct entry {
     std::string name;
     std::vector<uint8_t> data;
     damage harm = damage::none;
+    bool stored = false;  // kept as it is (method 0) rather than deflated; corrupt_stream then changes its data
 };
 
 // The 27 entries of a complete set, in table order, under the table's names.
 bool set_entries(const content& c, std::vector<entry>& out, std::string& error);
 
 // Writes the entries, in order, as a ZIP archive of deflated entries (level 0-9;
-// 0 still uses the deflate method). Duplicate names are written as given.
+// 0 still uses the deflate method) but for those marked stored. Duplicate names
+// are written as given.
 bool write_zip(const std::string& path, const std::vector<entry>& entries, std::string& error,
                int level = 1);
 

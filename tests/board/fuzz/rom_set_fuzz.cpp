@@ -1,11 +1,15 @@
-// libFuzzer target on the ROM archive: every input is written as a file and given
-// to rom_set_check, then, when the check passes, to rom_set_load. A refusal must
-// carry a reason, both forms of the check must agree, and an archive the check
-// passes that the assembly refuses must name what failed. On an empty corpus
-// folder the target first writes built sets and broken variants of them as seeds.
+// libFuzzer target on the ROM archive: every input is given to rom_set_check as
+// bytes in memory and, written as a file, to the check's buffer form; when they
+// pass, to rom_set_load, from memory into one set of regions kept for the whole
+// run (as a machine keeps its own), so an accepted input costs the decompression
+// and the placing of its bytes, not fresh memory for 48 MB. A refusal must carry
+// a reason, both checks must agree, and an archive the check passes that the
+// assembly refuses must name what failed. On an empty corpus folder the target
+// first writes built sets and broken variants of them as seeds.
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -71,8 +75,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size && std::fwrite(data, 1, size, f) != size) fuzz::fail(target, "cannot write " + input_path);
     std::fclose(f);
 
+    const std::span<const uint8_t> archive(data, size);
     std::string err;
-    const bool ok = rom_set_check(input_path.c_str(), err);
+    const bool ok = rom_set_check(archive, input_path.c_str(), err);
     if (!ok && err.empty()) fuzz::fail(target, "a refused archive without a reason");
     char text[160];
     std::memset(text, 0x55, sizeof text);
@@ -80,9 +85,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!ok && (text[0] == 0 || !std::memchr(text, 0, sizeof text))) fuzz::fail(target, "a reason that is empty or not ended");
     if (!ok) return 0;
 
-    rom_regions regions;
+    static rom_regions regions;
     err.clear();
-    if (!rom_set_load(input_path.c_str(), regions, err) && err.empty())
+    if (!rom_set_load(archive, input_path.c_str(), regions, err) && err.empty())
         fuzz::fail(target, "an assembly refused without a reason");
     return 0;
 }

@@ -52,8 +52,6 @@ std::string reference_case_path();
 std::vector<std::string> reference_case_paths();
 // Every case of those files in order, read once per process; empty when none is there.
 const std::vector<reference_case>& reference_cases();
-// Every case of another file in the same format (empty when it cannot be read).
-std::vector<reference_case> read_reference_cases(const std::string& path);
 
 // One case run on the core.
 struct case_run {

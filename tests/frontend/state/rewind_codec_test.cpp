@@ -1,7 +1,10 @@
 // Rewind snapshot packing: whole snapshots and differences rebuild the exact
-// blobs, across size changes, and damaged entries are refused.
+// blobs, across size changes, and damaged entries are refused; the newest blob
+// rewritten in place writes and logs only the blocks that differ, and an undone
+// rewrite leaves it as it was.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <random>
@@ -10,6 +13,7 @@
 #include <zlib.h>
 
 #include "frontend/state/rewind_codec.h"
+#include "frontend/state/rewind_image.h"
 
 namespace {
 
@@ -142,3 +146,103 @@ TEST_F(codec_fixture, damaged_or_mismatched_entries_are_refused) {
         EXPECT_EQ(rewind_unpack_previous(c, entry.data(), small.data(), small.size(), &n), nullptr) << words[1];
     }
 }
+
+namespace {
+
+// Rewrites the image with `next` in pieces of the given sizes (the last repeated).
+void rewrite(rewind_image& im, const bytes& next, std::vector<size_t> pieces) {
+    rewind_image_begin(im);
+    for (size_t at = 0, k = 0; at < next.size(); k++) {
+        const size_t n = std::min(pieces[std::min(k, pieces.size() - 1)], next.size() - at);
+        rewind_image_put(im, next.data() + at, n);
+        at += n;
+    }
+}
+
+struct rewrite_case {
+    const char* what;
+    size_t old_size;
+    std::vector<size_t> changed_at;  // bytes flipped in the new blob
+    size_t new_size;
+    std::vector<uint32_t> blocks;  // blocks logged
+};
+
+TEST(RewindImage, OnlyTheBlocksThatDifferAreWrittenAndTheirOldBytesLogged) {
+    const rewrite_case cases[] = {
+        {"equal", 5000, {}, 5000, {}},
+        {"one byte", 5000, {300}, 5000, {1}},
+        {"two bytes of one block", 5000, {512, 767}, 5000, {2}},
+        {"block edges", 5000, {255, 256, 4999}, 5000, {0, 1, 19}},
+        {"longer: the added bytes are not logged", 5000, {10}, 7000, {0}},
+        {"shorter: the cut bytes are the old tail", 5000, {2000}, 3000, {7}},
+        {"from nothing", 0, {}, 3000, {}},
+    };
+    for (const rewrite_case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const bytes old = random_bytes(c.old_size, 1);
+        bytes next = random_bytes(c.new_size, 1);  // the same bytes where the two overlap
+        for (size_t at : c.changed_at) next[at] ^= 0x40;
+        for (const std::vector<size_t>& pieces : {std::vector<size_t>{1 << 20}, std::vector<size_t>{7, 300, 1},
+                                                   std::vector<size_t>{4096}}) {
+            rewind_image im;
+            im.bytes = old;
+            rewrite(im, next, pieces);
+            ASSERT_TRUE(rewind_image_end(im));
+            EXPECT_EQ(im.bytes, next);
+            EXPECT_EQ(im.old_size, c.old_size);
+            EXPECT_EQ(im.changed, c.blocks);
+            for (size_t k = 0; k < im.changed.size(); k++) {
+                const size_t from = size_t(im.changed[k]) * rewind_block;
+                const size_t to = std::min(from + rewind_block, c.old_size);
+                EXPECT_TRUE(std::equal(old.begin() + std::ptrdiff_t(from), old.begin() + std::ptrdiff_t(to),
+                                       im.old_blocks.begin() + std::ptrdiff_t(k * rewind_block)));
+            }
+            if (c.new_size < c.old_size) {
+                EXPECT_EQ(im.old_tail, bytes(old.begin() + std::ptrdiff_t(c.new_size), old.end()));
+            }
+
+            // The packed difference rebuilds the old blob, in place and as a copy.
+            rewind_codec* codec = rewind_codec_create();
+            uint8_t* entry = rewind_pack_changes(codec, im);
+            if (c.new_size == 0) {
+                EXPECT_EQ(entry, nullptr);
+            } else {
+                ASSERT_NE(entry, nullptr);
+                size_t n = 0;
+                uint8_t* copy = rewind_unpack_previous(codec, entry, next.data(), next.size(), &n);
+                ASSERT_NE(copy, nullptr);
+                EXPECT_EQ(bytes(copy, copy + n), old);
+                std::free(copy);
+                ASSERT_TRUE(rewind_rebuild_previous(codec, entry, im));
+                EXPECT_EQ(im.bytes, old);
+            }
+            std::free(entry);
+            rewind_codec_free(codec);
+        }
+    }
+}
+
+TEST(RewindImage, AnUndoneRewritePutsTheBlobBack) {
+    const bytes old = random_bytes(10000, 2);
+    for (const size_t new_size : {size_t(10000), size_t(14000), size_t(6000)}) {
+        SCOPED_TRACE(new_size);
+        bytes next = random_bytes(new_size, 3);
+        rewind_image im;
+        im.bytes = old;
+        // Undone part way, and after the end.
+        for (const bool ended : {false, true}) {
+            rewind_image_begin(im);
+            rewind_image_put(im, next.data(), next.size() / 2);
+            if (ended) {
+                rewind_image_put(im, next.data() + next.size() / 2, next.size() - next.size() / 2);
+                ASSERT_TRUE(rewind_image_end(im));
+                EXPECT_EQ(im.bytes, next);
+            }
+            rewind_image_undo(im);
+            EXPECT_EQ(im.bytes, old) << (ended ? "after the end" : "part way");
+            EXPECT_TRUE(im.changed.empty());
+        }
+    }
+}
+
+}  // namespace

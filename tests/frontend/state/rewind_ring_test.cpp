@@ -9,11 +9,14 @@
 #include <cstdlib>
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "frontend/state/rewind_ring.h"
 #include "frontend/vashmere/vashmere_game.h"
+#include "tests/board/sound_set.h"
 #include "tests/frontend/support/program_runner.h"
 
 namespace {
@@ -275,6 +278,111 @@ TEST(rewind_ring, every_snapshot_of_a_chain_restores_exactly) {
     ASSERT_TRUE(rewind_step_back(&r, &game));
     ASSERT_TRUE(rewind_step_back(&r, &game));
     EXPECT_TRUE(g_fake_state == next);
+    rewind_free(&r);
+    g_fake_state.clear();
+}
+
+namespace {
+
+// The vashmere game as a game without the pieces hook: snapshots through save_state.
+game_descriptor without_pieces() {
+    game_descriptor g = vashmere_game;
+    g.save_state_pieces = nullptr;
+    return g;
+}
+
+}  // namespace
+
+// With the sound board busy (both CPUs, a voice playing, the signal processor's
+// delay memory in use), snapshots taken from the state in pieces are the very
+// entries the whole blob gives, and stepping back restores every one exactly.
+TEST(rewind_ring, the_sound_board_busy_steps_back_through_every_snapshot_exactly) {
+    std::error_code ec;
+    std::filesystem::create_directories(FE_ADAPTER_SET_DIR, ec);
+    const std::string zip = std::string(FE_ADAPTER_SET_DIR) + "/rewind-sound-" + std::to_string(::getpid()) + ".zip";
+    std::string err;
+    char load_err[512] = "";
+    const bool built = sound_set::build(SOUND_SET_PROG_DIR, zip, err);
+    const bool loaded = built && vashmere_game.load_rom(zip.c_str(), load_err, sizeof load_err);
+    std::filesystem::remove(zip, ec);
+    ASSERT_TRUE(built) << err;
+    ASSERT_TRUE(loaded) << load_err;
+    vashmere_game.reset();
+    const game_descriptor whole = without_pieces();
+    rewind_ring pieces{}, blobs{};
+    ASSERT_TRUE(rewind_create(&pieces, 64));
+    ASSERT_TRUE(rewind_create(&blobs, 64));
+    ASSERT_TRUE(rewind_prime(&pieces, &vashmere_game));
+    ASSERT_TRUE(rewind_prime(&blobs, &whole));
+    std::vector<std::vector<uint8_t>> states = {machine_state()};
+    for (int period = 0; period < 40; period++) {
+        run_frames(rewind_interval);
+        ASSERT_TRUE(rewind_push(&pieces, &vashmere_game));
+        ASSERT_TRUE(rewind_push(&blobs, &whole));
+        states.push_back(machine_state());
+    }
+    ASSERT_EQ(pieces.count, 41);
+    ASSERT_EQ(pieces.bytes_used, blobs.bytes_used);
+    for (int32_t i = 0; i < pieces.count; i++) {
+        const uint64_t n = pieces.entry_sizes[i];
+        ASSERT_EQ(n, blobs.entry_sizes[i]) << i;
+        EXPECT_EQ(std::memcmp(pieces.entries[i], blobs.entries[i], n), 0) << "entry " << i;
+    }
+    rewind_free(&blobs);
+    run_frames(2);
+    for (size_t k = states.size() - 1; k > 0; k--) {
+        ASSERT_TRUE(rewind_step_back(&pieces, &vashmere_game)) << k;
+        ASSERT_TRUE(machine_state() == states[k]) << "snapshot " << k;
+    }
+    // The oldest is never consumed; going on from the last point restored
+    // repeats the frames that followed it.
+    EXPECT_FALSE(rewind_step_back(&pieces, &vashmere_game));
+    EXPECT_TRUE(machine_state() == states[1]);
+    run_frames(rewind_interval);
+    EXPECT_TRUE(machine_state() == states[2]);
+    rewind_free(&pieces);
+    vashmere_game.unload();
+}
+
+namespace {
+
+// A game whose state comes in pieces and whose save can fail half way.
+bool g_fail_half_way = false;
+bool fake_pieces(void (*put)(void*, const uint8_t*, size_t), void* context) {
+    const size_t half = g_fake_state.size() / 2;
+    put(context, g_fake_state.data(), half);
+    if (g_fail_half_way) return false;
+    put(context, g_fake_state.data() + half, g_fake_state.size() - half);
+    return true;
+}
+
+}  // namespace
+
+TEST(rewind_ring, a_snapshot_that_fails_half_way_leaves_the_ring_as_it_was) {
+    std::mt19937 g(4);
+    g_fake_state.assign(100000, 0);
+    game_descriptor game = fake_game();
+    game.save_state_pieces = fake_pieces;
+    rewind_ring r{};
+    ASSERT_TRUE(rewind_create(&r, 64));
+    std::vector<std::vector<uint8_t>> taken;
+    for (int s = 0; s < 3; s++) {
+        for (int k = 0; k < 40; k++) g_fake_state[g() % g_fake_state.size()] = uint8_t(g());
+        ASSERT_TRUE(rewind_push(&r, &game));
+        taken.push_back(g_fake_state);
+    }
+    const uint64_t used = r.bytes_used;
+    g_fake_state.assign(120000, 0x77);  // all of it different, and longer
+    g_fail_half_way = true;
+    EXPECT_FALSE(rewind_push(&r, &game));
+    g_fail_half_way = false;
+    EXPECT_EQ(r.count, 3);
+    EXPECT_EQ(r.bytes_used, used);
+    // The newest snapshot is still the one stepping back restores and builds on.
+    ASSERT_TRUE(rewind_step_back(&r, &game));
+    EXPECT_TRUE(g_fake_state == taken[2]);
+    ASSERT_TRUE(rewind_step_back(&r, &game));
+    EXPECT_TRUE(g_fake_state == taken[1]);
     rewind_free(&r);
     g_fake_state.clear();
 }
