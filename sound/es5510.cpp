@@ -47,17 +47,19 @@ es5510_decoded es5510_decode(uint64_t word) {
 
 void es5510_prepare(es5510_decoded& d) {
     // Registers 192-233 and 255 read 0 as 192 does. Slot 255 takes the results that go
-    // to no register or to one that ignores writes, and those to specials 234-251,
-    // which the step then writes on a path of its own (a rare bit).
+    // to no register or to one that ignores writes, and those to specials 242-251,
+    // which the step then writes on a path of its own (a rare bit); a serial register
+    // is written in place, its bits 8-23 kept.
     auto read_slot = [](uint8_t n) {
         return (n >= es5510_device::register_count && n <= 233) || n == 255 ? es5510_zero_slot : n;
     };
-    auto write_slot = [](uint8_t n, uint8_t destination) {
-        return (destination & es5510_to_register) && n < es5510_device::register_count ? n : es5510_no_register_slot;
-    };
     auto serial = [](uint8_t n, uint8_t destination) { return (destination & es5510_to_register) && n >= 234 && n <= 241; };
+    auto write_slot = [&serial](uint8_t n, uint8_t destination) {
+        return ((destination & es5510_to_register) && n < es5510_device::register_count) || serial(n, destination)
+                   ? n
+                   : es5510_no_register_slot;
+    };
     auto special = [](uint8_t n, uint8_t destination) { return (destination & es5510_to_register) && n >= 242 && n <= 251; };
-    auto reads_mac = [](uint8_t slot) { return slot == 242 || slot == 243; };
     // A loaded stage's operation beyond 15 yields what END yields.
     const uint8_t operation = d.operation < 16 ? d.operation : uint8_t(es5510_end);
     const uint8_t operands = es5510_alu_ops[operation].operands;
@@ -68,14 +70,16 @@ void es5510_prepare(es5510_decoded& d) {
     d.b_slot = operands == 2 ? read_slot(d.b) : first;
     d.mac_slot = write_slot(d.c, d.mac_destination);
     d.alu_slot = write_slot(d.a, d.alu_destination);
-    d.alu_case = uint8_t(operation * 2 + (d.update_ccr != 0));
-    const bool mac_view = reads_mac(d.c_slot) || reads_mac(d.d_slot) || (operands >= 1 && reads_mac(d.b_slot)) ||
-                          (operands == 2 && reads_mac(d.a_slot));
-    d.rare = uint8_t((serial(d.c, d.mac_destination) ? es5510_rare_mac_serial : 0) |
-                     (serial(d.a, d.alu_destination) ? es5510_rare_alu_serial : 0) |
-                     (special(d.c, d.mac_destination) ? es5510_rare_mac_special : 0) |
+    d.mac_serial = uint8_t(serial(d.c, d.mac_destination));
+    d.alu_serial = uint8_t(serial(d.a, d.alu_destination));
+    auto reads = [&](uint8_t lo, uint8_t hi) {
+        auto in = [lo, hi](uint8_t slot) { return slot >= lo && slot <= hi; };
+        return in(d.c_slot) || in(d.d_slot) || (operands >= 1 && in(d.b_slot)) || (operands == 2 && in(d.a_slot));
+    };
+    d.rare = uint8_t((special(d.c, d.mac_destination) ? es5510_rare_mac_special : 0) |
                      (special(d.a, d.alu_destination) ? es5510_rare_alu_special : 0) |
-                     (mac_view ? es5510_rare_reads_mac : 0) | (operands == 0 ? es5510_rare_end : 0));
+                     (reads(242, 243) ? es5510_rare_reads_mac : 0) | (reads(250, 250) ? es5510_rare_reads_ccr : 0) |
+                     (operands == 0 ? es5510_rare_end : 0));
     // The delay line and the tables add their base to the address register, I/O adds 0.
     d.base_slot = d.memory_space == es5510_space_delay     ? 248
                   : d.memory_space == es5510_space_table_a ? 246
@@ -84,17 +88,98 @@ void es5510_prepare(es5510_decoded& d) {
     d.memory_access = es5510_memory_access(d.memory_kind, d.memory_io);
 }
 
+uint8_t es5510_completion_of(const es5510_decoded& d) {
+    switch (d.memory_kind) {
+    case es5510_access_write: return d.memory_io ? es5510_completes_pop : es5510_completes_store;
+    case es5510_access_read_dump: return d.memory_io ? es5510_completes_pop : es5510_completes_load_pop;
+    default: return d.memory_io ? es5510_completes_zero : es5510_completes_load;
+    }
+}
+
+es5510_step es5510_compile_step(const es5510_decoded& before, const es5510_decoded& prev, const es5510_decoded& ins,
+                                uint32_t index) {
+    es5510_step s{};
+    s.c_slot = ins.c_slot;
+    s.d_slot = ins.d_slot;
+    s.a_slot = ins.a_slot;
+    s.b_slot = ins.b_slot;
+    s.two_operands = uint8_t(ins.operands == 2);
+    s.prev_mac_slot = prev.mac_slot;
+    s.prev_alu_slot = prev.alu_slot;
+    s.prev_accumulate = prev.accumulate ? ~uint64_t(0) : 0;
+    s.prev_mac_keep = prev.mac_serial ? 0xFFFFFF00u : 0x00FFFFFFu;
+    s.prev_alu_keep = prev.alu_serial ? 0xFFFFFF00u : 0x00FFFFFFu;
+
+    s.index = uint8_t(index);
+    s.base_slot = ins.base_slot;
+    s.space = ins.memory_space & 3;
+    s.access = ins.memory_access;
+    const uint32_t addressed = s.space == es5510_space_delay ? es5510_addressed_delay
+                               : s.space == es5510_space_io  ? es5510_addressed_io
+                                                             : es5510_addressed_table;
+    s.memory_handler = es5510_memory_handler_of(es5510_completion_of(before), addressed);
+    s.back_2 = before.index;
+
+    s.next = uint8_t(index + 1 < es5510_device::instruction_count ? index + 1 : 0);
+    s.conditional = ins.conditional;
+    s.rare = ins.rare;
+    s.prev_operation = prev.operation < 16 ? prev.operation : uint8_t(es5510_end);
+    s.prev_conditional = uint8_t(prev.conditional != 0);
+    s.prev_update_ccr = prev.update_ccr;
+    s.prev_pushes = uint8_t(((prev.mac_destination & es5510_to_dol) ? 1 : 0) | ((prev.alu_destination & es5510_to_dol) ? 2 : 0));
+    s.prev_rare = uint8_t(prev.rare & (es5510_rare_mac_special | es5510_rare_alu_special));
+    s.prev_c = prev.c;
+    s.prev_a = prev.a;
+    // The specialised handlers take the CCR update from the condition (a conditional
+    // instruction updates it only as a CMP), as every decoded instruction has it.
+    // An END before (only a pass that starts behind it runs into one) is rare too.
+    const bool regular = prev.update_ccr == uint8_t(!prev.conditional || s.prev_operation == es5510_cmp) &&
+                         s.prev_operation != es5510_end;
+    s.handler = (s.prev_rare || s.rare || !regular)
+                    ? es5510_general_handler
+                    : es5510_handler_of(s.prev_operation, s.prev_conditional, s.prev_pushes, s.conditional);
+    return s;
+}
+
+es5510_device::es5510_device() {
+    set_fixed_registers();
+    regs[249] = 1;
+    decode_all();
+}
+
+void es5510_device::set_fixed_registers() {
+    std::fill(regs + register_count, regs + 234, 0);
+    regs[252] = 0xFFFFFF;
+    regs[253] = 0x800000;
+    regs[254] = 0x7FFFFF;
+    regs[es5510_no_register_slot] = 0;
+}
+
 void es5510_device::decode_all() {
-    for (uint32_t i = 0; i < instruction_count; i++) decode(i);
+    for (uint32_t i = 0; i < instruction_count; i++) {
+        program[i] = es5510_decode(instructions[i]);
+        program[i].index = uint8_t(i);
+    }
+    for (uint32_t i = 0; i < instruction_count; i++) compile(i);
+    steps[instruction_count] = es5510_step{};
+    steps[instruction_count].memory_handler = es5510_wrap_handler;
+}
+
+void es5510_device::compile(uint32_t index) {
+    // Past instruction 159 the program goes on at 0.
+    const uint32_t prev = index ? index - 1 : instruction_count - 1;
+    const uint32_t before = prev ? prev - 1 : instruction_count - 1;
+    steps[index] = es5510_compile_step(program[before], program[prev], program[index], index);
 }
 
 void es5510_device::decode(uint32_t index) {
     program[index] = es5510_decode(instructions[index]);
     program[index].index = uint8_t(index);
+    for (uint32_t k = 0; k < 3; k++) compile((index + k) % instruction_count);
 }
 
 void es5510_device::init() {
-    std::fill(std::begin(gpr), std::end(gpr), 0u);
+    std::fill(regs, regs + register_count, 0);
     std::fill(std::begin(instructions), std::end(instructions), uint64_t(0));
     delay_memory.assign(delay_words, 0);
     decode_all();
@@ -102,7 +187,7 @@ void es5510_device::init() {
 
 void es5510_device::reset() {
     pc = 0;
-    std::fill(std::begin(gpr), std::end(gpr), 0u);
+    std::fill(regs, regs + register_count, 0);
     std::fill(std::begin(instructions), std::end(instructions), uint64_t(0));
     delay_memory.assign(delay_words, 0);
     decode_all();
@@ -116,28 +201,17 @@ void es5510_device::reset() {
 }
 
 int32_t es5510_device::read_special(uint32_t number) const {
-    if (number >= 234 && number <= 241) return es5510_serial_word(serial_registers[number - 234]);
     switch (number) {
     case 242: return es5510_mac_low(mac_accumulator, mac_overflow);
     case 243: return es5510_mac_high(mac_accumulator, mac_overflow);
-    case 244: return dil;
-    case 245: return ring_length;
-    case 246: return table_a_base;
-    case 247: return table_b_base;
-    case 248: return delay_base;
-    case 249: return register_249;
-    case 250: return sign_extend_8(ccr);
-    case 251: return sign_extend_8(cmr);
-    case 252: return 0xFFFFFF;
-    case 253: return 0x800000;
-    case 254: return 0x7FFFFF;
-    default: return 0;  // 192-233 and 255
+    case 255: return 0;
+    default: return number < 256 ? regs[number] : 0;  // 192-233 hold 0
     }
 }
 
 void es5510_device::write_special(uint32_t number, uint32_t value) {
     if (number >= 234 && number <= 241) {
-        serial_registers[number - 234] = es5510_serial_of(value);
+        regs[number] = es5510_serial_word(es5510_serial_of(value));
         return;
     }
     switch (number) {
@@ -154,13 +228,13 @@ void es5510_device::write_special(uint32_t number, uint32_t value) {
         memory_step = size.step;
         break;
     }
-    case 245: ring_length = int32_t(value); break;
-    case 246: table_a_base = int32_t(value); break;
-    case 247: table_b_base = int32_t(value); break;
-    case 248: delay_base = int32_t(value); break;
-    case 249: register_249 = int32_t(value); break;
-    case 250: ccr = uint8_t(value); break;
-    case 251: cmr = uint8_t(value); break;
+    case 245:
+    case 246:
+    case 247:
+    case 248:
+    case 249: regs[number] = int32_t(value); break;
+    case 250:
+    case 251: regs[number] = sign_extend_8(uint8_t(value)); break;
     default: break;  // 192-233, constants 252-254, 255
     }
 }
@@ -227,7 +301,7 @@ void es5510_device::host_write(uint32_t reg, uint8_t data) {
         break;
     case 128:
         if (data < instruction_count) host_instruction_latch = instructions[data];
-        if (data < register_count) host_register_latch = gpr[data];
+        if (data < register_count) host_register_latch = gpr(data);
         else if (data >= 234) host_register_latch = uint32_t(read_special(data));
         break;
     case 160: write_register(data, int32_t(host_register_latch)); break;
