@@ -101,9 +101,8 @@ es5510_step es5510_compile_step(const es5510_decoded& before, const es5510_decod
     es5510_step s{};
     s.c_slot = ins.c_slot;
     s.d_slot = ins.d_slot;
-    s.a_slot = ins.a_slot;
+    s.a_slot = ins.operands == 2 ? ins.a_slot : es5510_no_register_slot;
     s.b_slot = ins.b_slot;
-    s.two_operands = uint8_t(ins.operands == 2);
     s.prev_mac_slot = prev.mac_slot;
     s.prev_alu_slot = prev.alu_slot;
     s.prev_accumulate = prev.accumulate ? ~uint64_t(0) : 0;
@@ -130,15 +129,88 @@ es5510_step es5510_compile_step(const es5510_decoded& before, const es5510_decod
     s.prev_rare = uint8_t(prev.rare & (es5510_rare_mac_special | es5510_rare_alu_special));
     s.prev_c = prev.c;
     s.prev_a = prev.a;
+    s.handler = es5510_handler_of(s);
+    es5510_set_code(s);
+    return s;
+}
+
+uint16_t es5510_handler_of(const es5510_step& s) {
     // The specialised handlers take the CCR update from the condition (a conditional
     // instruction updates it only as a CMP), as every decoded instruction has it.
     // An END before (only a pass that starts behind it runs into one) is rare too.
-    const bool regular = prev.update_ccr == uint8_t(!prev.conditional || s.prev_operation == es5510_cmp) &&
+    const bool regular = s.prev_update_ccr == uint8_t(!s.prev_conditional || s.prev_operation == es5510_cmp) &&
                          s.prev_operation != es5510_end;
-    s.handler = (s.prev_rare || s.rare || !regular)
-                    ? es5510_general_handler
-                    : es5510_handler_of(s.prev_operation, s.prev_conditional, s.prev_pushes, s.conditional);
-    return s;
+    if (s.prev_rare || s.rare || !regular) return es5510_general_handler;
+    const uint32_t mode = s.prev_conditional  ? es5510_prev_conditional
+                          : s.prev_ccr_unused ? es5510_prev_ccr_unused
+                                              : es5510_prev_updates_ccr;
+    return es5510_handler_of(s.prev_operation, mode, s.prev_pushes, s.conditional);
+}
+
+namespace {
+
+// The CCR flags an unconditional ALU operation sets for certain, and may set (ASL2 and
+// ASL8 set the negative flag only when they saturate).
+struct ccr_effect {
+    uint8_t surely, maybe;
+};
+
+ccr_effect ccr_effect_of(uint32_t operation) {
+    constexpr uint8_t all = es5510_cc_negative | es5510_cc_carry | es5510_cc_overflow | es5510_cc_less_than |
+                            es5510_cc_zero;
+    switch (operation) {
+    case es5510_add:
+    case es5510_sub:
+    case es5510_addu:
+    case es5510_subu:
+    case es5510_cmp:
+    case es5510_diff: return {all, all};
+    case es5510_and:
+    case es5510_or:
+    case es5510_xor: return {es5510_cc_negative | es5510_cc_zero, es5510_cc_negative | es5510_cc_zero};
+    case es5510_abs:
+    case es5510_ls15:
+    case es5510_asr: return {es5510_cc_negative | es5510_cc_carry, es5510_cc_negative | es5510_cc_carry};
+    case es5510_asl2:
+    case es5510_asl8:
+        return {es5510_cc_overflow | es5510_cc_zero, es5510_cc_overflow | es5510_cc_zero | es5510_cc_negative};
+    default: return {0, 0};  // MOV, END
+    }
+}
+
+}  // namespace
+
+void es5510_mark_unused_ccr(const es5510_decoded* program, es5510_step* steps) {
+    constexpr uint32_t n = es5510_device::instruction_count;
+    uint32_t last = n - 1;
+    for (uint32_t i = 0; i < n; i++)
+        if (program[i].operation == es5510_end) {
+            last = i;
+            break;
+        }
+    // Backwards from the end of the pass, where the whole CCR is read: the flags some
+    // later step reads before they are set again.
+    uint8_t live = 0xFF;
+    for (uint32_t i = n; i-- > 0;) {
+        es5510_step& s = steps[i];
+        const bool in_pass = i >= 1 && i <= last;
+        bool unused = false;
+        if (in_pass) {
+            // Step i: the condition of instruction i reads the CCR, then the ALU work of
+            // instruction i - 1 sets its flags. A general step may read it anywhere.
+            const bool general = es5510_handler_of(s) == es5510_general_handler;
+            const es5510_decoded& prev = program[i - 1];
+            const ccr_effect e = ccr_effect_of(prev.operation);
+            unused = !general && !prev.conditional && (e.maybe & live) == 0;
+            if (!prev.conditional) live = uint8_t(live & ~e.surely);
+            if (general || program[i].conditional) live = 0xFF;
+        }
+        if (s.prev_ccr_unused != uint8_t(unused)) {
+            s.prev_ccr_unused = uint8_t(unused);
+            s.handler = es5510_handler_of(s);
+            es5510_set_code(s);
+        }
+    }
 }
 
 es5510_device::es5510_device() {
@@ -161,8 +233,10 @@ void es5510_device::decode_all() {
         program[i].index = uint8_t(i);
     }
     for (uint32_t i = 0; i < instruction_count; i++) compile(i);
+    es5510_mark_unused_ccr(program, steps);
     steps[instruction_count] = es5510_step{};
     steps[instruction_count].memory_handler = es5510_wrap_handler;
+    es5510_set_code(steps[instruction_count]);
 }
 
 void es5510_device::compile(uint32_t index) {
@@ -176,6 +250,7 @@ void es5510_device::decode(uint32_t index) {
     program[index] = es5510_decode(instructions[index]);
     program[index].index = uint8_t(index);
     for (uint32_t k = 0; k < 3; k++) compile((index + k) % instruction_count);
+    es5510_mark_unused_ccr(program, steps);
 }
 
 void es5510_device::init() {

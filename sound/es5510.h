@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "mv/state_stream.h"
+#include "sound/es5510_registers.h"
 #include "sound/es5510_tables.h"
 
 // The processor keeps its 256 registers as the program reads them, in one file of
@@ -85,21 +86,26 @@ void es5510_prepare(es5510_decoded& d);
 // and ALU work and loads this one's operands. Each part has handlers specialised by
 // what the record's instructions fix.
 struct es5510_step {
+    // Where the pass's threaded code runs each part: the handlers' code addresses
+    // (es5510_set_code), derived from `handler` and `memory_handler`.
+    const void* arithmetic_code;
+    const void* memory_code;
     // ---- arithmetic part -------------------------------------------------------------
-    uint8_t handler;       // es5510_handler_of, or es5510_general_handler
-    uint8_t c_slot, d_slot, a_slot, b_slot;  // this instruction's operands' slots
-    uint8_t two_operands;  // it loads A as well as B
-    uint8_t prev_mac_slot, prev_alu_slot;    // the earlier instruction's result slots
     uint64_t prev_accumulate;  // all ones when the earlier multiply accumulates
     // A result is kept in the file as its value sign-extended from bit 23 and masked:
     // a general register keeps bits 0-23, a serial register bits 8-31.
     uint32_t prev_mac_keep, prev_alu_keep;
+    uint16_t handler;      // es5510_handler_of, or es5510_general_handler
+    // This instruction's operands' slots; a one-operand operation, which keeps A, has
+    // slot 255 for it (the step puts A there first).
+    uint8_t c_slot, d_slot, a_slot, b_slot;
+    uint8_t prev_mac_slot, prev_alu_slot;    // the earlier instruction's result slots
     // ---- memory part -----------------------------------------------------------------
+    uint32_t access;         // its memory access (es5510_memory_access)
     uint8_t memory_handler;  // es5510_memory_handler_of, or the pass's stop or wrap
     uint8_t index;           // this instruction's index: the register its address starts from
     uint8_t base_slot;       // the base its space adds
     uint8_t space;           // its memory space
-    uint32_t access;         // its memory access (es5510_memory_access)
     uint8_t back_2;          // the index of the instruction two back
     // ---- what only the general handler reads -------------------------------------------
     uint8_t next;          // the instruction after it (past 159: 0)
@@ -109,16 +115,22 @@ struct es5510_step {
     uint8_t prev_pushes;   // bit 0: the MAC result goes onto the DOL queue, bit 1: the ALU result
     uint8_t prev_rare;
     uint8_t prev_c, prev_a;  // the earlier instruction's destination registers
-    uint8_t unused[5];
+    uint8_t prev_ccr_unused;  // nothing reads the CCR the earlier instruction leaves (es5510_mark_unused_ccr)
 };
-static_assert(sizeof(es5510_step) == 48);
+static_assert(sizeof(es5510_step) == 64);
 
-inline constexpr uint8_t es5510_general_handler = 0xFF;
-// An arithmetic handler: by the earlier instruction's ALU operation (not END), its
-// condition (which fixes its CCR update) and pushes, and this instruction's condition.
-inline constexpr uint8_t es5510_handler_of(uint32_t operation, uint32_t prev_conditional, uint32_t pushes,
-                                           uint32_t conditional) {
-    return uint8_t(operation * 16 + prev_conditional * 8 + pushes * 2 + conditional);
+inline constexpr uint16_t es5510_general_handler = 15 * 24;  // behind the specialised ones
+// How an arithmetic handler carries out the earlier instruction's ALU operation: an
+// unconditional one updates the CCR, a conditional one tests its execute flags (and
+// updates the CCR as a CMP only), and an unconditional one whose CCR nothing reads
+// leaves it.
+enum : uint8_t { es5510_prev_updates_ccr, es5510_prev_conditional, es5510_prev_ccr_unused };
+// An arithmetic handler: by the earlier instruction's ALU operation (0-14: the general
+// handler takes an END), how its work is carried out and its pushes, and this
+// instruction's condition.
+inline constexpr uint16_t es5510_handler_of(uint32_t operation, uint32_t prev_mode, uint32_t pushes,
+                                            uint32_t conditional) {
+    return uint16_t(operation * 24 + prev_mode * 8 + pushes * 2 + conditional);
 }
 // How an instruction's memory access completes, and how one is addressed.
 enum : uint8_t {
@@ -141,6 +153,14 @@ uint8_t es5510_completion_of(const es5510_decoded& d);
 // The step of `ins` at `index`, after `prev`, which came after `before`.
 es5510_step es5510_compile_step(const es5510_decoded& before, const es5510_decoded& prev, const es5510_decoded& ins,
                                 uint32_t index);
+// The handler of a compiled record from its fields.
+uint16_t es5510_handler_of(const es5510_step& s);
+// Sets the record's code addresses from its handlers (es5510_run.cpp, where the code is).
+void es5510_set_code(es5510_step& s);
+// Marks the steps of a pass from instruction 0 (up to the first END, or to 159) whose
+// earlier instruction updates the CCR for nothing: every flag it may set is set again
+// before a condition, a general step or the end of the pass reads the CCR.
+void es5510_mark_unused_ccr(const es5510_decoded* program, es5510_step* steps);
 
 // One instruction's delay-memory access; saved as a 12-byte record (kind as 32 bits).
 struct es5510_memory_stage {
@@ -168,6 +188,16 @@ inline es5510_memory_stage es5510_stage_of(uint32_t address, uint32_t access) {
     return {address, uint8_t(access >> 8), uint8_t(access), 0};
 }
 
+
+// How a pass addresses each memory space: ((address register + base) & mask) >> shift,
+// the delay line's sum first reduced by the ring (the other spaces' "ring" is never
+// reached: their sums stay below 2^25). A ring of 0 or less (no register write makes
+// one) gives address 0, as a ring of 1 does. Set from the memory size and the ring
+// length when a pass starts and when it writes either.
+struct es5510_spaces {
+    uint32_t mask[4], shift[4], ring[4];
+    es5510_memory_size size;
+};
 
 class es5510_device {
 public:
@@ -216,6 +246,7 @@ public:
     es5510_decoded program[instruction_count];
     es5510_step steps[instruction_count + 1];  // and the record that wraps to instruction 0
     uint32_t stage_address[instruction_count];  // a pass's access addresses, by instruction
+    es5510_spaces spaces;
 
     es5510_device();
 
@@ -293,7 +324,8 @@ private:
     // limit too when `end_at_limit`.
     void run_instructions(uint32_t limit, bool first_free_running, bool end_at_limit);
     void decode_all();
-    // Decodes instruction `index` and compiles its step and the next two.
+    // Decodes instruction `index` and compiles its step and the next two; the CCR
+    // updates of the whole pass are marked again.
     void decode(uint32_t index);
     void compile(uint32_t index);
     // The file's registers that never change: 192-233 and the constants.

@@ -165,16 +165,7 @@ void es5510_device::end_pass() {
 
 namespace {
 
-// How a step addresses each memory space: ((address register + base) & mask) >> shift,
-// the delay line's sum first reduced by the ring (the other spaces' "ring" is never
-// reached: their sums stay below 2^25). A ring of 0 or less (no register write makes
-// one) gives address 0, as a ring of 1 does.
-struct space_tables {
-    uint32_t mask[4], shift[4], ring[4];
-    es5510_memory_size size;
-};
-
-void set_memory_size(space_tables& t, const es5510_memory_size& size, int32_t ring_length) {
+void set_memory_size(es5510_spaces& t, const es5510_memory_size& size, int32_t ring_length) {
     t.size = size;
     const int32_t ring = int32_t(uint32_t(size.step) + uint32_t(ring_length));
     for (uint32_t space : {es5510_space_delay, es5510_space_table_a, es5510_space_table_b}) {
@@ -208,7 +199,7 @@ ES5510_HOT void show_accumulator(int32_t* r, int64_t accumulator, uint32_t overf
 }
 
 // A result written to special 242-251, out of the loop.
-[[gnu::noinline]] special_result write_special_in_pass(int32_t* r, space_tables& t, uint32_t number, int32_t value,
+[[gnu::noinline]] special_result write_special_in_pass(int32_t* r, es5510_spaces& t, uint32_t number, int32_t value,
                                                        special_result s) {
     const uint32_t v = uint32_t(value) & mask24;
     switch (number) {
@@ -237,12 +228,14 @@ ES5510_HOT void show_accumulator(int32_t* r, int64_t accumulator, uint32_t overf
 }
 
 // The earlier instruction's work as a specialised handler has it: fixed.
-template <uint32_t Operation, uint32_t Conditional, uint32_t Pushes>
+template <uint32_t Operation, uint32_t Mode, uint32_t Pushes>
 struct fixed_prev {
     static constexpr bool general = false;
     static constexpr uint32_t operation(const es5510_step&) { return Operation; }
-    static constexpr bool conditional(const es5510_step&) { return Conditional; }
-    static constexpr bool update_ccr(const es5510_step&) { return !Conditional || Operation == es5510_cmp; }
+    static constexpr bool conditional(const es5510_step&) { return Mode == es5510_prev_conditional; }
+    static constexpr bool update_ccr(const es5510_step&) {
+        return Mode == es5510_prev_updates_ccr || (Mode == es5510_prev_conditional && Operation == es5510_cmp);
+    }
     static constexpr bool mac_pushes(const es5510_step&) { return Pushes & 1; }
     static constexpr bool alu_pushes(const es5510_step&) { return Pushes & 2; }
 };
@@ -281,13 +274,9 @@ struct hot_state {
     uint64_t current;
 };
 
-// What a pass works in besides: the device, its register file and delay memory, the
-// memory spaces, and what only the general handler reads.
+// What only the general handler reads besides the device.
 struct pass {
     es5510_device& d;
-    int32_t* r;
-    int16_t* memory;
-    space_tables t;
     uint32_t product_shift;
     bool first, first_free_running, ended;
     uint32_t index, last;
@@ -297,33 +286,33 @@ struct pass {
 
 ES5510_HOT void pop(es5510_device& d) {
     d.dol[0] = d.dol[1];
-    d.dol_count -= d.dol_count > 0;
+    d.dol_count >>= 1;  // 2 becomes 1, 1 and 0 become 0
 }
 
 // Write completion of an access: a write outside I/O stores DOL[0]; a write or a
 // read-and-dump then pops the queue.
 template <uint32_t Completes>
-ES5510_HOT void complete_write(pass& p, uint64_t stage) {
+ES5510_HOT void complete_write(es5510_device& d, uint64_t stage) {
     const uint32_t access = uint32_t(stage >> 32);
     if (Completes == any_completion ? (access & es5510_stores) != 0 : Completes == es5510_completes_store)
-        p.memory[uint32_t(stage) & 0xFFFFF] = int16_t(uint16_t(uint32_t(p.d.dol[0]) >> 8));
+        d.delay_memory[uint32_t(stage) & 0xFFFFF] = int16_t(uint16_t(uint32_t(d.dol[0]) >> 8));
     if (Completes == any_completion ? (access & es5510_pops) != 0
                                     : Completes == es5510_completes_store || Completes == es5510_completes_pop ||
                                           Completes == es5510_completes_load_pop)
-        pop(p.d);
+        pop(d);
 }
 
 // Read completion: DIL takes the delay-memory word (0 from I/O) unless the access was
 // a write.
 template <uint32_t Completes>
-ES5510_HOT void complete_read(pass& p, uint64_t stage) {
-    int32_t& dil = p.r[es5510_dil_slot];
+ES5510_HOT void complete_read(es5510_device& d, uint64_t stage) {
+    int32_t& dil = d.regs[es5510_dil_slot];
     if constexpr (Completes == any_completion) {
         const uint32_t access = uint32_t(stage >> 32);
         if (access & es5510_completes_read)
-            dil = (access & es5510_loads) ? int32_t(p.memory[uint32_t(stage) & 0xFFFFF]) * 256 : 0;
+            dil = (access & es5510_loads) ? int32_t(d.delay_memory[uint32_t(stage) & 0xFFFFF]) * 256 : 0;
     } else if constexpr (Completes == es5510_completes_load || Completes == es5510_completes_load_pop) {
-        dil = int32_t(p.memory[uint32_t(stage) & 0xFFFFF]) * 256;
+        dil = int32_t(d.delay_memory[uint32_t(stage) & 0xFFFFF]) * 256;
     } else if constexpr (Completes == es5510_completes_zero) {
         dil = 0;
     }
@@ -332,21 +321,23 @@ ES5510_HOT void complete_read(pass& p, uint64_t stage) {
 // This instruction's access, from the general register of its own index. Registers
 // keep a delay-line sum below two rings.
 template <uint32_t Addressed>
-ES5510_HOT uint64_t address(const pass& p, const es5510_step& s) {
-    const uint32_t x = uint32_t(p.r[s.index]);
+ES5510_HOT uint64_t address(const es5510_device& d, const es5510_step& s) {
+    const int32_t* const r = d.regs;
+    const es5510_spaces& t = d.spaces;
+    const uint32_t x = uint32_t(r[s.index]);
     uint32_t at;
     if constexpr (Addressed == es5510_addressed_io) {
         at = x & 0xFFFFF0;
     } else if constexpr (Addressed == es5510_addressed_table) {
-        at = ((x + uint32_t(p.r[s.base_slot])) & p.t.mask[es5510_space_table_a]) >> p.t.shift[es5510_space_table_a];
+        at = ((x + uint32_t(r[s.base_slot])) & t.mask[es5510_space_table_a]) >> t.shift[es5510_space_table_a];
     } else {
         const uint32_t space = Addressed == any_addressing ? s.space : uint32_t(es5510_space_delay);
-        uint32_t sum = x + uint32_t(p.r[s.base_slot]);
-        const uint32_t ring = p.t.ring[space];
+        uint32_t sum = x + uint32_t(r[s.base_slot]);
+        const uint32_t ring = t.ring[space];
         sum = sum >= ring ? sum - ring : sum;
         if (sum >= ring) [[unlikely]]
             sum = ring_remainder(sum + ring, ring);
-        at = (sum & p.t.mask[space]) >> p.t.shift[space];
+        at = (sum & t.mask[space]) >> t.shift[space];
     }
     return stage_word(at, s.access);
 }
@@ -364,11 +355,11 @@ ES5510_HOT void push(es5510_device& d, int32_t v) {
 }
 
 // Steps 5-9: this instruction's condition, the earlier one's multiply, this one's
-// multiply operands, the earlier one's ALU operation, this one's ALU operands.
+// multiply operands, the earlier one's ALU operation, this one's ALU operands. Only
+// the general handler reads `p`.
 template <uint32_t Condition, class Prev>
-ES5510_HOT void arithmetic(pass& p, hot_state& h, const es5510_step& s, Prev prev) {
-    int32_t* const r = p.r;
-    es5510_device& d = p.d;
+ES5510_HOT void arithmetic(es5510_device& d, pass* p, hot_state& h, const es5510_step& s, Prev prev) {
+    int32_t* const r = d.regs;
     // 5. The condition of a conditional instruction: t = CCR & CMR & 0xF8 is zero, or
     //    with CMR bit 2 set, is not.
     uint32_t condition = 1;
@@ -383,7 +374,7 @@ ES5510_HOT void arithmetic(pass& p, hot_state& h, const es5510_step& s, Prev pre
     if (!prev.conditional(s) || (h.run & run_mac)) {
         int64_t product;
         if constexpr (Prev::general)
-            product = int64_t(uint64_t(int64_t(sign_extend_24(h.c)) * sign_extend_24(h.d)) << p.product_shift);
+            product = int64_t(uint64_t(int64_t(sign_extend_24(h.c)) * sign_extend_24(h.d)) << p->product_shift);
         else
             product = (int64_t(int32_t(uint32_t(h.c) << 8)) * int64_t(int32_t(uint32_t(h.d) << 8))) >> 15;
         h.accumulator = int64_t(uint64_t(product) + (uint64_t(h.accumulator) & s.prev_accumulate));
@@ -391,18 +382,19 @@ ES5510_HOT void arithmetic(pass& p, hot_state& h, const es5510_step& s, Prev pre
         d.mac_result = h.accumulator;
         // Outside -2^47 .. 2^47 - 1 (bits 24-47 outside -2^23 .. 2^23 - 1) the 48-bit
         // result has overflowed and the output saturates.
+        // The output is kept sign-extended from bit 23.
         const int64_t high = h.accumulator >> 24;
         int32_t out = int32_t(uint32_t(high) << 8) >> 8;
         uint8_t overflow = 0;
         if (uint64_t(high + 0x800000) > 0xFFFFFF) [[unlikely]] {
-            out = int32_t(0x7FFFFF + uint32_t(uint64_t(h.accumulator) >> 63));
+            out = h.accumulator < 0 ? int32_t(0xFF800000u) : 0x7FFFFF;
             overflow = 1;
         }
         d.mac_overflow = overflow;
-        r[s.prev_mac_slot] = sign_extend_24(out) & int32_t(s.prev_mac_keep);
+        r[s.prev_mac_slot] = out & int32_t(s.prev_mac_keep);
         if constexpr (Prev::general) {
             if (s.prev_rare & es5510_rare_mac_special) {
-                const special_result x = write_special_in_pass(r, p.t, s.prev_c, out, {h.accumulator, d.mac_overflow, h.cc});
+                const special_result x = write_special_in_pass(r, d.spaces, s.prev_c, out, {h.accumulator, d.mac_overflow, h.cc});
                 h.accumulator = x.accumulator, d.mac_overflow = uint8_t(x.overflow), h.cc = x.cc;
             }
         }
@@ -427,7 +419,7 @@ ES5510_HOT void arithmetic(pass& p, hot_state& h, const es5510_step& s, Prev pre
             if (s.prev_rare & es5510_rare_alu_special) {
                 // The register is written first: updated condition codes win over a
                 // write of the CCR itself.
-                const special_result x = write_special_in_pass(r, p.t, s.prev_a, out, {h.accumulator, d.mac_overflow, h.cc});
+                const special_result x = write_special_in_pass(r, d.spaces, s.prev_a, out, {h.accumulator, d.mac_overflow, h.cc});
                 h.accumulator = x.accumulator, d.mac_overflow = uint8_t(x.overflow), h.cc = x.cc;
             }
         }
@@ -438,38 +430,42 @@ ES5510_HOT void arithmetic(pass& p, hot_state& h, const es5510_step& s, Prev pre
     // 9. This instruction's ALU operands: they see both last results. END moves the delay
     //    line on by one memory step, wrapping to the ring length, and ends the pass, or,
     //    with stop-at-END clear, starts the program over at instruction 0.
-    h.run = condition ? run_alu | run_mac : 0;
+    // An unconditional instruction's flags are both set: a specialised handler leaves
+    // them to whoever reads them next (run_compiled).
+    if constexpr (Condition != 0) h.run = condition ? run_alu | run_mac : 0;
     if constexpr (Prev::general) {
         r[250] = int32_t(int8_t(h.cc));
-        p.last = s.index;
-        p.index = s.next;
+        p->last = s.index;
+        p->index = s.next;
         if (s.rare & es5510_rare_end) {
-            int32_t base = int32_t(uint32_t(r[248]) - uint32_t(p.t.size.step));
+            int32_t base = int32_t(uint32_t(r[248]) - uint32_t(d.spaces.size.step));
             if (base < 0) base = r[245];
             r[248] = base;
-            if (p.first && p.first_free_running) p.index = 0;
-            else p.ended = true;
+            if (p->first && p->first_free_running) p->index = 0;
+            else p->ended = true;
             return;
         }
     }
+    // A one-operand operation keeps A: its A slot is slot 255, which takes it first.
+    r[es5510_no_register_slot] = h.a;
     h.b = r[s.b_slot];
-    h.a = s.two_operands ? r[s.a_slot] : h.a;
+    h.a = r[s.a_slot];
 }
 
 // One step as a whole, every choice made at run time; `back_1` and `back_2` are the
 // accesses one and two steps back, moved on.
 [[gnu::noinline]] void whole_step(pass& p, hot_state& h, const es5510_step& s, uint64_t& back_1, uint64_t& back_2,
                                   uint64_t& back_3) {
-    complete_read<any_completion>(p, back_2);
-    h.current = address<any_addressing>(p, s);
-    arithmetic<any_condition>(p, h, s, any_prev{});
-    complete_write<any_completion>(p, back_1);
+    complete_read<any_completion>(p.d, back_2);
+    h.current = address<any_addressing>(p.d, s);
+    arithmetic<any_condition>(p.d, &p, h, s, any_prev{});
+    complete_write<any_completion>(p.d, back_1);
     back_3 = back_2, back_2 = back_1, back_1 = h.current;
 }
 
 // The general handler as the threaded steps call it.
 [[gnu::noinline]] void general_arithmetic(pass& p, hot_state& h, const es5510_step& s) {
-    arithmetic<any_condition>(p, h, s, any_prev{});
+    arithmetic<any_condition>(p.d, &p, h, s, any_prev{});
 }
 
 // The compiled steps in a row from `start`, `count` of them, threaded: every part's
@@ -481,34 +477,45 @@ ES5510_HOT void arithmetic(pass& p, hot_state& h, const es5510_step& s, Prev pre
 // part (restored behind the run); the record behind 159 wraps to instruction 0. The
 // accesses' addresses go to stage_address by instruction, where the step two later
 // finds the one it completes. Returns the index behind the last step run.
-uint32_t run_compiled(pass& p, hot_state& state, uint32_t start, uint32_t count, uint64_t back_1, uint64_t back_2) {
-    es5510_device& d = p.d;
-    es5510_step* const steps = d.steps;
-    constexpr uint32_t n = es5510_device::instruction_count;
-    const uint32_t stop = (start + count) % n;
-    const uint8_t stop_memory_handler = steps[stop].memory_handler;
-    steps[stop].memory_handler = es5510_stop_handler;
-    d.stage_address[(start + n - 1) % n] = uint32_t(back_1);
-    const es5510_step* sp = steps + start;
-    hot_state h = state;
+// Called with no pass, it gives the handlers' code addresses instead: the arithmetic
+// handlers' and then the memory handlers'.
+uint32_t run_compiled(pass* pp, hot_state& state, uint32_t start, uint32_t count, uint64_t back_1, uint64_t back_2,
+                      const void* const** code = nullptr);
 
-    static const void* const arithmetic_part[256] = {
-#define ES5510_OPERATION_LABELS(op)                                                                   \
-    &&arithmetic_##op##_0, &&arithmetic_##op##_1, &&arithmetic_##op##_2, &&arithmetic_##op##_3,       \
-        &&arithmetic_##op##_4, &&arithmetic_##op##_5, &&arithmetic_##op##_6, &&arithmetic_##op##_7,   \
-        &&arithmetic_##op##_8, &&arithmetic_##op##_9, &&arithmetic_##op##_10, &&arithmetic_##op##_11, \
-        &&arithmetic_##op##_12, &&arithmetic_##op##_13, &&arithmetic_##op##_14, &&arithmetic_##op##_15,
+struct handler_code {
+    const void* const* arithmetic;
+    const void* const* memory;
+};
+
+const handler_code& handlers() {
+    static const handler_code table = [] {
+        const void* const* code[2] = {};
+        hot_state unused{};
+        run_compiled(nullptr, unused, 0, 0, 0, 0, code);
+        return handler_code{code[0], code[1]};
+    }();
+    return table;
+}
+
+uint32_t run_compiled(pass* pp, hot_state& state, uint32_t start, uint32_t count, uint64_t back_1, uint64_t back_2,
+                      const void* const** code) {
+
+    static const void* const arithmetic_part[15 * 24 + 1] = {
+#define ES5510_LABELS_8(op, mode)                                                                                 \
+    &&arithmetic_##op##_##mode##_0, &&arithmetic_##op##_##mode##_1, &&arithmetic_##op##_##mode##_2,              \
+        &&arithmetic_##op##_##mode##_3, &&arithmetic_##op##_##mode##_4, &&arithmetic_##op##_##mode##_5,          \
+        &&arithmetic_##op##_##mode##_6, &&arithmetic_##op##_##mode##_7,
+#define ES5510_OPERATION_LABELS(op) ES5510_LABELS_8(op, 0) ES5510_LABELS_8(op, 1) ES5510_LABELS_8(op, 2)
         ES5510_OPERATION_LABELS(0) ES5510_OPERATION_LABELS(1) ES5510_OPERATION_LABELS(2)
         ES5510_OPERATION_LABELS(3) ES5510_OPERATION_LABELS(4) ES5510_OPERATION_LABELS(5)
         ES5510_OPERATION_LABELS(6) ES5510_OPERATION_LABELS(7) ES5510_OPERATION_LABELS(8)
         ES5510_OPERATION_LABELS(9) ES5510_OPERATION_LABELS(10) ES5510_OPERATION_LABELS(11)
         ES5510_OPERATION_LABELS(12) ES5510_OPERATION_LABELS(13) ES5510_OPERATION_LABELS(14)
-    // Operations 0-14 (16 handlers each); the general handler takes an END before.
-#define ES5510_GENERAL_4 &&arithmetic_general, &&arithmetic_general, &&arithmetic_general, &&arithmetic_general,
-        ES5510_GENERAL_4 ES5510_GENERAL_4 ES5510_GENERAL_4 ES5510_GENERAL_4
-#undef ES5510_GENERAL_4
 #undef ES5510_OPERATION_LABELS
+#undef ES5510_LABELS_8
+        &&arithmetic_general,
     };
+    static_assert(es5510_handler_of(14, 2, 3, 1) + 1 == es5510_general_handler);
     static const void* const memory_part[17] = {
 #define ES5510_MEMORY_LABELS(completes) &&memory_##completes##_0, &&memory_##completes##_1, &&memory_##completes##_2,
         ES5510_MEMORY_LABELS(0) ES5510_MEMORY_LABELS(1) ES5510_MEMORY_LABELS(2) ES5510_MEMORY_LABELS(3)
@@ -520,42 +527,63 @@ uint32_t run_compiled(pass& p, hot_state& state, uint32_t start, uint32_t count,
                   es5510_completes_pop == 3 && es5510_completes_load_pop == 4);
     static_assert(es5510_addressed_delay == 0 && es5510_addressed_table == 1 && es5510_addressed_io == 2);
     static_assert(es5510_stop_handler == 15 && es5510_wrap_handler == 16);
+    if (!pp) {
+        code[0] = arithmetic_part;
+        code[1] = memory_part;
+        return 0;
+    }
 
-    complete_read<any_completion>(p, back_2);
-    d.stage_address[start] = uint32_t(address<any_addressing>(p, *sp));
-    goto* arithmetic_part[sp->handler];
+    pass& p = *pp;
+    es5510_device& d = p.d;
+    es5510_step* const steps = d.steps;
+    constexpr uint32_t n = es5510_device::instruction_count;
+    const uint32_t stop = (start + count) % n;
+    const void* const stop_memory_code = steps[stop].memory_code;
+    steps[stop].memory_code = &&run_stopped;
+    d.stage_address[(start + n - 1) % n] = uint32_t(back_1);
+    const es5510_step* sp = steps + start;
+    hot_state h = state;
 
-#define ES5510_ARITHMETIC(op, k)                                                        \
-    arithmetic_##op##_##k : arithmetic<(k) & 1>(p, h, *sp, fixed_prev<op, ((k) / 8) & 1, ((k) / 2) & 3>{}); \
-    sp++;                                                                               \
-    goto* memory_part[sp->memory_handler];
-#define ES5510_OPERATION(op)                                                                             \
-    ES5510_ARITHMETIC(op, 0) ES5510_ARITHMETIC(op, 1) ES5510_ARITHMETIC(op, 2) ES5510_ARITHMETIC(op, 3)   \
-    ES5510_ARITHMETIC(op, 4) ES5510_ARITHMETIC(op, 5) ES5510_ARITHMETIC(op, 6) ES5510_ARITHMETIC(op, 7)   \
-    ES5510_ARITHMETIC(op, 8) ES5510_ARITHMETIC(op, 9) ES5510_ARITHMETIC(op, 10) ES5510_ARITHMETIC(op, 11) \
-    ES5510_ARITHMETIC(op, 12) ES5510_ARITHMETIC(op, 13) ES5510_ARITHMETIC(op, 14) ES5510_ARITHMETIC(op, 15)
+#define ES5510_DISPATCH_ARITHMETIC goto* sp->arithmetic_code;
+
+    complete_read<any_completion>(d, back_2);
+    d.stage_address[start] = uint32_t(address<any_addressing>(d, *sp));
+    ES5510_DISPATCH_ARITHMETIC
+
+#define ES5510_ARITHMETIC(op, mode, k)                                                                       \
+    arithmetic_##op##_##mode##_##k : arithmetic<(k) & 1>(d, nullptr, h, *sp, fixed_prev<op, mode, (k) / 2>{});          \
+    sp++;                                                                                                  \
+    goto* sp->memory_code;
+#define ES5510_MODE(op, mode)                                                                               \
+    ES5510_ARITHMETIC(op, mode, 0) ES5510_ARITHMETIC(op, mode, 1) ES5510_ARITHMETIC(op, mode, 2)              \
+    ES5510_ARITHMETIC(op, mode, 3) ES5510_ARITHMETIC(op, mode, 4) ES5510_ARITHMETIC(op, mode, 5)              \
+    ES5510_ARITHMETIC(op, mode, 6) ES5510_ARITHMETIC(op, mode, 7)
+#define ES5510_OPERATION(op) ES5510_MODE(op, 0) ES5510_MODE(op, 1) ES5510_MODE(op, 2)
     ES5510_OPERATION(0) ES5510_OPERATION(1) ES5510_OPERATION(2) ES5510_OPERATION(3) ES5510_OPERATION(4)
     ES5510_OPERATION(5) ES5510_OPERATION(6) ES5510_OPERATION(7) ES5510_OPERATION(8) ES5510_OPERATION(9)
     ES5510_OPERATION(10) ES5510_OPERATION(11) ES5510_OPERATION(12) ES5510_OPERATION(13) ES5510_OPERATION(14)
 #undef ES5510_OPERATION
+#undef ES5510_MODE
 #undef ES5510_ARITHMETIC
 arithmetic_general: {
-    // Out of line, on a copy: the threaded steps keep their state in registers.
+    // Out of line, on a copy: the threaded steps keep their state in registers. The
+    // execute flags of an unconditional instruction before were left unset.
+    if (!sp->prev_conditional) h.run = run_alu | run_mac;
     hot_state copy = h;
     general_arithmetic(p, copy, *sp);
     h = copy;
     sp++;
     if (p.ended) goto run_stopped;
-    goto* memory_part[sp->memory_handler];
+    goto* sp->memory_code;
 }
 
 #define ES5510_MEMORY(completes, addressed)                                                 \
     memory_##completes##_##addressed : {                                                    \
         const uint64_t back = d.stage_address[sp->back_2];                                  \
-        complete_write<completes>(p, back);                                                 \
-        complete_read<completes>(p, back);                                                  \
-        d.stage_address[sp->index] = uint32_t(address<addressed>(p, *sp));                  \
-        goto* arithmetic_part[sp->handler];                                                 \
+        complete_write<completes>(d, back);                                                 \
+        complete_read<completes>(d, back);                                                  \
+        d.stage_address[sp->index] = uint32_t(address<addressed>(d, *sp));                  \
+        ES5510_DISPATCH_ARITHMETIC                                                          \
     }
 #define ES5510_MEMORY_KIND(completes) ES5510_MEMORY(completes, 0) ES5510_MEMORY(completes, 1) ES5510_MEMORY(completes, 2)
     ES5510_MEMORY_KIND(0) ES5510_MEMORY_KIND(1) ES5510_MEMORY_KIND(2) ES5510_MEMORY_KIND(3) ES5510_MEMORY_KIND(4)
@@ -563,44 +591,58 @@ arithmetic_general: {
 #undef ES5510_MEMORY
 run_wraps:
     sp = steps;
-    goto* memory_part[sp->memory_handler];
+    goto* sp->memory_code;
 
+#undef ES5510_DISPATCH_ARITHMETIC
 run_stopped:
-    steps[stop].memory_handler = stop_memory_handler;
+    steps[stop].memory_code = stop_memory_code;
+    if (!d.program[(sp - steps + n - 1) % n].conditional) h.run = run_alu | run_mac;
     state = h;
     return uint32_t(sp - steps) % n;
 }
 
 }  // namespace
 
+void es5510_set_code(es5510_step& s) {
+    const handler_code& c = handlers();
+    s.arithmetic_code = c.arithmetic[s.handler <= es5510_general_handler ? s.handler : es5510_general_handler];
+    s.memory_code = c.memory[s.memory_handler <= es5510_wrap_handler ? s.memory_handler : es5510_wrap_handler];
+}
+
 void es5510_device::run_instructions(uint32_t limit, bool first_free_running, bool end_at_limit) {
-    pass p{*this, regs, delay_memory.data(), {}, uint32_t(mac_shift) & 63, true, first_free_running, false, pc, pc};
-    set_memory_size(p.t, {memory_shift, memory_low_mask, memory_high_mask, memory_step}, regs[245]);
+    pass p{*this, uint32_t(mac_shift) & 63, true, first_free_running, false, pc, pc};
+    set_memory_size(spaces, {memory_shift, memory_low_mask, memory_high_mask, memory_step}, regs[245]);
     hot_state h{mac_accumulator, alu_a_value, alu_b_value, mac_c_value, mac_d_value,
                 (alu_execute ? run_alu : 0) | (mac_execute ? run_mac : 0), uint8_t(regs[250]), 0};
     // The accesses of one, two and three steps back (the last kept only for the state).
     uint64_t back_1 = stage_word(memory_stages[0]), back_2 = stage_word(memory_stages[1]);
     uint64_t back_3 = stage_word(memory_stages[2]);
 
-    // The first step carries out the latched stage's work; when its END starts the
-    // program over, the step at instruction 0 follows the END, not instruction 159.
-    // Both run as whole steps, with a record made for them. So does every step while
-    // the multiplier shift is not 1 (it always is, but after loading a state that says
-    // otherwise): the specialised handlers multiply by that shift.
+    // The first step carries out the latched stage's work, and the step after an END
+    // that starts the program over follows the END, not the instruction before it:
+    // both run as whole steps with a record made for them. The compiled steps leave
+    // out CCR updates that a pass from instruction 0 does not read
+    // (es5510_mark_unused_ccr), so a pass that starts anywhere else, or starts over,
+    // runs as whole steps throughout, as does one whose multiplier shift is not 1 (it
+    // always is, but after loading a state that says otherwise): the specialised
+    // handlers multiply by that shift.
     uint32_t remaining = limit;
     es5510_decoded before = latched;
     es5510_prepare(before);
-    for (bool jumped = true; jumped && remaining && !p.ended; remaining--) {
-        const es5510_step s = es5510_compile_step(program[0], p.first ? before : program[p.last], program[p.index], p.index);
+    const bool from_instruction_0 = pc == 0 && mac_shift == 1;
+    bool in_order = false, jumped = false;
+    do {
+        const es5510_step s = in_order ? steps[p.index]
+                                       : es5510_compile_step(program[0], p.first ? before : program[p.last],
+                                                             program[p.index], p.index);
         whole_step(p, h, s, back_1, back_2, back_3);
-        jumped = p.index != s.next;
+        in_order = p.index == s.next;
+        jumped |= !in_order;
         p.first = false;
-    }
-    if (mac_shift != 1)
-        for (; remaining && !p.ended; remaining--) whole_step(p, h, steps[p.index], back_1, back_2, back_3);
+    } while (--remaining && !p.ended && !(from_instruction_0 && !jumped));
     if (remaining && !p.ended) {
         const uint32_t start = p.index;
-        const uint32_t after = run_compiled(p, h, start, remaining, back_1, back_2);
+        const uint32_t after = run_compiled(&p, h, start, remaining, back_1, back_2);
         // The run's steps lie in a row from `start` up to the one before `after`. Their
         // accesses are those of their instructions; before them lie the whole steps'.
         const uint32_t ran = (after + instruction_count - start) % instruction_count;
@@ -611,7 +653,7 @@ void es5510_device::run_instructions(uint32_t limit, bool first_free_running, bo
             return stage_word(stage_address[i], program[i].memory_access);
         };
         // The last step's write completion.
-        complete_write<any_completion>(p, stage_back(2));
+        complete_write<any_completion>(*this, stage_back(2));
         back_3 = stage_back(3);
         back_2 = stage_back(2);
         back_1 = stage_back(1);
@@ -623,10 +665,10 @@ void es5510_device::run_instructions(uint32_t limit, bool first_free_running, bo
 
     regs[250] = int32_t(int8_t(h.cc));
     show_accumulator(regs, h.accumulator, mac_overflow);
-    memory_shift = uint8_t(p.t.size.shift);
-    memory_low_mask = p.t.size.low_mask;
-    memory_high_mask = p.t.size.high_mask;
-    memory_step = p.t.size.step;
+    memory_shift = uint8_t(spaces.size.shift);
+    memory_low_mask = spaces.size.low_mask;
+    memory_high_mask = spaces.size.high_mask;
+    memory_step = spaces.size.step;
     memory_stages[0] = es5510_stage_of(uint32_t(back_1), uint32_t(back_1 >> 32));
     memory_stages[1] = es5510_stage_of(uint32_t(back_2), uint32_t(back_2 >> 32));
     memory_stages[2] = es5510_stage_of(uint32_t(back_3), uint32_t(back_3 >> 32));
