@@ -140,7 +140,7 @@ uint16_t es5510_handler_of(const es5510_step& s) {
     // An END before (only a pass that starts behind it runs into one) is rare too.
     const bool regular = s.prev_update_ccr == uint8_t(!s.prev_conditional || s.prev_operation == es5510_cmp) &&
                          s.prev_operation != es5510_end;
-    if (s.prev_rare || s.rare || !regular) return es5510_general_handler;
+    if (s.prev_rare || s.rare || !regular || s.after_accumulator_write) return es5510_general_handler;
     const uint32_t mode = s.prev_conditional  ? es5510_prev_conditional
                           : s.prev_ccr_unused ? es5510_prev_ccr_unused
                                               : es5510_prev_updates_ccr;
@@ -179,6 +179,28 @@ ccr_effect ccr_effect_of(uint32_t operation) {
 }
 
 }  // namespace
+
+void es5510_mark_accumulator_writes(const es5510_decoded* program, es5510_step* steps) {
+    auto writes_accumulator = [](const es5510_decoded& d) {
+        auto half = [](uint8_t n) { return n == 242 || n == 243; };
+        return ((d.mac_destination & es5510_to_register) && half(d.c)) ||
+               ((d.alu_destination & es5510_to_register) && half(d.a));
+    };
+    // Step i carries out the multiply of instruction i - 1, then its register writes.
+    bool written = false;
+    for (uint32_t i = 1; i < es5510_device::instruction_count; i++) {
+        es5510_step& s = steps[i];
+        const es5510_decoded& prev = program[i - 1];
+        const uint8_t after = uint8_t(written);
+        if (!prev.conditional) written = false;
+        if (writes_accumulator(prev)) written = true;
+        if (s.after_accumulator_write != after) {
+            s.after_accumulator_write = after;
+            s.handler = es5510_handler_of(s);
+            es5510_set_code(s);
+        }
+    }
+}
 
 void es5510_mark_unused_ccr(const es5510_decoded* program, es5510_step* steps) {
     constexpr uint32_t n = es5510_device::instruction_count;
@@ -233,6 +255,7 @@ void es5510_device::decode_all() {
         program[i].index = uint8_t(i);
     }
     for (uint32_t i = 0; i < instruction_count; i++) compile(i);
+    es5510_mark_accumulator_writes(program, steps);
     es5510_mark_unused_ccr(program, steps);
     steps[instruction_count] = es5510_step{};
     steps[instruction_count].memory_handler = es5510_wrap_handler;
@@ -250,6 +273,7 @@ void es5510_device::decode(uint32_t index) {
     program[index] = es5510_decode(instructions[index]);
     program[index].index = uint8_t(index);
     for (uint32_t k = 0; k < 3; k++) compile((index + k) % instruction_count);
+    es5510_mark_accumulator_writes(program, steps);
     es5510_mark_unused_ccr(program, steps);
 }
 

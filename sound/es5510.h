@@ -116,6 +116,9 @@ struct es5510_step {
     uint8_t prev_rare;
     uint8_t prev_c, prev_a;  // the earlier instruction's destination registers
     uint8_t prev_ccr_unused;  // nothing reads the CCR the earlier instruction leaves (es5510_mark_unused_ccr)
+    // The accumulator may have been written as a register since the last multiply
+    // (es5510_mark_accumulator_writes): the step takes the general handler.
+    uint8_t after_accumulator_write;
 };
 static_assert(sizeof(es5510_step) == 64);
 
@@ -157,6 +160,12 @@ es5510_step es5510_compile_step(const es5510_decoded& before, const es5510_decod
 uint16_t es5510_handler_of(const es5510_step& s);
 // Sets the record's code addresses from its handlers (es5510_run.cpp, where the code is).
 void es5510_set_code(es5510_step& s);
+// Marks the steps that may multiply while the last MAC result and overflow flag are
+// not what the accumulator says (after a write of special 242 or 243 and up to the
+// next multiply that surely runs): the specialised handlers keep neither, since
+// everywhere else the result is the accumulator and the flag says whether it fits 48
+// bits.
+void es5510_mark_accumulator_writes(const es5510_decoded* program, es5510_step* steps);
 // Marks the steps of a pass from instruction 0 (up to the first END, or to 159) whose
 // earlier instruction updates the CCR for nothing: every flag it may set is set again
 // before a condition, a general step or the end of the pass reads the CCR.

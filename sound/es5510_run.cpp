@@ -262,6 +262,12 @@ ES5510_HOT uint64_t stage_word(const es5510_memory_stage& m) {
     return stage_word(m.address, es5510_memory_access(m.kind, m.io));
 }
 
+// Whether the accumulator lies outside the 48 signed bits: the overflow flag of the
+// multiply that left it.
+ES5510_HOT uint8_t accumulator_overflows(int64_t accumulator) {
+    return uint8_t(uint64_t((accumulator >> 24) + 0x800000) > 0xFFFFFF);
+}
+
 // What the steps keep in registers: the accumulator, the CCR, the operand latches,
 // the execute flags and this step's access. The DOL queue, the overflow flag and the
 // values kept only for the state stay in the device's fields, written where they
@@ -279,6 +285,11 @@ struct pass {
     es5510_device& d;
     uint32_t product_shift;
     bool first, first_free_running, ended;
+    // The device's last MAC result and overflow flag are its own: a write of special
+    // 242 or 243 has changed the accumulator since the last multiply. Otherwise they
+    // are what the accumulator says (accumulator_says), and the specialised handlers
+    // leave them unwritten.
+    bool pinned;
     uint32_t index, last;
 };
 
@@ -360,6 +371,12 @@ ES5510_HOT void push(es5510_device& d, int32_t v) {
 template <uint32_t Condition, class Prev>
 ES5510_HOT void arithmetic(es5510_device& d, pass* p, hot_state& h, const es5510_step& s, Prev prev) {
     int32_t* const r = d.regs;
+    if constexpr (Prev::general) {
+        if (!p->pinned) {
+            d.mac_result = h.accumulator;
+            d.mac_overflow = accumulator_overflows(h.accumulator);
+        }
+    }
     // 5. The condition of a conditional instruction: t = CCR & CMR & 0xF8 is zero, or
     //    with CMR bit 2 set, is not.
     uint32_t condition = 1;
@@ -379,7 +396,10 @@ ES5510_HOT void arithmetic(es5510_device& d, pass* p, hot_state& h, const es5510
             product = (int64_t(int32_t(uint32_t(h.c) << 8)) * int64_t(int32_t(uint32_t(h.d) << 8))) >> 15;
         h.accumulator = int64_t(uint64_t(product) + (uint64_t(h.accumulator) & s.prev_accumulate));
         d.mac_product = product;
-        d.mac_result = h.accumulator;
+        if constexpr (Prev::general) {
+            d.mac_result = h.accumulator;
+            p->pinned = false;
+        }
         // Outside -2^47 .. 2^47 - 1 (bits 24-47 outside -2^23 .. 2^23 - 1) the 48-bit
         // result has overflowed and the output saturates.
         // The output is kept sign-extended from bit 23.
@@ -390,12 +410,13 @@ ES5510_HOT void arithmetic(es5510_device& d, pass* p, hot_state& h, const es5510
             out = h.accumulator < 0 ? int32_t(0xFF800000u) : 0x7FFFFF;
             overflow = 1;
         }
-        d.mac_overflow = overflow;
+        if constexpr (Prev::general) d.mac_overflow = overflow;
         r[s.prev_mac_slot] = out & int32_t(s.prev_mac_keep);
         if constexpr (Prev::general) {
             if (s.prev_rare & es5510_rare_mac_special) {
                 const special_result x = write_special_in_pass(r, d.spaces, s.prev_c, out, {h.accumulator, d.mac_overflow, h.cc});
                 h.accumulator = x.accumulator, d.mac_overflow = uint8_t(x.overflow), h.cc = x.cc;
+                p->pinned |= s.prev_c == 242 || s.prev_c == 243;
             }
         }
         if (prev.mac_pushes(s)) push(d, int32_t(uint32_t(out) & mask24));
@@ -421,6 +442,7 @@ ES5510_HOT void arithmetic(es5510_device& d, pass* p, hot_state& h, const es5510
                 // write of the CCR itself.
                 const special_result x = write_special_in_pass(r, d.spaces, s.prev_a, out, {h.accumulator, d.mac_overflow, h.cc});
                 h.accumulator = x.accumulator, d.mac_overflow = uint8_t(x.overflow), h.cc = x.cc;
+                p->pinned |= s.prev_a == 242 || s.prev_a == 243;
             }
         }
         if (prev.update_ccr(s)) h.cc = flags;
@@ -610,7 +632,8 @@ void es5510_set_code(es5510_step& s) {
 }
 
 void es5510_device::run_instructions(uint32_t limit, bool first_free_running, bool end_at_limit) {
-    pass p{*this, uint32_t(mac_shift) & 63, true, first_free_running, false, pc, pc};
+    pass p{*this, uint32_t(mac_shift) & 63, true, first_free_running, false,
+           mac_result != mac_accumulator || mac_overflow != accumulator_overflows(mac_accumulator), pc, pc};
     set_memory_size(spaces, {memory_shift, memory_low_mask, memory_high_mask, memory_step}, regs[245]);
     hot_state h{mac_accumulator, alu_a_value, alu_b_value, mac_c_value, mac_d_value,
                 (alu_execute ? run_alu : 0) | (mac_execute ? run_mac : 0), uint8_t(regs[250]), 0};
@@ -639,7 +662,7 @@ void es5510_device::run_instructions(uint32_t limit, bool first_free_running, bo
         in_order = p.index == s.next;
         jumped |= !in_order;
         p.first = false;
-    } while (--remaining && !p.ended && !(from_instruction_0 && !jumped));
+    } while (--remaining && !p.ended && !(from_instruction_0 && !jumped && !p.pinned));
     if (remaining && !p.ended) {
         const uint32_t start = p.index;
         const uint32_t after = run_compiled(&p, h, start, remaining, back_1, back_2);
@@ -663,6 +686,10 @@ void es5510_device::run_instructions(uint32_t limit, bool first_free_running, bo
         }
     }
 
+    if (!p.pinned) {
+        mac_result = h.accumulator;
+        mac_overflow = accumulator_overflows(h.accumulator);
+    }
     regs[250] = int32_t(int8_t(h.cc));
     show_accumulator(regs, h.accumulator, mac_overflow);
     memory_shift = uint8_t(spaces.size.shift);
