@@ -31,6 +31,8 @@ void sample_clock::change_rate(uint32_t r) {
 
 uint64_t sample_clock::advance(const mv::emu_time_t& t) {
     if (period <= 0 || t.attoseconds < 0) return 0;
+    // Nothing is due before the position's time.
+    if (rate && due_second == second && due_index == index && due_period == period && !(due < t)) return 0;
     const uint64_t d = samples_before(t.attoseconds, period);
     const bool behind = second < t.seconds || (second == t.seconds && index < d);
     if (!behind) return 0;
@@ -44,9 +46,13 @@ uint64_t sample_clock::advance(const mv::emu_time_t& t) {
     second = int32_t(new_second);
     index = uint32_t(new_index);
     const int64_t new_pos = new_second * int64_t(rate) + int64_t(new_index);
-    const uint64_t due = new_pos > old_pos ? uint64_t(new_pos - old_pos) : 0;
-    count += due;
-    return due;
+    const uint64_t fell_due = new_pos > old_pos ? uint64_t(new_pos - old_pos) : 0;
+    count += fell_due;
+    due = position();
+    due_second = second;
+    due_index = index;
+    due_period = period;
+    return fell_due;
 }
 
 mv::emu_time_t sample_clock::position() const {
