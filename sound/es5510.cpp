@@ -250,6 +250,7 @@ void es5510_device::set_fixed_registers() {
 }
 
 void es5510_device::decode_all() {
+    program_version++;
     for (uint32_t i = 0; i < instruction_count; i++) {
         program[i] = es5510_decode(instructions[i]);
         program[i].index = uint8_t(i);
@@ -270,6 +271,7 @@ void es5510_device::compile(uint32_t index) {
 }
 
 void es5510_device::decode(uint32_t index) {
+    program_version++;
     program[index] = es5510_decode(instructions[index]);
     program[index].index = uint8_t(index);
     for (uint32_t k = 0; k < 3; k++) compile((index + k) % instruction_count);

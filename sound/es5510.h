@@ -206,6 +206,9 @@ inline es5510_memory_stage es5510_stage_of(uint32_t address, uint32_t access) {
 struct es5510_spaces {
     uint32_t mask[4], shift[4], ring[4];
     es5510_memory_size size;
+    // A ring of a power of two (as a ring length of 2^n - 1 words at one word a step
+    // makes) reduces the delay line's sum by a mask, merged here with the space's.
+    uint32_t power_of_two_ring, ring_mask;
 };
 
 class es5510_device {
@@ -256,6 +259,12 @@ public:
     es5510_step steps[instruction_count + 1];  // and the record that wraps to instruction 0
     uint32_t stage_address[instruction_count];  // a pass's access addresses, by instruction
     es5510_spaces spaces;
+    // The record of a pass's first step, which carries out the latched stage's work,
+    // kept while the program, the latched stage and the starting instruction stay.
+    es5510_step first_step{};
+    es5510_decoded first_step_latched;
+    uint32_t first_step_index = 0xFFFFFFFF;
+    uint64_t first_step_version = 0, program_version = 1;
 
     es5510_device();
 

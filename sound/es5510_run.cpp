@@ -21,6 +21,7 @@
 #include "sound/es5510.h"
 
 #include <array>
+#include <cstddef>
 #include <cstring>
 
 #include "sound/es5510_registers.h"
@@ -174,6 +175,9 @@ void set_memory_size(es5510_spaces& t, const es5510_memory_size& size, int32_t r
         t.ring[space] = 0xFFFFFFFF;
     }
     t.ring[es5510_space_delay] = ring > 0 ? uint32_t(ring) : 1;
+    const uint32_t r = t.ring[es5510_space_delay];
+    t.power_of_two_ring = (r & (r - 1)) == 0;
+    t.ring_mask = (r - 1) & size.high_mask;
     t.mask[es5510_space_io] = 0xFFFFF0;
     t.shift[es5510_space_io] = 0;
     t.ring[es5510_space_io] = 0xFFFFFFFF;
@@ -341,6 +345,8 @@ ES5510_HOT uint64_t address(const es5510_device& d, const es5510_step& s) {
         at = x & 0xFFFFF0;
     } else if constexpr (Addressed == es5510_addressed_table) {
         at = ((x + uint32_t(r[s.base_slot])) & t.mask[es5510_space_table_a]) >> t.shift[es5510_space_table_a];
+    } else if (Addressed == es5510_addressed_delay && t.power_of_two_ring) {
+        at = ((x + uint32_t(r[s.base_slot])) & t.ring_mask) >> t.shift[es5510_space_delay];
     } else {
         const uint32_t space = Addressed == any_addressing ? s.space : uint32_t(es5510_space_delay);
         uint32_t sum = x + uint32_t(r[s.base_slot]);
@@ -650,14 +656,23 @@ void es5510_device::run_instructions(uint32_t limit, bool first_free_running, bo
     // always is, but after loading a state that says otherwise): the specialised
     // handlers multiply by that shift.
     uint32_t remaining = limit;
-    es5510_decoded before = latched;
-    es5510_prepare(before);
+    // The latched stage's fields before the derived ones: what the first step's record
+    // is made from.
+    constexpr size_t latched_fields = offsetof(es5510_decoded, c_slot);
+    if (first_step_version != program_version || first_step_index != pc ||
+        std::memcmp(&first_step_latched, &latched, latched_fields) != 0) {
+        first_step_latched = latched;
+        es5510_prepare(first_step_latched);
+        first_step = es5510_compile_step(program[0], first_step_latched, program[pc], pc);
+        first_step_index = pc;
+        first_step_version = program_version;
+    }
     const bool from_instruction_0 = pc == 0 && mac_shift == 1;
     bool in_order = false, jumped = false;
     do {
-        const es5510_step s = in_order ? steps[p.index]
-                                       : es5510_compile_step(program[0], p.first ? before : program[p.last],
-                                                             program[p.index], p.index);
+        const es5510_step s = p.first  ? first_step
+                              : in_order ? steps[p.index]
+                                         : es5510_compile_step(program[0], program[p.last], program[p.index], p.index);
         whole_step(p, h, s, back_1, back_2, back_3);
         in_order = p.index == s.next;
         jumped |= !in_order;

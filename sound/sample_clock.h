@@ -32,4 +32,7 @@ struct sample_clock {
     uint64_t advance(const mv::emu_time_t& t);
     // Time of the next sample position.
     mv::emu_time_t position() const;
+
+private:
+    uint64_t advance_by_division(const mv::emu_time_t& t);
 };
