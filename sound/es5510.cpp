@@ -113,10 +113,11 @@ es5510_step es5510_compile_step(const es5510_decoded& before, const es5510_decod
     s.base_slot = ins.base_slot;
     s.space = ins.memory_space & 3;
     s.access = ins.memory_access;
-    const uint32_t addressed = s.space == es5510_space_delay ? es5510_addressed_delay
-                               : s.space == es5510_space_io  ? es5510_addressed_io
-                                                             : es5510_addressed_table;
-    s.memory_handler = es5510_memory_handler_of(es5510_completion_of(before), addressed);
+    s.addressing = s.space == es5510_space_delay ? es5510_addressed_delay
+                   : s.space == es5510_space_io    ? es5510_addressed_io
+                                                   : es5510_addressed_table;
+    s.completion = es5510_completion_of(before);
+    s.memory_handler = es5510_memory_handler_of(s.completion, s.addressing);
     s.back_2 = before.index;
 
     s.next = uint8_t(index + 1 < es5510_device::instruction_count ? index + 1 : 0);
@@ -202,14 +203,61 @@ void es5510_mark_accumulator_writes(const es5510_decoded* program, es5510_step* 
     }
 }
 
+namespace {
+
+// The last instruction of a pass from instruction 0: its first END, or 159.
+uint32_t last_of_pass(const es5510_decoded* program) {
+    for (uint32_t i = 0; i < es5510_device::instruction_count; i++)
+        if (program[i].operation == es5510_end) return i;
+    return es5510_device::instruction_count - 1;
+}
+
+}  // namespace
+
+void es5510_mark_unused_memory_work(const es5510_decoded* program, es5510_step* steps) {
+    constexpr uint32_t n = es5510_device::instruction_count;
+    const uint32_t last = last_of_pass(program);
+    auto completes_read = [](uint8_t c) {
+        return c == es5510_completes_load || c == es5510_completes_zero || c == es5510_completes_load_pop;
+    };
+    // Step m first completes the access of instruction m - 2, then loads its operands,
+    // DIL among them; a general step may read it anywhere, and the state keeps the DIL
+    // of the pass's end.
+    bool unused_read[n + 2] = {};
+    bool live = true;
+    for (uint32_t m = last; m >= 1; m--) {
+        const es5510_step& s = steps[m];
+        const bool reads = es5510_handler_of(s) == es5510_general_handler || s.c_slot == es5510_dil_slot ||
+                           s.d_slot == es5510_dil_slot || s.a_slot == es5510_dil_slot || s.b_slot == es5510_dil_slot;
+        const bool read_later = reads || live;
+        const bool writes = completes_read(s.completion);
+        unused_read[m] = writes && !read_later;
+        live = writes ? false : read_later;
+    }
+    for (uint32_t m = 0; m < n; m++) {
+        es5510_step& s = steps[m];
+        uint8_t completion = s.completion, addressing = s.addressing;
+        if (m >= 1 && m <= last) {
+            if (unused_read[m])
+                completion = completion == es5510_completes_load_pop ? es5510_completes_pop : es5510_completes_nothing;
+            // The address serves a store, a load two steps on, or the state.
+            const es5510_decoded& ins = program[m];
+            const bool stores = (ins.memory_access & es5510_stores) != 0;
+            const bool loads = (ins.memory_access & es5510_loads) != 0;
+            const bool kept = m + 2 > last || !unused_read[m + 2];
+            if (!stores && !(loads && kept) && m + 2 < last) addressing = es5510_addressed_nothing;
+        }
+        const uint8_t handler = es5510_memory_handler_of(completion, addressing);
+        if (s.memory_handler != handler) {
+            s.memory_handler = handler;
+            es5510_set_code(s);
+        }
+    }
+}
+
 void es5510_mark_unused_ccr(const es5510_decoded* program, es5510_step* steps) {
     constexpr uint32_t n = es5510_device::instruction_count;
-    uint32_t last = n - 1;
-    for (uint32_t i = 0; i < n; i++)
-        if (program[i].operation == es5510_end) {
-            last = i;
-            break;
-        }
+    const uint32_t last = last_of_pass(program);
     // Backwards from the end of the pass, where the whole CCR is read: the flags some
     // later step reads before they are set again.
     uint8_t live = 0xFF;
@@ -258,6 +306,7 @@ void es5510_device::decode_all() {
     for (uint32_t i = 0; i < instruction_count; i++) compile(i);
     es5510_mark_accumulator_writes(program, steps);
     es5510_mark_unused_ccr(program, steps);
+    es5510_mark_unused_memory_work(program, steps);
     steps[instruction_count] = es5510_step{};
     steps[instruction_count].memory_handler = es5510_wrap_handler;
     es5510_set_code(steps[instruction_count]);
@@ -277,6 +326,7 @@ void es5510_device::decode(uint32_t index) {
     for (uint32_t k = 0; k < 3; k++) compile((index + k) % instruction_count);
     es5510_mark_accumulator_writes(program, steps);
     es5510_mark_unused_ccr(program, steps);
+    es5510_mark_unused_memory_work(program, steps);
 }
 
 void es5510_device::init() {

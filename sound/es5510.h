@@ -107,6 +107,8 @@ struct es5510_step {
     uint8_t base_slot;       // the base its space adds
     uint8_t space;           // its memory space
     uint8_t back_2;          // the index of the instruction two back
+    uint8_t completion;      // how its access completes (the memory handler may do without)
+    uint8_t addressing;      // how this one's is addressed (likewise)
     // ---- what only the general handler reads -------------------------------------------
     uint8_t next;          // the instruction after it (past 159: 0)
     uint8_t conditional;
@@ -120,7 +122,7 @@ struct es5510_step {
     // (es5510_mark_accumulator_writes): the step takes the general handler.
     uint8_t after_accumulator_write;
 };
-static_assert(sizeof(es5510_step) == 64);
+static_assert(sizeof(es5510_step) <= 64);
 
 inline constexpr uint16_t es5510_general_handler = 15 * 24;  // behind the specialised ones
 // How an arithmetic handler carries out the earlier instruction's ALU operation: an
@@ -135,23 +137,25 @@ inline constexpr uint16_t es5510_handler_of(uint32_t operation, uint32_t prev_mo
                                             uint32_t conditional) {
     return uint16_t(operation * 24 + prev_mode * 8 + pushes * 2 + conditional);
 }
-// How an instruction's memory access completes, and how one is addressed.
+// How an instruction's memory access completes, and how one is addressed; a step
+// whose completion or address nothing uses does without (es5510_mark_unused_memory_work).
 enum : uint8_t {
     es5510_completes_load,       // read: DIL takes the word
     es5510_completes_zero,       // read from I/O: DIL takes 0
     es5510_completes_store,      // write: DOL[0] is stored, the queue pops
     es5510_completes_pop,        // write to I/O: the queue pops
     es5510_completes_load_pop,   // read and dump: DIL takes the word, the queue pops
+    es5510_completes_nothing,
 };
-enum : uint8_t { es5510_addressed_delay, es5510_addressed_table, es5510_addressed_io };
+enum : uint8_t { es5510_addressed_delay, es5510_addressed_table, es5510_addressed_io, es5510_addressed_nothing };
 // A memory handler: by how the access of two instructions back completes and how
 // this one is addressed.
 inline constexpr uint8_t es5510_memory_handler_of(uint32_t completes, uint32_t addressed) {
-    return uint8_t(completes * 3 + addressed);
+    return uint8_t(completes * 4 + addressed);
 }
 // The memory parts that end a run of compiled steps (set for a pass where it must
 // stop) and that go on at instruction 0 (the record behind instruction 159).
-inline constexpr uint8_t es5510_stop_handler = 15, es5510_wrap_handler = 16;
+inline constexpr uint8_t es5510_stop_handler = 24, es5510_wrap_handler = 25;
 uint8_t es5510_completion_of(const es5510_decoded& d);
 // The step of `ins` at `index`, after `prev`, which came after `before`.
 es5510_step es5510_compile_step(const es5510_decoded& before, const es5510_decoded& prev, const es5510_decoded& ins,
@@ -166,6 +170,11 @@ void es5510_set_code(es5510_step& s);
 // everywhere else the result is the accumulator and the flag says whether it fits 48
 // bits.
 void es5510_mark_accumulator_writes(const es5510_decoded* program, es5510_step* steps);
+// Lets the memory parts of a pass from instruction 0 (up to the first END, or to 159)
+// do without read completions whose DIL no step reads before the next completion sets
+// it again, and without addresses that no completion uses (the last three steps'
+// accesses are kept for the machine state).
+void es5510_mark_unused_memory_work(const es5510_decoded* program, es5510_step* steps);
 // Marks the steps of a pass from instruction 0 (up to the first END, or to 159) whose
 // earlier instruction updates the CCR for nothing: every flag it may set is set again
 // before a condition, a general step or the end of the pass reads the CCR.

@@ -255,7 +255,7 @@ struct any_prev {
 };
 
 // A part that takes its choice from the record's access, space or condition at run time.
-constexpr uint32_t any_completion = 5, any_addressing = 3, any_condition = 2;
+constexpr uint32_t any_completion = 6, any_addressing = 4, any_condition = 2;
 
 constexpr uint32_t run_alu = 1, run_mac = 2;
 
@@ -544,17 +544,19 @@ uint32_t run_compiled(pass* pp, hot_state& state, uint32_t start, uint32_t count
         &&arithmetic_general,
     };
     static_assert(es5510_handler_of(14, 2, 3, 1) + 1 == es5510_general_handler);
-    static const void* const memory_part[17] = {
-#define ES5510_MEMORY_LABELS(completes) &&memory_##completes##_0, &&memory_##completes##_1, &&memory_##completes##_2,
+    static const void* const memory_part[26] = {
+#define ES5510_MEMORY_LABELS(completes) \
+    &&memory_##completes##_0, &&memory_##completes##_1, &&memory_##completes##_2, &&memory_##completes##_3,
         ES5510_MEMORY_LABELS(0) ES5510_MEMORY_LABELS(1) ES5510_MEMORY_LABELS(2) ES5510_MEMORY_LABELS(3)
-        ES5510_MEMORY_LABELS(4)
+        ES5510_MEMORY_LABELS(4) ES5510_MEMORY_LABELS(5)
 #undef ES5510_MEMORY_LABELS
         &&run_stopped, &&run_wraps,
     };
     static_assert(es5510_completes_load == 0 && es5510_completes_zero == 1 && es5510_completes_store == 2 &&
-                  es5510_completes_pop == 3 && es5510_completes_load_pop == 4);
-    static_assert(es5510_addressed_delay == 0 && es5510_addressed_table == 1 && es5510_addressed_io == 2);
-    static_assert(es5510_stop_handler == 15 && es5510_wrap_handler == 16);
+                  es5510_completes_pop == 3 && es5510_completes_load_pop == 4 && es5510_completes_nothing == 5);
+    static_assert(es5510_addressed_delay == 0 && es5510_addressed_table == 1 && es5510_addressed_io == 2 &&
+                  es5510_addressed_nothing == 3);
+    static_assert(es5510_stop_handler == 24 && es5510_wrap_handler == 25);
     if (!pp) {
         code[0] = arithmetic_part;
         code[1] = memory_part;
@@ -605,16 +607,19 @@ arithmetic_general: {
     goto* sp->memory_code;
 }
 
-#define ES5510_MEMORY(completes, addressed)                                                 \
-    memory_##completes##_##addressed : {                                                    \
-        const uint64_t back = d.stage_address[sp->back_2];                                  \
-        complete_write<completes>(d, back);                                                 \
-        complete_read<completes>(d, back);                                                  \
-        d.stage_address[sp->index] = uint32_t(address<addressed>(d, *sp));                  \
-        ES5510_DISPATCH_ARITHMETIC                                                          \
+#define ES5510_MEMORY(completes, addressed)                                                          \
+    memory_##completes##_##addressed : {                                                             \
+        const uint64_t back = d.stage_address[sp->back_2];                                           \
+        complete_write<completes>(d, back);                                                          \
+        complete_read<completes>(d, back);                                                           \
+        if constexpr (addressed != es5510_addressed_nothing)                                         \
+            d.stage_address[sp->index] = uint32_t(address<addressed>(d, *sp));                       \
+        ES5510_DISPATCH_ARITHMETIC                                                                   \
     }
-#define ES5510_MEMORY_KIND(completes) ES5510_MEMORY(completes, 0) ES5510_MEMORY(completes, 1) ES5510_MEMORY(completes, 2)
+#define ES5510_MEMORY_KIND(completes) \
+    ES5510_MEMORY(completes, 0) ES5510_MEMORY(completes, 1) ES5510_MEMORY(completes, 2) ES5510_MEMORY(completes, 3)
     ES5510_MEMORY_KIND(0) ES5510_MEMORY_KIND(1) ES5510_MEMORY_KIND(2) ES5510_MEMORY_KIND(3) ES5510_MEMORY_KIND(4)
+    ES5510_MEMORY_KIND(5)
 #undef ES5510_MEMORY_KIND
 #undef ES5510_MEMORY
 run_wraps:
