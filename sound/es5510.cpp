@@ -141,7 +141,8 @@ uint16_t es5510_handler_of(const es5510_step& s) {
     // An END before (only a pass that starts behind it runs into one) is rare too.
     const bool regular = s.prev_update_ccr == uint8_t(!s.prev_conditional || s.prev_operation == es5510_cmp) &&
                          s.prev_operation != es5510_end;
-    if (s.prev_rare || s.rare || !regular || s.after_accumulator_write) return es5510_general_handler;
+    if (s.prev_rare || s.rare || !regular || s.after_accumulator_write || s.last_sure_work)
+        return es5510_general_handler;
     const uint32_t mode = s.prev_conditional  ? es5510_prev_conditional
                           : s.prev_ccr_unused ? es5510_prev_ccr_unused
                                               : es5510_prev_updates_ccr;
@@ -213,6 +214,22 @@ uint32_t last_of_pass(const es5510_decoded* program) {
 }
 
 }  // namespace
+
+void es5510_mark_last_sure_work(const es5510_decoded* program, es5510_step* steps) {
+    const uint32_t last = last_of_pass(program);
+    uint32_t sure = 0;
+    for (uint32_t m = 1; m <= last; m++)
+        if (!program[m - 1].conditional) sure = m;
+    for (uint32_t m = 0; m < es5510_device::instruction_count; m++) {
+        es5510_step& s = steps[m];
+        const uint8_t marked = uint8_t(m == sure && m != 0);
+        if (s.last_sure_work != marked) {
+            s.last_sure_work = marked;
+            s.handler = es5510_handler_of(s);
+            es5510_set_code(s);
+        }
+    }
+}
 
 void es5510_mark_unused_memory_work(const es5510_decoded* program, es5510_step* steps) {
     constexpr uint32_t n = es5510_device::instruction_count;
@@ -305,6 +322,7 @@ void es5510_device::decode_all() {
     }
     for (uint32_t i = 0; i < instruction_count; i++) compile(i);
     es5510_mark_accumulator_writes(program, steps);
+    es5510_mark_last_sure_work(program, steps);
     es5510_mark_unused_ccr(program, steps);
     es5510_mark_unused_memory_work(program, steps);
     steps[instruction_count] = es5510_step{};
@@ -325,6 +343,7 @@ void es5510_device::decode(uint32_t index) {
     program[index].index = uint8_t(index);
     for (uint32_t k = 0; k < 3; k++) compile((index + k) % instruction_count);
     es5510_mark_accumulator_writes(program, steps);
+    es5510_mark_last_sure_work(program, steps);
     es5510_mark_unused_ccr(program, steps);
     es5510_mark_unused_memory_work(program, steps);
 }

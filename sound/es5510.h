@@ -121,6 +121,10 @@ struct es5510_step {
     // The accumulator may have been written as a register since the last multiply
     // (es5510_mark_accumulator_writes): the step takes the general handler.
     uint8_t after_accumulator_write;
+    // The last step of a pass from instruction 0 whose MAC and ALU work surely runs: it
+    // takes the general handler, which keeps the last product and ALU result for the
+    // state (the specialised handlers of unconditional work leave them).
+    uint8_t last_sure_work;
 };
 static_assert(sizeof(es5510_step) <= 64);
 
@@ -170,6 +174,8 @@ void es5510_set_code(es5510_step& s);
 // everywhere else the result is the accumulator and the flag says whether it fits 48
 // bits.
 void es5510_mark_accumulator_writes(const es5510_decoded* program, es5510_step* steps);
+// Marks a pass's last step whose earlier instruction is unconditional (see last_sure_work).
+void es5510_mark_last_sure_work(const es5510_decoded* program, es5510_step* steps);
 // Lets the memory parts of a pass from instruction 0 (up to the first END, or to 159)
 // do without read completions whose DIL no step reads before the next completion sets
 // it again, and without addresses that no completion uses (the last three steps'

@@ -235,6 +235,8 @@ ES5510_HOT void show_accumulator(int32_t* r, int64_t accumulator, uint32_t overf
 template <uint32_t Operation, uint32_t Mode, uint32_t Pushes>
 struct fixed_prev {
     static constexpr bool general = false;
+    // Unconditional work leaves the last product and ALU result: see last_sure_work.
+    static constexpr bool keeps_last_results = Mode == es5510_prev_conditional;
     static constexpr uint32_t operation(const es5510_step&) { return Operation; }
     static constexpr bool conditional(const es5510_step&) { return Mode == es5510_prev_conditional; }
     static constexpr bool update_ccr(const es5510_step&) {
@@ -247,6 +249,7 @@ struct fixed_prev {
 // ... and as the general handler reads it from the record.
 struct any_prev {
     static constexpr bool general = true;
+    static constexpr bool keeps_last_results = true;
     static uint32_t operation(const es5510_step& s) { return s.prev_operation; }
     static bool conditional(const es5510_step&) { return true; }  // the execute flags decide
     static bool update_ccr(const es5510_step& s) { return s.prev_update_ccr; }
@@ -401,7 +404,7 @@ ES5510_HOT void arithmetic(es5510_device& d, pass* p, hot_state& h, const es5510
         else
             product = (int64_t(int32_t(uint32_t(h.c) << 8)) * int64_t(int32_t(uint32_t(h.d) << 8))) >> 15;
         h.accumulator = int64_t(uint64_t(product) + (uint64_t(h.accumulator) & s.prev_accumulate));
-        d.mac_product = product;
+        if constexpr (Prev::keeps_last_results) d.mac_product = product;
         if constexpr (Prev::general) {
             d.mac_result = h.accumulator;
             p->pinned = false;
@@ -440,7 +443,7 @@ ES5510_HOT void arithmetic(es5510_device& d, pass* p, hot_state& h, const es5510
     if (!prev.conditional(s) || (h.run & run_alu)) {
         uint8_t flags = h.cc;
         const int32_t out = alu_compute(prev.operation(s), h.a, h.b, flags);
-        d.alu_result = out;
+        if constexpr (Prev::keeps_last_results) d.alu_result = out;
         r[s.prev_alu_slot] = sign_extend_24(out) & int32_t(s.prev_alu_keep);
         if constexpr (Prev::general) {
             if (s.prev_rare & es5510_rare_alu_special) {
