@@ -345,9 +345,12 @@ void es5505_device::generate_frame(es5505_frame& frame) {
     const uint32_t pairs = (outputs >= 1 && outputs <= 4) ? outputs : 1;
     const uint8_t pair_of[4] = {0, uint8_t(1 % pairs), uint8_t(2 % pairs), uint8_t(3 % pairs)};
     const uint32_t last = active_voices < voice_count ? active_voices : uint32_t(voice_count - 1);
+    const uint64_t mask = address_mask;
     for (uint32_t i = 0; i <= last; i++) {
         es5505_voice& v = voices[i];
-        step_voice(v, frame.pair[pair_of[(v.control >> es5505_pair_shift) & 3]]);
+        // A stopped voice only keeps its position within the address mask.
+        if (v.control & es5505_stop_mask) v.accumulator &= mask;
+        else step_voice(v, frame.pair[pair_of[(v.control >> es5505_pair_shift) & 3]]);
         // One voice at a time is reported; a later one waits until the register is free.
         if ((v.control & es5505_irq_pending) && (irq_voice & 0x80)) {
             irq_voice = uint8_t(i);
