@@ -224,6 +224,8 @@ struct es5510_spaces {
     // A ring of a power of two (as a ring length of 2^n - 1 words at one word a step
     // makes) reduces the delay line's sum by a mask, merged here with the space's.
     uint32_t power_of_two_ring, ring_mask;
+    int32_t ring_length;  // the ring length they were set from
+    uint32_t set;         // 0 until they are set
 };
 
 class es5510_device {
@@ -273,7 +275,7 @@ public:
     es5510_decoded program[instruction_count];
     es5510_step steps[instruction_count + 1];  // and the record that wraps to instruction 0
     uint32_t stage_address[instruction_count];  // a pass's access addresses, by instruction
-    es5510_spaces spaces;
+    es5510_spaces spaces{};
     // The record of a pass's first step, which carries out the latched stage's work,
     // kept while the program, the latched stage and the starting instruction stay.
     es5510_step first_step{};

@@ -168,6 +168,8 @@ namespace {
 
 void set_memory_size(es5510_spaces& t, const es5510_memory_size& size, int32_t ring_length) {
     t.size = size;
+    t.ring_length = ring_length;
+    t.set = 1;
     const int32_t ring = int32_t(uint32_t(size.step) + uint32_t(ring_length));
     for (uint32_t space : {es5510_space_delay, es5510_space_table_a, es5510_space_table_b}) {
         t.mask[space] = size.high_mask;
@@ -648,7 +650,11 @@ void es5510_set_code(es5510_step& s) {
 void es5510_device::run_instructions(uint32_t limit, bool first_free_running, bool end_at_limit) {
     pass p{*this, uint32_t(mac_shift) & 63, true, first_free_running, false,
            mac_result != mac_accumulator || mac_overflow != accumulator_overflows(mac_accumulator), pc, pc};
-    set_memory_size(spaces, {memory_shift, memory_low_mask, memory_high_mask, memory_step}, regs[245]);
+    // The spaces of the last pass, unless the memory size or the ring length changed.
+    if (!spaces.set || spaces.size.shift != memory_shift || spaces.size.low_mask != memory_low_mask ||
+        spaces.size.high_mask != memory_high_mask || spaces.size.step != memory_step ||
+        spaces.ring_length != regs[245])
+        set_memory_size(spaces, {memory_shift, memory_low_mask, memory_high_mask, memory_step}, regs[245]);
     hot_state h{mac_accumulator, alu_a_value, alu_b_value, mac_c_value, mac_d_value,
                 (alu_execute ? run_alu : 0) | (mac_execute ? run_mac : 0), uint8_t(regs[250]), 0};
     // The accesses of one, two and three steps back (the last kept only for the state).
@@ -677,12 +683,14 @@ void es5510_device::run_instructions(uint32_t limit, bool first_free_running, bo
     }
     const bool from_instruction_0 = pc == 0 && mac_shift == 1;
     bool in_order = false, jumped = false;
+    es5510_step after_jump;
     do {
-        const es5510_step s = p.first  ? first_step
-                              : in_order ? steps[p.index]
-                                         : es5510_compile_step(program[0], program[p.last], program[p.index], p.index);
-        whole_step(p, h, s, back_1, back_2, back_3);
-        in_order = p.index == s.next;
+        const es5510_step* s = p.first    ? &first_step
+                               : in_order ? &steps[p.index]
+                                          : &(after_jump = es5510_compile_step(program[0], program[p.last],
+                                                                               program[p.index], p.index));
+        whole_step(p, h, *s, back_1, back_2, back_3);
+        in_order = p.index == s->next;
         jumped |= !in_order;
         p.first = false;
     } while (--remaining && !p.ended && !(from_instruction_0 && !jumped && !p.pinned));
@@ -714,7 +722,6 @@ void es5510_device::run_instructions(uint32_t limit, bool first_free_running, bo
         mac_overflow = accumulator_overflows(h.accumulator);
     }
     regs[250] = int32_t(int8_t(h.cc));
-    show_accumulator(regs, h.accumulator, mac_overflow);
     memory_shift = uint8_t(spaces.size.shift);
     memory_low_mask = spaces.size.low_mask;
     memory_high_mask = spaces.size.high_mask;
