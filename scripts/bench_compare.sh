@@ -7,13 +7,18 @@
 # mean of the speed-ups.
 #
 #   scripts/bench_compare.sh [--base REV] [--rounds N] [--core C] [--filter REGEX]
-#                            [--min-time S] TARGET [TARGET...]
+#                            [--min-time S] [--jobs J] [--overlay PATH]... TARGET [TARGET...]
 #
 #   e.g. scripts/bench_compare.sh --base 6c27b6a m68000_bench
 #        scripts/bench_compare.sh --filter 'BM_cprog' m68ec020_cprog_bench
+#        scripts/bench_compare.sh --overlay tests/board/machine_bench.cpp board_bench
 #
-# A benchmark present on one side only is listed but left out of the mean. Extra
-# arguments after "--" go to every benchmark binary.
+# A benchmark present on one side only is listed but left out of the mean. --overlay
+# builds the baseline with this tree's copy of a file (a benchmark source and what it
+# includes, say), so a benchmark added here is measured on both sides; the baseline
+# work tree is restored before every build. --jobs caps the build's parallelism
+# (default 4: the machine is shared). Extra arguments after "--" go to every
+# benchmark binary.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -23,6 +28,8 @@ rounds=3
 core=$(($(nproc) - 1))
 filter=.
 min_time=
+jobs=4
+overlays=()
 targets=()
 extra=()
 while [ $# -gt 0 ]; do
@@ -32,8 +39,10 @@ while [ $# -gt 0 ]; do
     --core) core=$2; shift 2 ;;
     --filter) filter=$2; shift 2 ;;
     --min-time) min_time=$2; shift 2 ;;
+    --jobs) jobs=$2; shift 2 ;;
+    --overlay) overlays+=("$2"); shift 2 ;;
     --) shift; extra=("$@"); break ;;
-    -h|--help) sed -n '2,17p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    -h|--help) sed -n '2,22p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
     *) targets+=("$1"); shift ;;
   esac
 done
@@ -47,10 +56,16 @@ if [ ! -d "$base_dir/src" ]; then
   mkdir -p "$base_dir"
   git worktree add --detach "$base_dir/src" "$commit" >/dev/null
 fi
+git -C "$base_dir/src" checkout -q -- .
+git -C "$base_dir/src" clean -qfd
+for f in ${overlays[@]+"${overlays[@]}"}; do
+  mkdir -p "$(dirname "$base_dir/src/$f")"
+  cp "$root/$f" "$base_dir/src/$f"
+done
 
 build() {  # build <source dir> <build dir>
   cmake -S "$1" -B "$2" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVM_BENCH=ON >/dev/null
-  cmake --build "$2" -j "$(nproc)" --target "${targets[@]}" >/dev/null
+  cmake --build "$2" -j "$jobs" --target "${targets[@]}" >/dev/null
 }
 echo "building the baseline $commit and this tree" >&2
 build "$base_dir/src" "$base_dir/build"
