@@ -18,7 +18,8 @@
 // specialised by how the access of two instructions back completes and how this one
 // is addressed; the record names the register-file slots and masks the rest of the
 // step reads. Rare work goes to one general handler. A written instruction recompiles
-// its own step and the next two.
+// its own step and the next two, and the pass's marks (es5510_compile.cpp) are set
+// again: a walk over the 160 records.
 #pragma once
 #include <cstddef>
 #include <cstdint>
