@@ -18,8 +18,8 @@
 // specialised by how the access of two instructions back completes and how this one
 // is addressed; the record names the register-file slots and masks the rest of the
 // step reads. Rare work goes to one general handler. A written instruction recompiles
-// its own step and the next two, and the pass's marks (es5510_compile.cpp) are set
-// again: a walk over the 160 records.
+// its own step and the next two, and the next pass sets the pass's marks
+// (es5510_compile.cpp) again, once for however many instructions were written.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -118,9 +118,9 @@ struct es5510_step {
     uint8_t prev_pushes;   // bit 0: the MAC result goes onto the DOL queue, bit 1: the ALU result
     uint8_t prev_rare;
     uint8_t prev_c, prev_a;  // the earlier instruction's destination registers
-    uint8_t prev_ccr_unused;  // nothing reads the CCR the earlier instruction leaves (es5510_mark_unused_ccr)
+    uint8_t prev_ccr_unused;  // nothing reads the CCR the earlier instruction leaves (es5510_mark_pass)
     // The accumulator may have been written as a register since the last multiply
-    // (es5510_mark_accumulator_writes): the step takes the general handler.
+    // (es5510_mark_pass): the step takes the general handler.
     uint8_t after_accumulator_write;
     // The last step of a pass from instruction 0 whose MAC and ALU work surely runs: it
     // takes the general handler, which keeps the last product and ALU result for the
@@ -143,7 +143,7 @@ inline constexpr uint16_t es5510_handler_of(uint32_t operation, uint32_t prev_mo
     return uint16_t(operation * 24 + prev_mode * 8 + pushes * 2 + conditional);
 }
 // How an instruction's memory access completes, and how one is addressed; a step
-// whose completion or address nothing uses does without (es5510_mark_unused_memory_work).
+// whose completion or address nothing uses does without (es5510_mark_pass).
 enum : uint8_t {
     es5510_completes_load,       // read: DIL takes the word
     es5510_completes_zero,       // read from I/O: DIL takes 0
@@ -169,23 +169,12 @@ es5510_step es5510_compile_step(const es5510_decoded& before, const es5510_decod
 uint16_t es5510_handler_of(const es5510_step& s);
 // Sets the record's code addresses from its handlers (es5510_run.cpp, where the code is).
 void es5510_set_code(es5510_step& s);
-// Marks the steps that may multiply while the last MAC result and overflow flag are
-// not what the accumulator says (after a write of special 242 or 243 and up to the
-// next multiply that surely runs): the specialised handlers keep neither, since
-// everywhere else the result is the accumulator and the flag says whether it fits 48
-// bits.
-void es5510_mark_accumulator_writes(const es5510_decoded* program, es5510_step* steps);
-// Marks a pass's last step whose earlier instruction is unconditional (see last_sure_work).
-void es5510_mark_last_sure_work(const es5510_decoded* program, es5510_step* steps);
-// Lets the memory parts of a pass from instruction 0 (up to the first END, or to 159)
-// do without read completions whose DIL no step reads before the next completion sets
-// it again, and without addresses that no completion uses (the last three steps'
-// accesses are kept for the machine state).
-void es5510_mark_unused_memory_work(const es5510_decoded* program, es5510_step* steps);
-// Marks the steps of a pass from instruction 0 (up to the first END, or to 159) whose
-// earlier instruction updates the CCR for nothing: every flag it may set is set again
-// before a condition, a general step or the end of the pass reads the CCR.
-void es5510_mark_unused_ccr(const es5510_decoded* program, es5510_step* steps);
+// Sets the marks of a pass from instruction 0 (up to the first END, or to 159) on the
+// records, again after every change of the program (es5510_compile.cpp): the steps
+// that may multiply while a write of the accumulator's halves pins the last MAC
+// result and overflow flag, the last step whose work surely runs, the CCR updates
+// nothing reads, and the read completions and addresses nothing uses.
+void es5510_mark_pass(const es5510_decoded* program, es5510_step* steps);
 
 // One instruction's delay-memory access; saved as a 12-byte record (kind as 32 bits).
 struct es5510_memory_stage {
@@ -283,6 +272,7 @@ public:
     es5510_decoded first_step_latched;
     uint32_t first_step_index = 0xFFFFFFFF;
     uint64_t first_step_version = 0, program_version = 1;
+    uint64_t marked_version = 0;  // the program the pass's marks were set for (es5510_mark_pass)
 
     es5510_device();
 
@@ -360,8 +350,8 @@ private:
     // limit too when `end_at_limit`.
     void run_instructions(uint32_t limit, bool first_free_running, bool end_at_limit);
     void decode_all();
-    // Decodes instruction `index` and compiles its step and the next two; the CCR
-    // updates of the whole pass are marked again.
+    // Decodes instruction `index` and compiles its step and the next two; the next
+    // pass sets the pass's marks again.
     void decode(uint32_t index);
     void compile(uint32_t index);
     // The file's registers that never change: 192-233 and the constants.

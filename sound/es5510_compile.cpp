@@ -166,9 +166,7 @@ ccr_effect ccr_effect_of(uint32_t operation) {
     }
 }
 
-}  // namespace
-
-void es5510_mark_accumulator_writes(const es5510_decoded* program, es5510_step* steps) {
+void mark_accumulator_writes(const es5510_decoded* program, es5510_step* steps) {
     auto writes_accumulator = [](const es5510_decoded& d) {
         auto half = [](uint8_t n) { return n == 242 || n == 243; };
         return ((d.mac_destination & es5510_to_register) && half(d.c)) ||
@@ -190,8 +188,6 @@ void es5510_mark_accumulator_writes(const es5510_decoded* program, es5510_step* 
     }
 }
 
-namespace {
-
 // The last instruction of a pass from instruction 0: its first END, or 159.
 uint32_t last_of_pass(const es5510_decoded* program) {
     for (uint32_t i = 0; i < es5510_device::instruction_count; i++)
@@ -199,9 +195,7 @@ uint32_t last_of_pass(const es5510_decoded* program) {
     return es5510_device::instruction_count - 1;
 }
 
-}  // namespace
-
-void es5510_mark_last_sure_work(const es5510_decoded* program, es5510_step* steps) {
+void mark_last_sure_work(const es5510_decoded* program, es5510_step* steps) {
     const uint32_t last = last_of_pass(program);
     uint32_t sure = 0;
     for (uint32_t m = 1; m <= last; m++)
@@ -217,7 +211,7 @@ void es5510_mark_last_sure_work(const es5510_decoded* program, es5510_step* step
     }
 }
 
-void es5510_mark_unused_memory_work(const es5510_decoded* program, es5510_step* steps) {
+void mark_unused_memory_work(const es5510_decoded* program, es5510_step* steps) {
     constexpr uint32_t n = es5510_device::instruction_count;
     const uint32_t last = last_of_pass(program);
     auto completes_read = [](uint8_t c) {
@@ -258,7 +252,7 @@ void es5510_mark_unused_memory_work(const es5510_decoded* program, es5510_step* 
     }
 }
 
-void es5510_mark_unused_ccr(const es5510_decoded* program, es5510_step* steps) {
+void mark_unused_ccr(const es5510_decoded* program, es5510_step* steps) {
     constexpr uint32_t n = es5510_device::instruction_count;
     const uint32_t last = last_of_pass(program);
     // Backwards from the end of the pass, where the whole CCR is read: the flags some
@@ -286,6 +280,16 @@ void es5510_mark_unused_ccr(const es5510_decoded* program, es5510_step* steps) {
     }
 }
 
+}  // namespace
+
+void es5510_mark_pass(const es5510_decoded* program, es5510_step* steps) {
+    // The CCR marks need the general steps the first two make; the memory marks too.
+    mark_accumulator_writes(program, steps);
+    mark_last_sure_work(program, steps);
+    mark_unused_ccr(program, steps);
+    mark_unused_memory_work(program, steps);
+}
+
 void es5510_device::decode_all() {
     program_version++;
     for (uint32_t i = 0; i < instruction_count; i++) {
@@ -293,10 +297,6 @@ void es5510_device::decode_all() {
         program[i].index = uint8_t(i);
     }
     for (uint32_t i = 0; i < instruction_count; i++) compile(i);
-    es5510_mark_accumulator_writes(program, steps);
-    es5510_mark_last_sure_work(program, steps);
-    es5510_mark_unused_ccr(program, steps);
-    es5510_mark_unused_memory_work(program, steps);
     steps[instruction_count] = es5510_step{};
     steps[instruction_count].memory_handler = es5510_wrap_handler;
     es5510_set_code(steps[instruction_count]);
@@ -314,8 +314,4 @@ void es5510_device::decode(uint32_t index) {
     program[index] = es5510_decode(instructions[index]);
     program[index].index = uint8_t(index);
     for (uint32_t k = 0; k < 3; k++) compile((index + k) % instruction_count);
-    es5510_mark_accumulator_writes(program, steps);
-    es5510_mark_last_sure_work(program, steps);
-    es5510_mark_unused_ccr(program, steps);
-    es5510_mark_unused_memory_work(program, steps);
 }

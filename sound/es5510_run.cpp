@@ -537,11 +537,11 @@ void es5510_device::run_instructions(uint32_t limit, bool first_free_running, bo
     // The first step carries out the latched stage's work, and the step after an END
     // that starts the program over follows the END, not the instruction before it:
     // both run as whole steps with a record made for them. The compiled steps leave
-    // out CCR updates that a pass from instruction 0 does not read
-    // (es5510_mark_unused_ccr), so a pass that starts anywhere else, or starts over,
-    // runs as whole steps throughout, as does one whose multiplier shift is not 1 (it
-    // always is, but after loading a state that says otherwise): the specialised
-    // handlers multiply by that shift.
+    // out work whose result a pass from instruction 0 does not read (es5510_mark_pass),
+    // so a pass that starts anywhere else, or starts over, runs as whole steps
+    // throughout; so does one that starts with the last MAC result pinned (see pass),
+    // and one whose multiplier shift is not 1 (it always is, but after loading a state
+    // that says otherwise): the specialised handlers multiply by that shift.
     uint32_t remaining = limit;
     // The latched stage's fields before the derived ones: what the first step's record
     // is made from.
@@ -568,6 +568,10 @@ void es5510_device::run_instructions(uint32_t limit, bool first_free_running, bo
         p.first = false;
     } while (--remaining && !p.ended && !(from_instruction_0 && !jumped && !p.pinned));
     if (remaining && !p.ended) {
+        if (marked_version != program_version) {
+            es5510_mark_pass(program, steps);
+            marked_version = program_version;
+        }
         const uint32_t start = p.index;
         const uint32_t after = run_compiled(&p, h, start, remaining, back_1, back_2);
         // The run's steps lie in a row from `start` up to the one before `after`. Their
