@@ -28,6 +28,20 @@
 
 using namespace es5510_alu;
 
+// The parts a step is made of are inlined into every handler. Built with the
+// sanitizers, they stay functions of their own: the same code, but a handler body the
+// compiler's instrumented passes take minutes over otherwise.
+#if defined(__SANITIZE_ADDRESS__)
+#define ES5510_STEP_PART [[gnu::noinline]]
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ES5510_STEP_PART [[gnu::noinline]]
+#endif
+#endif
+#ifndef ES5510_STEP_PART
+#define ES5510_STEP_PART ES5510_HOT
+#endif
+
 int32_t es5510_device::alu_op(uint8_t operation, int32_t a, int32_t b, uint8_t& cc) {
     return alu_compute(operation, a, b, cc);
 }
@@ -185,7 +199,7 @@ ES5510_HOT void pop(es5510_device& d) {
 // Write completion of an access: a write outside I/O stores DOL[0]; a write or a
 // read-and-dump then pops the queue.
 template <uint32_t Completes>
-ES5510_HOT void complete_write(es5510_device& d, uint64_t stage) {
+ES5510_STEP_PART void complete_write(es5510_device& d, uint64_t stage) {
     const uint32_t access = uint32_t(stage >> 32);
     if (Completes == any_completion ? (access & es5510_stores) != 0 : Completes == es5510_completes_store)
         d.delay_memory[uint32_t(stage) & 0xFFFFF] = int16_t(uint16_t(uint32_t(d.dol[0]) >> 8));
@@ -198,7 +212,7 @@ ES5510_HOT void complete_write(es5510_device& d, uint64_t stage) {
 // Read completion: DIL takes the delay-memory word (0 from I/O) unless the access was
 // a write.
 template <uint32_t Completes>
-ES5510_HOT void complete_read(es5510_device& d, uint64_t stage) {
+ES5510_STEP_PART void complete_read(es5510_device& d, uint64_t stage) {
     int32_t& dil = d.regs[es5510_dil_slot];
     if constexpr (Completes == any_completion) {
         const uint32_t access = uint32_t(stage >> 32);
@@ -214,7 +228,7 @@ ES5510_HOT void complete_read(es5510_device& d, uint64_t stage) {
 // This instruction's access, from the general register of its own index. Registers
 // keep a delay-line sum below two rings.
 template <uint32_t Addressed>
-ES5510_HOT uint64_t address(const es5510_device& d, const es5510_step& s) {
+ES5510_STEP_PART uint64_t address(const es5510_device& d, const es5510_step& s) {
     const int32_t* const r = d.regs;
     const es5510_spaces& t = d.spaces;
     const uint32_t x = uint32_t(r[s.index]);
@@ -253,7 +267,7 @@ ES5510_HOT void push(es5510_device& d, int32_t v) {
 // multiply operands, the earlier one's ALU operation, this one's ALU operands. Only
 // the general handler reads `p`.
 template <uint32_t Condition, class Prev>
-ES5510_HOT void arithmetic(es5510_device& d, pass* p, hot_state& h, const es5510_step& s, Prev prev) {
+ES5510_STEP_PART void arithmetic(es5510_device& d, pass* p, hot_state& h, const es5510_step& s, Prev prev) {
     int32_t* const r = d.regs;
     if constexpr (Prev::general) {
         if (!p->pinned) {
