@@ -206,8 +206,7 @@ void w5_machine::write_state(mv::state_writer& w) const {
     w.write(pending_es5505_rate);
     w.write(pending_output_rate);
 
-    const uint64_t pending =
-        es5505_clock.count > output_clock.count ? es5505_clock.count - output_clock.count : 0;
+    const uint64_t pending = pending_frames();
     w.write(pending);
     for (uint64_t k = 0; k < pending && !es5505_ring.empty(); k++)
         write_frame(w, es5505_ring[(output_clock.count + k) & (ring_size - 1)]);

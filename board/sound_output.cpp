@@ -103,16 +103,22 @@ void w5_machine::es5505_generate(uint64_t n) {
     }
 }
 
+uint64_t w5_machine::pending_frames() const {
+    const int64_t lead = es5505_lead();
+    return lead <= 0 ? 0 : uint64_t(lead < int64_t(ring_size - 1) ? lead : int64_t(ring_size - 1));
+}
+
 void w5_machine::es5505_sync() {
     uint64_t n = es5505_clock.advance(scheduler.now());
     // The ES5505 runs ahead of the output by at most ring_size - 1 frames: more could
     // not be kept (the ring would overwrite frames not yet played) nor saved (a state
     // with more pending frames is refused). With both clocks at one rate it leads by
     // a frame at most; only a stalled output gets here, and the chip then waits for it.
-    const uint64_t limit = output_clock.count + (ring_size - 1);
-    if (es5505_clock.count > limit) {
-        const uint64_t over = es5505_clock.count - limit;
-        const uint64_t dropped = over < n ? over : n;
+    // The counts are compared by their wrapping difference, so no count, however
+    // large, turns the comparison round.
+    const int64_t over = es5505_lead() - int64_t(ring_size - 1);
+    if (over > 0) {
+        const uint64_t dropped = uint64_t(over) < n ? uint64_t(over) : n;
         es5505_clock.count -= dropped;
         n -= dropped;
     }

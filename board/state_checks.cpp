@@ -56,11 +56,19 @@ bool exec_ok(const mv::exec_iface& e, const mv::emu_time_t& base, char* error, s
     return true;
 }
 
+// A sample clock as the board leaves it between time slices: its next sample no
+// more than one period behind the base time (the output timer fires at every sample
+// and the ES5505 is brought up to it there, so a run never lets either fall further
+// behind; a clock far behind would be caught up in one burst), no more than a second
+// ahead, and a count no run can exceed: the samples of the time so far at the highest
+// rate. A count near 2^64 would otherwise wrap the board's comparisons.
 bool clock_ok(const sample_clock& c, const mv::emu_time_t& base) {
     if (c.rate < min_sample_rate || c.rate > max_sample_rate) return false;
     if (c.period != (second + int64_t(c.rate) - 1) / int64_t(c.rate)) return false;
     if (c.second < 0 || c.index >= c.rate) return false;
-    return within_a_second(c.position(), base);
+    if (c.count > (uint64_t(base.seconds) + 2) * max_sample_rate) return false;
+    const mv::emu_time_t at = c.position();
+    return within_a_second(at, base) && mv::time_add(at, mv::time_from_attoseconds(c.period)) >= base;
 }
 
 bool pending_rate_ok(uint32_t r) { return r == 0 || (r >= min_sample_rate && r <= max_sample_rate); }
@@ -132,9 +140,18 @@ bool w5_machine::check_loaded_state(char* error, size_t error_size) const {
     if (!pending_rate_ok(pending_es5505_rate) || !pending_rate_ok(pending_output_rate))
         return refuse(error, error_size, "pending sample rate out of range");
     // The board keeps the ES5505 at most ring_size - 1 frames ahead of the output, so
-    // that every state it saves has few enough pending frames to load again.
-    if (es5505_clock.count > output_clock.count && es5505_clock.count - output_clock.count > ring_size - 1)
-        return refuse(error, error_size, "the ES5505 runs more than 1,023 frames ahead of the output");
+    // that every state it saves has few enough pending frames to load again; it never
+    // falls as far behind.
+    const int64_t lead = es5505_lead();
+    if (lead > int64_t(ring_size - 1) || lead < -int64_t(ring_size - 1))
+        return refuse(error, error_size, "the ES5505 runs more than 1,023 frames ahead of the output or behind it");
+    // The output timer is what makes every sample: it must be armed for the output
+    // clock's next sample (one attosecond after its time, as the board arms it), or
+    // the sound would stop for good or come early.
+    const mv::sched_timer* out = sound_output_timer;
+    if (!out || !out->listed || out->enabled != 1 ||
+        !(out->expire == mv::time_add(output_clock.position(), mv::time_from_attoseconds(1))))
+        return refuse(error, error_size, "the sound output timer is not armed for the next output sample");
 
     if (!time_ok(last_rate_update) || !time_ok(vblank_end_time) || !time_ok(vblank_start_time) ||
         base < vblank_start_time || !within_a_second(vblank_start_time, base))

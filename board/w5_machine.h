@@ -159,6 +159,12 @@ public:
     void sound_output_tick();
     void es5505_sync();
     void es5505_generate(uint64_t n);
+    // How far the ES5505 stream runs ahead of the output, in frames: the wrapping
+    // difference of the two counts, negative while it is behind.
+    int64_t es5505_lead() const { return int64_t(es5505_clock.count - output_clock.count); }
+    // The frames made and not yet played, as a state saves them: the lead when it is
+    // positive, never more than the ring holds.
+    uint64_t pending_frames() const;
 
     // ---- members, in this order -------------------------------------------------
     uint8_t restoring = 0;

@@ -4,8 +4,8 @@
 
 // Emulated arithmetic is unsigned wherever it wraps: positions step and loop in u64
 // under the address mask, output accumulators add their low 32 bits, and the filter
-// forms its products in 64 bits before the result wraps to its 32-bit stage, so no
-// register or loaded value can overflow a signed host type.
+// stages wrap in 32 bits (es5505.h), so no register or loaded value can overflow a
+// signed host type.
 
 namespace {
 
@@ -24,18 +24,6 @@ inline int64_t shift_down_signed(int64_t v, int s) {
 // The bits of a 16-bit register each present byte lane covers.
 inline uint32_t lane_bits(uint16_t lane_mask) {
     return ((lane_mask & 0x00FF) ? 0x00FFu : 0u) | (lane_mask >= 0x0100 ? 0xFF00u : 0u);
-}
-
-// Low pass: y + (x - y) x k / 4096, truncating toward zero.
-inline int32_t low_pass(int32_t y, int32_t x, int64_t k) {
-    const int64_t step = (int64_t(x) - y) * k / 4096;
-    return int32_t(uint32_t(y) + uint32_t(uint64_t(step)));
-}
-
-// High pass: (x - x_prev) + y x k / 8192 + y / 2, truncating toward zero.
-inline int32_t high_pass(int32_t y, int32_t x, int32_t x_prev, int64_t k) {
-    const int64_t v = (int64_t(x) - x_prev) + int64_t(y) * k / 8192 + int64_t(y) / 2;
-    return int32_t(uint32_t(uint64_t(v)));
 }
 
 // Adds the low 32 bits of v into an output accumulator.
@@ -294,29 +282,29 @@ void es5505_device::step_voice(es5505_voice& v, int32_t* pair) {
     uint64_t pos = (reverse ? acc - step : acc + step) & mask;
 
     // Two low-pass stages, then two more whose kinds the filter mode picks.
-    const int64_t k1 = int64_t(v.k1 >> 4);
-    const int64_t k2 = int64_t(v.k2 >> 4);
-    const int32_t o1 = low_pass(v.o1n1, s, k1);
-    const int32_t o2 = low_pass(v.o2n1, o1, k1);
+    const int32_t k1 = int32_t(v.k1 >> 4);
+    const int32_t k2 = int32_t(v.k2 >> 4);
+    const int32_t o1 = es5505_low_pass(v.o1n1, s, k1);
+    const int32_t o2 = es5505_low_pass(v.o2n1, o1, k1);
     const int32_t o2_prev = v.o2n1;
     const int32_t o3_prev = v.o3n1;
     int32_t o3, o4;
     switch ((control >> es5505_filter_shift) & 3) {
     case 0:
-        o3 = high_pass(o3_prev, o2, o2_prev, k2);
-        o4 = high_pass(v.o4n1, o3, o3_prev, k2);
+        o3 = es5505_high_pass(o3_prev, o2, o2_prev, k2);
+        o4 = es5505_high_pass(v.o4n1, o3, o3_prev, k2);
         break;
     case 1:
-        o3 = low_pass(o3_prev, o2, k1);
-        o4 = high_pass(v.o4n1, o3, o3_prev, k2);
+        o3 = es5505_low_pass(o3_prev, o2, k1);
+        o4 = es5505_high_pass(v.o4n1, o3, o3_prev, k2);
         break;
     case 2:
-        o3 = low_pass(o3_prev, o2, k2);
-        o4 = low_pass(v.o4n1, o3, k2);
+        o3 = es5505_low_pass(o3_prev, o2, k2);
+        o4 = es5505_low_pass(v.o4n1, o3, k2);
         break;
     default:
-        o3 = low_pass(o3_prev, o2, k1);
-        o4 = low_pass(v.o4n1, o3, k2);
+        o3 = es5505_low_pass(o3_prev, o2, k1);
+        o4 = es5505_low_pass(v.o4n1, o3, k2);
         break;
     }
     v.o1n1 = o1;
@@ -357,9 +345,12 @@ void es5505_device::generate_frame(es5505_frame& frame) {
     const uint32_t pairs = (outputs >= 1 && outputs <= 4) ? outputs : 1;
     const uint8_t pair_of[4] = {0, uint8_t(1 % pairs), uint8_t(2 % pairs), uint8_t(3 % pairs)};
     const uint32_t last = active_voices < voice_count ? active_voices : uint32_t(voice_count - 1);
+    const uint64_t mask = address_mask;
     for (uint32_t i = 0; i <= last; i++) {
         es5505_voice& v = voices[i];
-        step_voice(v, frame.pair[pair_of[(v.control >> es5505_pair_shift) & 3]]);
+        // A stopped voice only keeps its position within the address mask.
+        if (v.control & es5505_stop_mask) v.accumulator &= mask;
+        else step_voice(v, frame.pair[pair_of[(v.control >> es5505_pair_shift) & 3]]);
         // One voice at a time is reported; a later one waits until the register is free.
         if ((v.control & es5505_irq_pending) && (irq_voice & 0x80)) {
             irq_voice = uint8_t(i);

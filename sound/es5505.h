@@ -68,6 +68,22 @@ struct es5505_voice {
     uint8_t number = 0;
 };
 
+// The filter's two forms, all in signed 32-bit arithmetic as the chip computes them:
+// every difference, product and sum wraps modulo 2^32 (formed on unsigned words, so
+// the host never overflows, then read as the two's-complement value) and each
+// division truncates toward zero. k is the coefficient register >> 4 (0-4095 as the
+// registers write it).
+// Low pass: y + (x - y) x k / 4096.
+inline int32_t es5505_low_pass(int32_t y, int32_t x, int32_t k) {
+    const int32_t product = int32_t((uint32_t(x) - uint32_t(y)) * uint32_t(k));
+    return int32_t(uint32_t(y) + uint32_t(product / 4096));
+}
+// High pass of an input x whose previous value was x_prev: (x - x_prev) + y x k / 8192 + y / 2.
+inline int32_t es5505_high_pass(int32_t y, int32_t x, int32_t x_prev, int32_t k) {
+    const int32_t product = int32_t(uint32_t(y) * uint32_t(k));
+    return int32_t((uint32_t(x) - uint32_t(x_prev)) + uint32_t(product / 8192) + uint32_t(y / 2));
+}
+
 using es5505_sync_fn = void (*)(void* user);
 using es5505_rate_fn = void (*)(void* user, uint32_t rate);
 

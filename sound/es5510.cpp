@@ -21,80 +21,22 @@ T with_byte(T latch, unsigned shift, uint8_t byte) {
 
 }  // namespace
 
-es5510_decoded es5510_decode(uint64_t word) {
-    es5510_decoded d;
-    d.d = uint8_t(word >> 40);
-    d.c = uint8_t(word >> 32);
-    d.b = uint8_t(word >> 24);
-    d.a = uint8_t(word >> 16);
-    d.operation = uint8_t((word >> 12) & 15);
-    d.operands = es5510_alu_ops[d.operation].operands;
-    const es5510_mux_row& row = es5510_mux_table[(word >> 8) & 15];
-    d.alu_source = row.alu_source;
-    d.alu_destination = row.alu_destination;
-    d.mac_source = row.mac_source;
-    d.mac_destination = row.mac_destination;
-    d.conditional = uint8_t((word >> 7) & 1);
-    d.accumulate = uint8_t((word >> 6) & 1);
-    const es5510_mem_op& mem = es5510_mem_ops[(word >> 3) & 7];
-    d.memory_kind = mem.kind;
-    d.memory_space = mem.space;
-    d.memory_io = uint8_t(mem.space == es5510_space_io);
-    d.update_ccr = uint8_t(!d.conditional || d.operation == es5510_cmp);
-    es5510_prepare(d);
-    return d;
+es5510_device::es5510_device() {
+    set_fixed_registers();
+    regs[249] = 1;
+    decode_all();
 }
 
-void es5510_prepare(es5510_decoded& d) {
-    // Registers 192-233 and 255 read 0 as 192 does. Slot 255 takes the results that go
-    // to no register or to one that ignores writes, and those to specials 234-251,
-    // which the step then writes on a path of its own (a rare bit).
-    auto read_slot = [](uint8_t n) {
-        return (n >= es5510_device::register_count && n <= 233) || n == 255 ? es5510_zero_slot : n;
-    };
-    auto write_slot = [](uint8_t n, uint8_t destination) {
-        return (destination & es5510_to_register) && n < es5510_device::register_count ? n : es5510_no_register_slot;
-    };
-    auto serial = [](uint8_t n, uint8_t destination) { return (destination & es5510_to_register) && n >= 234 && n <= 241; };
-    auto special = [](uint8_t n, uint8_t destination) { return (destination & es5510_to_register) && n >= 242 && n <= 251; };
-    auto reads_mac = [](uint8_t slot) { return slot == 242 || slot == 243; };
-    // A loaded stage's operation beyond 15 yields what END yields.
-    const uint8_t operation = d.operation < 16 ? d.operation : uint8_t(es5510_end);
-    const uint8_t operands = es5510_alu_ops[operation].operands;
-    d.c_slot = d.mac_source == es5510_from_dil ? es5510_dil_slot : read_slot(d.c);
-    d.d_slot = read_slot(d.d);
-    const uint8_t first = d.alu_source == es5510_from_dil ? es5510_dil_slot : read_slot(operands == 2 ? d.a : d.b);
-    d.a_slot = operands == 2 ? first : read_slot(d.a);  // a one-operand operation keeps A's value
-    d.b_slot = operands == 2 ? read_slot(d.b) : first;
-    d.mac_slot = write_slot(d.c, d.mac_destination);
-    d.alu_slot = write_slot(d.a, d.alu_destination);
-    d.alu_case = uint8_t(operation * 2 + (d.update_ccr != 0));
-    const bool mac_view = reads_mac(d.c_slot) || reads_mac(d.d_slot) || (operands >= 1 && reads_mac(d.b_slot)) ||
-                          (operands == 2 && reads_mac(d.a_slot));
-    d.rare = uint8_t((serial(d.c, d.mac_destination) ? es5510_rare_mac_serial : 0) |
-                     (serial(d.a, d.alu_destination) ? es5510_rare_alu_serial : 0) |
-                     (special(d.c, d.mac_destination) ? es5510_rare_mac_special : 0) |
-                     (special(d.a, d.alu_destination) ? es5510_rare_alu_special : 0) |
-                     (mac_view ? es5510_rare_reads_mac : 0) | (operands == 0 ? es5510_rare_end : 0));
-    // The delay line and the tables add their base to the address register, I/O adds 0.
-    d.base_slot = d.memory_space == es5510_space_delay     ? 248
-                  : d.memory_space == es5510_space_table_a ? 246
-                  : d.memory_space == es5510_space_table_b ? 247
-                                                           : es5510_zero_slot;
-    d.memory_access = es5510_memory_access(d.memory_kind, d.memory_io);
-}
-
-void es5510_device::decode_all() {
-    for (uint32_t i = 0; i < instruction_count; i++) decode(i);
-}
-
-void es5510_device::decode(uint32_t index) {
-    program[index] = es5510_decode(instructions[index]);
-    program[index].index = uint8_t(index);
+void es5510_device::set_fixed_registers() {
+    std::fill(regs + register_count, regs + 234, 0);
+    regs[252] = 0xFFFFFF;
+    regs[253] = 0x800000;
+    regs[254] = 0x7FFFFF;
+    regs[es5510_no_register_slot] = 0;
 }
 
 void es5510_device::init() {
-    std::fill(std::begin(gpr), std::end(gpr), 0u);
+    std::fill(regs, regs + register_count, 0);
     std::fill(std::begin(instructions), std::end(instructions), uint64_t(0));
     delay_memory.assign(delay_words, 0);
     decode_all();
@@ -102,7 +44,7 @@ void es5510_device::init() {
 
 void es5510_device::reset() {
     pc = 0;
-    std::fill(std::begin(gpr), std::end(gpr), 0u);
+    std::fill(regs, regs + register_count, 0);
     std::fill(std::begin(instructions), std::end(instructions), uint64_t(0));
     delay_memory.assign(delay_words, 0);
     decode_all();
@@ -116,28 +58,17 @@ void es5510_device::reset() {
 }
 
 int32_t es5510_device::read_special(uint32_t number) const {
-    if (number >= 234 && number <= 241) return es5510_serial_word(serial_registers[number - 234]);
     switch (number) {
     case 242: return es5510_mac_low(mac_accumulator, mac_overflow);
     case 243: return es5510_mac_high(mac_accumulator, mac_overflow);
-    case 244: return dil;
-    case 245: return ring_length;
-    case 246: return table_a_base;
-    case 247: return table_b_base;
-    case 248: return delay_base;
-    case 249: return register_249;
-    case 250: return sign_extend_8(ccr);
-    case 251: return sign_extend_8(cmr);
-    case 252: return 0xFFFFFF;
-    case 253: return 0x800000;
-    case 254: return 0x7FFFFF;
-    default: return 0;  // 192-233 and 255
+    case 255: return 0;
+    default: return number < 256 ? regs[number] : 0;  // 192-233 hold 0
     }
 }
 
 void es5510_device::write_special(uint32_t number, uint32_t value) {
     if (number >= 234 && number <= 241) {
-        serial_registers[number - 234] = es5510_serial_of(value);
+        regs[number] = es5510_serial_word(es5510_serial_of(value));
         return;
     }
     switch (number) {
@@ -154,13 +85,13 @@ void es5510_device::write_special(uint32_t number, uint32_t value) {
         memory_step = size.step;
         break;
     }
-    case 245: ring_length = int32_t(value); break;
-    case 246: table_a_base = int32_t(value); break;
-    case 247: table_b_base = int32_t(value); break;
-    case 248: delay_base = int32_t(value); break;
-    case 249: register_249 = int32_t(value); break;
-    case 250: ccr = uint8_t(value); break;
-    case 251: cmr = uint8_t(value); break;
+    case 245:
+    case 246:
+    case 247:
+    case 248:
+    case 249: regs[number] = int32_t(value); break;
+    case 250:
+    case 251: regs[number] = sign_extend_8(uint8_t(value)); break;
     default: break;  // 192-233, constants 252-254, 255
     }
 }
@@ -227,7 +158,7 @@ void es5510_device::host_write(uint32_t reg, uint8_t data) {
         break;
     case 128:
         if (data < instruction_count) host_instruction_latch = instructions[data];
-        if (data < register_count) host_register_latch = gpr[data];
+        if (data < register_count) host_register_latch = gpr(data);
         else if (data >= 234) host_register_latch = uint32_t(read_special(data));
         break;
     case 160: write_register(data, int32_t(host_register_latch)); break;

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "sound/es5510.h"
+#include "sound/es5510_registers.h"
 
 namespace {
 
@@ -94,18 +95,18 @@ void es5510_device::save_state(mv::state_writer& w) const {
     w.write(stop_at_end);
     w.write(pc);
     w.write(pass_state);
-    w.write_span(gpr, register_count);
-    w.write_span(serial_registers, 8);
+    for (uint32_t n = 0; n < register_count; n++) w.write(gpr(n));
+    for (uint32_t k = 0; k < 8; k++) w.write(serial_register(k));
     w.write(mac_accumulator);
     w.write(mac_overflow);
-    w.write(dil);
+    w.write(dil());
     w.write(memory_low_mask);
     w.write(memory_high_mask);
     w.write(memory_step);
     w.write(memory_shift);
-    for (int32_t v : {ring_length, table_a_base, table_b_base, delay_base, register_249, mac_shift}) w.write(v);
-    w.write(ccr);
-    w.write(cmr);
+    for (int32_t v : {ring_length(), table_a_base(), table_b_base(), delay_base(), register_249(), mac_shift}) w.write(v);
+    w.write(ccr());
+    w.write(cmr());
     w.write(dol[0]);
     w.write(dol[1]);
     w.write(dol_count);
@@ -134,19 +135,20 @@ void es5510_device::load_state(mv::state_reader& r) {
     r.read_into(stop_at_end);
     r.read_into(pc);
     r.read_into(pass_state);
-    r.read_span(gpr, register_count);
-    r.read_span(serial_registers, 8);
+    for (uint32_t n = 0; n < register_count; n++) regs[n] = int32_t(r.read<uint32_t>());
+    for (uint32_t k = 0; k < 8; k++) regs[234 + k] = es5510_serial_word(r.read<int16_t>());
     r.read_into(mac_accumulator);
     r.read_into(mac_overflow);
-    r.read_into(dil);
+    regs[244] = r.read<int32_t>();
     r.read_into(memory_low_mask);
     r.read_into(memory_high_mask);
     r.read_into(memory_step);
     r.read_into(memory_shift);
-    for (int32_t* v : {&ring_length, &table_a_base, &table_b_base, &delay_base, &register_249, &mac_shift})
-        r.read_into(*v);
-    r.read_into(ccr);
-    r.read_into(cmr);
+    for (uint32_t n = 245; n <= 249; n++) regs[n] = r.read<int32_t>();
+    r.read_into(mac_shift);
+    regs[250] = int32_t(int8_t(r.read<uint8_t>()));
+    regs[251] = int32_t(int8_t(r.read<uint8_t>()));
+    set_fixed_registers();
     r.read_into(dol[0]);
     r.read_into(dol[1]);
     r.read_into(dol_count);
@@ -179,7 +181,7 @@ bool es5510_device::check_loaded_state(char* error, size_t error_size) const {
     auto in_24_bits = [](int32_t v) { return v >= 0 && v <= 0xFFFFFF; };
     const uint32_t n = memory_shift;
     const uint32_t low = n <= 24 ? (1u << n) - 1 : 0;
-    const int64_t ring = int64_t(memory_step) + ring_length;
+    const int64_t ring = int64_t(memory_step) + ring_length();
     const char* why = nullptr;
     if (pc >= instruction_count) why = "ES5510 program counter out of range";
     else if (countdown < 0 || countdown > 1) why = "ES5510 step countdown out of range";
@@ -188,10 +190,10 @@ bool es5510_device::check_loaded_state(char* error, size_t error_size) const {
     else if (n > 24 || memory_low_mask != low || memory_high_mask != (0xFFFFFF & ~low) ||
              memory_step != int32_t(1u << n))
         why = "ES5510 memory size out of range";
-    else if (!in_24_bits(ring_length) || ring <= 0)
+    else if (!in_24_bits(ring_length()) || ring <= 0)
         why = "ES5510 ring length out of range";
-    else if (!in_24_bits(table_a_base) || !in_24_bits(table_b_base) || !in_24_bits(delay_base) ||
-             !in_24_bits(register_249))
+    else if (!in_24_bits(table_a_base()) || !in_24_bits(table_b_base()) || !in_24_bits(delay_base()) ||
+             !in_24_bits(register_249()))
         why = "ES5510 base register out of range";
     else if (mac_shift < 0 || mac_shift > 31) why = "ES5510 multiplier shift out of range";
     else if (stop_at_end > 1 || mac_overflow > 1 || latched.update_ccr > 1 || alu_execute > 1 ||
@@ -201,8 +203,8 @@ bool es5510_device::check_loaded_state(char* error, size_t error_size) const {
              latched.mac_source > 2 || latched.mac_destination > 3)
         why = "ES5510 pipeline stage out of range";
     if (!why) {
-        for (uint32_t v : gpr)
-            if (v > 0xFFFFFF) why = "ES5510 general register out of range";
+        for (uint32_t k = 0; k < register_count; k++)
+            if (gpr(k) > 0xFFFFFF) why = "ES5510 general register out of range";
         for (uint64_t v : instructions)
             if (v > instruction_mask) why = "ES5510 instruction word out of range";
         if (host_instruction_latch > instruction_mask) why = "ES5510 instruction word out of range";

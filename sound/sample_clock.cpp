@@ -31,6 +31,29 @@ void sample_clock::change_rate(uint32_t r) {
 
 uint64_t sample_clock::advance(const mv::emu_time_t& t) {
     if (period <= 0 || t.attoseconds < 0) return 0;
+    // Nothing is due before the position's time, and when the time lies no further than
+    // the sample after it, that one sample is: the way an output that fires at every
+    // sample advances, without a division.
+    if (rate && due_second == second && due_index == index && due_period == period) {
+        if (!(due < t)) return 0;
+        const bool in_second = index + 1 < rate;
+        if (in_second && due.attoseconds + period >= mv::attoseconds_per_second) return advance_by_division(t);
+        const mv::emu_time_t next = in_second ? mv::emu_time_t{second, due.attoseconds + period}
+                                              : mv::emu_time_t{second + 1, 0};
+        if (!(next < t) && second < mv::never_seconds - 1) {
+            second = next.seconds;
+            index = in_second ? index + 1 : 0;
+            count += 1;
+            due = next;
+            due_second = second;
+            due_index = index;
+            return 1;
+        }
+    }
+    return advance_by_division(t);
+}
+
+uint64_t sample_clock::advance_by_division(const mv::emu_time_t& t) {
     const uint64_t d = samples_before(t.attoseconds, period);
     const bool behind = second < t.seconds || (second == t.seconds && index < d);
     if (!behind) return 0;
@@ -44,12 +67,17 @@ uint64_t sample_clock::advance(const mv::emu_time_t& t) {
     second = int32_t(new_second);
     index = uint32_t(new_index);
     const int64_t new_pos = new_second * int64_t(rate) + int64_t(new_index);
-    const uint64_t due = new_pos > old_pos ? uint64_t(new_pos - old_pos) : 0;
-    count += due;
-    return due;
+    const uint64_t fell_due = new_pos > old_pos ? uint64_t(new_pos - old_pos) : 0;
+    count += fell_due;
+    due = position();
+    due_second = second;
+    due_index = index;
+    due_period = period;
+    return fell_due;
 }
 
 mv::emu_time_t sample_clock::position() const {
+    if (rate && due_second == second && due_index == index && due_period == period) return due;
     const __int128 as = (__int128)index * period;
     const int64_t whole = int64_t(as / mv::attoseconds_per_second);
     const int64_t rest = int64_t(as % mv::attoseconds_per_second);

@@ -13,6 +13,14 @@ struct sample_clock {
     uint32_t index = 0;   // index of the next sample within that second
     uint64_t count = 0;   // samples produced since configuration
 
+    // Not part of the state: the time of the position (second, index) at `period` as
+    // last worked out, so that an advance to a time before it costs no division. It
+    // is checked against the fields it came from, which a load or a test may set.
+    mv::emu_time_t due{};
+    int32_t due_second = -1;
+    uint32_t due_index = 0;
+    int64_t due_period = 0;
+
     // Rate and period only; the position and count stay as they are.
     void set_rate(uint32_t r);
     // A new rate for a running clock: the position moves to the first sample of the
@@ -24,4 +32,7 @@ struct sample_clock {
     uint64_t advance(const mv::emu_time_t& t);
     // Time of the next sample position.
     mv::emu_time_t position() const;
+
+private:
+    uint64_t advance_by_division(const mv::emu_time_t& t);
 };

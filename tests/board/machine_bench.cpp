@@ -1,5 +1,6 @@
 // Emulated frames per host second with a main CPU that never idles, alone and with
-// the sound board busy as well; saving and loading the machine state.
+// the sound board busy as well (with the set's short signal-processor program and with
+// a full effects program); saving and loading the machine state.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -9,6 +10,7 @@
 
 #include "board/w5_machine.h"
 #include "tests/board/sound_set.h"
+#include "tests/sound/es5510_effects_program.h"
 #include "tools/romset_builder/romset_builder.h"
 
 namespace {
@@ -61,7 +63,11 @@ std::unique_ptr<w5_machine> sound_machine() {
     return m;
 }
 
-void BM_SoundBusyFrames(benchmark::State& state) {
+// The sound set's frames, with the set's short signal-processor program or, once the
+// sound program has started, a full 160-instruction effects program (delay-line reads
+// and writes, multiply-accumulates, saturating adds) in its place, as a game's echo or
+// reverb has, loaded through the processor's host interface.
+void sound_frames(benchmark::State& state, bool effects_program) {
     auto m = sound_machine();
     if (!m) {
         state.SkipWithError("cannot build the sound set");
@@ -73,6 +79,10 @@ void BM_SoundBusyFrames(benchmark::State& state) {
         state.SkipWithError("the sound program did not start");
         return;
     }
+    if (effects_program) {
+        es5510_effects::load([&m](uint32_t r, uint8_t v) { m->es5510.host_write(r, v); });
+        m->run_frame();
+    }
     const uint64_t first = m->frame_count;
     for (auto _ : state) m->run_frame();
     state.counters["frames_per_second"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
@@ -81,7 +91,12 @@ void BM_SoundBusyFrames(benchmark::State& state) {
     state.counters["samples_per_frame"] = double(m->samples.size() / 2);
     state.counters["frames"] = double(m->frame_count - first);
 }
+
+void BM_SoundBusyFrames(benchmark::State& state) { sound_frames(state, false); }
 BENCHMARK(BM_SoundBusyFrames)->Unit(benchmark::kMillisecond);
+
+void BM_SoundEffectsFrames(benchmark::State& state) { sound_frames(state, true); }
+BENCHMARK(BM_SoundEffectsFrames)->Unit(benchmark::kMillisecond);
 
 void BM_SaveState(benchmark::State& state) {
     auto m = busy_machine();

@@ -198,6 +198,26 @@ TEST_F(StateRefuse, OutOfRangeValues) {
         {"sample clock ten seconds behind", "sample clock",
          [&](auto& b, auto& l) { put_le<int32_t>(b, l.output_clock + 16, base.seconds - 10); }},
         {"pending rate 5", "pending sample rate", [](auto& b, auto& l) { put_le<uint32_t>(b, l.pending_output_rate, 5); }},
+        // Counts near 2^64 wrapped the lead of the ES5505 over the output: every ES5505
+        // frame was dropped and the next save wrote about 2^64 pending frames.
+        {"sample counts near 2^64", "sample clock",
+         [](auto& b, auto& l) {
+             put_le<uint64_t>(b, l.es5505_clock + 24, ~uint64_t(0) - 4);
+             put_le<uint64_t>(b, l.output_clock + 24, ~uint64_t(0) - 4);
+         }},
+        {"ES5505 1,024 frames behind the output", "behind it",
+         [](auto& b, auto& l) { put_le<uint64_t>(b, l.output_clock + 24, get_le(b, l.es5505_clock + 24, 8) + 1024); }},
+        // A clock behind the base time would be caught up in one burst.
+        {"output clock two samples behind", "sample clock",
+         [](auto& b, auto& l) { put_le<uint32_t>(b, l.output_clock + 20, uint32_t(get_le(b, l.output_clock + 20, 4)) - 2); }},
+        {"ES5505 clock two samples behind", "sample clock",
+         [](auto& b, auto& l) { put_le<uint32_t>(b, l.es5505_clock + 20, uint32_t(get_le(b, l.es5505_clock + 20, 4)) - 2); }},
+        {"sound output timer a sample late", "sound output timer",
+         [](auto& b, auto&) {
+             constexpr int sound_output = 10;  // timers 1-5, the DUART's 9-13, then 6
+             const mv::emu_time_t at = get_time(b, L::timer(sound_output) + 37);
+             put_time(b, L::timer(sound_output) + 37, mv::time_add(at, mv::time_from_attoseconds(1)));
+         }},
         {"vblank start ahead of the base time", "frame timing",
          [&](auto& b, auto& l) { put_time(b, l.vblank_start, mv::time_add(base, mv::time_from_attoseconds(1))); }},
     };
@@ -231,6 +251,15 @@ TEST_F(StateRefuse, ActiveListWithoutTheVblankOrEmpty) {
     expect_refused(with_active(good, lay, keep), "vblank", "vblank not active");
     // The same rebuild with every entry kept is the good blob itself.
     EXPECT_EQ(with_active(good, lay, lay.entries), good);
+}
+
+// Without the output timer in the active list no sample would come again.
+TEST_F(StateRefuse, SoundOutputTimerNotActive) {
+    std::vector<state_layout::entry> keep;
+    for (const auto& e : lay.entries)
+        if (e.index != 10) keep.push_back(e);  // timer 6 is the eleventh registered
+    ASSERT_EQ(keep.size() + 1, lay.entries.size());
+    expect_refused(with_active(good, lay, keep), "sound output timer", "output timer not active");
 }
 
 TEST_F(StateRefuse, RepeatedRefusalsDoNotGrowTheTimerPool) {

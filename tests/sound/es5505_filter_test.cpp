@@ -122,10 +122,68 @@ TEST(Es5505Filter, StepResponsesFollowTheFormulas) {
     }
 }
 
-TEST(Es5505Filter, ProductsAreWideEnoughForAnyLoadedState) {
+// Signed 32-bit arithmetic as the formulas read, wrapping at every step: a value
+// taken modulo 2^32 into -2^31 .. 2^31 - 1, divisions toward zero.
+int64_t wrap32(int64_t v) {
+    const int64_t low = v & 0xFFFFFFFF;
+    return low >= (int64_t(1) << 31) ? low - (int64_t(1) << 32) : low;
+}
+int64_t hp32(int64_t y, int64_t x, int64_t x_prev, int64_t k) {
+    return wrap32(wrap32(x - x_prev) + wrap32(y * k) / 8192 + y / 2);
+}
+
+TEST(Es5505Filter, HighPassWrapsInThirtyTwoBitsOnASteadyRamp) {
+    // A ramp of slope 100 into a high-pass stage at K2 = 0xFFF0 (k = 4,095): the stage
+    // climbs toward 819,200 and y x k passes 2^31 on the way; from sample 8,484 the
+    // wrapped product gives other samples than wide arithmetic would.
+    constexpr int32_t k = 0xFFF0 >> 4;
+    int32_t y = 0;
+    int64_t model = 0, wide = 0;
+    int first_apart = -1;
+    for (int n = 0; n < 20000; n++) {
+        const int32_t x = 100 * (n + 1), x_prev = 100 * n;
+        y = es5505_high_pass(y, x, x_prev, k);
+        model = hp32(model, x, x_prev, k);
+        wide = (x - x_prev) + wide * k / 8192 + wide / 2;
+        ASSERT_EQ(y, model) << "sample " << n;
+        if (first_apart < 0 && wide != model) first_apart = n;
+    }
+    EXPECT_EQ(first_apart, 8484);
+    // The same through a voice: stages 1 and 2 pass a steady input (K1 wide open, all
+    // at it), so stage 3 of mode 1 sees no change and stage 4 high-passes stage 3's
+    // low-pass toward that input from a state far below, past the wrap of its product.
+    std::vector<int16_t> rom(1024, 30000);
+    es5505_device d;
+    d.init(15238090, 4);
+    d.sample_rom = rom.data();
+    d.sample_rom_size = uint32_t(rom.size());
+    es5505_voice& v = d.voices[0];
+    v.control = filter_mode(1);
+    v.end = far_end;
+    v.k1 = 0xFFF0;
+    v.k2 = 0xFFF0;
+    v.left_volume = v.right_volume = 0xFF;
+    v.o1n1 = v.o2n1 = v.o2n2 = 30000;
+    v.o3n1 = v.o3n2 = -2000000000;
+    v.o4n1 = 1500000000;
+    int64_t o3 = v.o3n1, o4 = v.o4n1;
+    for (int n = 0; n < 64; n++) {
+        es5505_frame f;
+        d.generate_frame(f);
+        const int64_t o3_new = wrap32(o3 + wrap32(wrap32(30000 - o3) * k) / 4096);
+        o4 = hp32(o4, o3_new, o3, k);
+        o3 = o3_new;
+        ASSERT_EQ(v.o3n1, o3) << "frame " << n;
+        ASSERT_EQ(v.o4n1, o4) << "frame " << n;
+        ASSERT_EQ(f.pair[0][0], int32_t(wrap32((o4 * 31744) >> 11))) << "frame " << n;
+    }
+}
+
+TEST(Es5505Filter, StagesWrapInThirtyTwoBitsFromAnyLoadedState) {
     // States no register can write, as a loaded machine state may hold them. Worked
-    // by hand: with O1 = -2^31 and input 32,512, (x - y) = 2,147,516,160, whose
-    // product with 4,095 needs 43 bits; O1 = -2^31 + 2,146,991,864 = -491,784.
+    // by hand: with O1 = -2^31 and input 32,512, x - y = 2^31 + 32,512 wraps to
+    // -2,147,451,136; its product with 4,095 wraps to -2,014,347,008, which / 4096 is
+    // -491,783; O1 = -2^31 - 491,783 wraps to 2,146,991,865.
     std::vector<int16_t> rom(1024, 0);
     rom[0] = es5505_test::impulse_peak;
     const int32_t lo = std::numeric_limits<int32_t>::min(), hi = std::numeric_limits<int32_t>::max();
@@ -136,9 +194,10 @@ TEST(Es5505Filter, ProductsAreWideEnoughForAnyLoadedState) {
         stages to;
         int32_t left;
     } cases[] = {
-        {"low-pass stages from the lowest state", 2, lo, {-491784, -1015952, -1539992, -2063905}, -31990528},
-        {"low-pass stages from the highest state", 2, hi, {556793, 1080946, 1604971, 2128868}, 32997454},
-        {"high-pass stages from the highest state", 0, hi, {556793, 1080946, 818801, 556656}, 8628168},
+        {"low-pass stages from the lowest state", 2, lo, {2146991865, 2146991986, 2146992107, 2146992228}, -1081358834},
+        {"low-pass stages from the highest state", 2, hi, {2146991865, 2146991986, 2146992107, 2146992228}, -1081358834},
+        {"high-pass stages from the highest state", 0, hi, {2146991865, 2146991986, 1073512305, 32624}, 505672},
+        {"high-pass stages from the lowest state", 0, lo, {2146991865, 2146991986, -1074495630, -1015950}, -15747225},
     };
     for (const auto& c : cases) {
         es5505_device d;

@@ -1,7 +1,7 @@
 // Passes per host second of the signal processor running full programs of 160
 // instructions (END at 159): a random mix of every ALU operation, routing row and
-// memory operation, and an effects program of the usual shape. Real time is 29,761
-// passes a second.
+// memory operation, and an effects program of the usual shape
+// (es5510_effects_program.h). Real time is 29,761 passes a second.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -9,21 +9,18 @@
 
 #include "sound/es5510.h"
 #include "sound/es5510_tables.h"
+#include "tests/sound/es5510_effects_program.h"
 
 namespace {
 
 constexpr double passes_per_emulated_second = 29761.0;
 
 void host_register(es5510_device& d, uint8_t number, uint32_t value) {
-    d.host_write(0, uint8_t(value >> 16));
-    d.host_write(1, uint8_t(value >> 8));
-    d.host_write(2, uint8_t(value));
-    d.host_write(160, number);
+    es5510_effects::host_register([&d](uint32_t r, uint8_t v) { d.host_write(r, v); }, number, value);
 }
 
 void host_instruction(es5510_device& d, uint8_t index, uint64_t word) {
-    for (uint32_t r = 3; r <= 8; r++) d.host_write(r, uint8_t(word >> (8 * (8 - r))));
-    d.host_write(192, index);
+    es5510_effects::host_instruction([&d](uint32_t r, uint8_t v) { d.host_write(r, v); }, index, word);
 }
 
 std::unique_ptr<es5510_device> random_program() {
@@ -67,34 +64,11 @@ std::unique_ptr<es5510_device> random_program() {
     return d;
 }
 
-uint64_t word(uint8_t op, uint8_t a, uint8_t b, uint8_t c, uint8_t d, uint8_t mux, uint8_t mem, bool acc) {
-    return uint64_t(d) << 40 | uint64_t(c) << 32 | uint64_t(b) << 24 | uint64_t(a) << 16 | uint64_t(op) << 12 |
-           uint64_t(mux) << 8 | uint64_t(acc) << 6 | uint64_t(mem) << 3;
-}
-
-// 31 delay lines with feedback, five instructions each: a tap read, the input scaled
-// into the accumulator and the tap added with its feedback coefficient, the sum pushed
-// and written back into the line, the tap mixed into the outputs.
 std::unique_ptr<es5510_device> effects_program() {
     auto d = std::make_unique<es5510_device>();
     d->init();
     d->reset();
-    host_register(*d, 244, 0);
-    host_register(*d, 245, 0xFFFFF);
-    constexpr uint8_t sink = 200, in0 = 235, out6 = 241, out7 = 240;
-    for (uint8_t k = 0; k < 31; k++) {
-        const uint8_t i = uint8_t(5 * k), work = uint8_t(160 + k % 10), coef = uint8_t(175 + k % 8);
-        host_register(*d, i, 1000u + 3001u * k);  // the tap: the line's length
-        host_register(*d, uint8_t(i + 3), 0);     // the write offset
-        host_register(*d, coef, 0x200000u + 0x10000u * k);
-        host_instruction(*d, i, word(es5510_mov, uint8_t(170 + k % 5), in0, work, coef, 0, 0, false));
-        host_instruction(*d, uint8_t(i + 1), word(es5510_add, uint8_t(185 + k % 5), uint8_t(170 + k % 5), work, coef, 3, 6, true));
-        host_instruction(*d, uint8_t(i + 2), word(es5510_mov, sink, work, sink, sink, 5, 6, true));
-        host_instruction(*d, uint8_t(i + 3), word(es5510_asr, out6, work, sink, sink, 0, 1, true));
-        host_instruction(*d, uint8_t(i + 4), word(es5510_add, out7, uint8_t(185 + k % 5), uint8_t(190), coef, 0, 6, true));
-    }
-    for (uint8_t i = 155; i < 159; i++) host_instruction(*d, i, word(es5510_mov, sink, sink, sink, sink, 0, 6, true));
-    host_instruction(*d, 159, uint64_t(es5510_end) << 12);
+    es5510_effects::load([&d](uint32_t r, uint8_t v) { d->host_write(r, v); });
     return d;
 }
 

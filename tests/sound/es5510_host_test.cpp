@@ -46,13 +46,13 @@ TEST_F(Es5510Host, GeneralRegistersReadBackWithTwentyFourBits) {
     host_write(b, 128, ccr);
     EXPECT_EQ(b.es5510.host_register_latch, 0xFFFFFF80u);  // CCR reads sign-extended
     host_write(b, 160, 5);
-    EXPECT_EQ(b.es5510.gpr[5], 0xFFFF80u);
+    EXPECT_EQ(b.es5510.gpr(5), 0xFFFF80u);
     // Register 128 with a general register beyond 159 loads only the register latch.
     load_instruction(b, 3, 0x0102030405);
     read_instruction(b, 3);
     host_write(b, 128, 170);
     EXPECT_EQ(b.es5510.host_instruction_latch, 0x0102030405u);
-    EXPECT_EQ(b.es5510.host_register_latch, b.es5510.gpr[170]);
+    EXPECT_EQ(b.es5510.host_register_latch, b.es5510.gpr(170));
 }
 
 TEST_F(Es5510Host, SpecialRegisters) {
@@ -173,7 +173,7 @@ TEST_F(Es5510Host, ResetClearsProgramRegistersAndMemory) {
     EXPECT_EQ(b.es5510.pc, 0);
     EXPECT_EQ(b.es5510.pass_state, 0);
     EXPECT_EQ(b.es5510.host_control & 4, 4);
-    EXPECT_EQ(b.es5510.ring_length, 99);  // special registers keep their values
+    EXPECT_EQ(b.es5510.ring_length(), 99);  // special registers keep their values
 }
 
 }  // namespace

@@ -199,7 +199,7 @@ TEST_F(Es5510Program, ConditionsAndConditionCodeUpdates) {
         load_program(b, {ins{.op = c.op, .a = 1, .b = 2, .cond = c.conditional}, end_ins()});
         pass(b, 0);
         EXPECT_EQ(read_register(b, 1), c.r1);
-        EXPECT_EQ(dsp.ccr, c.ccr);
+        EXPECT_EQ(dsp.ccr(), c.ccr);
     }
 }
 
@@ -312,7 +312,7 @@ TEST_F(Es5510Program, EndWithStopAtEndClearStartsOverAtInstructionZero) {
     load_program(b, {end_ins(), ins{.op = es5510_add, .a = 1, .b = 2}, end_ins()});
     ASSERT_EQ(dsp.pass_state, 0);
     pass(b, 0);
-    EXPECT_EQ(dsp.delay_base, 498);
+    EXPECT_EQ(dsp.delay_base(), 498);
     EXPECT_EQ(read_register(b, 1), 0u);  // instruction 1 never ran
     EXPECT_EQ(dsp.pc, 1);
     EXPECT_EQ(dsp.pass_state, 1);
@@ -320,7 +320,7 @@ TEST_F(Es5510Program, EndWithStopAtEndClearStartsOverAtInstructionZero) {
     // The delay base wraps to the ring length when it goes below 0.
     load_register(b, delay_base, 0);
     pass(b, 0);
-    EXPECT_EQ(dsp.delay_base, 1000);
+    EXPECT_EQ(dsp.delay_base(), 1000);
 }
 
 }  // namespace

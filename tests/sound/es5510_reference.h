@@ -1,8 +1,8 @@
 // A straightforward model of the signal processor's pass, kept to check the fast pass
 // against: the instruction word decoded at every step, every register read and write
 // through the register rules, the pipeline stages in the device's fields. It works on
-// an es5510_device's public state, so a model device and a real one can start from the
-// same state and be compared by their state blocks.
+// an es5510_device's public state (the registers through its file), so a model device
+// and a real one can start from the same state and be compared by their state blocks.
 #pragma once
 #include <bit>
 #include <cstdint>
@@ -122,8 +122,8 @@ inline int32_t alu(uint8_t operation, int32_t a_word, int32_t b_word, uint8_t& c
 }
 
 inline int32_t read_register(const es5510_device& d, uint32_t n) {
-    if (n < 192) return int32_t(d.gpr[n]);
-    if (n >= 234 && n <= 241) return int32_t(d.serial_registers[n - 234]) * 256;
+    if (n < 192) return int32_t(d.gpr(n));
+    if (n >= 234 && n <= 241) return int32_t(d.serial_register(n - 234)) * 256;
     switch (n) {
     case 242:
         if (d.mac_overflow) return d.mac_accumulator < 0 ? 0 : 0xFFFFFF;
@@ -131,14 +131,14 @@ inline int32_t read_register(const es5510_device& d, uint32_t n) {
     case 243:
         if (d.mac_overflow) return d.mac_accumulator < 0 ? 0x800000 : 0x7FFFFF;
         return int32_t((uint64_t(d.mac_accumulator) >> 24) & mask24);
-    case 244: return d.dil;
-    case 245: return d.ring_length;
-    case 246: return d.table_a_base;
-    case 247: return d.table_b_base;
-    case 248: return d.delay_base;
-    case 249: return d.register_249;
-    case 250: return int32_t(int8_t(d.ccr));
-    case 251: return int32_t(int8_t(d.cmr));
+    case 244: return d.dil();
+    case 245: return d.ring_length();
+    case 246: return d.table_a_base();
+    case 247: return d.table_b_base();
+    case 248: return d.delay_base();
+    case 249: return d.register_249();
+    case 250: return int32_t(int8_t(d.ccr()));
+    case 251: return int32_t(int8_t(d.cmr()));
     case 252: return 0xFFFFFF;
     case 253: return 0x800000;
     case 254: return 0x7FFFFF;
@@ -149,11 +149,11 @@ inline int32_t read_register(const es5510_device& d, uint32_t n) {
 inline void write_register(es5510_device& d, uint32_t n, int32_t value) {
     const uint32_t v = uint32_t(value) & mask24;
     if (n < 192) {
-        d.gpr[n] = v;
+        d.regs[n] = int32_t(v);
         return;
     }
     if (n >= 234 && n <= 241) {
-        d.serial_registers[n - 234] = int16_t(uint16_t(v >> 8));
+        d.regs[n] = int32_t(int16_t(uint16_t(v >> 8))) * 256;
         return;
     }
     switch (n) {
@@ -170,13 +170,13 @@ inline void write_register(es5510_device& d, uint32_t n, int32_t value) {
         d.memory_step = int32_t(1u << bits);
         break;
     }
-    case 245: d.ring_length = int32_t(v); break;
-    case 246: d.table_a_base = int32_t(v); break;
-    case 247: d.table_b_base = int32_t(v); break;
-    case 248: d.delay_base = int32_t(v); break;
-    case 249: d.register_249 = int32_t(v); break;
-    case 250: d.ccr = uint8_t(v); break;
-    case 251: d.cmr = uint8_t(v); break;
+    case 245:
+    case 246:
+    case 247:
+    case 248:
+    case 249: d.regs[n] = int32_t(v); break;
+    case 250:
+    case 251: d.regs[n] = int32_t(int8_t(uint8_t(v))); break;
     default: break;
     }
 }
@@ -204,29 +204,29 @@ inline uint32_t instruction_step(es5510_device& d, uint32_t index) {
     d.memory_stages[1] = prev;
 
     // Read completion of the access two instructions back.
-    if (old.kind != es5510_access_write) d.dil = old.io ? 0 : int32_t(d.delay_memory[old.address & 0xFFFFF]) * 256;
+    if (old.kind != es5510_access_write) d.regs[244] = old.io ? 0 : int32_t(d.delay_memory[old.address & 0xFFFFF]) * 256;
 
     // This instruction's access, addressed by the general register of its own index.
-    const uint32_t x = d.gpr[index];
+    const uint32_t x = d.gpr(index);
     uint32_t address = 0;
     switch (ins.memory_space) {
     case es5510_space_delay: {
         // A ring of zero or less (no register write makes one) gives address 0.
-        const int32_t n = int32_t(x + uint32_t(d.delay_base));
-        const int32_t ring = int32_t(uint32_t(d.memory_step) + uint32_t(d.ring_length));
+        const int32_t n = int32_t(x + uint32_t(d.delay_base()));
+        const int32_t ring = int32_t(uint32_t(d.memory_step) + uint32_t(d.ring_length()));
         address = ring > 0 ? (uint32_t(n % ring) & d.memory_high_mask) >> d.memory_shift : 0;
         break;
     }
-    case es5510_space_table_a: address = ((x + uint32_t(d.table_a_base)) & d.memory_high_mask) >> d.memory_shift; break;
-    case es5510_space_table_b: address = ((x + uint32_t(d.table_b_base)) & d.memory_high_mask) >> d.memory_shift; break;
+    case es5510_space_table_a: address = ((x + uint32_t(d.table_a_base())) & d.memory_high_mask) >> d.memory_shift; break;
+    case es5510_space_table_b: address = ((x + uint32_t(d.table_b_base())) & d.memory_high_mask) >> d.memory_shift; break;
     default: address = x & 0xFFFFF0; break;
     }
     d.memory_stages[0] = es5510_memory_stage{address, ins.memory_io, ins.memory_kind, 0};
 
     bool condition = true;
     if (ins.conditional) {
-        const bool any = (d.ccr & d.cmr & 0xF8) != 0;
-        condition = (d.cmr & 4) ? any : !any;
+        const bool any = (d.ccr() & d.cmr() & 0xF8) != 0;
+        condition = (d.cmr() & 4) ? any : !any;
     }
 
     // The previous instruction's multiply.
@@ -248,17 +248,17 @@ inline uint32_t instruction_step(es5510_device& d, uint32_t index) {
 
     // This instruction's multiply operands.
     d.mac_execute = condition;
-    d.mac_c_value = ins.mac_source == es5510_from_dil ? d.dil : read_register(d, ins.c);
+    d.mac_c_value = ins.mac_source == es5510_from_dil ? d.dil() : read_register(d, ins.c);
     d.mac_d_value = read_register(d, ins.d);
 
     // The previous instruction's ALU operation.
     if (d.alu_execute) {
-        uint8_t cc = d.ccr;
+        uint8_t cc = d.ccr();
         const int32_t result = alu(d.latched.operation, d.alu_a_value, d.alu_b_value, cc);
         d.alu_result = result;
         if (d.latched.alu_destination & es5510_to_register) write_register(d, d.latched.a, result);
         if (d.latched.alu_destination & es5510_to_dol) push_dol(d, result);
-        if (d.latched.update_ccr) d.ccr = cc;
+        if (d.latched.update_ccr) d.regs[250] = int32_t(int8_t(cc));
     }
 
     // This instruction's ALU operands; END moves the delay line on.
@@ -281,13 +281,13 @@ inline uint32_t instruction_step(es5510_device& d, uint32_t index) {
     d.alu_execute = condition;
     uint32_t next = index + 1;
     if (ins.operands == 2) {
-        d.alu_a_value = ins.alu_source == es5510_from_dil ? d.dil : read_register(d, ins.a);
+        d.alu_a_value = ins.alu_source == es5510_from_dil ? d.dil() : read_register(d, ins.a);
         d.alu_b_value = read_register(d, ins.b);
     } else if (ins.operands == 1) {
-        d.alu_b_value = ins.alu_source == es5510_from_dil ? d.dil : read_register(d, ins.b);
+        d.alu_b_value = ins.alu_source == es5510_from_dil ? d.dil() : read_register(d, ins.b);
     } else {
-        d.delay_base = d.delay_base - d.memory_step;
-        if (d.delay_base < 0) d.delay_base = d.ring_length;
+        d.regs[248] = d.delay_base() - d.memory_step;
+        if (d.delay_base() < 0) d.regs[248] = d.ring_length();
         if (d.stop_at_end) end_pass(d);
         else next = 0;
     }

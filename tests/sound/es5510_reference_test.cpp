@@ -122,7 +122,7 @@ std::unique_ptr<es5510_device> random_device(random_source& r, style s) {
     d->stop_at_end = 1;
     // Now and then a ring of zero or less, which only a field set directly can make
     // (a loaded state with one is refused): the delay-line address is then 0.
-    if (r.chance(5)) d->ring_length = -d->memory_step - int32_t(r.below(1000));
+    if (r.chance(5)) d->regs[245] = -d->memory_step - int32_t(r.below(1000));
     return d;
 }
 

@@ -4,6 +4,7 @@
 // continues sample for sample.
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "tests/board/machine_state_layout.h"
@@ -144,11 +145,12 @@ TEST(SoundState, SavedWithAFramePendingContinuesSampleForSample) {
     EXPECT_EQ(fresh.m->samples, next);
 }
 
-// A state whose two clocks lie 2,000 samples behind its time (as a loader accepts
-// within a second): the first output firing catches both up at once, and the ES5505
-// makes every one of those frames, each stepping the voices, not only the last
-// ring-full that stays in the ring.
-TEST(SoundState, CatchUpAfterALoadStepsTheVoicesThroughEveryFrame) {
+// Two clocks that lie 2,000 samples behind the time (set here directly: a loaded
+// state like that is refused, since no run leaves the clocks behind and the catch-up
+// would come as one burst): the first output firing catches both up at once, and the
+// ES5505 makes every one of those frames, each stepping the voices, not only the
+// last ring-full that stays in the ring.
+TEST(SoundState, CatchUpStepsTheVoicesThroughEveryFrame) {
     board b(sound_regions());
     w5_machine& m = *b.m;
     b.program(0, {.control = 0x0000, .step = one_word, .start = at(ramp_at), .end = es5505_test::far_end,
@@ -163,7 +165,10 @@ TEST(SoundState, CatchUpAfterALoadStepsTheVoicesThroughEveryFrame) {
     const board_test::state_layout l = board_test::layout_of(blob);
     for (size_t clock : {l.es5505_clock, l.output_clock}) board_test::put_le<uint32_t>(blob, clock + 20, index - 2000);
     char error[200] = {};
-    ASSERT_TRUE(m.load_state(blob.data(), blob.size(), error, sizeof(error))) << error;
+    EXPECT_FALSE(m.load_state(blob.data(), blob.size(), error, sizeof(error)));
+    EXPECT_NE(std::string(error).find("sample clock"), std::string::npos) << error;
+
+    m.es5505_clock.index = m.output_clock.index = index - 2000;  // the output timer stays armed
     const uint64_t count = m.output_clock.count;
     logged log(m);
     for (int guard = 0; m.output_clock.count == count; guard++) {
@@ -174,6 +179,32 @@ TEST(SoundState, CatchUpAfterALoadStepsTheVoicesThroughEveryFrame) {
     EXPECT_EQ(log.firings[0].floats, 2u * 2001);
     EXPECT_EQ(m.es5505_clock.count, count + 2001);
     EXPECT_EQ(b.position(0), before + 2001 * one_word);
+}
+
+// Counts close to 2^64 (no run reaches them, and a loaded state with them is
+// refused) pass their wrap without a change: the same samples as from counts at 0,
+// no ES5505 frame dropped, and a save that holds the one pending frame at most.
+TEST(SoundState, CountsPastTheirWrapPlayAndSaveAsAnyOther) {
+    board a(sound_regions()), b(sound_regions());
+    constexpr uint64_t offset = ~uint64_t(0) - 600;  // wraps within the second frame
+    b.m->es5505_clock.count += offset;
+    b.m->output_clock.count += offset;
+    for (board* x : {&a, &b}) {
+        play_ramp(*x, 0);
+        release_sound_cpu(*x->m);
+    }
+    std::vector<uint8_t> blob_a, blob_b;
+    for (int n = 0; n < 4; n++) {
+        a.m->run_frame();
+        b.m->run_frame();
+        ASSERT_EQ(a.m->samples, b.m->samples) << "frame " << n;
+        EXPECT_EQ(b.m->es5505_clock.count - b.m->output_clock.count,
+                  a.m->es5505_clock.count - a.m->output_clock.count);
+        a.m->save_state(blob_a);
+        b.m->save_state(blob_b);
+        ASSERT_EQ(blob_b.size(), blob_a.size()) << "frame " << n;
+    }
+    EXPECT_LT(b.m->output_clock.count, 2000u);  // past the wrap
 }
 
 }  // namespace

@@ -96,7 +96,7 @@ TEST(SoundRate, ActiveVoiceChangeKeepsTheOutputContinuous) {
 
 // While the output stands still (its timer stopped), the polling sound CPU keeps
 // bringing the ES5505 up to date: it runs ahead by 1,023 frames and no further, so
-// the state still saves and loads.
+// the state still saves every frame not yet played.
 TEST(SoundRate, Es5505RunsAtMostARingLessOneAheadOfTheOutput) {
     board b(sound_regions());
     w5_machine& m = *b.m;
@@ -112,11 +112,21 @@ TEST(SoundRate, Es5505RunsAtMostARingLessOneAheadOfTheOutput) {
     EXPECT_TRUE(m.samples.empty());
     EXPECT_EQ(m.es5505_clock.count, out + 1023);
     // The frames the output will play next are the ones the chip made, in order: the
-    // ring has overwritten none of them.
+    // ring has overwritten none of them, and a save keeps all 1,023.
     std::vector<uint8_t> blob;
     m.save_state(blob);
+    const board_test::state_layout l = board_test::layout_of(blob);
+    ASSERT_EQ(l.pending, 1023u);
+    for (uint64_t k = 0; k < l.pending; k++)
+        for (int i = 0; i < 8; i++)
+            ASSERT_EQ(int32_t(board_test::get_le(blob, l.frames + 32 * k + 4 * size_t(i), 4)),
+                      m.es5505_ring[(out + k) & 1023].pair[i / 2][i % 2])
+                << "frame " << k;
+    // No program can stop the output like this: such a state, whose output clock
+    // lags the time, is refused.
     char error[200] = {};
-    ASSERT_TRUE(m.load_state(blob.data(), blob.size(), error, sizeof(error))) << error;
+    EXPECT_FALSE(m.load_state(blob.data(), blob.size(), error, sizeof(error)));
+    EXPECT_NE(std::string(error).find("sample clock"), std::string::npos) << error;
     EXPECT_EQ(m.es5505_clock.count, out + 1023);
 }
 
