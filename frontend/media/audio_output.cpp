@@ -115,7 +115,7 @@ bool queue_samples(audio_output& a, const int16_t* s, size_t frames) {
     const Uint32 bytes = Uint32(frames * frame_bytes_of(a));
     if (api_of(a).queue_audio(a.device, s, bytes) != 0) return false;
     history_push(a, s, frames);
-    a.sent += frames;
+    a.unplayed += bytes;
     return true;
 }
 
@@ -135,8 +135,11 @@ bool cut_queue(audio_output& a, uint32_t keep_frames) {
     if (!a.device || !fb) return true;
     const audio_api& api = api_of(a);
     api.lock_device(a.device);
-    const uint64_t pending = api.queued_size(a.device) / fb;
+    const Uint32 queued = api.queued_size(a.device);
+    if (queued < a.unplayed) a.taken += (a.unplayed - queued) / fb;  // the device's count goes on
+    const uint64_t pending = queued / fb;
     api.clear_queued(a.device);
+    a.unplayed = 0;
     std::vector<int16_t>& out = a.device_samples;
     out.clear();
     const uint64_t ramp = ramp_frames_of(a);
@@ -144,7 +147,6 @@ bool cut_queue(audio_output& a, uint32_t keep_frames) {
     if (keep_frames > pending) keep_frames = uint32_t(pending);
     if (keep_frames) history_read(a, a.history_frames - keep_frames, keep_frames, int64_t(ramp), out);
     const bool ok = queue_samples(a, out.data(), out.size() / channels_of(a));
-    a.sent = api.queued_size(a.device) / fb;  // the play position is found anew
     audio_rate_control_restart(a.control);
     api.unlock_device(a.device);
     return ok;
@@ -222,7 +224,6 @@ bool open_device(audio_output& a, const fe_settings& s, bool quiet) {
     a.history.assign(record * channels_of(a), 0);
     a.history_frames = 0;
     audio_rate_control_forget(a.control);  // another device, another clock
-    a.sent = 0;
     a.lost = false;
     a.started = a.settled = a.hold = false;
     a.taken = 0;
@@ -233,8 +234,8 @@ bool open_device(audio_output& a, const fe_settings& s, bool quiet) {
                got.samples, s.latency_ms);
     // Playback starts with the target's worth of silence already queued, so the
     // device's start takes none of the game's first sound.
+    a.unplayed = 0;
     queue_silence(a, target);
-    a.queued_after = api_of(a).queued_size(a.device);
     api_of(a).pause_device(a.device, a.paused ? 1 : 0);
     return true;
 }
@@ -311,7 +312,8 @@ void audio_queue_frame(audio_output& a, const int16_t* samples, int frames, doub
     const uint32_t target = audio_queue_target(bps, fb, s.latency_ms);
     const uint32_t limit = audio_queue_limit(bps, s.latency_ms);
     Uint32 queued = api.queued_size(a.device);
-    if (queued < a.queued_after) a.taken += (a.queued_after - queued) / fb;
+    if (queued < a.unplayed) a.taken += (a.unplayed - queued) / fb;
+    a.unplayed = queued;
     const double now = now_s(a);
     if (!a.started && a.taken > uint64_t(audio_start_buffers) * a.obtained.samples) {
         a.started = true;
@@ -324,7 +326,6 @@ void audio_queue_frame(audio_output& a, const int16_t* samples, int frames, doub
         if (!a.started && !stalled_start) {
             // Kept primed, so the device has the target's worth when it plays.
             if (queued < target) queue_silence(a, target - queued);
-            a.queued_after = api.queued_size(a.device);
             return;
         }
         a.hold = false;
@@ -348,8 +349,6 @@ void audio_queue_frame(audio_output& a, const int16_t* samples, int frames, doub
                 cut_queue(a, target / fb);
                 queued = api.queued_size(a.device);
             }
-            a.sent = queued / fb;
-            audio_rate_control_restart(a.control);
         }
     } else if (limit && queued > limit && (a.settled || stalled_start)) {
         // The device stalled: drop the oldest sound down to the target.
@@ -357,12 +356,12 @@ void audio_queue_frame(audio_output& a, const int16_t* samples, int frames, doub
         cut_queue(a, target / fb);
         queued = api.queued_size(a.device);
     }
-    // Until the device has played a while, its clock is not followed.
+    // The device's clock is followed from its first takes as it plays; its level
+    // is left alone through its first second of play.
     double trim = 0;
-    if (target && a.settled) {
-        const uint64_t q = queued / fb;
-        const audio_rate_view view = {now, a.sent > q ? a.sent - q : 0, q, uint32_t(a.obtained.samples),
-                                      double(a.obtained.freq), double(target / fb), double(frames) / rate};
+    if (target && a.started) {
+        const audio_rate_view view = {now, a.taken, queued / fb, uint32_t(a.obtained.samples),
+                                      double(a.obtained.freq), double(target / fb), a.settled};
         trim = audio_rate_control_step(a.control, view);
     }
     const double speed = std::isfinite(a.speed) && a.speed > 0.5 && a.speed < 2.0 ? a.speed : 1.0;
@@ -377,7 +376,6 @@ void audio_queue_frame(audio_output& a, const int16_t* samples, int frames, doub
         lose_device(a, api.get_error());
         return;
     }
-    a.queued_after = api.queued_size(a.device);
 }
 
 void audio_flush(audio_output& a) {
@@ -391,7 +389,6 @@ void audio_flush(audio_output& a) {
     audio_resampler_reset(a.resampler);
     a.ramp_in = int(ramp_frames_of(a));
     a.prime = true;
-    a.queued_after = api_of(a).queued_size(a.device);
 }
 
 void audio_pause(audio_output& a) {

@@ -69,18 +69,18 @@ struct audio_output {
     double frame_rate = 0;         // the rate of the last frame queued
 
     // The start. The next frame first fills the queue with silence up to the target
-    // (prime). The device has taken `taken` frames since it opened (the queue's size
-    // after the last frame tells), and has started once that is more than SDL's
-    // thread takes at once; its first second of play ends at `settled`, when the
-    // lowest the queue was in that second (start_low) tells whether a late start
-    // left a lag to cut. A device reopened after a loss holds the game's sound back
+    // (prime). The device has taken `taken` frames since it opened: at each look,
+    // what the queue holds less than `unplayed` (its size at the last look and every
+    // byte queued since, so a take while a frame is converted counts too). It has
+    // started once that is more than SDL's thread takes at once; its first second
+    // of play ends at `settled`, when the lowest the queue was in that second
+    // (start_low) tells whether a late start left a lag to cut. A device reopened after a loss holds the game's sound back
     // (hold) until it plays. waited_from_s: when it was last opened or resumed.
     bool prime = false;
     bool started = false, settled = false, hold = false;
     double started_s = 0, waited_from_s = 0;
     uint64_t taken = 0;
-    Uint32 start_low = 0, queued_after = 0;
-    uint64_t sent = 0;  // frames queued since the play position was last found (audio_rate_control)
+    Uint32 start_low = 0, unplayed = 0;
     int ramp_in = 0;  // device frames of the next sound still to fade in
 
     audio_rate_control control;

@@ -1,83 +1,80 @@
 #include "frontend/media/audio_rate_control.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
 
-double clamp_trim(double d) {
-    return d > audio_max_rate_change ? audio_max_rate_change : d < -audio_max_rate_change ? -audio_max_rate_change : d;
-}
-
-// Looks that only place the play position before its rate is learnt from it.
-constexpr int finding_observations = 20;
-// How much of a step outside its bounds the position takes (the device's takes
-// come a little early or late as its thread is woken, and a sound server takes in
-// bursts), and how fast its rate learns from those steps (per second).
-constexpr double position_pull = 0.3;
-constexpr double clock_gain = 0.15;
-// The level controller: proportional (per second) and integral (per second squared)
-// gains on the level's distance from the target, and the level's filter.
-constexpr double level_gain = 0.3;
-constexpr double integral_gain = 0.02;
-constexpr double level_filter_s = 0.5;
+// The level: its low-pass, the slack beyond the buffer of the zone around the
+// target, and the trim per second of level outside the zone.
+constexpr double level_filter_s = 1.0;
 constexpr double level_slack_s = 0.012;
+constexpr double level_gain = 0.015;
+// Looks further apart than this: the host stalled (game frames come three times
+// as often).
+constexpr double host_stall_s = 0.05;
+
+double clamp_trim(double d) { return std::clamp(d, -audio_max_rate_change, audio_max_rate_change); }
 
 }  // namespace
 
 double audio_rate_control_band_s(double buffer_s) { return 0.5 * buffer_s + level_slack_s; }
 
-void audio_rate_control_restart(audio_rate_control& c) {
-    c.tracking = false;
-    c.have_level = false;
-}
+void audio_rate_control_restart(audio_rate_control& c) { c.have_level = false; }
 
 void audio_rate_control_forget(audio_rate_control& c) { c = audio_rate_control{}; }
 
 double audio_rate_control_step(audio_rate_control& c, const audio_rate_view& v) {
-    if (!std::isfinite(v.host_s) || !(v.device_rate > 0) || !(v.dt_s > 0) || v.dt_s > 1.0) return c.trim;
-    const double taken = double(v.taken), buffer = double(v.buffer_frames);
-    if (!c.tracking || v.host_s < c.play_t || v.host_s - c.play_t > 1.0) {
-        // Somewhere in the buffer being played: the middle until the looks tell.
-        c.tracking = true;
-        c.observations = 0;
-        c.play_x = taken - 0.5 * buffer;
-        c.play_t = v.host_s;
-    }
-    c.play_x += v.device_rate * (1.0 + c.device_clock) * (v.host_s - c.play_t);
-    c.play_t = v.host_s;
-    double step = 0;
-    if (c.play_x > taken) step = taken - c.play_x;
-    else if (c.play_x < taken - buffer) step = taken - buffer - c.play_x;
-    const bool finding = c.observations < finding_observations;
-    if (finding) {
-        c.observations++;
-        c.play_x += step;
+    if (!std::isfinite(v.host_s) || !(v.device_rate > 0) || v.buffer_frames == 0) return c.trim;
+    const double buffer = double(v.buffer_frames), buffer_s = buffer / v.device_rate;
+    double since_s = 0;
+    if (!c.looked || v.host_s < c.look_s || v.taken < c.look_taken) {
+        c.looked = true;
+        c.broken = true;
     } else {
-        c.play_x += position_pull * step;
-        c.device_clock = clamp_trim(c.device_clock + clock_gain * step / v.device_rate);
+        since_s = v.host_s - c.look_s;
+        // The host stalled: whatever the device did meanwhile (ran dry, or went on
+        // from further on once SDL's thread could feed it again) is a new stretch.
+        if (since_s > host_stall_s) c.broken = true;
+        const uint64_t took = v.taken - c.look_taken;
+        if (took % v.buffer_frames != 0) {
+            c.broken = true;  // part of a buffer: the queue ran dry and SDL made up the rest
+        } else if (took) {
+            // The last of the takes since the last look, within a buffer's time of now.
+            audio_clock_fit_add(c.clock, double(v.taken), std::max(c.look_s, v.host_s - buffer_s), v.host_s,
+                                c.broken, v.device_rate);
+            c.broken = false;
+        }
+        // An empty queue: what the device takes next may be silence SDL makes up.
+        if (v.queued == 0) c.broken = true;
     }
-    // Queued frames plus what is left of the buffer being played; on average half
-    // a buffer more than the queue alone, which the target is taken to mean.
-    const double level = (double(v.queued) + taken - c.play_x - 0.5 * buffer) / v.device_rate;
-    const double target = v.target_frames / v.device_rate, half_buffer = 0.5 * buffer / v.device_rate;
-    if (!c.have_level || finding) {
+    c.look_s = v.host_s;
+    c.look_taken = v.taken;
+    c.device_clock = audio_clock_fit_clock(c.clock, v.device_rate);
+
+    // The queue as it is on average over the play of a buffer: the frames queued
+    // and what is left of the buffer being played (the device began it as the line
+    // passed its count), less half a buffer.
+    double level = double(v.queued);
+    if (audio_clock_fit_period(c.clock) > 0)
+        level += double(v.taken) - audio_clock_fit_count_at(c.clock, v.host_s) + 0.5 * buffer;
+    level /= v.device_rate;
+    if (!c.have_level) {
         c.have_level = true;
         c.level_s = level;
-        c.setpoint_s = level < target - half_buffer ? target - half_buffer
-                       : level > target + half_buffer ? target + half_buffer
-                                                      : level;
     }
-    const double a = level_filter_s > v.dt_s ? v.dt_s / level_filter_s : 1.0;
-    c.level_s += (level - c.level_s) * a;
-    // Within half a buffer and a little more of the level kept, the level is left
-    // alone: a device or host stall moves it by a step that the pitch should not
-    // chase; past that, it is drawn back.
-    const double slack = audio_rate_control_band_s(buffer / v.device_rate);
-    const double off = c.level_s - c.setpoint_s;
-    const double error = off > slack ? off - slack : off < -slack ? off + slack : 0.0;
-    // The integral stops at the bound, so a long stall does not wind it up, and
-    // learns nothing while the position is being found.
-    if (!finding) c.integral = clamp_trim(c.integral - integral_gain * error * v.dt_s);
-    c.trim = clamp_trim(c.device_clock + c.integral - level_gain * error);
+    c.level_s += (level - c.level_s) * std::min(1.0, since_s / level_filter_s);
+    // The zone: half a buffer and a little above the target (where a late start's
+    // lag is cut), a buffer and a little below it (what a backend may hold more)
+    // but at most half the target, so the queue never runs near empty.
+    double steer = 0;
+    if (v.steer) {
+        const double target = v.target_frames / v.device_rate;
+        const double high = target + audio_rate_control_band_s(buffer_s);
+        const double low = target - std::min(buffer_s + level_slack_s, 0.5 * target);
+        if (c.level_s > high) steer = -level_gain * (c.level_s - high);
+        else if (c.level_s < low) steer = level_gain * (low - c.level_s);
+    }
+    c.trim = clamp_trim(c.device_clock + steer);
     return c.trim;
 }

@@ -27,11 +27,13 @@ struct audio_clock : ::testing::Test {
     uint64_t frame_count = 0;
     uint32_t rng = 12345;
     double jitter_s = 0.004;
+    double lost_s = 0;  // host time the game lost to stalls, behind its frames' own time
     std::vector<double> trims;  // the trim after each frame
     std::vector<uint32_t> levels;  // the queue after each frame, in bytes
 
     void SetUp() override {
         g_sim_audio = &dev;
+        dev.work_s = 0.001;  // a frame's conversion takes a while: the device may take meanwhile
         out.api = &sim_audio_api;
         std::memset(&s, 0, sizeof s);
         s.volume = 100;
@@ -55,6 +57,7 @@ struct audio_clock : ::testing::Test {
         SetUp();
         game = sim_sine_game{};
         frame_count = 0;
+        lost_s = 0;
         trims.clear();
         levels.clear();
     }
@@ -62,7 +65,7 @@ struct audio_clock : ::testing::Test {
     void run(double seconds, bool on = true) {
         const uint64_t last = frame_count + uint64_t(seconds * game.fps);
         while (frame_count < last) {
-            const double t = double(frame_count) / game.fps + random01() * jitter_s;
+            const double t = double(frame_count) / game.fps + lost_s + random01() * jitter_s;
             dev.advance_to(std::max(t, dev.host_s));
             audio_poll(out, s);
             const int n = game.next(on);
@@ -72,19 +75,50 @@ struct audio_clock : ::testing::Test {
             levels.push_back(dev.queued_bytes());
         }
     }
+    // The host stops for `seconds` before the next frame (another program took the
+    // machine), the device playing on. The main loop then runs the frames that fell
+    // due at once, four at most, as it does: the time of the rest is lost to the game.
+    void stall(double seconds) {
+        const double at = double(frame_count) / game.fps + lost_s;
+        dev.advance_to(std::max(at + seconds, dev.host_s));
+        lost_s += std::max(0.0, seconds - 4.0 / game.fps);
+    }
     uint32_t target() const { return audio_queue_target(dev.freq * dev.frame_bytes(), dev.frame_bytes(), s.latency_ms); }
     uint32_t limit() const { return audio_queue_limit(dev.freq * dev.frame_bytes(), s.latency_ms); }
     size_t frame_at(double seconds) const { return size_t(seconds * game.fps); }
+    // Stretches of at least a millisecond where the device played silence, in its
+    // frames from its first.
+    struct quiet_run {
+        size_t from, frames;
+    };
+    std::vector<quiet_run> quiet_runs() const {
+        const std::vector<int16_t> l = dev.left();
+        const size_t shortest = size_t(dev.freq / 1000);
+        std::vector<quiet_run> runs;
+        size_t first = 0;
+        while (first < l.size() && std::abs(int(l[first])) < 200) first++;  // the primed start
+        for (size_t i = first, from = first; i <= l.size(); i++) {
+            if (i < l.size() && std::abs(int(l[i])) < 200) continue;
+            if (i - from >= shortest) runs.push_back({from, i - from});
+            from = i + 1;
+        }
+        return runs;
+    }
     // The pitch of what the device played over each whole second from `from_s`,
-    // in the device's own time from its frame `origin`.
-    std::vector<double> pitch_by_second(double from_s, double to_s, size_t origin = 0) const {
+    // in the device's own time from its frame `origin`; a second that holds one of
+    // `skip` is left out.
+    std::vector<double> pitch_by_second(double from_s, double to_s, size_t origin = 0,
+                                        const std::vector<quiet_run>& skip = {}) const {
         const std::vector<int16_t> l = dev.left(origin);
         const double r = dev.device_rate();
         std::vector<double> hz;
         for (double t = from_s; t + 1.0 <= to_s; t += 1.0) {
             const size_t a = size_t(t * r), b = std::min(l.size(), size_t((t + 1.0) * r));
             if (b <= a) break;
-            hz.push_back(measure_pitch(l, r, a, b).hz);
+            const bool gap = std::any_of(skip.begin(), skip.end(), [&](const quiet_run& q) {
+                return q.from < origin + b && q.from + q.frames > origin + a;
+            });
+            if (!gap) hz.push_back(measure_pitch(l, r, a, b).hz);
         }
         return hz;
     }
@@ -102,19 +136,35 @@ struct audio_clock : ::testing::Test {
 };
 
 // A device 0.1% fast, one 0.1% slow, one exact, each at the default latency and at
-// the longest: after the start the queue stays within its bounds, the trim settles
-// where the clocks agree, and the pitch over 30 s stays within 0.1% of the note's.
+// the longest, some behind a backend that holds a buffer more than SDL's thread
+// takes at once, some whose takes come late by a varying few milliseconds or wait
+// for the game's frame to be queued (and so come as the frames beat against the
+// buffers, off the device's clock by up to a frame): from
+// 5 s after the start the queue stays within its bounds, the trim stays where the
+// clocks agree (within 0.05%, or 0.1% for the first 5 s after that where the takes
+// tell the clock more slowly: the longest latency's buffers, takes that wait), and
+// every second's pitch stays within 0.1% of the note's.
 TEST_F(audio_clock, the_pitch_holds_and_the_queue_stays_in_bounds_against_a_drifting_device) {
-    struct { double clock_error; int latency_ms; double settle_s; } cases[] = {
-        {0.001, 64, 5}, {-0.001, 64, 5}, {0, 64, 5}, {0.001, 250, 20}, {-0.001, 250, 20},
+    struct { double clock_error; int latency_ms, held; double jitter_s; bool waits; } cases[] = {
+        {0.001, 64, 0, 0, false},     {-0.001, 64, 0, 0, false},   {0, 64, 0, 0, false},
+        {0.001, 250, 0, 0, false},    {-0.001, 250, 0, 0, false},  {0, 250, 0, 0, false},
+        {0.001, 64, 1, 0, false},     {-0.001, 64, 1, 0, false},   {0.001, 250, 1, 0, false},
+        {-0.001, 250, 1, 0, false},   {0, 250, 1, 0, false},       {0.001, 64, 0, 0.002, false},
+        {-0.001, 250, 0, 0.002, false}, {0, 250, 1, 0.002, false}, {0, 64, 1, 0, true},
+        {0, 250, 1, 0, true},         {0.001, 250, 1, 0, true},
     };
+    const double settle_s = 5;
     for (auto c : cases) {
-        SCOPED_TRACE(testing::Message() << "clock " << c.clock_error << ", latency " << c.latency_ms);
+        SCOPED_TRACE(testing::Message() << "clock " << c.clock_error << ", latency " << c.latency_ms << ", held "
+                                        << c.held << ", jitter " << c.jitter_s << ", waits " << c.waits);
         restart();
         dev.clock_error = c.clock_error;
+        dev.prefetch_buffers = c.held;
+        dev.take_jitter_s = c.jitter_s;
+        dev.waits_for_host = c.waits;
         s.latency_ms = c.latency_ms;
         ASSERT_TRUE(open());
-        run(c.settle_s + 30);
+        run(settle_s + 30);
         EXPECT_EQ(dev.dry_buffers, 0);
         EXPECT_EQ(out.drops, 0);
         EXPECT_EQ(out.underruns, 0);
@@ -124,25 +174,67 @@ TEST_F(audio_clock, the_pitch_holds_and_the_queue_stays_in_bounds_against_a_drif
         // each second's mean, and the level's, hold still.
         for (double tr : trims) ASSERT_LE(std::fabs(tr), audio_max_rate_change);
         const size_t second = frame_at(1.0);
+        const double close_s = c.latency_ms > 100 || c.waits ? settle_s + 5 : settle_s;
         std::vector<double> level_means;
-        for (size_t k = frame_at(c.settle_s); k + second <= trims.size(); k += second) {
+        for (size_t k = frame_at(settle_s); k + second <= trims.size(); k += second) {
             double trim = 0, level = 0;
             for (size_t j = k; j < k + second; j++) trim += trims[j], level += levels[j];
-            EXPECT_NEAR(trim / double(second), c.clock_error, 0.0005) << "second " << k / second;
+            EXPECT_NEAR(trim / double(second), c.clock_error, k < frame_at(close_s) ? 0.001 : 0.0005)
+                << "second " << k / second;
             level_means.push_back(level / double(second));
         }
         const auto [lo, hi] = std::minmax_element(level_means.begin(), level_means.end());
         const double ms = dev.device_rate() * dev.frame_bytes() / 1000.0;
         const double buffer_ms = 1000.0 * dev.obtained.samples / dev.device_rate();
         EXPECT_LT((*hi - *lo) / ms, 2.0 + buffer_ms / 4);
-        // Near the target: within half a device buffer, and the frame just queued.
+        // Where it was primed: the target and the frame just queued, within half a
+        // device buffer.
         EXPECT_NEAR(*lo / ms, c.latency_ms + 1000.0 / game.fps, buffer_ms / 2 + 2 + 1000.0 / game.fps);
         // Each second's pitch, heard at the device's own rate.
-        const std::vector<double> hz = pitch_by_second(c.settle_s, c.settle_s + 29);
+        const std::vector<double> hz = pitch_by_second(settle_s, settle_s + 29);
         ASSERT_GE(hz.size(), 28u);
-        const auto [mn, mx] = std::minmax_element(hz.begin(), hz.end());
-        EXPECT_NEAR(*mn, game.hz, game.hz * 0.001);
-        EXPECT_NEAR(*mx, game.hz, game.hz * 0.001);
+        for (size_t k = 0; k < hz.size(); k++) EXPECT_NEAR(hz[k], game.hz, game.hz * 0.001) << "second " << k;
+    }
+}
+
+// The host stalls for 90 ms mid-note (another program had the machine), the device
+// playing on: at the default latency the queue runs dry and a gap is heard, at the
+// longest the queue covers it. Either way the stall costs at most that gap: the
+// pitch of every second that does not hold it stays within 0.1% of the note's,
+// the queue stays within its bounds and nothing is dropped.
+TEST_F(audio_clock, a_host_stall_costs_at_most_a_gap_never_the_pitch) {
+    struct { double clock_error; int latency_ms; } cases[] = {
+        {0.001, 64}, {-0.001, 64}, {0, 64}, {0.001, 250}, {-0.001, 250}, {0, 250},
+    };
+    const double stall_s = 0.09;
+    for (auto c : cases) {
+        SCOPED_TRACE(testing::Message() << "clock " << c.clock_error << ", latency " << c.latency_ms);
+        restart();
+        dev.clock_error = c.clock_error;
+        s.latency_ms = c.latency_ms;
+        ASSERT_TRUE(open());
+        run(8);
+        const size_t at = dev.played.size() / size_t(dev.channels);
+        stall(stall_s);
+        run(20);
+        EXPECT_EQ(out.drops, 0);
+        EXPECT_LE(dev.max_queued_bytes, limit());
+        // The gap: what the queue could not cover of the stall, and only at the
+        // default latency.
+        const std::vector<quiet_run> gaps = quiet_runs();
+        const double buffer_ms = 1000.0 * dev.obtained.samples / dev.device_rate();
+        double quiet_ms = 0;
+        for (const quiet_run& g : gaps) {
+            EXPECT_GE(g.from, at);
+            quiet_ms += 1000.0 * double(g.frames) / dev.device_rate();
+        }
+        if (c.latency_ms >= 1000 * stall_s + buffer_ms) {
+            EXPECT_EQ(gaps.size(), 0u);
+        }
+        EXPECT_LE(quiet_ms, std::max(0.0, 1000 * stall_s - (c.latency_ms - buffer_ms)));
+        const std::vector<double> hz = pitch_by_second(5, 27, 0, gaps);
+        ASSERT_GE(hz.size(), 20u);
+        for (size_t k = 0; k < hz.size(); k++) EXPECT_NEAR(hz[k], game.hz, game.hz * 0.001) << "window " << k;
     }
 }
 
@@ -157,8 +249,8 @@ TEST_F(audio_clock, the_pitch_holds_and_the_queue_stays_in_bounds_against_a_drif
 // the pitch holds.
 TEST_F(audio_clock, a_late_start_keeps_the_first_note_whole) {
     struct { int latency_ms, start_buffers, prefetch; double delay_s; int drops; double settle_s; } cases[] = {
-        {64, 4, 0, 0.08, 0, 3}, {64, 1, 1, 0.02, 0, 3},    {250, 1, 1, 0.1, 0, 20},
-        {64, 1, 1, 1.5, 1, 3},  {250, 1, 1, 1.5, 1, 20},
+        {64, 4, 0, 0.08, 0, 3}, {64, 1, 1, 0.02, 0, 3},    {250, 1, 1, 0.1, 0, 5},
+        {64, 1, 1, 1.5, 1, 3},  {250, 1, 1, 1.5, 1, 5},
     };
     const double note1_hz = 290.6, note1_s = 0.262;
     for (auto c : cases) {

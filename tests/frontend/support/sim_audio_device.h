@@ -3,11 +3,15 @@
 // device takes one buffer (`obtained.samples` frames) from the queue per buffer's
 // worth of its own time, as a sound card does, and keeps what it played (silence
 // where the queue ran dry) for the tests to measure. Its clock may run fast or slow
-// against the host's; it can be told to take a few buffers at once when it starts
+// against the host's, and each take may come a little late (its thread wakes
+// late), or only once the output has queued its frame (a busy host runs the
+// device's thread when the game's sleeps); it can be told to take a few buffers
+// at once when it starts
 // (as a sound server fills its own buffer), to start only a while after it is
 // unpaused, with a buffer or two taken from the queue at once all the same (SDL's
 // audio thread fills its backend's buffer before the server plays any of it), and
-// to go away and come back.
+// to go away and come back. Time may pass while the output queues its sound, the
+// device taking meanwhile unless the output holds its lock.
 #pragma once
 #include <SDL.h>
 
@@ -26,6 +30,10 @@ struct sim_audio_device {
     int freq = 48000, channels = 2;
     SDL_AudioFormat format = AUDIO_S16LSB;  // what the open reports
     double clock_error = 0;    // the device plays 1 + clock_error seconds of sound a host second
+    double take_jitter_s = 0;  // each take comes up to this much late (its thread wakes late)
+    double work_s = 0;         // host time each queueing takes (the frame's conversion before it),
+                               // the device playing on meanwhile
+    bool waits_for_host = false;  // takes fall due by the clock but happen only after a queueing
     int start_buffers = 1;     // buffers taken at once when playback starts
     double start_delay_s = 0;  // host time from unpausing to the first take
     int prefetch_buffers = 0;  // taken at once when unpaused, played first once started
@@ -42,7 +50,11 @@ struct sim_audio_device {
     // State.
     SDL_AudioDeviceID id = 0;
     bool paused = true, stopped = false, started = false;
+    bool locked = false;  // by the output: the device's thread waits meanwhile
+    bool host_idle = false;  // the output has just queued: a thread that waits for the host runs
     double host_s = 0, next_take_s = 0;
+    double due_s = 0;  // when the next take falls due by the device's clock
+    uint32_t jitter_rng = 777;
     std::deque<int16_t> queue;
     std::deque<int16_t> held;     // taken from the queue, not played yet
     std::vector<int16_t> played;  // interleaved, every frame the device played
@@ -71,14 +83,16 @@ struct sim_audio_device {
     }
     // Moves the host time on, the device playing meanwhile.
     void advance_to(double t) {
-        if (id && !paused && !stopped) {
+        if (id && !paused && !stopped && !locked && (!waits_for_host || host_idle)) {
             while (next_take_s <= t) {
                 if (!started) {
                     for (int k = 1; k < start_buffers; k++) take_buffer();
                     started = true;
                 }
                 take_buffer();
-                next_take_s += period_s();
+                due_s += period_s();
+                jitter_rng = jitter_rng * 1664525u + 1013904223u;
+                next_take_s = due_s + take_jitter_s * double(jitter_rng >> 8) / double(1u << 24);
             }
         }
         host_s = t;
@@ -113,8 +127,7 @@ inline SDL_AudioDeviceID open(const char* name, int, const SDL_AudioSpec* want, 
     d.opens++;
     d.id = SDL_AudioDeviceID(10 + d.opens);
     d.paused = true;
-    d.stopped = false;
-    d.started = false;
+    d.stopped = d.started = d.locked = false;
     d.queue.clear();
     d.held.clear();
     return d.id;
@@ -134,7 +147,7 @@ inline void pause(SDL_AudioDeviceID dev, int on) {
     if (dev != d.id) return;
     (on ? d.pauses : d.resumes)++;
     if (d.paused && !on) {
-        d.next_take_s = d.host_s + d.start_delay_s;
+        d.next_take_s = d.due_s = d.host_s + d.start_delay_s;
         const size_t buffer = size_t(d.obtained.samples) * size_t(d.channels);
         while (d.held.size() < size_t(d.prefetch_buffers) * buffer) d.fetch_buffer();
     }
@@ -144,9 +157,15 @@ inline int queue(SDL_AudioDeviceID dev, const void* data, Uint32 len) {
     sim_audio_device& d = *g_sim_audio;
     d.calls++;
     if (dev != d.id || d.stopped) return -1;
+    if (d.work_s > 0) d.advance_to(d.host_s + d.work_s);
     std::vector<int16_t> s(len / 2);
     std::memcpy(s.data(), data, s.size() * 2);
     d.queue.insert(d.queue.end(), s.begin(), s.end());
+    if (d.waits_for_host) {
+        d.host_idle = true;
+        d.advance_to(d.host_s);
+        d.host_idle = false;
+    }
     if (d.queued_bytes() > d.max_queued_bytes) d.max_queued_bytes = d.queued_bytes();
     return 0;
 }
@@ -167,8 +186,12 @@ inline SDL_AudioStatus status(SDL_AudioDeviceID dev) {
     if (dev != d.id || d.stopped) return SDL_AUDIO_STOPPED;
     return d.paused ? SDL_AUDIO_PAUSED : SDL_AUDIO_PLAYING;
 }
-inline void lock(SDL_AudioDeviceID) {}
-inline void unlock(SDL_AudioDeviceID) {}
+inline void lock(SDL_AudioDeviceID dev) {
+    if (dev == g_sim_audio->id) g_sim_audio->locked = true;
+}
+inline void unlock(SDL_AudioDeviceID dev) {
+    if (dev == g_sim_audio->id) g_sim_audio->locked = false;
+}
 inline double seconds() { return g_sim_audio->host_s; }
 inline const char* error() { return "no such device"; }
 
