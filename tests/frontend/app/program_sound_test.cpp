@@ -22,6 +22,8 @@ struct queue_sample {
     uint64_t frame;
     uint32_t queued;  // bytes in the device queue after the pass
     double pass_ms;   // host time the pass took
+    uint64_t taken;   // device frames the output has seen the device take
+    double at_s;      // host time after the pass
 };
 
 TEST(sound_run, the_program_plays_the_sound_set_with_a_steady_audio_queue) {
@@ -47,7 +49,8 @@ TEST(sound_run, the_program_plays_the_sound_set_with_a_steady_audio_queue) {
             run.pass();
             const double ms = double(SDL_GetPerformanceCounter() - t0) / ticks_per_ms;
             passes++;
-            trace.push_back({run.app->frame_count, SDL_GetQueuedAudioSize(run.app->audio.device), ms});
+            trace.push_back({run.app->frame_count, SDL_GetQueuedAudioSize(run.app->audio.device), ms,
+                             run.app->audio.taken, double(SDL_GetPerformanceCounter()) / (ticks_per_ms * 1000.0)});
         }
         const frontend_app& app = *run.app;
         EXPECT_EQ(app.frame_count, uint64_t(frames));
@@ -57,8 +60,25 @@ TEST(sound_run, the_program_plays_the_sound_set_with_a_steady_audio_queue) {
         const uint32_t target = audio_queue_target(frame_bytes * uint32_t(got.freq), frame_bytes, app.settings.latency_ms);
         ASSERT_GT(target, 0u);
         // Chunks are never dropped: the queue never goes over the limit.
-        for (const queue_sample& q : trace) EXPECT_LE(q.queued, limit) << "after frame " << q.frame;
-        EXPECT_EQ(app.audio.drops, 0);
+        // The dummy driver's thread sleeps a buffer's time between takes, so on a host
+        // too busy to wake it on time its clock runs slow. Past the pacing's ±0.5% the
+        // queue must fill, and the output drops its oldest sound to stay near its
+        // limit; only a device that keeps its rate can be asked for the rest.
+        const queue_sample* from = nullptr;
+        for (const queue_sample& q : trace)
+            if (q.frame > 120 && !from) from = &q;
+        ASSERT_NE(from, nullptr);
+        // It takes whole buffers, so over these few seconds its count is known to a
+        // buffer or so: two buffers away from its rate's is a device gone off it.
+        const double took = double(trace.back().taken - from->taken);
+        const double due = double(got.freq) * (trace.back().at_s - from->at_s);
+        const bool device_kept_its_rate = std::abs(took - due) < 2.0 * got.samples;
+        const uint32_t one_frame = frame_bytes * uint32_t(got.freq / 50);  // what one pass may queue over the limit
+        for (const queue_sample& q : trace)
+            EXPECT_LE(q.queued, device_kept_its_rate ? limit : limit + one_frame) << "after frame " << q.frame;
+        if (device_kept_its_rate) {
+            EXPECT_EQ(app.audio.drops, 0);
+        }
         // What was queued is the game's sound: the last frame's samples carry the note.
         int left = 0, right = 0;
         for (size_t i = 0; i + 1 < app.audio_buffer.size(); i += 2) {
@@ -75,6 +95,11 @@ TEST(sound_run, the_program_plays_the_sound_set_with_a_steady_audio_queue) {
         double longest = 0;
         for (const queue_sample& q : trace)
             if (q.frame > 120) longest = std::max(longest, q.pass_ms);
+        if (!device_kept_its_rate) {
+            put(skipped, "the dummy device took " + std::to_string(took) + " frames where " + std::to_string(due) +
+                             " were due: the host woke its thread late");
+            return;
+        }
         if (longest > app.settings.latency_ms * 3 / 4) {
             put(skipped, "the host held a pass up for " + std::to_string(longest) + " ms; the queue's headroom is " +
                              std::to_string(app.settings.latency_ms) + " ms");
@@ -89,7 +114,7 @@ TEST(sound_run, the_program_plays_the_sound_set_with_a_steady_audio_queue) {
             EXPECT_GT(q.queued, 0u) << "empty after frame " << q.frame;
             checked++;
         }
-        EXPECT_GT(checked, 150u);
+        EXPECT_GE(checked, size_t(frames - 120) / 4) << "a pass runs at most four frames";
         // Nor does it creep up or down: over the last second it is near the target
         // (it swings by a device buffer as the device takes them).
         uint32_t lo = UINT32_MAX, hi = 0;
