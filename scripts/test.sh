@@ -21,17 +21,27 @@ if command -v ccache >/dev/null; then
   export CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
 fi
 
+# Each stage says how long it took, so the split of a run's time is in its log.
+stage_start=0
+stage() {
+  echo "== $1 ($((SECONDS - stage_start)) s)"
+  stage_start=$SECONDS
+}
+
 run_suite() {
   local dir=$1; shift
   cmake -S . -B "$dir" -G Ninja -DVM_WERROR=ON "${launcher[@]}" "$@" >/dev/null
   cmake --build "$dir" -j "$jobs"
+  stage "built $dir"
   ctest --test-dir "$dir" -j "$jobs" -LE slow --output-on-failure --timeout 600
+  stage "tested $dir"
 }
 
 export SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy
 export ASAN_OPTIONS=halt_on_error=1:detect_leaks=1
 export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 
+stage "dependencies checked"
 echo "== optimised build"
 run_suite build/release -DCMAKE_BUILD_TYPE=Release
 echo "== sanitizer build"
@@ -44,5 +54,7 @@ cmake -S . -B build/fuzz -G Ninja -DVM_WERROR=ON "${launcher[@]}" -DCMAKE_C_COMP
   -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -gline-tables-only" \
   -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -gline-tables-only" -DVM_FUZZ=ON -DVM_BENCH=OFF >/dev/null
 cmake --build build/fuzz -j "$jobs" --target fuzz_targets
+stage "built build/fuzz"
 # Verbose, so the log shows each target's inputs, rate and coverage.
 ctest --test-dir build/fuzz -j "$jobs" -L '^fuzz$' -V --timeout 600
+stage "fuzzed build/fuzz"
