@@ -51,6 +51,8 @@ void rewind_image_begin(rewind_image& im) {
     im.changed.clear();
     im.old_blocks.clear();
     im.old_tail.clear();
+    im.marked_next.clear();
+    im.unread = 0;
     im.at = 0;
     im.failed = false;
 }
@@ -69,6 +71,44 @@ void rewind_image_put(rewind_image& im, const uint8_t* piece, size_t size) {
     im.at += size;
 }
 
+void rewind_image_put_marked(rewind_image& im, const uint8_t* piece, size_t size, const uint8_t* marks,
+                             size_t block) {
+    if (im.failed) return;
+    const rewind_marked_piece here{im.at, size};
+    const size_t k = im.marked_next.size();
+    try {
+        im.marked_next.push_back(here);
+    } catch (const std::bad_alloc&) {
+        im.failed = true;
+        return;
+    }
+    const bool marks_hold = marks && block > 0 && im.epoch != 0 && k < im.marked.size() && im.marked[k] == here &&
+                            size <= im.old_size && im.at <= im.old_size - size;
+    if (!marks_hold) {
+        rewind_image_put(im, piece, size);
+        return;
+    }
+    try {
+        // Each run of marked blocks is rewritten as a piece of its own would be.
+        for (size_t from = 0; from < size;) {
+            if (!marks[from / block]) {
+                const size_t to = std::min(size, from + block);
+                im.unread += to - from;
+                from = to;
+                continue;
+            }
+            size_t to = std::min(size, from + block);
+            while (to < size && marks[to / block]) to = std::min(size, to + block);
+            rewrite(im, piece + from, im.at + from, im.at + to);
+            from = to;
+        }
+    } catch (const std::bad_alloc&) {
+        im.failed = true;
+        return;
+    }
+    im.at += size;
+}
+
 bool rewind_image_end(rewind_image& im) {
     if (im.failed) return false;
     if (im.at < im.bytes.size()) {
@@ -80,6 +120,7 @@ bool rewind_image_end(rewind_image& im) {
         }
         im.bytes.resize(im.at);
     }
+    im.marked.swap(im.marked_next);
     return true;
 }
 
@@ -92,5 +133,6 @@ void rewind_image_undo(rewind_image& im) {
         const size_t to = std::min(from + rewind_block, im.old_size);
         std::memcpy(im.bytes.data() + from, im.old_blocks.data() + k * rewind_block, to - from);
     }
+    im.epoch = 0;
     rewind_image_begin(im);
 }

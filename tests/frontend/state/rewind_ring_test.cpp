@@ -18,6 +18,7 @@
 #include "frontend/vashmere/vashmere_game.h"
 #include "tests/board/sound_set.h"
 #include "tests/frontend/support/program_runner.h"
+#include "tests/frontend/support/vashmere_frames.h"
 
 namespace {
 
@@ -26,22 +27,8 @@ uint8_t* fake_entry(uint32_t packed) {
     return e;
 }
 
-std::vector<uint8_t> machine_state() {
-    size_t size = 0;
-    uint8_t* blob = vashmere_game.save_state(&size);
-    std::vector<uint8_t> v(blob, blob + (blob ? size : 0));
-    std::free(blob);
-    return v;
-}
-
-void run_frames(int n) {
-    static int16_t samples[2 * 1024 + 16];
-    for (int i = 0; i < n; i++) {
-        int frames = 0;
-        char err[300];
-        ASSERT_EQ(vashmere_game.run_frame(samples, &frames, err, sizeof err), 0) << err;
-    }
-}
+using vashmere_frames::machine_state;
+using vashmere_frames::run_frames;
 
 }  // namespace
 
@@ -288,6 +275,7 @@ namespace {
 game_descriptor without_pieces() {
     game_descriptor g = vashmere_game;
     g.save_state_pieces = nullptr;
+    g.save_state_changes = nullptr;
     return g;
 }
 
