@@ -44,6 +44,18 @@ void rewrite(rewind_image& im, const uint8_t* src, size_t pos, size_t end) {
     }
 }
 
+// The first non-zero mark from j on, or count: most marks are zero, so they are
+// looked at eight at a time.
+size_t first_marked(const uint8_t* marks, size_t j, size_t count) {
+    for (; j + 8 <= count; j += 8) {
+        uint64_t eight;
+        std::memcpy(&eight, marks + j, 8);
+        if (eight) break;
+    }
+    while (j < count && !marks[j]) j++;
+    return j;
+}
+
 }  // namespace
 
 void rewind_image_begin(rewind_image& im) {
@@ -75,37 +87,38 @@ void rewind_image_put_marked(rewind_image& im, const uint8_t* piece, size_t size
                              size_t block) {
     if (im.failed) return;
     const rewind_marked_piece here{im.at, size};
-    const size_t k = im.marked_next.size();
+    const size_t ordinal = im.marked_next.size();
     try {
         im.marked_next.push_back(here);
     } catch (const std::bad_alloc&) {
         im.failed = true;
         return;
     }
-    const bool marks_hold = marks && block > 0 && im.epoch != 0 && k < im.marked.size() && im.marked[k] == here &&
-                            size <= im.old_size && im.at <= im.old_size - size;
+    const bool marks_hold = marks && block > 0 && im.epoch != 0 && ordinal < im.marked.size() &&
+                            im.marked[ordinal] == here && size <= im.old_size && im.at <= im.old_size - size;
     if (!marks_hold) {
         rewind_image_put(im, piece, size);
         return;
     }
+    const size_t count = size / block + (size % block != 0);
+    size_t compared = 0;
     try {
         // Each run of marked blocks is rewritten as a piece of its own would be.
-        for (size_t from = 0; from < size;) {
-            if (!marks[from / block]) {
-                const size_t to = std::min(size, from + block);
-                im.unread += to - from;
-                from = to;
-                continue;
-            }
-            size_t to = std::min(size, from + block);
-            while (to < size && marks[to / block]) to = std::min(size, to + block);
+        for (size_t j = 0; j < count;) {
+            j = first_marked(marks, j, count);
+            if (j == count) break;
+            size_t end = j + 1;
+            while (end < count && marks[end]) end++;
+            const size_t from = j * block, to = std::min(size, end * block);
             rewrite(im, piece + from, im.at + from, im.at + to);
-            from = to;
+            compared += to - from;
+            j = end;
         }
     } catch (const std::bad_alloc&) {
         im.failed = true;
         return;
     }
+    im.unread += size - compared;
     im.at += size;
 }
 
