@@ -141,7 +141,8 @@ void rewind_push_entry(rewind_ring* r, uint8_t* entry, uint32_t packed_size) {
 }
 
 bool rewind_push(rewind_ring* r, const game_descriptor* game) {
-    if (!rewind_exists(r) || !game || (!game->save_state && !game->save_state_pieces)) return false;
+    if (!rewind_exists(r) || !game || (!game->save_state && !game->save_state_pieces && !game->save_state_changes))
+        return false;
     rewind_image& im = *r->newest;
     const bool difference = have_newest_blob(r);
     if (!difference) {  // nothing to compare with: the state is only put down
