@@ -134,6 +134,16 @@ void w5_machine::save_state(mv::state_writer::sink_fn put, void* context) const 
     w.flush();
 }
 
+uint64_t w5_machine::save_state_changes(mv::state_writer::sink_fn put, mv::state_writer::marked_sink_fn put_marked,
+                                        void* context, uint64_t since) {
+    mv::state_writer w(put, context, put_marked, since != 0 && since == marks_epoch);
+    write_state(w);
+    w.flush();
+    es5510.delay_written.clear();
+    marks_epoch = mv::new_marks_epoch();
+    return marks_epoch;
+}
+
 void w5_machine::write_state(mv::state_writer& w) const {
     w.write_bytes(state_magic, 4);
     w.write(state_version);

@@ -116,6 +116,13 @@ public:
     // The same bytes handed to `put` as a run of pieces in order, each valid only
     // during its call (large RAMs as they lie in the machine).
     void save_state(mv::state_writer::sink_fn put, void* context) const;
+    // The same, with the write marks of the arrays that keep them (mv/write_marks.h)
+    // handed to `put_marked` beside those arrays. `since` is what an earlier call
+    // returned, for a consumer that holds the stream of that call: the marks then
+    // say which blocks may differ from it (otherwise none come: 0 asks for none). The
+    // marks are taken, and the epoch they now run from is returned (never 0).
+    uint64_t save_state_changes(mv::state_writer::sink_fn put, mv::state_writer::marked_sink_fn put_marked,
+                                void* context, uint64_t since);
     // True when the blob was loaded in full; false (with a reason when a buffer is
     // given) when it was refused, and the machine is then as it was before.
     bool load_state(const uint8_t* data, size_t size, char* error = nullptr, size_t error_size = 0);
@@ -234,6 +241,8 @@ public:
 private:
     // The blob a load takes before it reads, to put back on refusal (not in the state).
     std::vector<uint8_t> snapshot;
+    // The epoch the write marks run from (save_state_changes); not in the state.
+    uint64_t marks_epoch = 0;
     void write_state(mv::state_writer& w) const;
     bool load_state_body(const uint8_t* data, size_t size, char* error, size_t error_size);
     bool check_loaded_state(char* error, size_t error_size) const;

@@ -38,18 +38,28 @@ constexpr size_t spare_writer_min = 64 * 1024;
 // Writes the stream into `data`, or, given a sink, hands it to the sink as a
 // run of pieces in order: fields gathered into pieces of a few kilobytes, and
 // large arrays passed as they lie in memory, so a consumer that only compares
-// the state with an earlier one (rewind) never gets a copy of it.
+// the state with an earlier one (rewind) never gets a copy of it. Given a marked
+// sink too, an array written with its write marks (mv/write_marks.h) goes there
+// with them: a block with a zero mark holds the bytes it held at the same place
+// of the stream saved at the marks' last epoch, when `marks_hold` says the
+// consumer holds that stream; otherwise with no marks (every block may differ).
 struct state_writer {
     using sink_fn = void (*)(void* context, const uint8_t* bytes, size_t size);
+    // marks: one per `block` bytes from the array's start (the last may be short), or null
+    using marked_sink_fn = void (*)(void* context, const uint8_t* bytes, size_t size, const uint8_t* marks,
+                                    size_t block);
     std::vector<uint8_t> data;  // the stream, or with a sink the fields not yet handed over
 
     state_writer() {
         data.swap(detail::spare_writer_buffer());
         data.clear();
     }
-    state_writer(sink_fn sink, void* context) : state_writer() {
+    state_writer(sink_fn sink, void* context, marked_sink_fn marked_sink = nullptr, bool marks_hold = false)
+        : state_writer() {
         sink_ = sink;
         context_ = context;
+        marked_sink_ = sink ? marked_sink : nullptr;
+        marks_hold_ = marks_hold;
     }
     ~state_writer() {
         std::vector<uint8_t>& spare = detail::spare_writer_buffer();
@@ -105,6 +115,22 @@ struct state_writer {
         }
     }
 
+    // The same bytes as write_span; `marks` has a mark per `block_elements` elements.
+    template <typename T>
+    void write_marked_span(const T* p, size_t n, const uint8_t* marks, size_t block_elements) {
+        static_assert(std::is_integral_v<T>);
+        if constexpr (sizeof(T) == 1 || std::endian::native == std::endian::little) {
+            if (marked_sink_) {
+                flush();
+                marked_sink_(context_, reinterpret_cast<const uint8_t*>(p), n * sizeof(T), marks_hold_ ? marks : nullptr,
+                             block_elements * sizeof(T));
+                handed_ += n * sizeof(T);
+                return;
+            }
+        }
+        write_span(p, n);
+    }
+
 private:
     static constexpr size_t sink_piece = 4096;  // fields gathered before they go to the sink
 
@@ -120,8 +146,10 @@ private:
         data.insert(data.end(), b, b + n);
     }
     sink_fn sink_ = nullptr;
+    marked_sink_fn marked_sink_ = nullptr;
     void* context_ = nullptr;
     size_t handed_ = 0;
+    bool marks_hold_ = false;
 };
 
 struct state_reader {

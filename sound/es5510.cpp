@@ -39,6 +39,7 @@ void es5510_device::init() {
     std::fill(regs, regs + register_count, 0);
     std::fill(std::begin(instructions), std::end(instructions), uint64_t(0));
     delay_memory.assign(delay_words, 0);
+    delay_written.mark_all();
     decode_all();
 }
 
@@ -47,6 +48,7 @@ void es5510_device::reset() {
     std::fill(regs, regs + register_count, 0);
     std::fill(std::begin(instructions), std::end(instructions), uint64_t(0));
     delay_memory.assign(delay_words, 0);
+    delay_written.mark_all();
     decode_all();
     pass_state = 0;
     host_dol = host_dil = host_dram_address = host_register_latch = 0;
@@ -138,7 +140,10 @@ void es5510_device::host_write(uint32_t reg, uint8_t data) {
         host_dram_address = with_byte(host_dram_address & 0xFFFFFF, 16, data);
         const uint32_t word = host_dram_address & 0xFFFFF;
         if (dram_direction & 0x80) host_dil = uint32_t(int32_t(delay_memory[word]) * 256);
-        else delay_memory[word] = int16_t(uint16_t(host_dol >> 8));
+        else {
+            delay_memory[word] = int16_t(uint16_t(host_dol >> 8));
+            delay_written.mark(word);
+        }
         break;
     }
     case 16: host_dram_address = with_byte(host_dram_address, 8, data); break;
@@ -147,7 +152,10 @@ void es5510_device::host_write(uint32_t reg, uint8_t data) {
         host_control = uint8_t((host_control & 4) | (data & 3));
         if (host_control & 2) {
             // Clearing the delay memory is refused while a pass is under way.
-            if (pass_state == 1) std::fill(delay_memory.begin(), delay_memory.end(), int16_t(0));
+            if (pass_state == 1) {
+                std::fill(delay_memory.begin(), delay_memory.end(), int16_t(0));
+                delay_written.mark_all();
+            }
             host_control &= uint8_t(~2);
         }
         break;

@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "mv/state_stream.h"
+#include "mv/write_marks.h"
 #include "sound/es5510_registers.h"
 #include "sound/es5510_tables.h"
 
@@ -245,6 +246,7 @@ public:
     int32_t dol[2] = {};
     int32_t dol_count = 0;
     uint64_t instructions[instruction_count] = {};
+    // Whatever writes it marks the words' blocks in delay_written.
     std::vector<int16_t> delay_memory = std::vector<int16_t>(delay_words);
     uint32_t host_dol = 0, host_dil = 0, host_dram_address = 0, host_register_latch = 0;
     uint64_t host_instruction_latch = 0;
@@ -273,6 +275,10 @@ public:
     uint32_t first_step_index = 0xFFFFFFFF;
     uint64_t first_step_version = 0, program_version = 1;
     uint64_t marked_version = 0;  // the program the pass's marks were set for (es5510_mark_pass)
+    // The delay memory's blocks written since a snapshot last took the marks (the
+    // state's save hands them over with the memory): the step handlers' stores, the
+    // host's, and the clears of reset and the host and a state load (all of it).
+    mv::write_marks<delay_words, 256> delay_written;
 
     es5510_device();
 

@@ -201,8 +201,11 @@ ES5510_HOT void pop(es5510_device& d) {
 template <uint32_t Completes>
 ES5510_STEP_PART void complete_write(es5510_device& d, uint64_t stage) {
     const uint32_t access = uint32_t(stage >> 32);
-    if (Completes == any_completion ? (access & es5510_stores) != 0 : Completes == es5510_completes_store)
-        d.delay_memory[uint32_t(stage) & 0xFFFFF] = int16_t(uint16_t(uint32_t(d.dol[0]) >> 8));
+    if (Completes == any_completion ? (access & es5510_stores) != 0 : Completes == es5510_completes_store) {
+        const uint32_t word = uint32_t(stage) & 0xFFFFF;
+        d.delay_memory[word] = int16_t(uint16_t(uint32_t(d.dol[0]) >> 8));
+        d.delay_written.mark(word);
+    }
     if (Completes == any_completion ? (access & es5510_pops) != 0
                                     : Completes == es5510_completes_store || Completes == es5510_completes_pop ||
                                           Completes == es5510_completes_load_pop)

@@ -111,7 +111,7 @@ void es5510_device::save_state(mv::state_writer& w) const {
     w.write(dol[1]);
     w.write(dol_count);
     w.write_span(instructions, instruction_count);
-    w.write_span(delay_memory.data(), delay_words);
+    w.write_marked_span(delay_memory.data(), delay_words, delay_written.block, delay_written.block_words);
     w.write(host_dol);
     w.write(host_dil);
     w.write(host_dram_address);
@@ -155,6 +155,7 @@ void es5510_device::load_state(mv::state_reader& r) {
     r.read_span(instructions, instruction_count);
     delay_memory.resize(delay_words);
     r.read_span(delay_memory.data(), delay_words);
+    delay_written.mark_all();
     r.read_into(host_dol);
     r.read_into(host_dil);
     r.read_into(host_dram_address);

@@ -37,6 +37,18 @@ struct ram_watch {
     bool (*format)(char* text, size_t size);
 };
 
+// Where save_state_changes hands the machine state: `put` takes it as a run of
+// pieces in order (each valid only during its call), as save_state_pieces gives
+// it, and `put_marked` those of its large arrays whose writes the game marks, with
+// one mark per `block` bytes from the piece's start (the last block may be short).
+// A zero mark says the block holds the bytes at the same place of the state saved
+// by the call whose epoch was asked for; marks is null when they say nothing.
+struct state_changes_sink {
+    void (*put)(void* context, const uint8_t* bytes, size_t size);
+    void (*put_marked)(void* context, const uint8_t* bytes, size_t size, const uint8_t* marks, size_t block);
+    void* context;
+};
+
 struct game_descriptor {
     const char* id;           // prefix of per-game files, save-state game id, profile fallback
     const char* title;        // window title, per-user folder name
@@ -87,6 +99,12 @@ struct game_descriptor {
     // compares it with the snapshot before. False when no state could be made;
     // null where the game has no such path (save_state serves then).
     bool (*save_state_pieces)(void (*put)(void* context, const uint8_t* bytes, size_t size), void* context);
+    // save_state_pieces with the marks of what changed: `since` is the epoch an
+    // earlier call returned (0 none), for a consumer that still holds exactly the
+    // state of that call. Returns this state's epoch, which no other call of the
+    // process returns, or 0 when no state could be made. Null where the game marks
+    // nothing (save_state_pieces serves then).
+    uint64_t (*save_state_changes)(const state_changes_sink* sink, uint64_t since);
 };
 
 // Limits of the frontend's fixed tables.

@@ -347,6 +347,7 @@ uint8_t* rewind_unpack_whole(rewind_codec* c, const uint8_t* entry, size_t* size
 
 bool rewind_unpack_whole_into(rewind_codec* c, const uint8_t* entry, rewind_image& image) {
     if (!c || !entry) return false;
+    image.epoch = 0;
     const uint32_t raw = rewind_entry_raw_size(entry);
     try {
         image.bytes.resize(raw);
@@ -369,6 +370,7 @@ bool rewind_rebuild_previous(rewind_codec* c, const uint8_t* entry, rewind_image
     }
     apply_difference(c->difference.data(), d_size, image.bytes.data(), newer_size);
     image.bytes.resize(older_size);
+    image.epoch = 0;
     return true;
 }
 

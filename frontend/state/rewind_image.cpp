@@ -44,6 +44,18 @@ void rewrite(rewind_image& im, const uint8_t* src, size_t pos, size_t end) {
     }
 }
 
+// The first non-zero mark from j on, or count: most marks are zero, so they are
+// looked at eight at a time.
+size_t first_marked(const uint8_t* marks, size_t j, size_t count) {
+    for (; j + 8 <= count; j += 8) {
+        uint64_t eight;
+        std::memcpy(&eight, marks + j, 8);
+        if (eight) break;
+    }
+    while (j < count && !marks[j]) j++;
+    return j;
+}
+
 }  // namespace
 
 void rewind_image_begin(rewind_image& im) {
@@ -51,6 +63,8 @@ void rewind_image_begin(rewind_image& im) {
     im.changed.clear();
     im.old_blocks.clear();
     im.old_tail.clear();
+    im.marked_next.clear();
+    im.unread = 0;
     im.at = 0;
     im.failed = false;
 }
@@ -69,6 +83,45 @@ void rewind_image_put(rewind_image& im, const uint8_t* piece, size_t size) {
     im.at += size;
 }
 
+void rewind_image_put_marked(rewind_image& im, const uint8_t* piece, size_t size, const uint8_t* marks,
+                             size_t block) {
+    if (im.failed) return;
+    const rewind_marked_piece here{im.at, size};
+    const size_t ordinal = im.marked_next.size();
+    try {
+        im.marked_next.push_back(here);
+    } catch (const std::bad_alloc&) {
+        im.failed = true;
+        return;
+    }
+    const bool marks_hold = marks && block > 0 && im.epoch != 0 && ordinal < im.marked.size() &&
+                            im.marked[ordinal] == here && size <= im.old_size && im.at <= im.old_size - size;
+    if (!marks_hold) {
+        rewind_image_put(im, piece, size);
+        return;
+    }
+    const size_t count = size / block + (size % block != 0);
+    size_t compared = 0;
+    try {
+        // Each run of marked blocks is rewritten as a piece of its own would be.
+        for (size_t j = 0; j < count;) {
+            j = first_marked(marks, j, count);
+            if (j == count) break;
+            size_t end = j + 1;
+            while (end < count && marks[end]) end++;
+            const size_t from = j * block, to = std::min(size, end * block);
+            rewrite(im, piece + from, im.at + from, im.at + to);
+            compared += to - from;
+            j = end;
+        }
+    } catch (const std::bad_alloc&) {
+        im.failed = true;
+        return;
+    }
+    im.unread += size - compared;
+    im.at += size;
+}
+
 bool rewind_image_end(rewind_image& im) {
     if (im.failed) return false;
     if (im.at < im.bytes.size()) {
@@ -80,6 +133,7 @@ bool rewind_image_end(rewind_image& im) {
         }
         im.bytes.resize(im.at);
     }
+    im.marked.swap(im.marked_next);
     return true;
 }
 
@@ -92,5 +146,6 @@ void rewind_image_undo(rewind_image& im) {
         const size_t to = std::min(from + rewind_block, im.old_size);
         std::memcpy(im.bytes.data() + from, im.old_blocks.data() + k * rewind_block, to - from);
     }
+    im.epoch = 0;
     rewind_image_begin(im);
 }

@@ -94,12 +94,22 @@ void take_piece(void* context, const uint8_t* bytes, size_t size) {
     rewind_image_put(*static_cast<rewind_image*>(context), bytes, size);
 }
 
+void take_marked_piece(void* context, const uint8_t* bytes, size_t size, const uint8_t* marks, size_t block) {
+    rewind_image_put_marked(*static_cast<rewind_image*>(context), bytes, size, marks, block);
+}
+
 // Rewrites the kept blob with the game's present state; false (the blob then
-// as it was) when no state could be had.
+// as it was) when no state could be had. A game that marks its writes is asked
+// for what changed since the state the blob holds, when the blob holds one of its.
 bool rewrite_from(rewind_image& im, const game_descriptor* game) {
     rewind_image_begin(im);
     bool ok;
-    if (game->save_state_pieces) {
+    uint64_t epoch = 0;
+    if (game->save_state_changes) {
+        const state_changes_sink sink{take_piece, take_marked_piece, &im};
+        epoch = game->save_state_changes(&sink, im.epoch_game == game ? im.epoch : 0);
+        ok = epoch != 0;
+    } else if (game->save_state_pieces) {
         ok = game->save_state_pieces(take_piece, &im);
     } else {
         size_t size = 0;
@@ -109,8 +119,13 @@ bool rewrite_from(rewind_image& im, const game_descriptor* game) {
         std::free(blob);
     }
     ok = rewind_image_end(im) && ok && !im.bytes.empty() && im.bytes.size() <= 0xFFFFFFFFu;
-    if (!ok) rewind_image_undo(im);
-    return ok;
+    if (!ok) {
+        rewind_image_undo(im);
+        return false;
+    }
+    im.epoch = epoch;
+    im.epoch_game = game;
+    return true;
 }
 
 }  // namespace
@@ -121,14 +136,19 @@ void rewind_push_entry(rewind_ring* r, uint8_t* entry, uint32_t packed_size) {
         return;
     }
     r->newest->held = false;  // unpacked again from this entry when needed
+    r->newest->epoch = 0;
     keep_entry(r, entry, packed_size, rewind_whole);
 }
 
 bool rewind_push(rewind_ring* r, const game_descriptor* game) {
-    if (!rewind_exists(r) || !game || (!game->save_state && !game->save_state_pieces)) return false;
+    if (!rewind_exists(r) || !game || (!game->save_state && !game->save_state_pieces && !game->save_state_changes))
+        return false;
     rewind_image& im = *r->newest;
     const bool difference = have_newest_blob(r);
-    if (!difference) im.bytes.clear();  // nothing to compare with: the state is only put down
+    if (!difference) {  // nothing to compare with: the state is only put down
+        im.bytes.clear();
+        im.epoch = 0;
+    }
     if (!rewrite_from(im, game)) return false;
     uint8_t* entry = difference ? rewind_pack_changes(r->codec, im)
                                 : rewind_pack_whole(r->codec, im.bytes.data(), im.bytes.size());
@@ -164,6 +184,7 @@ bool rewind_step_back(rewind_ring* r, const game_descriptor* game) {
     // The snapshot before it, rebuilt in place while its blob is at hand.
     im.held = im.held && r->entries[pos] && r->entry_kinds[pos] == rewind_difference &&
               rewind_rebuild_previous(r->codec, r->entries[pos], im);
+    im.epoch = 0;  // the machine now holds the state restored, the blob the one before
     // Removed whether or not it could be restored, so the next pass tries an older one.
     drop_at(r, pos);
     r->count--;

@@ -47,8 +47,8 @@ void rewind_free(rewind_ring* r);
 // budget of rewind_mb MiB. False (the ring left zeroed) when memory runs out.
 bool rewind_create(rewind_ring* r, int32_t rewind_mb);
 bool rewind_exists(const rewind_ring* r);
-// Takes a snapshot through the game's save_state_pieces hook (save_state when
-// it has none) and keeps it, dropping the oldest ones while the ring is full or
+// Takes a snapshot through the game's save_state_changes hook (else
+// save_state_pieces, else save_state) and keeps it, dropping the oldest ones while the ring is full or
 // over its budget (never the newest). False when no snapshot could be made;
 // the ring is then unchanged.
 bool rewind_push(rewind_ring* r, const game_descriptor* game);

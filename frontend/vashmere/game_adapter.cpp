@@ -10,6 +10,7 @@
 
 #include "board/rom_set.h"
 #include "board/w5_machine.h"
+#include "frontend/game/game_descriptor.h"
 #include "frontend/vashmere/adapter_convert.h"
 
 namespace {
@@ -161,6 +162,15 @@ bool adapter_save_state_pieces(void (*put)(void* context, const uint8_t* bytes, 
         return false;
     }
     return true;
+}
+
+uint64_t adapter_save_state_changes(const state_changes_sink* sink, uint64_t since) {
+    if (!adapter_board || !sink || !sink->put || !sink->put_marked) return 0;
+    try {
+        return adapter_board->save_state_changes(sink->put, sink->put_marked, sink->context, since);
+    } catch (const std::bad_alloc&) {
+        return 0;
+    }
 }
 
 bool adapter_validate_state(const uint8_t* blob, size_t size, char* err, size_t err_size) {

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 class w5_machine;
+struct state_changes_sink;
 
 bool adapter_check_rom(const char* path, char* err, size_t err_size);
 bool adapter_load_rom(const char* path, char* err, size_t err_size);
@@ -24,6 +25,7 @@ double adapter_audio_frame_rate();
 void adapter_get_frame_xrgb8888(uint32_t* pixels);
 uint8_t* adapter_save_state(size_t* size);
 bool adapter_save_state_pieces(void (*put)(void* context, const uint8_t* bytes, size_t size), void* context);
+uint64_t adapter_save_state_changes(const state_changes_sink* sink, uint64_t since);
 bool adapter_validate_state(const uint8_t* blob, size_t size, char* err, size_t err_size);
 bool adapter_load_state(const uint8_t* blob, size_t size, char* err, size_t err_size);
 uint32_t adapter_rom_fingerprint();

@@ -97,4 +97,5 @@ const game_descriptor vashmere_game = {
     "vashmere",
     adapter_audio_frame_rate,
     adapter_save_state_pieces,
+    adapter_save_state_changes,
 };

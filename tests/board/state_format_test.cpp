@@ -119,6 +119,91 @@ TEST(StateFormat, PiecesMakeTheBlob) {
     EXPECT_LT(got.pieces, 100u) << "small fields are gathered, not handed over one by one";
 }
 
+// The state with its write marks is the blob too, the delay memory handed over
+// whole beside its marks. The marks come only for the epoch the last such save
+// returned, of this machine: then they show what was written since (nothing, or all
+// of it after a reset); every save takes them and returns a new epoch.
+TEST(StateFormat, TheStateWithItsMarksIsTheBlobAndTheMarksHoldOnlyForTheLastEpoch) {
+    auto m = started_machine("busy_loop");
+    auto other = started_machine("busy_loop");
+    run_frames(*m, 3);
+    struct taken {
+        std::vector<uint8_t> bytes;
+        size_t marked_calls = 0, marked_at = 0, marked_size = 0, block = 0;
+        std::vector<uint8_t> marks;  // empty: none came
+    };
+    auto save = [](w5_machine& machine, uint64_t since, taken& t) {
+        return machine.save_state_changes(
+            [](void* context, const uint8_t* bytes, size_t size) {
+                auto& got = *static_cast<taken*>(context);
+                got.bytes.insert(got.bytes.end(), bytes, bytes + size);
+            },
+            [](void* context, const uint8_t* bytes, size_t size, const uint8_t* marks, size_t block) {
+                auto& got = *static_cast<taken*>(context);
+                got.marked_calls++;
+                got.marked_at = got.bytes.size();
+                got.marked_size = size;
+                got.block = block;
+                if (marks) got.marks.assign(marks, marks + (size + block - 1) / block);
+                got.bytes.insert(got.bytes.end(), bytes, bytes + size);
+            },
+            &t, since);
+    };
+    constexpr size_t blocks = decltype(es5510_device::delay_written)::blocks;
+    taken first;
+    const uint64_t e1 = save(*m, 0, first);
+    EXPECT_NE(e1, 0u);
+    EXPECT_EQ(first.bytes, saved(*m));
+    ASSERT_EQ(first.marked_calls, 1u);
+    EXPECT_EQ(first.marked_at, layout_of(first.bytes).es5510 + 2138) << "the delay memory";
+    EXPECT_EQ(first.marked_size, 2u * es5510_device::delay_words);
+    EXPECT_EQ(first.block, 2u * decltype(es5510_device::delay_written)::block_words);
+    EXPECT_TRUE(first.marks.empty()) << "no epoch asked for";
+
+    taken again;
+    const uint64_t e2 = save(*m, e1, again);
+    EXPECT_EQ(again.bytes, first.bytes);
+    EXPECT_EQ(again.marks, std::vector<uint8_t>(blocks, 0)) << "nothing written since";
+
+    const struct {
+        const char* what;
+        std::function<uint64_t()> since;  // after what happened
+        bool marks;
+        uint8_t value;
+    } cases[] = {
+        {"the last epoch", [&] { return e2; }, true, 0},
+        {"an older epoch", [&] { return e1; }, false, 0},
+        {"another machine's epoch",
+         [&] {
+             taken t;
+             return save(*other, 0, t);
+         },
+         false, 0},
+        {"the last epoch, the signal processor reset since",
+         [&] {
+             taken t;
+             const uint64_t e = save(*m, 0, t);
+             m->es5510.reset();
+             return e;
+         },
+         true, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        taken t;
+        const uint64_t since = c.since();
+        const uint64_t e = save(*m, since, t);
+        EXPECT_NE(e, 0u);
+        EXPECT_NE(e, since);
+        EXPECT_EQ(t.bytes, saved(*m));
+        if (c.marks) {
+            EXPECT_EQ(t.marks, std::vector<uint8_t>(blocks, c.value));
+        } else {
+            EXPECT_TRUE(t.marks.empty());
+        }
+    }
+}
+
 TEST(StateFormat, MainCpuImageHoldsNoHostPointers) {
     auto m = started_machine("ports_copy");
     run_frames(*m, 1);

@@ -20,6 +20,7 @@
 #include "frontend/vashmere/game_adapter.h"
 #include "frontend/vashmere/vashmere_game.h"
 #include "tests/board/sound_set.h"
+#include "tests/sound/es5510_effects_program.h"
 #include "tools/romset_builder/romset_builder.h"
 
 namespace {
@@ -199,12 +200,15 @@ BENCHMARK(BM_snapshot_with_sound_memory_over_run_frame)->Unit(benchmark::kMillis
 // every fourth one, first long enough for the delay line to have gone once round
 // the ES5510's whole delay memory (so the two megabytes hold sound everywhere and
 // each snapshot period rewrites about 4 KB of them, as a reverb does), then the
-// measured frames; both CPUs busy, the voice playing. The counters: the snapshot's
-// mean and worst time, the mean over a frame's budget at real time (1 / 58.97 s),
-// the same spread over the four frames of a period, the worst frame that takes a
-// snapshot (its run_frame and the snapshot) against that budget from the game's
-// start on, the priming at the start, and the packed size.
-void BM_snapshot_with_the_sound_board(benchmark::State& state) {
+// measured frames; both CPUs busy, the voice playing. The effects variant then puts
+// a full 160-instruction effects program in the signal processor (31 delay lines
+// reading the sound there and writing it back, about 125 KB a period). The
+// counters: the snapshot's mean and worst time, the mean over a run_frame's time and
+// over a frame's budget at real time (1 / 58.97 s), the same spread over the four
+// frames of a period, the worst frame that takes a snapshot (its run_frame and the
+// snapshot) against that budget from the game's start on, the priming at the
+// start, and the packed size.
+void snapshot_with_the_sound_board(benchmark::State& state, bool effects_program) {
     std::error_code ec;
     std::filesystem::create_directories(FE_BENCH_SET_DIR, ec);
     const std::string zip = std::string(FE_BENCH_SET_DIR) + "/sound-" + std::to_string(::getpid()) + ".zip";
@@ -237,6 +241,11 @@ void BM_snapshot_with_the_sound_board(benchmark::State& state) {
     };
     const int fill_periods = int(es5510_device::delay_words / 500 / rewind_interval) + 2;
     for (int i = 0; i < fill_periods; i++) period();
+    if (effects_program) {
+        es5510_device& dsp = adapter_machine()->es5510;
+        es5510_effects::load([&dsp](uint32_t reg, uint8_t v) { dsp.host_write(reg, v); });
+        for (int i = 0; i < 4; i++) period();
+    }
     size_t busy = 0;
     for (int16_t w : adapter_machine()->es5510.delay_memory) busy += w != 0;
     for (auto _ : state) {
@@ -253,12 +262,17 @@ void BM_snapshot_with_the_sound_board(benchmark::State& state) {
     state.counters["worst_snapshot_frame_over_budget"] = worst_frame / budget_s;
     state.counters["prime_ms"] = 1e3 * prime_s;
     state.counters["run_frame_us"] = 1e6 * frame_s / (n * rewind_interval);
+    state.counters["snapshot_over_run_frame"] = snap_s * rewind_interval / frame_s;
     state.counters["packed_bytes"] = r.count > 1 ? double(r.bytes_used) / r.count : 0;
     state.counters["delay_words_busy"] = double(busy);
     rewind_free(&r);
     vashmere_game.unload();
 }
+void BM_snapshot_with_the_sound_board(benchmark::State& state) { snapshot_with_the_sound_board(state, false); }
 BENCHMARK(BM_snapshot_with_the_sound_board)->Unit(benchmark::kMillisecond);
+
+void BM_snapshot_with_the_effects_program(benchmark::State& state) { snapshot_with_the_sound_board(state, true); }
+BENCHMARK(BM_snapshot_with_the_effects_program)->Unit(benchmark::kMillisecond);
 
 // Loading a full-size set (archive, check, regions, graphics decoding,
 // start) up to the first frame's picture, as the program does at start.

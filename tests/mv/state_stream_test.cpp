@@ -161,3 +161,63 @@ TEST(StateStream, ASinkGetsTheSameBytesInPieces) {
     EXPECT_TRUE(big_as_it_lies);
     EXPECT_GE(got.pieces.size(), 3u);
 }
+
+// An array written with its marks is the same bytes in the same place of the
+// stream whoever takes it; a marked sink gets it whole with the marks, or with
+// none when the writer is told they do not hold for its consumer.
+TEST(StateStream, AMarkedArrayGoesToTheMarkedSinkWithMarksOnlyWhereTheyHold) {
+    std::vector<uint16_t> big(6000);
+    for (size_t i = 0; i < big.size(); i++) big[i] = uint16_t(i * 5 + 1);
+    const uint8_t marks[24] = {0, 1, 0, 0, 1};  // one per 256 words
+    auto write_all = [&](state_writer& w) {
+        w.write<uint32_t>(0xA1B2C3D4);
+        w.write_marked_span(big.data(), big.size(), marks, 256);
+        w.write<uint16_t>(0x0506);
+    };
+    state_writer whole;
+    write_all(whole);
+    {
+        state_writer plain;
+        plain.write<uint32_t>(0xA1B2C3D4);
+        plain.write_span(big.data(), big.size());
+        plain.write<uint16_t>(0x0506);
+        EXPECT_EQ(whole.data, plain.data);
+    }
+    struct taken {
+        std::vector<uint8_t> bytes;
+        size_t marked_at = 0, marked_size = 0, block = 0, marked_calls = 0;
+        const uint8_t* marks = nullptr;
+    };
+    auto put = [](void* context, const uint8_t* bytes, size_t size) {
+        auto& t = *static_cast<taken*>(context);
+        t.bytes.insert(t.bytes.end(), bytes, bytes + size);
+    };
+    auto put_marked = [](void* context, const uint8_t* bytes, size_t size, const uint8_t* m, size_t block) {
+        auto& t = *static_cast<taken*>(context);
+        t.marked_at = t.bytes.size();
+        t.marked_size = size;
+        t.block = block;
+        t.marks = m;
+        t.marked_calls++;
+        t.bytes.insert(t.bytes.end(), bytes, bytes + size);
+    };
+    for (const bool hold : {true, false}) {
+        taken got;
+        state_writer w(put, &got, put_marked, hold);
+        write_all(w);
+        w.flush();
+        EXPECT_EQ(got.bytes, whole.data) << hold;
+        ASSERT_EQ(got.marked_calls, 1u) << hold;
+        EXPECT_EQ(got.marked_at, 4u);
+        EXPECT_EQ(got.marked_size, 12000u);
+        EXPECT_EQ(got.block, 512u) << "marks count bytes";
+        EXPECT_EQ(got.marks, hold ? marks : nullptr);
+    }
+    // Without a marked sink the array is a piece like any other.
+    taken got;
+    state_writer w(put, &got);
+    write_all(w);
+    w.flush();
+    EXPECT_EQ(got.bytes, whole.data);
+    EXPECT_EQ(got.marked_calls, 0u);
+}

@@ -222,6 +222,84 @@ TEST(RewindImage, OnlyTheBlocksThatDifferAreWrittenAndTheirOldBytesLogged) {
     }
 }
 
+// A blob of fields, then an array handed over with its marks, then more fields.
+struct marked_blob {
+    bytes head, array, tail;
+    bytes whole() const {
+        bytes b = head;
+        b.insert(b.end(), array.begin(), array.end());
+        b.insert(b.end(), tail.begin(), tail.end());
+        return b;
+    }
+};
+
+constexpr size_t mark_block = 512;
+
+void rewrite_marked(rewind_image& im, const marked_blob& b, const uint8_t* marks) {
+    rewind_image_begin(im);
+    rewind_image_put(im, b.head.data(), b.head.size());
+    rewind_image_put_marked(im, b.array.data(), b.array.size(), marks, mark_block);
+    rewind_image_put(im, b.tail.data(), b.tail.size());
+}
+
+// Where the blob holds the state the marks run from and the array lies where it
+// lay, its blocks marked zero are taken as they stand (so a change the marks do not
+// show stays unseen: they are trusted, not read); in any other case every byte is
+// compared. The log is that of the bytes written either way.
+TEST(RewindImage, UnmarkedBlocksAreSkippedOnlyWhereTheMarksHold) {
+    const marked_blob first{random_bytes(1000, 4), random_bytes(16 * mark_block, 5), random_bytes(300, 6)};
+    marked_blob next = first;
+    next.head[10] ^= 1;
+    next.array[2 * mark_block + 3] ^= 1;
+    next.array[9 * mark_block + 500] ^= 1;
+    next.array[12 * mark_block] ^= 1;  // where the marks say nothing was written
+    uint8_t marks[16] = {};
+    marks[2] = marks[5] = marks[9] = 1;
+    const size_t at = first.head.size();
+    const auto block_of = [at](size_t i) { return uint32_t((at + i) / rewind_block); };
+
+    const struct {
+        const char* what;
+        uint64_t epoch;
+        bool marks_given;
+        size_t head_change;  // bytes added to the head of the first blob
+        size_t array_change; // bytes cut from the end of the first blob's array
+        bool skips;
+    } cases[] = {
+        {"marks that hold", 7, true, 0, 0, true},
+        {"no epoch", 0, true, 0, 0, false},
+        {"no marks", 7, false, 0, 0, false},
+        {"the array lay elsewhere", 7, true, 8, 0, false},
+        {"the array was shorter", 7, true, 0, mark_block, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        marked_blob before = first;
+        before.head.resize(first.head.size() + c.head_change, 0x55);
+        before.array.resize(first.array.size() - c.array_change);
+        rewind_image im;
+        rewrite_marked(im, before, nullptr);
+        ASSERT_TRUE(rewind_image_end(im));
+        ASSERT_EQ(im.bytes, before.whole());
+        im.epoch = c.epoch;
+        rewrite_marked(im, next, c.marks_given ? marks : nullptr);
+        ASSERT_TRUE(rewind_image_end(im));
+        bytes expected = next.whole();
+        if (c.skips) {
+            expected[at + 12 * mark_block] ^= 1;  // left as it was
+            EXPECT_EQ(im.changed, (std::vector<uint32_t>{0, block_of(2 * mark_block + 3), block_of(9 * mark_block + 500)}));
+        } else if (!c.head_change && !c.array_change) {
+            EXPECT_EQ(im.changed, (std::vector<uint32_t>{0, block_of(2 * mark_block + 3), block_of(9 * mark_block + 500),
+                                                         block_of(12 * mark_block)}));
+        }
+        EXPECT_EQ(im.bytes, expected);
+        // Undone, the blob and its log are the first again.
+        rewind_image_undo(im);
+        EXPECT_EQ(im.bytes, before.whole());
+        EXPECT_EQ(im.epoch, 0u);
+    }
+}
+
 TEST(RewindImage, AnUndoneRewritePutsTheBlobBack) {
     const bytes old = random_bytes(10000, 2);
     for (const size_t new_size : {size_t(10000), size_t(14000), size_t(6000)}) {

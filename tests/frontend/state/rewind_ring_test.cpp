@@ -18,6 +18,7 @@
 #include "frontend/vashmere/vashmere_game.h"
 #include "tests/board/sound_set.h"
 #include "tests/frontend/support/program_runner.h"
+#include "tests/frontend/support/vashmere_frames.h"
 
 namespace {
 
@@ -26,22 +27,8 @@ uint8_t* fake_entry(uint32_t packed) {
     return e;
 }
 
-std::vector<uint8_t> machine_state() {
-    size_t size = 0;
-    uint8_t* blob = vashmere_game.save_state(&size);
-    std::vector<uint8_t> v(blob, blob + (blob ? size : 0));
-    std::free(blob);
-    return v;
-}
-
-void run_frames(int n) {
-    static int16_t samples[2 * 1024 + 16];
-    for (int i = 0; i < n; i++) {
-        int frames = 0;
-        char err[300];
-        ASSERT_EQ(vashmere_game.run_frame(samples, &frames, err, sizeof err), 0) << err;
-    }
-}
+using vashmere_frames::machine_state;
+using vashmere_frames::run_frames;
 
 }  // namespace
 
@@ -288,6 +275,7 @@ namespace {
 game_descriptor without_pieces() {
     game_descriptor g = vashmere_game;
     g.save_state_pieces = nullptr;
+    g.save_state_changes = nullptr;
     return g;
 }
 
@@ -357,6 +345,65 @@ bool fake_pieces(void (*put)(void*, const uint8_t*, size_t), void* context) {
 }
 
 }  // namespace
+
+namespace {
+
+// A game whose state comes only with the marks of its one large array, set as it
+// writes the array; its epochs are its own.
+struct marked_fake_game {
+    static constexpr size_t head = 1000, array = 64 * 1024, block = 1024;
+    std::vector<uint8_t> state = std::vector<uint8_t>(head + array + 300);
+    uint8_t marks[array / block] = {};
+    uint64_t epoch = 0;
+    void write(size_t i, uint8_t v) {
+        state[i] = v;
+        if (i >= head && i < head + array) marks[(i - head) / block] = 1;
+    }
+} g_marked;
+
+uint64_t marked_fake_changes(const state_changes_sink* sink, uint64_t since) {
+    marked_fake_game& f = g_marked;
+    const size_t tail = f.head + f.array;
+    sink->put(sink->context, f.state.data(), f.head);
+    sink->put_marked(sink->context, f.state.data() + f.head, f.array, since && since == f.epoch ? f.marks : nullptr,
+                     f.block);
+    sink->put(sink->context, f.state.data() + tail, f.state.size() - tail);
+    std::memset(f.marks, 0, sizeof f.marks);
+    return ++f.epoch;
+}
+
+bool marked_fake_load(const uint8_t* blob, size_t size, char*, size_t) {
+    g_marked.state.assign(blob, blob + size);
+    std::memset(g_marked.marks, 1, sizeof g_marked.marks);
+    return true;
+}
+
+}  // namespace
+
+// A game with only the marked hook: its snapshots read the blocks it marked and
+// restore every state exactly.
+TEST(rewind_ring, a_game_that_marks_its_writes_steps_back_exactly) {
+    game_descriptor game{};
+    game.save_state_changes = marked_fake_changes;
+    game.load_state = marked_fake_load;
+    rewind_ring r{};
+    ASSERT_TRUE(rewind_create(&r, 64));
+    std::mt19937 g(8);
+    std::vector<std::vector<uint8_t>> taken;
+    for (int s = 0; s < 12; s++) {
+        for (int k = 0; k < 30; k++) g_marked.write(g() % g_marked.state.size(), uint8_t(g()));
+        ASSERT_TRUE(rewind_push(&r, &game));
+        taken.push_back(g_marked.state);
+        if (s > 0) {
+            EXPECT_GT(r.newest->unread, g_marked.array / 2) << s;
+        }
+    }
+    for (size_t k = taken.size() - 1; k > 0; k--) {
+        ASSERT_TRUE(rewind_step_back(&r, &game)) << k;
+        EXPECT_TRUE(g_marked.state == taken[k]) << k;
+    }
+    rewind_free(&r);
+}
 
 TEST(rewind_ring, a_snapshot_that_fails_half_way_leaves_the_ring_as_it_was) {
     std::mt19937 g(4);

@@ -86,6 +86,7 @@ inline const game_descriptor& descriptor() {
             return b;
         };
         d.save_state_pieces = nullptr;  // its state comes whole, from the hook above
+        d.save_state_changes = nullptr;
         d.validate_state = [](const uint8_t* blob, size_t size, char* err, size_t n) {
             if (size != 12 || std::memcmp(blob, "TSTA", 4) != 0) {
                 std::snprintf(err, n, "This state was made by a different build of the Vashmere runtime.");
