@@ -115,8 +115,10 @@ TEST(sound_run, the_program_plays_the_sound_set_with_a_steady_audio_queue) {
             checked++;
         }
         EXPECT_GE(checked, size_t(frames - 120) / 4) << "a pass runs at most four frames";
-        // Nor does it creep up or down: over the last second it is near the target
-        // (it swings by a device buffer as the device takes them).
+        // Nor does it creep up or down: over the last second it is near the target. It
+        // swings by a device buffer as the device takes them and by the frame a pass
+        // queues, and a device counted as keeping its rate may be up to two buffers
+        // behind it at any moment.
         uint32_t lo = UINT32_MAX, hi = 0;
         for (const queue_sample& q : trace) {
             if (q.frame + 60 < uint64_t(frames)) continue;
@@ -124,7 +126,8 @@ TEST(sound_run, the_program_plays_the_sound_set_with_a_steady_audio_queue) {
             hi = std::max(hi, q.queued);
         }
         EXPECT_GT(lo, target / 8);
-        EXPECT_LT(hi, 2 * target);
+        const uint32_t buffer_bytes = frame_bytes * uint32_t(got.samples);
+        EXPECT_LT(hi, target + 3 * buffer_bytes + one_frame);
         EXPECT_EQ(app.audio.underruns, 0);
         EXPECT_TRUE(harness::contains(get(run.app->paths.log_file), "exit: 300 frames, 0 audio underruns, 0 drops"));
     });
