@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <vector>
 
+
 #include "mv/exec_iface.h"
 #include "mv/state_stream.h"
 
@@ -28,12 +29,17 @@ struct bus_callbacks {
     void* user = nullptr;
 };
 
-// One address space; a read puts `space` into bits 24-31 of the address.
-struct bus_space {
+// One address space; a read puts `space` into bits 24-31 of the address. The mask (the
+// chip's 24 address lines) and the tags are fixed, so an access need not load them:
+// tag 0 for the data and program spaces, 1 for the CPU space.
+template <uint8_t Tag>
+struct bus_space_of {
     bus_callbacks* callbacks = nullptr;
-    uint32_t mask = 0xFFFFFF;
-    uint8_t space = 0;
+    static constexpr uint32_t mask = 0xFFFFFF;
+    static constexpr uint8_t space = Tag;
 };
+using bus_space = bus_space_of<0>;
+using cpu_bus_space = bus_space_of<1>;
 
 enum m68000_state : uint16_t {
     state_reset_exception = 0,
@@ -110,9 +116,13 @@ public:
     std::vector<uint16_t> decode_table;
     const handler* full_handlers = nullptr;
     const handler* partial_handlers = nullptr;
+    // The lowest stack position at which a handler still starts the next instruction
+    // itself (see start_next_instruction); the top of the range while run() is not
+    // running, so that a handler called on its own runs its one state.
+    uintptr_t chain_floor = UINTPTR_MAX;
     bus_space data_space;
     bus_space program_space;
-    bus_space cpu_space;
+    cpu_bus_space cpu_space;
 
     uint32_t regs[17] = {};  // D0-D7, A0-A6, USP, SSP
     uint32_t insn_start = 0;
@@ -266,11 +276,43 @@ public:
     template <class Body, bool Resume>
     static void run_state(m68000_device& c) {
         Body::template run<Resume>(c);
+        c.start_next_instruction();
+    }
+    // The full handler of a state whose body has a shorter form (m68000_steps.h).
+    template <class Body>
+    static void run_shorter_state(m68000_device& c) {
+        Body::fast(c);
+        c.start_next_instruction();
+    }
+    // Inside run(), a handler that ends its state with cycles left starts the next
+    // instruction state itself, exactly as the run loop would (insn_start and opcode
+    // first), by a tail call: no return to the loop, one lookup. The loop takes over
+    // for what it alone does: a special state, an installed hook, the end of the
+    // slice. Where the compiler does not turn the call into a jump (an unoptimised
+    // build), the floor below run()'s frame bounds how deep the calls can nest.
+    __attribute__((always_inline)) void start_next_instruction() {
+        if (cycles > 0 && state > state_trace && !m68000_instruction_hook && stack_position() > chain_floor) {
+            insn_start = pc - 2;
+            opcode = ird;
+            return full_handlers[state](*this);
+        }
+    }
+    __attribute__((always_inline)) static uintptr_t stack_position() {
+#if defined(__x86_64__)
+        uintptr_t sp;
+        asm("mov %%rsp, %0" : "=r"(sp));  // a frame address would cost a frame pointer
+        return sp;
+#else
+        return uintptr_t(__builtin_frame_address(0));
+#endif
     }
 
-    // The handler tables, built once per process from the instruction families.
+    // The handler tables, built once per process from the instruction families; the
+    // step-by-step table holds the full handlers that run every state one step at a
+    // time (run() takes it while m68000_step_by_step is set).
     static const handler* full_handler_table();
     static const handler* partial_handler_table();
+    static const handler* step_by_step_handler_table();
     // Highest split label of each state (0 for a state without access points).
     static const uint8_t* highest_label_table();
     // Which states have handlers of their own (the rest run the illegal-instruction
@@ -285,9 +327,12 @@ private:
 
 // The word accesses some states make without the access step's bookkeeping: no
 // status, no cycles. A read carries the space's tag in bits 24-31.
-__attribute__((always_inline)) inline uint16_t space_read_word(const bus_space& s, uint32_t address) {
+template <uint8_t Tag>
+__attribute__((always_inline)) inline uint16_t space_read_word(const bus_space_of<Tag>& s, uint32_t address) {
     return s.callbacks->read(s.callbacks->user, ((address & s.mask) & ~1u) | (uint32_t(s.space) << 24), 0xFFFF);
 }
-__attribute__((always_inline)) inline void space_write_word(const bus_space& s, uint32_t address, uint16_t data) {
+template <uint8_t Tag>
+__attribute__((always_inline)) inline void space_write_word(const bus_space_of<Tag>& s, uint32_t address,
+                                                            uint16_t data) {
     s.callbacks->write(s.callbacks->user, (address & s.mask) & ~1u, data, 0xFFFF);
 }

@@ -11,6 +11,9 @@
 //   static uint16_t high(m68000_device&, uint16_t d, uint16_t s);
 //       the halves of a long, low first, returning the half's result (the high half
 //       takes its carry or borrow from where the low half left it);
+//   static uint32_t whole(m68000_device&, uint32_t d, uint32_t s);
+//       both halves at once: the 32-bit result, every member left as low and high
+//       leave it;
 // where d is the destination operand and s the source.
 #pragma once
 #include "cpu/m68000/m68000_arith_operand_steps.h"
@@ -48,15 +51,12 @@ struct register_ending {
 // cycles, the pipeline advance with the high word, and 2 closing cycles after it.
 template <class Op, class Low, class High, class Dest, int L>
 struct register_ending_late {
-    template <bool Resume>
-    static bool run(m68000_device& c) {
-        M68K_BEGIN
+    __attribute__((always_inline)) static void before(m68000_device& c) {
         open_ending(c);
-        {
-            uint32_t& r = Dest::get(c);
-            r = (r & 0xFFFF0000u) | Op::low(c, uint16_t(r), Low::get(c));
-        }
-        M68K_PROGRAM_READ(L)
+        uint32_t& r = Dest::get(c);
+        r = (r & 0xFFFF0000u) | Op::low(c, uint16_t(r), Low::get(c));
+    }
+    __attribute__((always_inline)) static bool after(m68000_device& c) {
         c.irc = c.data_in = c.bus_value;
         {
             uint32_t& r = Dest::get(c);
@@ -68,7 +68,33 @@ struct register_ending_late {
         }
         c.cycles -= 2;  // charged in the closing; no later step reads cycles
         c.end_instruction();
+        return true;
+    }
+    template <bool Resume>
+    static bool run(m68000_device& c) {
+        M68K_BEGIN
+        before(c);
+        M68K_PROGRAM_READ(L)
+        return after(c);
         M68K_END
+    }
+    // The read first, then both halves at once (where the high source word is the
+    // operand's, not one the low half works out).
+    __attribute__((always_inline)) static bool whole(m68000_device& c) {
+        open_ending(c);
+        c.irc = c.data_in = c.bus_value;
+        uint32_t& r = Dest::get(c);
+        r = Op::whole(c, r, (uint32_t(High::get(c)) << 16) | Low::get(c));
+        latch_decode(c);
+        c.prefetch_addr = c.pc + 2;
+        c.cycles -= 4;
+        c.end_instruction();
+        return true;
+    }
+    static bool fast(m68000_device& c)
+        requires High::reads_operand
+    {
+        return program_read_first<L>(c, c.prefetch_addr, before, whole);
     }
 };
 
@@ -141,9 +167,15 @@ struct register_form_long {
     using ending = std::conditional_t<in_memory(M), register_ending_early<Op, Dest, 2 * operand_accesses + 2>,
                                       register_ending_late<Op, low_source<M>, high_source<M>, Dest,
                                                            2 * operand_accesses + 2>>;
+    using chain = phase_chain<source_steps<M, 4, 2 * accesses + 2>, ending>;
     template <bool Resume>
     static bool run(m68000_device& c) {
-        return phase_chain<source_steps<M, 4, 2 * accesses + 2>, ending>::template run<Resume>(c);
+        return chain::template run<Resume>(c);
+    }
+    static bool fast(m68000_device& c)
+        requires has_shorter_form<chain>
+    {
+        return chain::fast(c);
     }
 };
 

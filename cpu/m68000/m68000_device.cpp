@@ -13,7 +13,6 @@ m68000_device::m68000_device() {
     data_space.callbacks = &callbacks;
     program_space.callbacks = &callbacks;
     cpu_space.callbacks = &callbacks;
-    cpu_space.space = 1;
 }
 
 void m68000_device::clear_running_state() {

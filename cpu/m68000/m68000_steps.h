@@ -41,8 +41,12 @@
 // The access step's bus calls: the address is masked to the space and made even; a
 // read carries the space tag; a byte read keeps the byte in bits 0-7 (even address:
 // the word shifted right by 8; odd address: the word as it came, high half kept).
-__attribute__((always_inline)) inline uint16_t m68k_bus_read_word(const bus_space& s, uint32_t address) { return space_read_word(s, address); }
-__attribute__((always_inline)) inline uint16_t m68k_bus_read_byte(const bus_space& s, uint32_t address) {
+template <uint8_t Tag>
+__attribute__((always_inline)) inline uint16_t m68k_bus_read_word(const bus_space_of<Tag>& s, uint32_t address) {
+    return space_read_word(s, address);
+}
+template <uint8_t Tag>
+__attribute__((always_inline)) inline uint16_t m68k_bus_read_byte(const bus_space_of<Tag>& s, uint32_t address) {
     const uint16_t lanes = (address & 1) ? 0x00FF : 0xFF00;
     const uint16_t w =
         s.callbacks->read(s.callbacks->user, ((address & s.mask) & ~1u) | (uint32_t(s.space) << 24), lanes);
@@ -131,19 +135,64 @@ __attribute__((always_inline)) inline void m68k_bus_write_byte(const bus_space& 
     M68K_PROGRAM_READ(L)                                                                           \
     c.irc = c.data_in = c.bus_value;
 
+// ---- shorter forms ---------------------------------------------------------------------
+// A body (or a phase of one) may also have a shorter form, `static bool fast(c)`, that
+// runs the whole body from its first step and leaves the same members, accesses and
+// cycles, split points included, as run<false> does; the state's full handler then
+// takes it (run<false> stays the step-by-step form, run<true> the partial handler).
+template <class P>
+concept has_shorter_form = requires(m68000_device& c) { P::fast(c); };
+// A phase run in its shorter form where it has one, else step by step.
+template <class P>
+__attribute__((always_inline)) inline bool run_shorter(m68000_device& c) {
+    if constexpr (has_shorter_form<P>) return P::fast(c);
+    else return P::template run<false>(c);
+}
+
+// The program read of a shorter form, made ahead of the steps that come before it in
+// the state's list where those steps only move registers and ALU values: the bus
+// functions see bus_status, bus_addr and cycles (and may change cycles and the
+// interrupt lines), and `before` touches none of them (bus_addr it sets to the same
+// address, if at all), so the read is made with the status, address and cycle count
+// of the step-by-step form. Where the state goes on, `whole` does what `before` and
+// the steps behind the read do, with no call between them that the compiler must
+// assume reads or changes the device; at a split or an odd address only `before`
+// runs and the state stops as the step-by-step form stops behind its access of
+// label L.
+template <int L, class Before, class Whole>
+__attribute__((always_inline)) inline bool program_read_first(m68000_device& c, uint32_t address, Before before,
+                                                              Whole whole) {
+    c.bus_status = 0x12;
+    c.bus_addr = address;
+    c.bus_value = m68k_bus_read_word(c.program_space, address);
+    c.cycles -= 4;
+    if (__builtin_expect(c.cycles <= 0 || (address & 1), 0)) {
+        before(c);
+        if (c.cycles <= 0) c.substate = L;
+        else c.enter_address_error();
+        return false;
+    }
+    return whole(c);
+}
+
 // The registers an instruction state registers its bodies with.
 class m68000_handler_sink {
 public:
     virtual ~m68000_handler_sink() = default;
-    // A state whose full and partial handlers are Body::run<false/true>, with the
-    // highest split label it can store (0 when it has no access point).
+    // A state whose full and partial handlers are Body::run<false/true> (the full one
+    // Body::fast where the body has a shorter form), with the highest split label it
+    // can store (0 when it has no access point).
     template <class Body>
     void add(uint16_t state, uint8_t highest_label) {
-        add_handlers(state, &m68000_device::run_state<Body, false>, &m68000_device::run_state<Body, true>,
+        m68000_device::handler full = &m68000_device::run_state<Body, false>;
+        if constexpr (has_shorter_form<Body>) full = &m68000_device::run_shorter_state<Body>;
+        add_handlers(state, full, &m68000_device::run_state<Body, true>, &m68000_device::run_state<Body, false>,
                      highest_label);
     }
+    // `step_by_step` is the full handler that runs every step one by one (the same as
+    // `full` for a state without a shorter form).
     virtual void add_handlers(uint16_t state, m68000_device::handler full, m68000_device::handler partial,
-                              uint8_t highest_label) = 0;
+                              m68000_device::handler step_by_step, uint8_t highest_label) = 0;
 };
 
 // Every instruction family is one file, m68000_ops_<name>.cpp, that defines
