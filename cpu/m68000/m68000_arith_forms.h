@@ -94,7 +94,7 @@ struct register_ending_late {
     static bool fast(m68000_device& c)
         requires High::reads_operand
     {
-        return program_read_first<L>(c, c.prefetch_addr, before, whole);
+        return program_read_first<register_ending_late, L>(c, c.prefetch_addr, before, whole);
     }
 };
 

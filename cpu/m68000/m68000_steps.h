@@ -153,13 +153,15 @@ __attribute__((always_inline)) inline bool run_shorter(m68000_device& c) {
 // the state's list where those steps only move registers and ALU values: the bus
 // functions see bus_status, bus_addr and cycles (and may change cycles and the
 // interrupt lines), and `before` touches none of them (bus_addr it sets to the same
-// address, if at all), so the read is made with the status, address and cycle count
-// of the step-by-step form. Where the state goes on, `whole` does what `before` and
+// address, if at all) nor reads bus_value (which the read replaces), so the read is
+// made with the status, address and cycle count of the step-by-step form. Where the state goes on, `whole` does what `before` and
 // the steps behind the read do, with no call between them that the compiler must
-// assume reads or changes the device; at a split or an odd address only `before`
-// runs and the state stops as the step-by-step form stops behind its access of
-// label L.
-template <int L, class Before, class Whole>
+// assume reads or changes the device. Otherwise only `before` runs: at a split the
+// state stops as the step-by-step form stops behind its access of label L; at an odd
+// address the step-by-step form (Phase::run<true>, the phase that holds label L)
+// takes over right behind the access. `whole` may hand over the same way, with the
+// members as `before` leaves them (resume_steps).
+template <class Phase, int L, class Before, class Whole>
 __attribute__((always_inline)) inline bool program_read_first(m68000_device& c, uint32_t address, Before before,
                                                               Whole whole) {
     c.bus_status = 0x12;
@@ -168,11 +170,16 @@ __attribute__((always_inline)) inline bool program_read_first(m68000_device& c, 
     c.cycles -= 4;
     if (__builtin_expect(c.cycles <= 0 || (address & 1), 0)) {
         before(c);
-        if (c.cycles <= 0) c.substate = L;
-        else c.enter_address_error();
-        return false;
+        c.substate = L;
+        return c.cycles > 0 && Phase::template run<true>(c);
     }
     return whole(c);
+}
+// The step-by-step form from right behind the access of label L on.
+template <class Phase, int L>
+inline bool resume_steps(m68000_device& c) {
+    c.substate = L;
+    return Phase::template run<true>(c);
 }
 
 // The registers an instruction state registers its bodies with.
