@@ -78,6 +78,16 @@ enum : uint16_t {
     flag_x = 0x10,
 };
 
+// A 32-bit member or register that a step makes from its own bits and a new part
+// (a byte or word result, one half of an address), stored as one 32-bit write: the
+// compiler would store only the part that changes, and a narrow store into a value
+// that a later step loads whole cannot be forwarded to that load (it waits until the
+// store has left the buffer). The empty asm hides that the other bits are unchanged.
+__attribute__((always_inline)) inline void store_whole(uint32_t& m, uint32_t v) {
+    asm("" : "+r"(v));
+    m = v;
+}
+
 class m68000_device;
 // Called before every instruction state when installed; nothing installs one.
 extern void (*m68000_instruction_hook)(m68000_device&);

@@ -36,7 +36,7 @@ struct register_ending {
             constexpr uint32_t m = size_mask(Size);
             uint32_t& r = Dest::get(c);
             Op::template apply<Size>(c, r & m, Src::get(c) & m);
-            r = (r & ~m) | (c.alu_result & m);
+            store_whole(r, (r & ~m) | (c.alu_result & m));
         }
         advance_pipeline(c);
         M68K_PROGRAM_READ(L)
@@ -54,7 +54,7 @@ struct register_ending_late {
     __attribute__((always_inline)) static void before(m68000_device& c) {
         open_ending(c);
         uint32_t& r = Dest::get(c);
-        r = (r & 0xFFFF0000u) | Op::low(c, uint16_t(r), Low::get(c));
+        store_whole(r, (r & 0xFFFF0000u) | Op::low(c, uint16_t(r), Low::get(c)));
     }
     __attribute__((always_inline)) static bool after(m68000_device& c) {
         c.irc = c.data_in = c.bus_value;
@@ -63,7 +63,7 @@ struct register_ending_late {
             const uint16_t high = Op::high(c, uint16_t(r >> 16), High::get(c));
             c.cycles -= 2;
             latch_decode(c);
-            r = (r & 0xFFFF) | (uint32_t(high) << 16);
+            store_whole(r, (r & 0xFFFF) | (uint32_t(high) << 16));
             c.prefetch_addr = c.pc + 2;
         }
         c.cycles -= 2;  // charged in the closing; no later step reads cycles
@@ -109,7 +109,7 @@ struct register_ending_early {
         open_ending(c);
         {
             uint32_t& r = Dest::get(c);
-            r = (r & 0xFFFF0000u) | Op::low(c, uint16_t(r), c.data_in);
+            store_whole(r, (r & 0xFFFF0000u) | Op::low(c, uint16_t(r), c.data_in));
             Op::high(c, uint16_t(r >> 16), c.alu_source);
         }
         M68K_PROGRAM_READ(L)
@@ -117,7 +117,7 @@ struct register_ending_early {
         latch_decode(c);
         {
             uint32_t& r = Dest::get(c);
-            r = (r & 0xFFFF) | (uint32_t(c.alu_result) << 16);
+            store_whole(r, (r & 0xFFFF) | (uint32_t(c.alu_result) << 16));
         }
         c.prefetch_addr = c.pc + 2;
         c.cycles -= 2;

@@ -135,7 +135,7 @@ struct short_register_end {
         Op::template apply<Size>(c, uint16_t(operand_dreg(c)));
         if (Op::writes) {
             const uint32_t keep = Size == 1 ? 0xFFFFFF00u : 0xFFFF0000u;
-            operand_dreg(c) = (operand_dreg(c) & keep) | (c.alu_result & ~keep);
+            store_whole(operand_dreg(c), (operand_dreg(c) & keep) | (c.alu_result & ~keep));
         }
         M68K_PREFETCH(4)
         c.end_instruction();
@@ -154,7 +154,7 @@ struct long_register_end {
         M68K_BEGIN
         open_ending(c);
         Op::low(c, uint16_t(operand_dreg(c)));
-        if (Op::writes) operand_dreg(c) = (operand_dreg(c) & 0xFFFF0000u) | c.alu_result;
+        if (Op::writes) store_whole(operand_dreg(c), (operand_dreg(c) & 0xFFFF0000u) | c.alu_result);
         else Op::high(c, uint16_t(operand_dreg(c) >> 16));
         M68K_PROGRAM_READ(6)
         c.irc = c.data_in = c.bus_value;
@@ -163,7 +163,7 @@ struct long_register_end {
             c.cycles -= 2;
         }
         latch_decode(c);
-        if (Op::writes) operand_dreg(c) = (operand_dreg(c) & 0xFFFFu) | (uint32_t(c.alu_result) << 16);
+        if (Op::writes) store_whole(operand_dreg(c), (operand_dreg(c) & 0xFFFFu) | (uint32_t(c.alu_result) << 16));
         c.prefetch_addr = c.pc + 2;
         c.cycles -= 2;  // after the opcode constant, before the next state: no step reads cycles in between
         c.end_instruction();

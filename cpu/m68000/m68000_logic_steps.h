@@ -202,8 +202,8 @@ struct word_source<src_mode::imm, Size, Latch, LI> {
     static bool run(m68000_device& c) {
         M68K_BEGIN
         c.bus_addr = c.pc = c.prefetch_addr;
-        c.addr_temp = (c.addr_temp & 0xFFFFu) | (uint32_t(c.data_in) << 16);
-        c.data_temp = (c.data_temp & 0xFFFF0000u) | c.data_in;
+        store_whole(c.addr_temp, (c.addr_temp & 0xFFFFu) | (uint32_t(c.data_in) << 16));
+        store_whole(c.data_temp, (c.data_temp & 0xFFFF0000u) | c.data_in);
         c.prefetch_addr += 2;
         M68K_PROGRAM_READ(2)
         M68K_END
@@ -312,13 +312,13 @@ struct long_source<src_mode::imm, Latch, LI> {
     static bool run(m68000_device& c) {
         M68K_BEGIN
         c.bus_addr = c.prefetch_addr;
-        c.data_temp = (c.data_temp & 0xFFFFu) | (uint32_t(c.data_in) << 16);
+        store_whole(c.data_temp, (c.data_temp & 0xFFFFu) | (uint32_t(c.data_in) << 16));
         c.prefetch_addr += 2;
         M68K_PROGRAM_READ(2)
         c.data_in = c.bus_value;
         c.bus_addr = c.pc = c.prefetch_addr;
-        c.addr_temp = (c.addr_temp & 0xFFFFu) | (uint32_t(c.data_in) << 16);
-        c.data_temp = (c.data_temp & 0xFFFF0000u) | c.data_in;
+        store_whole(c.addr_temp, (c.addr_temp & 0xFFFFu) | (uint32_t(c.data_in) << 16));
+        store_whole(c.data_temp, (c.data_temp & 0xFFFF0000u) | c.data_in);
         c.prefetch_addr += 2;
         M68K_PROGRAM_READ(4)
         M68K_END

@@ -43,7 +43,7 @@ struct short_closing {
                 c.alu_result = uint16_t(s & dx);
                 and_flags<Size>(c, s & dx & m);
                 advance_pipeline(c);
-                dx = (dx & ~m) | (s & dx & m);
+                store_whole(dx, (dx & ~m) | (s & dx & m));
             }
             M68K_PROGRAM_READ(L)
             c.irc = c.data_in = c.bus_value;
@@ -68,13 +68,13 @@ struct long_memory_closing {
             c.addr_temp = sext16(s);
             const uint32_t lo = s & dx & 0xFFFF;
             and_flags<2>(c, lo);
-            dx = (dx & 0xFFFF0000u) | lo;
+            store_whole(dx, (dx & 0xFFFF0000u) | lo);
             and_high(c, (dx >> 16) & (s >> 16));
         }
         M68K_PROGRAM_READ(L)
         c.irc = c.data_in = c.bus_value;
         advance_pipeline(c);
-        dx_register(c) = (dx_register(c) & 0xFFFF) | (uint32_t(c.alu_result) << 16);
+        store_whole(dx_register(c), (dx_register(c) & 0xFFFF) | (uint32_t(c.alu_result) << 16));
         c.cycles -= 2;
         c.end_instruction();
         M68K_END
@@ -97,7 +97,7 @@ struct long_register_closing {
             const uint32_t lo = s & dx & 0xFFFF;
             c.alu_result = uint16_t(lo);
             and_flags<2>(c, lo);
-            dx = (dx & 0xFFFF0000u) | lo;
+            store_whole(dx, (dx & 0xFFFF0000u) | lo);
         }
         M68K_PROGRAM_READ(L)
         c.irc = c.data_in = c.bus_value;
@@ -106,7 +106,7 @@ struct long_register_closing {
             and_high(c, (dx >> 16) & (source_operand<M, 4>(c) >> 16));
             c.cycles -= 2;
             advance_pipeline(c);
-            dx = (dx & 0xFFFF) | (uint32_t(c.alu_result) << 16);
+            store_whole(dx, (dx & 0xFFFF) | (uint32_t(c.alu_result) << 16));
         }
         c.cycles -= 2;
         c.end_instruction();

@@ -78,7 +78,7 @@ struct dbcc_state {
         }
     }
     __attribute__((always_inline)) static void write_counter(m68000_device& c) {
-        operand_dreg(c) = (operand_dreg(c) & 0xFFFF0000u) | c.alu_result;
+        store_whole(operand_dreg(c), (operand_dreg(c) & 0xFFFF0000u) | c.alu_result);
     }
     // The branch taken (the target word in the queue): the ending's opening and the
     // counter written, before the prefetch behind the target (label 4).

@@ -38,7 +38,7 @@ struct eor_register {
             uint32_t& dn = dy_register(c);
             eor_step<Size>(c, dn ^ dx_register(c));
             advance_pipeline(c);
-            dn = (dn & ~m) | c.alu_result;
+            store_whole(dn, (dn & ~m) | c.alu_result);
         }
         M68K_PROGRAM_READ(2)
         c.irc = c.data_in = c.bus_value;
@@ -58,7 +58,7 @@ struct eor_register_long {
         {
             uint32_t& dn = dy_register(c);
             eor_step<2>(c, dn ^ dx_register(c));
-            dn = (dn & 0xFFFF0000u) | c.alu_result;
+            store_whole(dn, (dn & 0xFFFF0000u) | c.alu_result);
         }
         M68K_PROGRAM_READ(2)
         c.irc = c.data_in = c.bus_value;
@@ -67,7 +67,7 @@ struct eor_register_long {
             eor_high(c, (dn >> 16) ^ (dx_register(c) >> 16));
             c.cycles -= 2;
             advance_pipeline(c);
-            dn = (dn & 0xFFFF) | (uint32_t(c.alu_result) << 16);
+            store_whole(dn, (dn & 0xFFFF) | (uint32_t(c.alu_result) << 16));
         }
         c.cycles -= 2;
         c.end_instruction();

@@ -264,7 +264,7 @@ bool movem_load_in_locals(m68000_device& c) {
             const uint16_t high = in;
             read();
             if (c.cycles <= 0) {
-                c.regs[reg] = (c.regs[reg] & 0xFFFF) | (uint32_t(high) << 16);
+                store_whole(c.regs[reg], (c.regs[reg] & 0xFFFF) | (uint32_t(high) << 16));
                 leave_read(high);
                 c.prefetch_addr = a + 2;
                 c.alu_aux = w.mask;
@@ -410,7 +410,7 @@ struct movem_load_longs {
                     break;
                 }
                 c.bus_addr = c.prefetch_addr;
-                c.regs[c.reg_index] = (c.regs[c.reg_index] & 0xFFFF) | (uint32_t(c.data_in) << 16);
+                store_whole(c.regs[c.reg_index], (c.regs[c.reg_index] & 0xFFFF) | (uint32_t(c.data_in) << 16));
                 c.prefetch_addr = c.bus_addr + 2;
                 M68K_READ_WORD_FROM(Pc ? c.program_space : c.data_space, Pc ? 0x12 : 0x11, L)
                 c.data_in = c.bus_value;

@@ -25,7 +25,7 @@ struct data_register_form {
             operate<Sub, Size>(c, d);
             latch_decode(c);
             const uint32_t keep = Size == 1 ? 0xFFFFFF00u : 0xFFFF0000u;
-            d = (d & keep) | (c.alu_result & ~keep);
+            store_whole(d, (d & keep) | (c.alu_result & ~keep));
         }
         c.prefetch_addr += 2;
         M68K_PROGRAM_READ(2)
@@ -53,7 +53,7 @@ struct long_register_form {
             c.alu_result = lo.value;
             c.alu_flags = lo.flags;
             if (!Address) c.sr = alu::transfer_xnzvc(c.sr, lo.flags);
-            r = (r & 0xFFFF0000u) | lo.value;
+            store_whole(r, (r & 0xFFFF0000u) | lo.value);
         }
         M68K_PROGRAM_READ(2)
         c.irc = c.data_in = c.bus_value;
@@ -62,7 +62,7 @@ struct long_register_form {
             operate_high<Sub, !Address>(c, r >> 16);
             c.cycles -= 2;
             latch_decode(c);
-            r = (r & 0xFFFF) | (uint32_t(c.alu_result) << 16);
+            store_whole(r, (r & 0xFFFF) | (uint32_t(c.alu_result) << 16));
         }
         c.prefetch_addr = c.pc + 2;
         // The ending's own 2 cycles come after the opcode constant and before the next

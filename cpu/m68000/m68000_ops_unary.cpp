@@ -113,7 +113,7 @@ struct nbcd_register {
         M68K_PROGRAM_READ(2)
         c.irc = c.data_in = c.bus_value;
         latch_decode(c);
-        operand_dreg(c) = (operand_dreg(c) & 0xFFFFFF00u) | (c.alu_result & 0xFF);
+        store_whole(operand_dreg(c), (operand_dreg(c) & 0xFFFFFF00u) | (c.alu_result & 0xFF));
         c.prefetch_addr = c.pc + 2;
         c.cycles -= 2;
         c.end_instruction();

@@ -227,8 +227,8 @@ struct address_steps<mode::imm, Size, Op, L0, LI> {
     static bool run(m68000_device& c) {
         M68K_BEGIN
         c.bus_addr = c.pc = c.prefetch_addr;
-        c.data_temp = (c.data_temp & 0xFFFF0000u) | c.data_in;
-        c.addr_temp = (c.addr_temp & 0xFFFF) | (uint32_t(c.data_in) << 16);
+        store_whole(c.data_temp, (c.data_temp & 0xFFFF0000u) | c.data_in);
+        store_whole(c.addr_temp, (c.addr_temp & 0xFFFF) | (uint32_t(c.data_in) << 16));
         c.prefetch_addr += 2;
         M68K_PROGRAM_READ(L0 + 2)
         c.irc = c.data_in = c.bus_value;
@@ -262,7 +262,7 @@ struct rmw_register {
         latch_decode(c);
         {
             const uint32_t keep = Size == 1 ? 0xFFFFFF00u : 0xFFFF0000u;
-            operand_dreg(c) = (operand_dreg(c) & keep) | (c.alu_result & ~keep);
+            store_whole(operand_dreg(c), (operand_dreg(c) & keep) | (c.alu_result & ~keep));
         }
         M68K_PROGRAM_READ(2)
         c.irc = c.data_in = c.bus_value;
@@ -281,13 +281,13 @@ struct rmw_register<4, Op> {
         M68K_BEGIN
         load_instruction_register(c, c.prefetch_addr + 2);
         Op::low(c, operand_dreg(c) & 0xFFFF);
-        operand_dreg(c) = (operand_dreg(c) & 0xFFFF0000u) | c.alu_result;
+        store_whole(operand_dreg(c), (operand_dreg(c) & 0xFFFF0000u) | c.alu_result);
         Op::high(c, operand_dreg(c) >> 16);
         M68K_PROGRAM_READ(2)
         c.irc = c.data_in = c.bus_value;
         latch_decode(c);
         c.prefetch_addr = c.pc + 2;
-        operand_dreg(c) = (operand_dreg(c) & 0xFFFF) | (uint32_t(c.alu_result) << 16);
+        store_whole(operand_dreg(c), (operand_dreg(c) & 0xFFFF) | (uint32_t(c.alu_result) << 16));
         c.cycles -= 2;  // charged after the opcode constant, before the next state: no step reads cycles
         c.end_instruction();
         M68K_END
