@@ -50,7 +50,7 @@ struct register_ending {
 // the register's low word before it; the high half (its source word from High), 2
 // cycles, the pipeline advance with the high word, and 2 closing cycles after it.
 template <class Op, class Low, class High, class Dest, int L>
-struct register_ending_late {
+struct register_ending_late : ending_read_state<register_ending_late<Op, Low, High, Dest, L>, L, false> {
     __attribute__((always_inline)) static void before(m68000_device& c) {
         open_ending(c);
         uint32_t& r = Dest::get(c);
@@ -70,17 +70,11 @@ struct register_ending_late {
         c.end_instruction();
         return true;
     }
-    template <bool Resume>
-    static bool run(m68000_device& c) {
-        M68K_BEGIN
-        before(c);
-        M68K_PROGRAM_READ(L)
-        return after(c);
-        M68K_END
-    }
-    // The read first, then both halves at once (where the high source word is the
-    // operand's, not one the low half works out).
-    __attribute__((always_inline)) static bool whole(m68000_device& c) {
+    // Both halves at once, where the high source word is the operand's, not one the
+    // low half works out.
+    __attribute__((always_inline)) static bool whole(m68000_device& c)
+        requires High::reads_operand
+    {
         open_ending(c);
         c.irc = c.data_in = c.bus_value;
         uint32_t& r = Dest::get(c);
@@ -90,11 +84,6 @@ struct register_ending_late {
         c.cycles -= 4;
         c.end_instruction();
         return true;
-    }
-    static bool fast(m68000_device& c)
-        requires High::reads_operand
-    {
-        return program_read_first<register_ending_late, L>(c, c.prefetch_addr, before, whole);
     }
 };
 

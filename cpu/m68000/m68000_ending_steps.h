@@ -4,7 +4,7 @@
 #pragma once
 #include <cstdint>
 
-#include "cpu/m68000/m68000.h"
+#include "cpu/m68000/m68000_steps.h"
 
 // The opening: bus_addr and pc at the prefetch address, ir takes irc.
 inline void open_ending(m68000_device& c) {
@@ -27,3 +27,30 @@ inline void advance_pipeline(m68000_device& c) {
     latch_decode(c);
     c.prefetch_addr = c.pc + 2;
 }
+// A state (or the last phase of one) whose one access is the ending's program read
+// at prefetch_addr: Self::before(c) the steps ahead of it, Self::after(c) those
+// behind it (which take the word from bus_value). With Sample the ending's interrupt
+// sample comes right before the read and before() leaves it out. Where the state
+// gives Self::whole(c), which does what before() and after() do in fewer steps (a
+// long from one 32-bit operation, not two halves), the shorter form makes the read
+// first (program_read_first) and then runs whole(); a sample there reads nothing
+// before() changes, so it is made first of all, ahead of the read (whose bus
+// functions may change the pending interrupt).
+template <class Self, int L, bool Sample>
+struct ending_read_state {
+    template <bool Resume>
+    static bool run(m68000_device& c) {
+        M68K_BEGIN
+        Self::before(c);
+        if (Sample) c.sample_interrupt();
+        M68K_PROGRAM_READ(L)
+        return Self::after(c);
+        M68K_END
+    }
+    static bool fast(m68000_device& c)
+        requires requires { Self::whole(c); }
+    {
+        if (Sample) c.sample_interrupt();
+        return program_read_first<Self, L>(c, c.prefetch_addr, Self::before, Self::whole);
+    }
+};

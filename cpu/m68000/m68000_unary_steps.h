@@ -274,23 +274,35 @@ struct rmw_register {
 // A long in Dn: both halves and their transfers before the prefetch, the low word
 // written before it and the high word after it, then 2 closing cycles.
 template <class Op>
-struct rmw_register<4, Op> {
+struct rmw_register<4, Op> : ending_read_state<rmw_register<4, Op>, 2, false> {
     static constexpr int accesses = 1;
-    template <bool Resume>
-    static bool run(m68000_device& c) {
-        M68K_BEGIN
+    __attribute__((always_inline)) static void before(m68000_device& c) {
         load_instruction_register(c, c.prefetch_addr + 2);
         Op::low(c, operand_dreg(c) & 0xFFFF);
         store_whole(operand_dreg(c), (operand_dreg(c) & 0xFFFF0000u) | c.alu_result);
         Op::high(c, operand_dreg(c) >> 16);
-        M68K_PROGRAM_READ(2)
+    }
+    __attribute__((always_inline)) static bool after(m68000_device& c) {
         c.irc = c.data_in = c.bus_value;
         latch_decode(c);
         c.prefetch_addr = c.pc + 2;
         store_whole(operand_dreg(c), (operand_dreg(c) & 0xFFFF) | (uint32_t(c.alu_result) << 16));
         c.cycles -= 2;  // charged after the opcode constant, before the next state: no step reads cycles
         c.end_instruction();
-        M68K_END
+        return true;
+    }
+    // Both halves from one 32-bit operation (Op::whole), where the operation has one.
+    __attribute__((always_inline)) static bool whole(m68000_device& c)
+        requires requires { Op::whole(c, 0u); }
+    {
+        load_instruction_register(c, c.prefetch_addr + 2);
+        c.irc = c.data_in = c.bus_value;
+        operand_dreg(c) = Op::whole(c, operand_dreg(c));
+        latch_decode(c);
+        c.prefetch_addr = c.pc + 2;
+        c.cycles -= 2;
+        c.end_instruction();
+        return true;
     }
 };
 
