@@ -79,13 +79,18 @@ enum : uint16_t {
 };
 
 // A 32-bit member or register that a step makes from its own bits and a new part
-// (a byte or word result, one half of an address), stored as one 32-bit write: the
-// compiler would store only the part that changes, and a narrow store into a value
-// that a later step loads whole cannot be forwarded to that load (it waits until the
-// store has left the buffer). The empty asm hides that the other bits are unchanged.
+// (a byte or word result, one half of an address), stored as one 32-bit write, and a
+// 16-bit member made from one of its bytes as one 16-bit write: the compiler would
+// store only the part that changes, and a narrow store into a value that a later
+// step loads whole cannot be forwarded to that load (it waits until the store has
+// left the buffer). The empty asm hides that the other bits are unchanged.
 __attribute__((always_inline)) inline void store_whole(uint32_t& m, uint32_t v) {
     asm("" : "+r"(v));
     m = v;
+}
+__attribute__((always_inline)) inline void store_whole(uint16_t& m, uint32_t v) {
+    asm("" : "+r"(v));
+    m = uint16_t(v);
 }
 
 class m68000_device;

@@ -221,7 +221,8 @@ struct absolute_steps {
     static bool run(m68000_device& c) {
         M68K_BEGIN
         c.bus_addr = c.pc = c.prefetch_addr;
-        c.addr_temp = c.prefetch_addr = absolute_address<Long>(c);
+        c.prefetch_addr = absolute_address<Long>(c);
+        store_whole(c.addr_temp, c.prefetch_addr);
         M68K_PROGRAM_READ(L)
         c.irc = c.data_in = c.bus_value;
         c.bus_addr = c.addr_temp;

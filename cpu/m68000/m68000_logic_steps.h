@@ -172,7 +172,8 @@ template <bool Long, class Latch>
 inline void absolute_address_step(m68000_device& c) {
     c.bus_addr = c.pc = c.prefetch_addr;
     Latch::load(c);
-    c.addr_temp = c.prefetch_addr = m68k_ea::absolute_address<Long>(c);
+    c.prefetch_addr = m68k_ea::absolute_address<Long>(c);
+    store_whole(c.addr_temp, c.prefetch_addr);
 }
 template <bool Long, int Size, class Latch, int L>
 struct absolute_word_source {

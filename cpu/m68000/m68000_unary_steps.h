@@ -202,7 +202,8 @@ struct absolute_steps {
     static bool run(m68000_device& c) {
         M68K_BEGIN
         c.bus_addr = c.pc = c.prefetch_addr;
-        c.addr_temp = c.prefetch_addr = m68k_ea::absolute_address<Long>(c);
+        c.prefetch_addr = m68k_ea::absolute_address<Long>(c);
+        store_whole(c.addr_temp, c.prefetch_addr);
         latch_byte(c);
         Op::template absolute_step<Size>(c);
         M68K_PROGRAM_READ(L)
