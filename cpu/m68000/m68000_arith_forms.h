@@ -97,9 +97,10 @@ struct register_ending_early {
         M68K_BEGIN
         open_ending(c);
         {
+            // Both halves, with no access between them, as one 32-bit operation.
             uint32_t& r = Dest::get(c);
-            store_whole(r, (r & 0xFFFF0000u) | Op::low(c, uint16_t(r), c.data_in));
-            Op::high(c, uint16_t(r >> 16), c.alu_source);
+            const uint32_t v = Op::whole(c, r, (uint32_t(c.alu_source) << 16) | c.data_in);
+            store_whole(r, (r & 0xFFFF0000u) | (v & 0xFFFF));
         }
         M68K_PROGRAM_READ(L)
         c.irc = c.data_in = c.bus_value;
