@@ -245,9 +245,7 @@ public:
     // Exception entry: T cleared, S set.
     void enter_supervisor() { set_sr(uint16_t((sr & 0x5FFF) | 0x2000)); }
     // The next-state sample of an instruction ending (a pending trace stays).
-    void sample_interrupt() {
-        if (next_state != 5) next_state = pending_interrupt;
-    }
+    void sample_interrupt() { next_state = next_state == 5 ? 5 : pending_interrupt; }
     // The pass step of a word: alu_result and the move flags (X from sr, V and C clear).
     void pass_word(uint16_t w) {
         alu_result = w;
@@ -260,8 +258,8 @@ public:
     // Ending steps 5-7: opcode constant, the choice of the next state, the trace check.
     __attribute__((always_inline)) void end_instruction() {
         derive_opcode_constant();
-        state = next_state ? uint16_t(next_state) : decode_table[ird];
-        if (sr & 0x8000) next_state = 5;
+        state = __builtin_expect(next_state == 0, 1) ? decode_table[ird] : uint16_t(next_state);
+        if (__builtin_expect(sr & 0x8000, 0)) next_state = 5;
     }
     // The address-error exit of a faulting word access (the access has been made at
     // the even address below; it costs 4 more cycles).
@@ -306,7 +304,9 @@ public:
     // slice. Where the compiler does not turn the call into a jump (an unoptimised
     // build), the floor below run()'s frame bounds how deep the calls can nest.
     __attribute__((always_inline)) void start_next_instruction() {
-        if (cycles > 0 && state > state_trace && !m68000_instruction_hook && stack_position() > chain_floor) {
+        if (__builtin_expect(cycles > 0 && state > state_trace && !m68000_instruction_hook &&
+                                 stack_position() > chain_floor,
+                             1)) {
             insn_start = pc - 2;
             opcode = ird;
             return full_handlers[state](*this);
