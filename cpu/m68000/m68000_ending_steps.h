@@ -29,18 +29,24 @@ inline void advance_pipeline(m68000_device& c) {
 }
 // A state (or the last phase of one) whose one access is the ending's program read
 // at prefetch_addr: Self::before(c) the steps ahead of it, Self::after(c) those
-// behind it (which take the word from bus_value). With Sample the ending's interrupt
+// behind it (which take the word from bus_value); Self::ahead(c), where the state
+// has it, comes first of all: the steps that take the word of the access before
+// (from bus_value, which the read replaces). With Sample the ending's interrupt
 // sample comes right before the read and before() leaves it out. Where the state
 // gives Self::whole(c), which does what before() and after() do in fewer steps (a
 // long from one 32-bit operation, not two halves), the shorter form makes the read
 // first (program_read_first) and then runs whole(); a sample there reads nothing
-// before() changes, so it is made first of all, ahead of the read (whose bus
-// functions may change the pending interrupt).
+// before() changes, so it is made ahead of the read (whose bus functions may change
+// the pending interrupt).
 template <class Self, int L, bool Sample>
 struct ending_read_state {
+    __attribute__((always_inline)) static void run_ahead(m68000_device& c) {
+        if constexpr (requires { Self::ahead(c); }) Self::ahead(c);
+    }
     template <bool Resume>
     static bool run(m68000_device& c) {
         M68K_BEGIN
+        run_ahead(c);
         Self::before(c);
         if (Sample) c.sample_interrupt();
         M68K_PROGRAM_READ(L)
@@ -50,6 +56,7 @@ struct ending_read_state {
     static bool fast(m68000_device& c)
         requires requires { Self::whole(c); }
     {
+        run_ahead(c);
         if (Sample) c.sample_interrupt();
         return program_read_first<Self, L>(c, c.prefetch_addr, Self::before, Self::whole);
     }

@@ -382,9 +382,15 @@ struct read_form {
     static constexpr uint8_t highest = highest_label(M, accesses);
     using source = source_stage<M, Size, Latch, 2 * accesses + 2>;
     using closing = Closing<M, 2 * accesses>;
+    using chain = phase_chain<source, closing>;
     template <bool Resume>
     static bool run(m68000_device& c) {
-        return source::template run<Resume>(c) && closing::template run<Resume>(c);
+        return chain::template run<Resume>(c);
+    }
+    static bool fast(m68000_device& c)
+        requires has_shorter_form<chain>
+    {
+        return chain::fast(c);
     }
 };
 
