@@ -31,10 +31,11 @@ struct bus_callbacks {
 
 // One address space; a read puts `space` into bits 24-31 of the address. The mask (the
 // chip's 24 address lines) and the tags are fixed, so an access need not load them:
-// tag 0 for the data and program spaces, 1 for the CPU space.
+// tag 0 for the data and program spaces, 1 for the CPU space. Every space calls the
+// device's one set of bus functions (`callbacks`), read from the device itself: one
+// load fewer in front of every access than through a pointer of the space's own.
 template <uint8_t Tag>
 struct bus_space_of {
-    bus_callbacks* callbacks = nullptr;
     static constexpr uint32_t mask = 0xFFFFFF;
     static constexpr uint8_t space = Tag;
 };
@@ -343,11 +344,12 @@ private:
 // The word accesses some states make without the access step's bookkeeping: no
 // status, no cycles. A read carries the space's tag in bits 24-31.
 template <uint8_t Tag>
-__attribute__((always_inline)) inline uint16_t space_read_word(const bus_space_of<Tag>& s, uint32_t address) {
-    return s.callbacks->read(s.callbacks->user, ((address & s.mask) & ~1u) | (uint32_t(s.space) << 24), 0xFFFF);
+__attribute__((always_inline)) inline uint16_t space_read_word(const m68000_device& c, const bus_space_of<Tag>& s,
+                                                               uint32_t address) {
+    return c.callbacks.read(c.callbacks.user, ((address & s.mask) & ~1u) | (uint32_t(s.space) << 24), 0xFFFF);
 }
 template <uint8_t Tag>
-__attribute__((always_inline)) inline void space_write_word(const bus_space_of<Tag>& s, uint32_t address,
-                                                            uint16_t data) {
-    s.callbacks->write(s.callbacks->user, (address & s.mask) & ~1u, data, 0xFFFF);
+__attribute__((always_inline)) inline void space_write_word(const m68000_device& c, const bus_space_of<Tag>& s,
+                                                            uint32_t address, uint16_t data) {
+    c.callbacks.write(c.callbacks.user, (address & s.mask) & ~1u, data, 0xFFFF);
 }

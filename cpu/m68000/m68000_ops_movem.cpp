@@ -187,7 +187,7 @@ __attribute__((always_inline)) inline bool movem_store_in_locals(m68000_device& 
     uint32_t a = c.prefetch_addr;
     const auto write = [&](uint16_t data) {
         c.bus_addr = a;
-        m68k_bus_write_word(c.data_space, a, data);
+        m68k_bus_write_word(c, c.data_space, a, data);
         c.cycles -= 4;
     };
     // The members at a word's split point or after the loop's last word: the step
@@ -247,7 +247,7 @@ __attribute__((always_inline)) inline bool movem_load_in_locals(m68000_device& c
     uint16_t in = c.data_in;  // the word in hand
     const auto read = [&]() {
         c.bus_addr = a;
-        in = m68k_bus_read_word(space, a);
+        in = m68k_bus_read_word(c, space, a);
         c.cycles -= 4;
     };
     // data_in takes a read's word only behind its split point; at the split it still

@@ -42,20 +42,25 @@
 // read carries the space tag; a byte read keeps the byte in bits 0-7 (even address:
 // the word shifted right by 8; odd address: the word as it came, high half kept).
 template <uint8_t Tag>
-__attribute__((always_inline)) inline uint16_t m68k_bus_read_word(const bus_space_of<Tag>& s, uint32_t address) {
-    return space_read_word(s, address);
+__attribute__((always_inline)) inline uint16_t m68k_bus_read_word(const m68000_device& c, const bus_space_of<Tag>& s,
+                                                                  uint32_t address) {
+    return space_read_word(c, s, address);
 }
 template <uint8_t Tag>
-__attribute__((always_inline)) inline uint16_t m68k_bus_read_byte(const bus_space_of<Tag>& s, uint32_t address) {
+__attribute__((always_inline)) inline uint16_t m68k_bus_read_byte(const m68000_device& c, const bus_space_of<Tag>& s,
+                                                                  uint32_t address) {
     const uint16_t lanes = (address & 1) ? 0x00FF : 0xFF00;
-    const uint16_t w =
-        s.callbacks->read(s.callbacks->user, ((address & s.mask) & ~1u) | (uint32_t(s.space) << 24), lanes);
+    const uint16_t w = c.callbacks.read(c.callbacks.user, ((address & s.mask) & ~1u) | (uint32_t(s.space) << 24), lanes);
     return (address & 1) ? w : uint16_t(w >> 8);
 }
-__attribute__((always_inline)) inline void m68k_bus_write_word(const bus_space& s, uint32_t address, uint16_t data) { space_write_word(s, address, data); }
+__attribute__((always_inline)) inline void m68k_bus_write_word(const m68000_device& c, const bus_space& s,
+                                                               uint32_t address, uint16_t data) {
+    space_write_word(c, s, address, data);
+}
 // A byte write carries the byte in both halves of the data word.
-__attribute__((always_inline)) inline void m68k_bus_write_byte(const bus_space& s, uint32_t address, uint16_t data) {
-    s.callbacks->write(s.callbacks->user, (address & s.mask) & ~1u, data, (address & 1) ? 0x00FF : 0xFF00);
+__attribute__((always_inline)) inline void m68k_bus_write_byte(const m68000_device& c, const bus_space& s,
+                                                               uint32_t address, uint16_t data) {
+    c.callbacks.write(c.callbacks.user, (address & s.mask) & ~1u, data, (address & 1) ? 0x00FF : 0xFF00);
 }
 
 // ---- the frame of a body ------------------------------------------------------------------
@@ -66,16 +71,34 @@ __attribute__((always_inline)) inline void m68k_bus_write_byte(const bus_space& 
         return true;                                                                               \
     }
 
+// An access's 4 cycles charged and the slice's end tested in one read-modify-write of
+// the member: the bus call just before makes the compiler reload it anyway, and it
+// would load, subtract, store and test it apart. True when the slice is used up.
+__attribute__((always_inline)) inline bool charge_access(int32_t& cycles) {
+#if defined(__GCC_ASM_FLAG_OUTPUTS__) && defined(__x86_64__)
+    bool used_up;
+    asm("subl $4, %0" : "+m"(cycles), "=@ccle"(used_up));
+    if (!used_up && cycles <= 0) __builtin_unreachable();  // what the flag says, for the tests after
+    return used_up;
+#else
+    cycles -= 4;
+    return cycles <= 0;
+#endif
+}
+
 // The split point of an access with label L: stop when the slice is used up; the
 // partial handler resumes right here (and from here on runs as the full one does).
-#define M68K_SPLIT(L)                                                                              \
-    if (__builtin_expect(c.cycles <= 0, 0)) {                                                      \
+#define M68K_SPLIT_IF(used_up, L)                                                                  \
+    if (__builtin_expect((used_up), 0)) {                                                          \
         c.substate = (L);                                                                          \
         return false;                                                                              \
     }                                                                                              \
     [[fallthrough]];                                                                               \
     case (L):                                                                                      \
         if (Resume) c.substate = 0;
+#define M68K_SPLIT(L) M68K_SPLIT_IF(c.cycles <= 0, L)
+// The access's 4 cycles, then its split point.
+#define M68K_CHARGE_SPLIT(L) M68K_SPLIT_IF(charge_access(c.cycles), L)
 
 // The odd-address test of a word access.
 #define M68K_ODD_TEST                                                                              \
@@ -90,30 +113,26 @@ __attribute__((always_inline)) inline void m68k_bus_write_byte(const bus_space& 
 // access then takes the odd-address test. A read leaves its value in c.bus_value.
 #define M68K_READ_WORD(space, status, L)                                                           \
     c.bus_status = (status);                                                                       \
-    c.bus_value = m68k_bus_read_word(c.space, c.bus_addr);                                         \
-    c.cycles -= 4;                                                                                 \
-    M68K_SPLIT(L)                                                                                  \
+    c.bus_value = m68k_bus_read_word(c, c.space, c.bus_addr);                                         \
+    M68K_CHARGE_SPLIT(L)                                                                           \
     M68K_ODD_TEST
 
 #define M68K_READ_BYTE(space, status, L)                                                           \
     c.bus_status = (status);                                                                       \
-    c.bus_value = m68k_bus_read_byte(c.space, c.bus_addr);                                         \
-    c.cycles -= 4;                                                                                 \
-    M68K_SPLIT(L)
+    c.bus_value = m68k_bus_read_byte(c, c.space, c.bus_addr);                                         \
+    M68K_CHARGE_SPLIT(L)
 
 #define M68K_WRITE_WORD(status, L)                                                                 \
     c.bus_status = (status);                                                                       \
-    m68k_bus_write_word(c.data_space, c.bus_addr, c.data_out);                                     \
-    c.cycles -= 4;                                                                                 \
-    M68K_SPLIT(L)                                                                                  \
+    m68k_bus_write_word(c, c.data_space, c.bus_addr, c.data_out);                                     \
+    M68K_CHARGE_SPLIT(L)                                                                           \
     M68K_ODD_TEST
 
 // c.data_out must hold the byte in both halves.
 #define M68K_WRITE_BYTE(status, L)                                                                 \
     c.bus_status = (status);                                                                       \
-    m68k_bus_write_byte(c.data_space, c.bus_addr, c.data_out);                                     \
-    c.cycles -= 4;                                                                                 \
-    M68K_SPLIT(L)
+    m68k_bus_write_byte(c, c.data_space, c.bus_addr, c.data_out);                                     \
+    M68K_CHARGE_SPLIT(L)
 
 // The common access kinds of instruction states.
 #define M68K_PROGRAM_READ(L) M68K_READ_WORD(program_space, 0x12, L)
@@ -166,9 +185,8 @@ __attribute__((always_inline)) inline bool program_read_first(m68000_device& c, 
                                                               Whole whole) {
     c.bus_status = 0x12;
     c.bus_addr = address;
-    c.bus_value = m68k_bus_read_word(c.program_space, address);
-    c.cycles -= 4;
-    if (__builtin_expect(c.cycles <= 0 || (address & 1), 0)) {
+    c.bus_value = m68k_bus_read_word(c, c.program_space, address);
+    if (__builtin_expect(charge_access(c.cycles) || (address & 1), 0)) {
         before(c);
         c.substate = L;
         return c.cycles > 0 && Phase::template run<true>(c);
