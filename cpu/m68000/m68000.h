@@ -292,6 +292,14 @@ public:
         Body::template run<Resume>(c);
         c.start_next_instruction();
     }
+    // The full handler that run() and the chain take: the body with every step it calls
+    // inlined (its phases would otherwise be calls of their own, each reloading what
+    // the one before stored).
+    template <class Body>
+    __attribute__((flatten)) static void run_full_state(m68000_device& c) {
+        Body::template run<false>(c);
+        c.start_next_instruction();
+    }
     // The full handler of a state whose body has a shorter form (m68000_steps.h).
     template <class Body>
     static void run_shorter_state(m68000_device& c) {

@@ -209,7 +209,7 @@ public:
     // can store (0 when it has no access point).
     template <class Body>
     void add(uint16_t state, uint8_t highest_label) {
-        m68000_device::handler full = &m68000_device::run_state<Body, false>;
+        m68000_device::handler full = &m68000_device::run_full_state<Body>;
         if constexpr (has_shorter_form<Body>) full = &m68000_device::run_shorter_state<Body>;
         add_handlers(state, full, &m68000_device::run_state<Body, true>, &m68000_device::run_state<Body, false>,
                      highest_label);
