@@ -75,15 +75,10 @@ struct register_ending_late : ending_read_state<register_ending_late<Op, Low, Hi
     __attribute__((always_inline)) static bool whole(m68000_device& c)
         requires High::reads_operand
     {
-        open_ending(c);
-        c.irc = c.data_in = c.bus_value;
+        open_ending_with_word(c);
         uint32_t& r = Dest::get(c);
         r = Op::whole(c, r, (uint32_t(High::get(c)) << 16) | Low::get(c));
-        latch_decode(c);
-        c.prefetch_addr = c.pc + 2;
-        c.cycles -= 4;
-        c.end_instruction();
-        return true;
+        return close_whole_ending(c, 4);
     }
 };
 

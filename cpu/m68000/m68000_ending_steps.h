@@ -27,6 +27,21 @@ inline void advance_pipeline(m68000_device& c) {
     latch_decode(c);
     c.prefetch_addr = c.pc + 2;
 }
+// A long on a register that a shorter form makes from one 32-bit operation right behind
+// the ending's prefetch, not as two halves around it: the opening with the prefetched
+// word taken into irc and data_in, and the close: the pipeline advance, the `internal`
+// cycles of the two halves' steps and the ending's last steps.
+inline void open_ending_with_word(m68000_device& c) {
+    open_ending(c);
+    c.irc = c.data_in = c.bus_value;
+}
+inline bool close_whole_ending(m68000_device& c, int32_t internal) {
+    advance_pipeline(c);
+    c.cycles -= internal;
+    c.end_instruction();
+    return true;
+}
+
 // A state (or the last phase of one) whose one access is the ending's program read
 // at prefetch_addr: Self::before(c) the steps ahead of it, Self::after(c) those
 // behind it (which take the word from bus_value); Self::ahead(c), where the state

@@ -194,18 +194,10 @@ struct long_register_end : ending_read_state<long_register_end<Op>, 6, false> {
     }
     // Both halves at once.
     __attribute__((always_inline)) static bool whole(m68000_device& c) {
-        open_ending(c);
-        c.irc = c.data_in = c.bus_value;
+        open_ending_with_word(c);
         const uint32_t v = Op::whole(c, operand_dreg(c));
-        if (Op::writes) {
-            operand_dreg(c) = v;
-            c.cycles -= 2;
-        }
-        latch_decode(c);
-        c.prefetch_addr = c.pc + 2;
-        c.cycles -= 2;
-        c.end_instruction();
-        return true;
+        if (Op::writes) operand_dreg(c) = v;
+        return close_whole_ending(c, Op::writes ? 4 : 2);
     }
 };
 

@@ -117,17 +117,13 @@ struct long_register_closing : ending_read_state<long_register_closing<M, L>, L,
         return true;
     }
     __attribute__((always_inline)) static bool whole(m68000_device& c) {
-        open_ending(c);
-        c.irc = c.data_in = c.bus_value;
+        open_ending_with_word(c);
         const uint32_t s = source_operand<M, 4>(c);
         uint32_t& dx = dx_register(c);
         c.addr_temp = sext16(s);
         and_long(c, s & dx);
         dx &= s;
-        advance_pipeline(c);
-        c.cycles -= 4;
-        c.end_instruction();
-        return true;
+        return close_whole_ending(c, 4);
     }
 };
 

@@ -73,18 +73,14 @@ struct eor_register_long : ending_read_state<eor_register_long, 2, false> {
     }
     // Both halves at once (what eor_step on the low half and eor_high leave).
     __attribute__((always_inline)) static bool whole(m68000_device& c) {
-        open_ending(c);
-        c.irc = c.data_in = c.bus_value;
+        open_ending_with_word(c);
         uint32_t& dn = dy_register(c);
         dn ^= dx_register(c);
         const m68k_word_alu::long_logic_step r = m68k_word_alu::logic_long(dn, c.sr);
         c.alu_result = r.value;
         c.alu_flags = r.flags;
         c.sr = r.sr;
-        advance_pipeline(c);
-        c.cycles -= 4;
-        c.end_instruction();
-        return true;
+        return close_whole_ending(c, 4);
     }
 };
 

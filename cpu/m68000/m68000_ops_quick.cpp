@@ -79,11 +79,7 @@ struct long_register_form : ending_read_state<long_register_form<Sub, Address>, 
         c.alu_flags = m68k_alu::high_half_flags(w);
         if (!Address) c.sr = alu::transfer_xnzvc(c.sr, w.flags);
         r = w.value;
-        latch_decode(c);
-        c.prefetch_addr = c.pc + 2;
-        c.cycles -= 4;
-        c.end_instruction();
-        return true;
+        return close_whole_ending(c, 4);
     }
 };
 

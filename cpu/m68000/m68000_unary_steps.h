@@ -299,11 +299,7 @@ struct rmw_register<4, Op> : ending_read_state<rmw_register<4, Op>, 2, false> {
         load_instruction_register(c, c.prefetch_addr + 2);
         c.irc = c.data_in = c.bus_value;
         operand_dreg(c) = Op::whole(c, operand_dreg(c));
-        latch_decode(c);
-        c.prefetch_addr = c.pc + 2;
-        c.cycles -= 2;
-        c.end_instruction();
-        return true;
+        return close_whole_ending(c, 2);
     }
 };
 
