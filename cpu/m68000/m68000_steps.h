@@ -186,7 +186,7 @@ __attribute__((always_inline)) inline bool program_read_first(m68000_device& c, 
     c.bus_status = 0x12;
     c.bus_addr = address;
     c.bus_value = m68k_bus_read_word(c, c.program_space, address);
-    if (__builtin_expect(charge_access(c.cycles) || (address & 1), 0)) {
+    if (__builtin_expect(charge_access(c.cycles) || (c.bus_addr & 1), 0)) {
         before(c);
         c.substate = L;
         return c.cycles > 0 && Phase::template run<true>(c);
