@@ -62,7 +62,8 @@ struct dbcc_state {
     }
 
     // The condition false: the target address, the counter's test and decrement, before
-    // the read of the target word (label 2).
+    // the read of the target word (label 2). Running: the counter is known not to be 0.
+    template <bool Running = false>
     __attribute__((always_inline)) static void to_target(m68000_device& c) {
         c.bus_addr = c.addr_temp = c.pc + sign_extend_word(c.data_in);
         c.alu_source = uint16_t(operand_dreg(c));
@@ -70,9 +71,16 @@ struct dbcc_state {
         c.micro_cond = c.alu_flags & flag_z;
         c.pc += 2;
         c.prefetch_addr = c.addr_temp + 2;
-        {
-            // The counter's decrement: the 16-bit sum w + 0xFFFF with its flags.
-            const m68k_alu::result r = m68k_alu::add<2>(0xFFFF, c.alu_source);
+        // The counter's decrement: the 16-bit sum w + 0xFFFF with its flags. From a
+        // counter other than 0 the sum always carries, overflows only from 0x8000 and is
+        // 0 only from 1.
+        const uint32_t w = c.alu_source;
+        if (Running) {
+            c.alu_flags = uint16_t(flag_x | flag_c | (w == 0x8000 ? flag_v : 0) | (w == 1 ? flag_z : 0) |
+                                   ((w - 1) & 0x8000 ? flag_n : 0));
+            c.alu_result = uint16_t(w - 1);
+        } else {
+            const m68k_alu::result r = m68k_alu::add<2>(0xFFFF, w);
             c.alu_flags = r.flags;
             c.alu_result = uint16_t(r.value);
         }
@@ -95,9 +103,12 @@ struct dbcc_state {
         if (CC == 0 || (CC != 1 && alu::condition_value(CC, c.sr))) return run<false>(c);
         if (CC != 1) c.micro_cond = 0;
         c.cycles -= 2;
-        return program_read_first<dbcc_state, 2>(c, c.pc + sign_extend_word(c.data_in), to_target, [](m68000_device& c) {
-            to_target(c);
-            if (c.micro_cond) return resume_steps<dbcc_state, 2>(c);  // the counter ran out
+        return program_read_first<dbcc_state, 2>(c, c.pc + sign_extend_word(c.data_in), to_target<>, [](m68000_device& c) {
+            if (uint16_t(operand_dreg(c)) == 0) {  // the counter runs out
+                to_target(c);
+                return resume_steps<dbcc_state, 2>(c);
+            }
+            to_target<true>(c);
             c.irc = c.bus_value;  // data_in keeps the displacement
             const uint32_t target = c.prefetch_addr;
             c.sample_interrupt();
