@@ -119,7 +119,6 @@ void address_error_expectation(const reference_case& rc, size_t prefix, const in
                                sequence_registers r, uint16_t status_word, reference_case& e);
 
 // Helpers of the rules.
-constexpr int reg_usp = 15, reg_ssp = 16, reg_sr = 17, reg_pc = 18;  // indexes of reference_case::final
 // The stem of the state the case's opcode decodes to, and tests on it.
 const char* stem_of(const reference_case& rc);
 bool stem_starts(const reference_case& rc, const char* prefix);

@@ -27,6 +27,9 @@ struct reference_access {
 // is what the bench logs.
 constexpr int64_t reference_time_offset = 2;
 
+// Indexes of reference_case::initial and ::final past the data and address registers.
+constexpr int reg_usp = 15, reg_ssp = 16, reg_sr = 17, reg_pc = 18;
+
 struct reference_case {
     int file = 0;  // which file of reference_case_paths() holds it
     uint16_t opcode = 0;
