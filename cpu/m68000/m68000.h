@@ -259,7 +259,16 @@ public:
     // Ending steps 5-7: opcode constant, the choice of the next state, the trace check.
     __attribute__((always_inline)) void end_instruction() {
         derive_opcode_constant();
-        state = __builtin_expect(next_state == 0, 1) ? decode_table[ird] : uint16_t(next_state);
+        if (__builtin_expect(next_state == 0, 1)) {
+            const uint16_t s = decode_table[ird];
+            // The table holds instruction states and the illegal and line A/F ones, never
+            // one of the states 0-5 that the run loop takes over: said here, the chain to
+            // the next instruction tests no state on its common path.
+            if (s <= state_trace) __builtin_unreachable();
+            state = s;
+        } else {
+            state = uint16_t(next_state);
+        }
         if (__builtin_expect(sr & 0x8000, 0)) next_state = 5;
     }
     // The address-error exit of a faulting word access (the access has been made at
@@ -295,17 +304,21 @@ public:
     // The full handler that run() and the chain take: the body with every step it calls
     // inlined (its phases would otherwise be calls of their own, each reloading what
     // the one before stored).
+    // A body that ran to its ending returns true; one that stopped (a split, another
+    // state chosen) goes on through start_after_stop, out of line, so that the common
+    // path keeps what the ending left in registers.
     template <class Body>
     __attribute__((flatten)) static void run_full_state(m68000_device& c) {
-        Body::template run<false>(c);
+        if (__builtin_expect(!Body::template run<false>(c), 0)) return c.start_after_stop();
         c.start_next_instruction();
     }
     // The full handler of a state whose body has a shorter form (m68000_steps.h).
     template <class Body>
     static void run_shorter_state(m68000_device& c) {
-        Body::fast(c);
+        if (__builtin_expect(!Body::fast(c), 0)) return c.start_after_stop();
         c.start_next_instruction();
     }
+    __attribute__((noinline)) void start_after_stop();
     // Inside run(), a handler that ends its state with cycles left starts the next
     // instruction state itself, exactly as the run loop would (insn_start and opcode
     // first), by a tail call: no return to the loop, one lookup. The loop takes over

@@ -5,6 +5,8 @@ namespace {
 constexpr uintptr_t chain_stack_bytes = 64 * 1024;
 }  // namespace
 
+void m68000_device::start_after_stop() { start_next_instruction(); }
+
 int32_t m68000_device::run() {
     // The overrun of the previous slice is paid first; a debt larger than the
     // budget shrinks by the budget and nothing runs.
