@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <vector>
 
+
 #include "mv/exec_iface.h"
 #include "mv/state_stream.h"
 
@@ -28,12 +29,18 @@ struct bus_callbacks {
     void* user = nullptr;
 };
 
-// One address space; a read puts `space` into bits 24-31 of the address.
-struct bus_space {
-    bus_callbacks* callbacks = nullptr;
-    uint32_t mask = 0xFFFFFF;
-    uint8_t space = 0;
+// One address space; a read puts `space` into bits 24-31 of the address. The mask (the
+// chip's 24 address lines) and the tags are fixed, so an access need not load them:
+// tag 0 for the data and program spaces, 1 for the CPU space. Every space calls the
+// device's one set of bus functions (`callbacks`), read from the device itself: one
+// load fewer in front of every access than through a pointer of the space's own.
+template <uint8_t Tag>
+struct bus_space_of {
+    static constexpr uint32_t mask = 0xFFFFFF;
+    static constexpr uint8_t space = Tag;
 };
+using bus_space = bus_space_of<0>;
+using cpu_bus_space = bus_space_of<1>;
 
 enum m68000_state : uint16_t {
     state_reset_exception = 0,
@@ -71,6 +78,21 @@ enum : uint16_t {
     flag_n = 0x08,
     flag_x = 0x10,
 };
+
+// A 32-bit member or register that a step makes from its own bits and a new part
+// (a byte or word result, one half of an address), stored as one 32-bit write, and a
+// 16-bit member made from one of its bytes as one 16-bit write: the compiler would
+// store only the part that changes, and a narrow store into a value that a later
+// step loads whole cannot be forwarded to that load (it waits until the store has
+// left the buffer). The empty asm hides that the other bits are unchanged.
+__attribute__((always_inline)) inline void store_whole(uint32_t& m, uint32_t v) {
+    asm("" : "+r"(v));
+    m = v;
+}
+__attribute__((always_inline)) inline void store_whole(uint16_t& m, uint32_t v) {
+    asm("" : "+r"(v));
+    m = uint16_t(v);
+}
 
 class m68000_device;
 // Called before every instruction state when installed; nothing installs one.
@@ -110,9 +132,13 @@ public:
     std::vector<uint16_t> decode_table;
     const handler* full_handlers = nullptr;
     const handler* partial_handlers = nullptr;
+    // The lowest stack position at which a handler still starts the next instruction
+    // itself (see start_next_instruction); the top of the range while run() is not
+    // running, so that a handler called on its own runs its one state.
+    uintptr_t chain_floor = UINTPTR_MAX;
     bus_space data_space;
     bus_space program_space;
-    bus_space cpu_space;
+    cpu_bus_space cpu_space;
 
     uint32_t regs[17] = {};  // D0-D7, A0-A6, USP, SSP
     uint32_t insn_start = 0;
@@ -220,9 +246,7 @@ public:
     // Exception entry: T cleared, S set.
     void enter_supervisor() { set_sr(uint16_t((sr & 0x5FFF) | 0x2000)); }
     // The next-state sample of an instruction ending (a pending trace stays).
-    void sample_interrupt() {
-        if (next_state != 5) next_state = pending_interrupt;
-    }
+    void sample_interrupt() { next_state = next_state == 5 ? 5 : pending_interrupt; }
     // The pass step of a word: alu_result and the move flags (X from sr, V and C clear).
     void pass_word(uint16_t w) {
         alu_result = w;
@@ -235,8 +259,17 @@ public:
     // Ending steps 5-7: opcode constant, the choice of the next state, the trace check.
     __attribute__((always_inline)) void end_instruction() {
         derive_opcode_constant();
-        state = next_state ? uint16_t(next_state) : decode_table[ird];
-        if (sr & 0x8000) next_state = 5;
+        if (__builtin_expect(next_state == 0, 1)) {
+            const uint16_t s = decode_table[ird];
+            // The table holds instruction states and the illegal and line A/F ones, never
+            // one of the states 0-5 that the run loop takes over: said here, the chain to
+            // the next instruction tests no state on its common path.
+            if (s <= state_trace) __builtin_unreachable();
+            state = s;
+        } else {
+            state = uint16_t(next_state);
+        }
+        if (__builtin_expect(sr & 0x8000, 0)) next_state = 5;
     }
     // The address-error exit of a faulting word access (the access has been made at
     // the even address below; it costs 4 more cycles).
@@ -266,11 +299,57 @@ public:
     template <class Body, bool Resume>
     static void run_state(m68000_device& c) {
         Body::template run<Resume>(c);
+        c.start_next_instruction();
+    }
+    // The full handler that run() and the chain take: the body with every step it calls
+    // inlined (its phases would otherwise be calls of their own, each reloading what
+    // the one before stored).
+    // A body that ran to its ending returns true; one that stopped (a split, another
+    // state chosen) goes on through start_after_stop, out of line, so that the common
+    // path keeps what the ending left in registers.
+    template <class Body>
+    __attribute__((flatten)) static void run_full_state(m68000_device& c) {
+        if (__builtin_expect(!Body::template run<false>(c), 0)) return c.start_after_stop();
+        c.start_next_instruction();
+    }
+    // The full handler of a state whose body has a shorter form (m68000_steps.h).
+    template <class Body>
+    static void run_shorter_state(m68000_device& c) {
+        if (__builtin_expect(!Body::fast(c), 0)) return c.start_after_stop();
+        c.start_next_instruction();
+    }
+    __attribute__((noinline)) void start_after_stop();
+    // Inside run(), a handler that ends its state with cycles left starts the next
+    // instruction state itself, exactly as the run loop would (insn_start and opcode
+    // first), by a tail call: no return to the loop, one lookup. The loop takes over
+    // for what it alone does: a special state, an installed hook, the end of the
+    // slice. Where the compiler does not turn the call into a jump (an unoptimised
+    // build), the floor below run()'s frame bounds how deep the calls can nest.
+    __attribute__((always_inline)) void start_next_instruction() {
+        if (__builtin_expect(cycles > 0 && state > state_trace && !m68000_instruction_hook &&
+                                 stack_position() > chain_floor,
+                             1)) {
+            insn_start = pc - 2;
+            opcode = ird;
+            return full_handlers[state](*this);
+        }
+    }
+    __attribute__((always_inline)) static uintptr_t stack_position() {
+#if defined(__x86_64__)
+        uintptr_t sp;
+        asm("mov %%rsp, %0" : "=r"(sp));  // a frame address would cost a frame pointer
+        return sp;
+#else
+        return uintptr_t(__builtin_frame_address(0));
+#endif
     }
 
-    // The handler tables, built once per process from the instruction families.
+    // The handler tables, built once per process from the instruction families; the
+    // step-by-step table holds the full handlers that run every state one step at a
+    // time (run() takes it while m68000_step_by_step is set).
     static const handler* full_handler_table();
     static const handler* partial_handler_table();
+    static const handler* step_by_step_handler_table();
     // Highest split label of each state (0 for a state without access points).
     static const uint8_t* highest_label_table();
     // Which states have handlers of their own (the rest run the illegal-instruction
@@ -285,9 +364,13 @@ private:
 
 // The word accesses some states make without the access step's bookkeeping: no
 // status, no cycles. A read carries the space's tag in bits 24-31.
-__attribute__((always_inline)) inline uint16_t space_read_word(const bus_space& s, uint32_t address) {
-    return s.callbacks->read(s.callbacks->user, ((address & s.mask) & ~1u) | (uint32_t(s.space) << 24), 0xFFFF);
+template <uint8_t Tag>
+__attribute__((always_inline)) inline uint16_t space_read_word(const m68000_device& c, const bus_space_of<Tag>& s,
+                                                               uint32_t address) {
+    return c.callbacks.read(c.callbacks.user, ((address & s.mask) & ~1u) | (uint32_t(s.space) << 24), 0xFFFF);
 }
-__attribute__((always_inline)) inline void space_write_word(const bus_space& s, uint32_t address, uint16_t data) {
-    s.callbacks->write(s.callbacks->user, (address & s.mask) & ~1u, data, 0xFFFF);
+template <uint8_t Tag>
+__attribute__((always_inline)) inline void space_write_word(const m68000_device& c, const bus_space_of<Tag>& s,
+                                                            uint32_t address, uint16_t data) {
+    c.callbacks.write(c.callbacks.user, (address & s.mask) & ~1u, data, 0xFFFF);
 }

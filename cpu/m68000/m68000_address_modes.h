@@ -67,6 +67,6 @@ inline uint32_t index_address(m68000_device& c, uint32_t base) { return indexed_
 // addr_temp while the low word behind it is read.
 inline void absolute_long_high(m68000_device& c) {
     c.bus_addr = c.prefetch_addr;
-    c.addr_temp = (c.addr_temp & 0xFFFF) | (uint32_t(c.data_in) << 16);
+    store_whole(c.addr_temp, (c.addr_temp & 0xFFFF) | (uint32_t(c.data_in) << 16));
     c.prefetch_addr += 2;
 }

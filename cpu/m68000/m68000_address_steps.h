@@ -44,7 +44,7 @@ struct immediate_fetch {
     static bool run(m68000_device& c) {
         M68K_BEGIN
         c.bus_addr = c.pc = c.prefetch_addr;
-        c.data_temp = (c.data_temp & 0xFFFF0000u) | c.data_in;
+        store_whole(c.data_temp, (c.data_temp & 0xFFFF0000u) | c.data_in);
         c.prefetch_addr += 2;
         M68K_PROGRAM_READ(2)
         c.irc = c.data_in = c.bus_value;
@@ -57,12 +57,12 @@ struct immediate_fetch<4> {
     static bool run(m68000_device& c) {
         M68K_BEGIN
         c.bus_addr = c.prefetch_addr;
-        c.data_temp = (c.data_temp & 0xFFFF) | (uint32_t(c.data_in) << 16);
+        store_whole(c.data_temp, (c.data_temp & 0xFFFF) | (uint32_t(c.data_in) << 16));
         c.prefetch_addr += 2;
         M68K_PROGRAM_READ(2)
         c.data_in = c.bus_value;
         c.bus_addr = c.pc = c.prefetch_addr;
-        c.data_temp = (c.data_temp & 0xFFFF0000u) | c.data_in;
+        store_whole(c.data_temp, (c.data_temp & 0xFFFF0000u) | c.data_in);
         c.prefetch_addr += 2;
         M68K_PROGRAM_READ(4)
         c.irc = c.data_in = c.bus_value;
@@ -221,7 +221,8 @@ struct absolute_steps {
     static bool run(m68000_device& c) {
         M68K_BEGIN
         c.bus_addr = c.pc = c.prefetch_addr;
-        c.addr_temp = c.prefetch_addr = absolute_address<Long>(c);
+        c.prefetch_addr = absolute_address<Long>(c);
+        store_whole(c.addr_temp, c.prefetch_addr);
         M68K_PROGRAM_READ(L)
         c.irc = c.data_in = c.bus_value;
         c.bus_addr = c.addr_temp;

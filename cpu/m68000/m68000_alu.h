@@ -64,6 +64,12 @@ constexpr result sub(uint32_t s, uint32_t d, uint32_t borrow = 0) {
     return {r, uint16_t(nz<Size>(r) | (v ? 0x02 : 0) | (c ? 0x11 : 0))};
 }
 
+// The flags a 32-bit result leaves in alu_flags when it is made as two 16-bit halves:
+// those of the high half (N, V, C and X are the 32-bit ones; Z the high half's alone).
+constexpr uint16_t high_half_flags(result r) {
+    return uint16_t((r.flags & ~0x04) | ((r.value >> 16) == 0 ? 0x04 : 0));
+}
+
 // ADDX/SUBX/NEGX: Z is only ever cleared (a nonzero result clears it, a zero
 // result keeps the incoming Z).
 template <int Size>

@@ -11,6 +11,9 @@
 //   static uint16_t high(m68000_device&, uint16_t d, uint16_t s);
 //       the halves of a long, low first, returning the half's result (the high half
 //       takes its carry or borrow from where the low half left it);
+//   static uint32_t whole(m68000_device&, uint32_t d, uint32_t s);
+//       both halves at once: the 32-bit result, every member left as low and high
+//       leave it;
 // where d is the destination operand and s the source.
 #pragma once
 #include "cpu/m68000/m68000_arith_operand_steps.h"
@@ -33,7 +36,7 @@ struct register_ending {
             constexpr uint32_t m = size_mask(Size);
             uint32_t& r = Dest::get(c);
             Op::template apply<Size>(c, r & m, Src::get(c) & m);
-            r = (r & ~m) | (c.alu_result & m);
+            store_whole(r, (r & ~m) | (c.alu_result & m));
         }
         advance_pipeline(c);
         M68K_PROGRAM_READ(L)
@@ -47,28 +50,35 @@ struct register_ending {
 // the register's low word before it; the high half (its source word from High), 2
 // cycles, the pipeline advance with the high word, and 2 closing cycles after it.
 template <class Op, class Low, class High, class Dest, int L>
-struct register_ending_late {
-    template <bool Resume>
-    static bool run(m68000_device& c) {
-        M68K_BEGIN
+struct register_ending_late : ending_read_state<register_ending_late<Op, Low, High, Dest, L>, L, false> {
+    __attribute__((always_inline)) static void before(m68000_device& c) {
         open_ending(c);
-        {
-            uint32_t& r = Dest::get(c);
-            r = (r & 0xFFFF0000u) | Op::low(c, uint16_t(r), Low::get(c));
-        }
-        M68K_PROGRAM_READ(L)
+        uint32_t& r = Dest::get(c);
+        store_whole(r, (r & 0xFFFF0000u) | Op::low(c, uint16_t(r), Low::get(c)));
+    }
+    __attribute__((always_inline)) static bool after(m68000_device& c) {
         c.irc = c.data_in = c.bus_value;
         {
             uint32_t& r = Dest::get(c);
             const uint16_t high = Op::high(c, uint16_t(r >> 16), High::get(c));
             c.cycles -= 2;
             latch_decode(c);
-            r = (r & 0xFFFF) | (uint32_t(high) << 16);
+            store_whole(r, (r & 0xFFFF) | (uint32_t(high) << 16));
             c.prefetch_addr = c.pc + 2;
         }
         c.cycles -= 2;  // charged in the closing; no later step reads cycles
         c.end_instruction();
-        M68K_END
+        return true;
+    }
+    // Both halves at once, where the high source word is the operand's, not one the
+    // low half works out.
+    __attribute__((always_inline)) static bool whole(m68000_device& c)
+        requires High::reads_operand
+    {
+        open_ending_with_word(c);
+        uint32_t& r = Dest::get(c);
+        r = Op::whole(c, r, (uint32_t(High::get(c)) << 16) | Low::get(c));
+        return close_whole_ending(c, 4);
     }
 };
 
@@ -82,16 +92,17 @@ struct register_ending_early {
         M68K_BEGIN
         open_ending(c);
         {
+            // Both halves, with no access between them, as one 32-bit operation.
             uint32_t& r = Dest::get(c);
-            r = (r & 0xFFFF0000u) | Op::low(c, uint16_t(r), c.data_in);
-            Op::high(c, uint16_t(r >> 16), c.alu_source);
+            const uint32_t v = Op::whole(c, r, (uint32_t(c.alu_source) << 16) | c.data_in);
+            store_whole(r, (r & 0xFFFF0000u) | (v & 0xFFFF));
         }
         M68K_PROGRAM_READ(L)
         c.irc = c.data_in = c.bus_value;
         latch_decode(c);
         {
             uint32_t& r = Dest::get(c);
-            r = (r & 0xFFFF) | (uint32_t(c.alu_result) << 16);
+            store_whole(r, (r & 0xFFFF) | (uint32_t(c.alu_result) << 16));
         }
         c.prefetch_addr = c.pc + 2;
         c.cycles -= 2;
@@ -141,9 +152,15 @@ struct register_form_long {
     using ending = std::conditional_t<in_memory(M), register_ending_early<Op, Dest, 2 * operand_accesses + 2>,
                                       register_ending_late<Op, low_source<M>, high_source<M>, Dest,
                                                            2 * operand_accesses + 2>>;
+    using chain = phase_chain<source_steps<M, 4, 2 * accesses + 2>, ending>;
     template <bool Resume>
     static bool run(m68000_device& c) {
-        return phase_chain<source_steps<M, 4, 2 * accesses + 2>, ending>::template run<Resume>(c);
+        return chain::template run<Resume>(c);
+    }
+    static bool fast(m68000_device& c)
+        requires has_shorter_form<chain>
+    {
+        return chain::fast(c);
     }
 };
 

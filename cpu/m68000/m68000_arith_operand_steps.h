@@ -76,6 +76,7 @@ struct low_source {
 };
 template <mode M>
 struct high_source {
+    static constexpr bool reads_operand = true;  // not a value an earlier step works out
     static uint16_t get(m68000_device& c) {
         if (M == mode::dn) return uint16_t(ea_dreg(c) >> 16);
         if (M == mode::an) return uint16_t(ea_areg(c) >> 16);

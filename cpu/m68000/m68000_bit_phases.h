@@ -70,7 +70,7 @@ struct bit_number_phase {
         M68K_BEGIN
         c.bus_addr = c.prefetch_addr;
         c.pc = c.prefetch_addr;
-        c.data_temp = (c.data_temp & 0xFFFF0000u) | c.data_in;
+        store_whole(c.data_temp, (c.data_temp & 0xFFFF0000u) | c.data_in);
         c.prefetch_addr += 2;
         M68K_PROGRAM_READ(2)
         c.irc = c.data_in = c.bus_value;
@@ -139,7 +139,7 @@ struct absolute_operand {
         c.bus_addr = c.prefetch_addr;
         c.pc = c.prefetch_addr;
         latch_bit_number<Number>(c);
-        c.addr_temp = m68k_ea::absolute_address<Long>(c);
+        store_whole(c.addr_temp, m68k_ea::absolute_address<Long>(c));
         M68K_PROGRAM_READ(L)
         c.irc = c.data_in = c.bus_value;
         c.bus_addr = c.addr_temp;

@@ -10,10 +10,6 @@ bool m68000_step_by_step = false;
 m68000_device::m68000_device() {
     full_handlers = full_handler_table();
     partial_handlers = partial_handler_table();
-    data_space.callbacks = &callbacks;
-    program_space.callbacks = &callbacks;
-    cpu_space.callbacks = &callbacks;
-    cpu_space.space = 1;
 }
 
 void m68000_device::clear_running_state() {

@@ -4,7 +4,7 @@
 #pragma once
 #include <cstdint>
 
-#include "cpu/m68000/m68000.h"
+#include "cpu/m68000/m68000_steps.h"
 
 // The opening: bus_addr and pc at the prefetch address, ir takes irc.
 inline void open_ending(m68000_device& c) {
@@ -27,3 +27,52 @@ inline void advance_pipeline(m68000_device& c) {
     latch_decode(c);
     c.prefetch_addr = c.pc + 2;
 }
+// A long on a register that a shorter form makes from one 32-bit operation right behind
+// the ending's prefetch, not as two halves around it: the opening with the prefetched
+// word taken into irc and data_in, and the close: the pipeline advance, the `internal`
+// cycles of the two halves' steps and the ending's last steps.
+inline void open_ending_with_word(m68000_device& c) {
+    open_ending(c);
+    c.irc = c.data_in = c.bus_value;
+}
+inline bool close_whole_ending(m68000_device& c, int32_t internal) {
+    advance_pipeline(c);
+    c.cycles -= internal;
+    c.end_instruction();
+    return true;
+}
+
+// A state (or the last phase of one) whose one access is the ending's program read
+// at prefetch_addr: Self::before(c) the steps ahead of it, Self::after(c) those
+// behind it (which take the word from bus_value); Self::ahead(c), where the state
+// has it, comes first of all: the steps that take the word of the access before
+// (from bus_value, which the read replaces). With Sample the ending's interrupt
+// sample comes right before the read and before() leaves it out. Where the state
+// gives Self::whole(c), which does what before() and after() do in fewer steps (a
+// long from one 32-bit operation, not two halves), the shorter form makes the read
+// first (program_read_first) and then runs whole(); a sample there reads nothing
+// before() changes, so it is made ahead of the read (whose bus functions may change
+// the pending interrupt).
+template <class Self, int L, bool Sample>
+struct ending_read_state {
+    __attribute__((always_inline)) static void run_ahead(m68000_device& c) {
+        if constexpr (requires { Self::ahead(c); }) Self::ahead(c);
+    }
+    template <bool Resume>
+    static bool run(m68000_device& c) {
+        M68K_BEGIN
+        run_ahead(c);
+        Self::before(c);
+        if (Sample) c.sample_interrupt();
+        M68K_PROGRAM_READ(L)
+        return Self::after(c);
+        M68K_END
+    }
+    static bool fast(m68000_device& c)
+        requires requires { Self::whole(c); }
+    {
+        run_ahead(c);
+        if (Sample) c.sample_interrupt();
+        return program_read_first<Self, L>(c, c.prefetch_addr, Self::before, Self::whole);
+    }
+};

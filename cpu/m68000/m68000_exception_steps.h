@@ -50,7 +50,7 @@ struct vector_fetch {
         c.prefetch_addr = c.addr_temp + 2;
         M68K_READ_WORD(data_space, Read, L)
         c.data_in = c.bus_value;
-        c.addr_temp = (c.addr_temp & 0xFFFF) | (uint32_t(c.bus_value) << 16);
+        store_whole(c.addr_temp, (c.addr_temp & 0xFFFF) | (uint32_t(c.bus_value) << 16));
         c.bus_addr = c.pc + 2;
         c.prefetch_addr = c.pc + 4;
         M68K_READ_WORD(data_space, Read, L + 2)

@@ -24,19 +24,19 @@ struct reset_exception {
         c.prefetch_addr = 2;
         M68K_READ_WORD(program_space, 0x3A, 2)
         c.data_in = c.bus_value;
-        c.regs[16] = (c.regs[16] & 0xFFFF) | (uint32_t(c.bus_value) << 16);
+        store_whole(c.regs[16], (c.regs[16] & 0xFFFF) | (uint32_t(c.bus_value) << 16));
         c.bus_addr = 2;
         c.prefetch_addr = 4;
         M68K_READ_WORD(program_space, 0x3A, 4)
         c.data_in = c.bus_value;
         c.bus_addr = 4;
         c.enter_supervisor();
-        c.regs[16] = (c.regs[16] & 0xFFFF0000u) | c.data_in;
+        store_whole(c.regs[16], (c.regs[16] & 0xFFFF0000u) | c.data_in);
         c.prefetch_addr = 6;
         M68K_READ_WORD(program_space, 0x3A, 6)
         c.data_in = c.bus_value;
         if (c.next_state == 5) c.next_state = 0;
-        c.addr_temp = (c.addr_temp & 0xFFFF) | (uint32_t(c.bus_value) << 16);
+        store_whole(c.addr_temp, (c.addr_temp & 0xFFFF) | (uint32_t(c.bus_value) << 16));
         c.bus_addr = 6;
         c.prefetch_addr = 8;
         M68K_READ_WORD(program_space, 0x3A, 8)

@@ -22,9 +22,8 @@
 // program reads).
 #define M68K_READ_WORD_FROM(space_expr, status, L)                                                 \
     c.bus_status = (status);                                                                       \
-    c.bus_value = m68k_bus_read_word((space_expr), c.bus_addr);                                    \
-    c.cycles -= 4;                                                                                 \
-    M68K_SPLIT(L)                                                                                  \
+    c.bus_value = m68k_bus_read_word(c, (space_expr), c.bus_addr);                                    \
+    M68K_CHARGE_SPLIT(L)                                                                           \
     M68K_ODD_TEST
 
 // The register walk: the lowest set bit k of alu_aux is cleared and names the

@@ -58,6 +58,27 @@ struct operation_base {
     static void merge_high(m68000_device& c) { c.sr = m68k_imm_alu::merge_high_flags<O>(c.sr, c.alu_flags); }
     static uint16_t immediate_low(const m68000_device& c) { return uint16_t(c.data_temp); }
     static uint16_t immediate_high(const m68000_device& c) { return uint16_t(c.data_temp >> 16); }
+    // Both word steps of a long on d with the immediate in data_temp, where no access
+    // lies between them, as one 32-bit operation: alu_result and alu_flags as the high
+    // step leaves them, sr as its merge leaves it; returns the 32-bit result.
+    static uint32_t whole(m68000_device& c, uint32_t d) {
+        using m68k_imm_alu::operation;
+        const uint32_t s = c.data_temp;
+        if constexpr (O == operation::ori || O == operation::andi || O == operation::eori) {
+            const uint32_t v = O == operation::ori ? d | s : O == operation::andi ? d & s : d ^ s;
+            const m68k_word_alu::long_logic_step r = m68k_word_alu::logic_long(v, c.sr);
+            c.alu_result = r.value;
+            c.alu_flags = r.flags;
+            c.sr = r.sr;
+            return v;
+        } else {
+            const m68k_alu::result r = O == operation::addi ? m68k_alu::add<4>(s, d) : m68k_alu::sub<4>(s, d);
+            c.alu_result = uint16_t(r.value >> 16);
+            c.alu_flags = m68k_alu::high_half_flags(r);
+            c.sr = m68k_imm_alu::copy_flags<O>(c.sr, r.flags);
+            return r.value;
+        }
+    }
 };
 
 // ---- the address phases ---------------------------------------------------------------------
@@ -135,7 +156,7 @@ struct short_register_end {
         Op::template apply<Size>(c, uint16_t(operand_dreg(c)));
         if (Op::writes) {
             const uint32_t keep = Size == 1 ? 0xFFFFFF00u : 0xFFFF0000u;
-            operand_dreg(c) = (operand_dreg(c) & keep) | (c.alu_result & ~keep);
+            store_whole(operand_dreg(c), (operand_dreg(c) & keep) | (c.alu_result & ~keep));
         }
         M68K_PREFETCH(4)
         c.end_instruction();
@@ -148,26 +169,35 @@ struct short_register_end {
 // internal cycles on either side of the sample. CMPI.L makes both steps before the
 // access and has only the closing 2 cycles.
 template <class Op>
-struct long_register_end {
-    template <bool Resume>
-    static bool run(m68000_device& c) {
-        M68K_BEGIN
+struct long_register_end : ending_read_state<long_register_end<Op>, 6, false> {
+    __attribute__((always_inline)) static void before(m68000_device& c) {
         open_ending(c);
-        Op::low(c, uint16_t(operand_dreg(c)));
-        if (Op::writes) operand_dreg(c) = (operand_dreg(c) & 0xFFFF0000u) | c.alu_result;
-        else Op::high(c, uint16_t(operand_dreg(c) >> 16));
-        M68K_PROGRAM_READ(6)
+        if (Op::writes) {
+            Op::low(c, uint16_t(operand_dreg(c)));
+            store_whole(operand_dreg(c), (operand_dreg(c) & 0xFFFF0000u) | c.alu_result);
+        } else {
+            Op::whole(c, operand_dreg(c));
+        }
+    }
+    __attribute__((always_inline)) static bool after(m68000_device& c) {
         c.irc = c.data_in = c.bus_value;
         if (Op::writes) {
             Op::high(c, uint16_t(operand_dreg(c) >> 16));
             c.cycles -= 2;
         }
         latch_decode(c);
-        if (Op::writes) operand_dreg(c) = (operand_dreg(c) & 0xFFFFu) | (uint32_t(c.alu_result) << 16);
+        if (Op::writes) store_whole(operand_dreg(c), (operand_dreg(c) & 0xFFFFu) | (uint32_t(c.alu_result) << 16));
         c.prefetch_addr = c.pc + 2;
         c.cycles -= 2;  // after the opcode constant, before the next state: no step reads cycles in between
         c.end_instruction();
-        M68K_END
+        return true;
+    }
+    // Both halves at once.
+    __attribute__((always_inline)) static bool whole(m68000_device& c) {
+        open_ending_with_word(c);
+        const uint32_t v = Op::whole(c, operand_dreg(c));
+        if (Op::writes) operand_dreg(c) = v;
+        return close_whole_ending(c, Op::writes ? 4 : 2);
     }
 };
 
@@ -176,9 +206,15 @@ template <class Op, int Size>
 struct register_form {
     static constexpr uint8_t highest = Size == 4 ? 6 : 4;
     using end = std::conditional_t<Size == 4, long_register_end<Op>, short_register_end<Size, Op>>;
+    using chain = phase_chain<m68k_ea::immediate_fetch<Size>, end>;
     template <bool Resume>
     static bool run(m68000_device& c) {
-        return m68k_ea::immediate_fetch<Size>::template run<Resume>(c) && end::template run<Resume>(c);
+        return chain::template run<Resume>(c);
+    }
+    static bool fast(m68000_device& c)
+        requires has_shorter_form<chain>
+    {
+        return chain::fast(c);
     }
 };
 

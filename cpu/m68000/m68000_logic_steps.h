@@ -172,7 +172,8 @@ template <bool Long, class Latch>
 inline void absolute_address_step(m68000_device& c) {
     c.bus_addr = c.pc = c.prefetch_addr;
     Latch::load(c);
-    c.addr_temp = c.prefetch_addr = m68k_ea::absolute_address<Long>(c);
+    c.prefetch_addr = m68k_ea::absolute_address<Long>(c);
+    store_whole(c.addr_temp, c.prefetch_addr);
 }
 template <bool Long, int Size, class Latch, int L>
 struct absolute_word_source {
@@ -202,8 +203,8 @@ struct word_source<src_mode::imm, Size, Latch, LI> {
     static bool run(m68000_device& c) {
         M68K_BEGIN
         c.bus_addr = c.pc = c.prefetch_addr;
-        c.addr_temp = (c.addr_temp & 0xFFFFu) | (uint32_t(c.data_in) << 16);
-        c.data_temp = (c.data_temp & 0xFFFF0000u) | c.data_in;
+        store_whole(c.addr_temp, (c.addr_temp & 0xFFFFu) | (uint32_t(c.data_in) << 16));
+        store_whole(c.data_temp, (c.data_temp & 0xFFFF0000u) | c.data_in);
         c.prefetch_addr += 2;
         M68K_PROGRAM_READ(2)
         M68K_END
@@ -312,13 +313,13 @@ struct long_source<src_mode::imm, Latch, LI> {
     static bool run(m68000_device& c) {
         M68K_BEGIN
         c.bus_addr = c.prefetch_addr;
-        c.data_temp = (c.data_temp & 0xFFFFu) | (uint32_t(c.data_in) << 16);
+        store_whole(c.data_temp, (c.data_temp & 0xFFFFu) | (uint32_t(c.data_in) << 16));
         c.prefetch_addr += 2;
         M68K_PROGRAM_READ(2)
         c.data_in = c.bus_value;
         c.bus_addr = c.pc = c.prefetch_addr;
-        c.addr_temp = (c.addr_temp & 0xFFFFu) | (uint32_t(c.data_in) << 16);
-        c.data_temp = (c.data_temp & 0xFFFF0000u) | c.data_in;
+        store_whole(c.addr_temp, (c.addr_temp & 0xFFFFu) | (uint32_t(c.data_in) << 16));
+        store_whole(c.data_temp, (c.data_temp & 0xFFFF0000u) | c.data_in);
         c.prefetch_addr += 2;
         M68K_PROGRAM_READ(4)
         M68K_END
@@ -381,9 +382,15 @@ struct read_form {
     static constexpr uint8_t highest = highest_label(M, accesses);
     using source = source_stage<M, Size, Latch, 2 * accesses + 2>;
     using closing = Closing<M, 2 * accesses>;
+    using chain = phase_chain<source, closing>;
     template <bool Resume>
     static bool run(m68000_device& c) {
-        return source::template run<Resume>(c) && closing::template run<Resume>(c);
+        return chain::template run<Resume>(c);
+    }
+    static bool fast(m68000_device& c)
+        requires has_shorter_form<chain>
+    {
+        return chain::fast(c);
     }
 };
 

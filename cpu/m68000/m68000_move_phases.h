@@ -144,7 +144,7 @@ template <class Src>
 struct keep_low_word_stage {
     static void run(m68000_device& c) {
         const uint16_t l = Src::lo(c);
-        c.addr_temp = (c.addr_temp & 0xFFFF0000u) | l;
+        store_whole(c.addr_temp, (c.addr_temp & 0xFFFF0000u) | l);
         low_word_flags(c, l);
     }
 };
@@ -234,7 +234,7 @@ struct high_word_fetch {
     static bool run(m68000_device& c) {
         M68K_BEGIN
         c.bus_addr = c.prefetch_addr;
-        c.*Target = (c.*Target & 0xFFFFu) | (uint32_t(c.data_in) << 16);
+        store_whole(c.*Target, (c.*Target & 0xFFFFu) | (uint32_t(c.data_in) << 16));
         c.prefetch_addr += 2;
         M68K_PROGRAM_READ(L)
         c.data_in = c.bus_value;
@@ -253,8 +253,8 @@ struct low_word_fetch {
         M68K_BEGIN
         c.bus_addr = c.prefetch_addr;
         c.pc = c.bus_addr;
-        c.*Target = (c.*Target & 0xFFFF0000u) | c.data_in;
-        if (AddressHighToo) c.addr_temp = (c.addr_temp & 0xFFFFu) | (uint32_t(c.data_in) << 16);
+        store_whole(c.*Target, (c.*Target & 0xFFFF0000u) | c.data_in);
+        if (AddressHighToo) store_whole(c.addr_temp, (c.addr_temp & 0xFFFFu) | (uint32_t(c.data_in) << 16));
         if (Next == next_address::moves_on) c.prefetch_addr += 2;
         if (Next == next_address::target) c.prefetch_addr = c.*Target;
         M68K_PROGRAM_READ(L)
@@ -409,7 +409,7 @@ struct short_immediate_fetch {
         M68K_BEGIN
         c.bus_addr = c.prefetch_addr;
         c.pc = c.bus_addr;
-        c.data_temp = (c.data_temp & 0xFFFF0000u) | c.data_in;
+        store_whole(c.data_temp, (c.data_temp & 0xFFFF0000u) | c.data_in);
         c.prefetch_addr += 2;
         M68K_PROGRAM_READ(L)
         c.irc = c.data_in = c.bus_value;
@@ -544,7 +544,7 @@ struct short_absl_memory_write {
         Src::take(c);
         c.bus_addr = c.prefetch_addr;
         c.pc = c.bus_addr;
-        c.addr_temp = (c.addr_temp & 0xFFFFu) | (uint32_t(c.alu_result) << 16);
+        store_whole(c.addr_temp, (c.addr_temp & 0xFFFFu) | (uint32_t(c.alu_result) << 16));
         set_flags<Size>(c, Src::carrier(c));
         M68K_PROGRAM_READ(L)
         c.data_in = c.bus_value;
@@ -564,7 +564,7 @@ struct short_register_destination {
         const uint16_t v = Src::carrier(c);
         const uint32_t keep = Size == 1 ? 0xFFFFFF00u : 0xFFFF0000u;
         uint32_t& d = dest_dreg(c);
-        d = (d & keep) | (v & ~keep);
+        store_whole(d, (d & keep) | (v & ~keep));
         set_flags<Size>(c, v);
     }
 };
@@ -700,7 +700,7 @@ struct long_memory_order_writes {
         c.bus_addr = c.prefetch_addr;
         if (Src::memory) {
             c.data_out = c.alu_temp;
-            c.addr_temp = (c.addr_temp & 0xFFFF0000u) | c.alu_result;
+            store_whole(c.addr_temp, (c.addr_temp & 0xFFFF0000u) | c.alu_result);
             high_word_flags(c, c.alu_source);
         } else {
             const uint16_t h = Src::hi(c);

@@ -9,10 +9,9 @@
 // one. The value is left in c.bus_value.
 #define M68K_OPERAND_READ(SIZE, PROGRAM, L)                                                        \
     c.bus_status = (PROGRAM) ? 0x12 : 0x11;                                                        \
-    c.bus_value = (SIZE) == 1 ? m68k_bus_read_byte((PROGRAM) ? c.program_space : c.data_space, c.bus_addr) \
-                              : m68k_bus_read_word((PROGRAM) ? c.program_space : c.data_space, c.bus_addr); \
-    c.cycles -= 4;                                                                                 \
-    M68K_SPLIT(L)                                                                                  \
+    c.bus_value = (SIZE) == 1 ? m68k_bus_read_byte(c, (PROGRAM) ? c.program_space : c.data_space, c.bus_addr) \
+                              : m68k_bus_read_word(c, (PROGRAM) ? c.program_space : c.data_space, c.bus_addr); \
+    M68K_CHARGE_SPLIT(L)                                                                           \
     if ((SIZE) != 1) {                                                                             \
         M68K_ODD_TEST                                                                              \
     }
@@ -20,10 +19,9 @@
 // A data write of SIZE bytes of c.data_out (label L; a byte in both halves).
 #define M68K_OPERAND_WRITE(SIZE, L)                                                                \
     c.bus_status = 0x01;                                                                           \
-    if ((SIZE) == 1) m68k_bus_write_byte(c.data_space, c.bus_addr, c.data_out);                    \
-    else m68k_bus_write_word(c.data_space, c.bus_addr, c.data_out);                                \
-    c.cycles -= 4;                                                                                 \
-    M68K_SPLIT(L)                                                                                  \
+    if ((SIZE) == 1) m68k_bus_write_byte(c, c.data_space, c.bus_addr, c.data_out);                    \
+    else m68k_bus_write_word(c, c.data_space, c.bus_addr, c.data_out);                                \
+    M68K_CHARGE_SPLIT(L)                                                                           \
     if ((SIZE) != 1) {                                                                             \
         M68K_ODD_TEST                                                                              \
     }
@@ -34,9 +32,8 @@
 // goes on from the same point.
 #define M68K_INDEXED_PROGRAM_READ(LONG_INDEX, L, LI)                                               \
     c.bus_status = 0x12;                                                                           \
-    c.bus_value = m68k_bus_read_word(c.program_space, c.bus_addr);                                 \
-    c.cycles -= 4;                                                                                 \
-    if (__builtin_expect(c.cycles <= 0, 0)) {                                                      \
+    c.bus_value = m68k_bus_read_word(c, c.program_space, c.bus_addr);                                 \
+    if (__builtin_expect(charge_access(c.cycles), 0)) {                                            \
         c.substate = (LONG_INDEX) ? (LI) : (L);                                                    \
         return false;                                                                              \
     }                                                                                              \

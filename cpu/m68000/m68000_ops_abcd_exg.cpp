@@ -33,7 +33,7 @@ struct abcd_register {
         M68K_PROGRAM_READ(2)
         c.irc = c.data_in = c.bus_value;
         latch_decode(c);
-        dx_register(c) = (dx_register(c) & 0xFFFFFF00u) | (c.alu_result & 0xFF);
+        store_whole(dx_register(c), (dx_register(c) & 0xFFFFFF00u) | (c.alu_result & 0xFF));
         c.prefetch_addr = c.pc + 2;
         c.cycles -= 2;
         c.end_instruction();

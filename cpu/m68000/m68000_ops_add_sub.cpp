@@ -34,6 +34,13 @@ struct add_sub_op {
         c.sr = m68k_arith_alu::transfer_xnvc_keep_z(c.sr, r.flags);
         return c.alu_result;
     }
+    __attribute__((always_inline)) static uint32_t whole(m68000_device& c, uint32_t d, uint32_t s) {
+        const m68k_alu::result r = compute<4>(d, s);
+        c.alu_result = uint16_t(r.value >> 16);
+        c.alu_flags = m68k_alu::high_half_flags(r);
+        c.sr = m68k_arith_alu::transfer_xnzvc(c.sr, r.flags);
+        return r.value;
+    }
 };
 using add_op = add_sub_op<false>;
 using sub_op = add_sub_op<true>;

@@ -53,7 +53,7 @@ struct lea_absl {
         c.bus_addr = c.prefetch_addr;
         M68K_PROGRAM_READ(2)
         c.irc = c.data_in = c.bus_value;
-        c.addr_temp = control_address<ea_mode::absl>(c, 0, uint16_t(c.addr_temp >> 16), c.data_in);
+        store_whole(c.addr_temp, control_address<ea_mode::absl>(c, 0, uint16_t(c.addr_temp >> 16), c.data_in));
         c.bus_addr += 2;
         M68K_PROGRAM_READ(4)
         c.irc = c.data_in = c.bus_value;
@@ -152,7 +152,7 @@ struct pea_absolute {
             c.prefetch_addr += 2;
             M68K_PROGRAM_READ(2)
             c.data_in = c.bus_value;
-            c.addr_temp = control_address<ea_mode::absl>(c, 0, uint16_t(c.addr_temp >> 16), c.data_in);
+            store_whole(c.addr_temp, control_address<ea_mode::absl>(c, 0, uint16_t(c.addr_temp >> 16), c.data_in));
             M68K_END
         }
     };

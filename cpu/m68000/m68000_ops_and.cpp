@@ -1,6 +1,7 @@
 // AND <ea>,Dx and AND Dx,<ea>: the bitwise AND into a data register or into memory;
 // N and Z from the result, V and C cleared, X kept. A long is two word steps, the low
 // half first, whose flags merge into those of the 32-bit result.
+#include "cpu/m68000/m68000_ending_steps.h"
 #include "cpu/m68000/m68000_logic_steps.h"
 
 // A named namespace, not an anonymous one: GCC gives instantiations whose template
@@ -23,6 +24,14 @@ inline void and_high(m68000_device& c, uint32_t r) {
     c.alu_flags = alu::logic_flags<2>(r, c.sr);
     c.sr = alu::merge_high(c.sr, c.alu_flags);
 }
+// Both steps of a long at once: what and_flags on the low half and and_high on the
+// high half leave.
+inline void and_long(m68000_device& c, uint32_t v) {
+    const m68k_word_alu::long_logic_step r = m68k_word_alu::logic_long(v, c.sr);
+    c.alu_result = r.value;
+    c.alu_flags = r.flags;
+    c.sr = r.sr;
+}
 
 // AND.B and AND.W into Dx: the AND before the prefetch with Dx written there too.
 // A byte leaves in alu_result the AND of the whole source word with Dx.
@@ -43,7 +52,7 @@ struct short_closing {
                 c.alu_result = uint16_t(s & dx);
                 and_flags<Size>(c, s & dx & m);
                 advance_pipeline(c);
-                dx = (dx & ~m) | (s & dx & m);
+                store_whole(dx, (dx & ~m) | (s & dx & m));
             }
             M68K_PROGRAM_READ(L)
             c.irc = c.data_in = c.bus_value;
@@ -66,15 +75,13 @@ struct long_memory_closing {
             const uint32_t s = source_operand<M, 4>(c);
             uint32_t& dx = dx_register(c);
             c.addr_temp = sext16(s);
-            const uint32_t lo = s & dx & 0xFFFF;
-            and_flags<2>(c, lo);
-            dx = (dx & 0xFFFF0000u) | lo;
-            and_high(c, (dx >> 16) & (s >> 16));
+            and_long(c, s & dx);
+            store_whole(dx, (dx & 0xFFFF0000u) | (s & dx & 0xFFFF));
         }
         M68K_PROGRAM_READ(L)
         c.irc = c.data_in = c.bus_value;
         advance_pipeline(c);
-        dx_register(c) = (dx_register(c) & 0xFFFF) | (uint32_t(c.alu_result) << 16);
+        store_whole(dx_register(c), (dx_register(c) & 0xFFFF) | (uint32_t(c.alu_result) << 16));
         c.cycles -= 2;
         c.end_instruction();
         M68K_END
@@ -84,33 +91,39 @@ struct long_memory_closing {
 // AND.L Dn,Dx and AND.L #imm,Dx: the low half before the prefetch, the high half after
 // it (taking the source's high word then), 2 cycles, Dx's high word, 2 closing cycles.
 template <src_mode M, int L>
-struct long_register_closing {
-    template <bool Resume>
-    static bool run(m68000_device& c) {
-        M68K_BEGIN
-        take_source_word<M>(c);
+struct long_register_closing : ending_read_state<long_register_closing<M, L>, L, false> {
+    __attribute__((always_inline)) static void ahead(m68000_device& c) { take_source_word<M>(c); }
+    __attribute__((always_inline)) static void before(m68000_device& c) {
         open_ending(c);
-        {
-            const uint32_t s = source_operand<M, 4>(c);
-            uint32_t& dx = dx_register(c);
-            c.addr_temp = sext16(s);
-            const uint32_t lo = s & dx & 0xFFFF;
-            c.alu_result = uint16_t(lo);
-            and_flags<2>(c, lo);
-            dx = (dx & 0xFFFF0000u) | lo;
-        }
-        M68K_PROGRAM_READ(L)
+        const uint32_t s = source_operand<M, 4>(c);
+        uint32_t& dx = dx_register(c);
+        c.addr_temp = sext16(s);
+        const uint32_t lo = s & dx & 0xFFFF;
+        c.alu_result = uint16_t(lo);
+        and_flags<2>(c, lo);
+        store_whole(dx, (dx & 0xFFFF0000u) | lo);
+    }
+    __attribute__((always_inline)) static bool after(m68000_device& c) {
         c.irc = c.data_in = c.bus_value;
         {
             uint32_t& dx = dx_register(c);
             and_high(c, (dx >> 16) & (source_operand<M, 4>(c) >> 16));
             c.cycles -= 2;
             advance_pipeline(c);
-            dx = (dx & 0xFFFF) | (uint32_t(c.alu_result) << 16);
+            store_whole(dx, (dx & 0xFFFF) | (uint32_t(c.alu_result) << 16));
         }
         c.cycles -= 2;
         c.end_instruction();
-        M68K_END
+        return true;
+    }
+    __attribute__((always_inline)) static bool whole(m68000_device& c) {
+        open_ending_with_word(c);
+        const uint32_t s = source_operand<M, 4>(c);
+        uint32_t& dx = dx_register(c);
+        c.addr_temp = sext16(s);
+        and_long(c, s & dx);
+        dx &= s;
+        return close_whole_ending(c, 4);
     }
 };
 

@@ -38,14 +38,14 @@ struct change_register {
                 const uint16_t low = Op == change::clear ? uint16_t(c.alu_result ^ alu::half_mask(c.byte_latch))
                                                          : c.alu_result;
                 uint32_t& d = data_register(c);
-                d = (d & 0xFFFF0000u) | low;
+                store_whole(d, (d & 0xFFFF0000u) | low);
             }
         } else {
             c.alu_source = uint16_t(data_register(c) >> 16);
             c.cycles -= Op == change::clear ? 4 : 2;
             latch_decode(c);
             uint32_t& d = data_register(c);
-            d = (d & 0xFFFF) | (uint32_t(alu::changed(Op, c.alu_source, alu::half_mask(c.byte_latch))) << 16);
+            store_whole(d, (d & 0xFFFF) | (uint32_t(alu::changed(Op, c.alu_source, alu::half_mask(c.byte_latch))) << 16));
         }
         test_half(c, c.alu_source);
         c.cycles -= 2;

@@ -76,7 +76,7 @@ struct chk_bound_absl {
         c.prefetch_addr += 2;
         M68K_PROGRAM_READ(2)
         c.irc = c.data_in = c.bus_value;
-        c.addr_temp = control_address<ea_mode::absl>(c, 0, uint16_t(c.addr_temp >> 16), c.data_in);
+        store_whole(c.addr_temp, control_address<ea_mode::absl>(c, 0, uint16_t(c.addr_temp >> 16), c.data_in));
         c.pc += 4;
         c.bus_addr = c.prefetch_addr;
         c.prefetch_addr += 2;

@@ -21,15 +21,14 @@ inline void compare_step(m68000_device& c, uint32_t s, uint32_t d) {
     c.alu_flags = r.flags;
     c.sr = alu::transfer_nzvc(c.sr, r.flags);
 }
-// The 32-bit compare in two word steps, low half first: alu_result and alu_flags of
-// the high half, sr with N, V and C of the high half and Z of both.
-inline void compare_long(m68000_device& c, uint32_t s, uint32_t d) {
-    const alu::step lo = alu::compare<2>(s, d);
-    const uint16_t low_sr = alu::transfer_nzvc(c.sr, lo.flags);
-    const alu::step hi = alu::compare<2>(s >> 16, d >> 16, lo.flags & flag_c);
-    c.alu_result = hi.value;
-    c.alu_flags = hi.flags;
-    c.sr = alu::merge_high(low_sr, hi.flags);
+// The 32-bit compare, which the ALU makes in two word steps with no access between
+// them, taken as one 32-bit subtraction: alu_result and alu_flags of the high half
+// (the high step's own Z), sr with N, V and C of the high half and Z of both.
+__attribute__((always_inline)) inline void compare_long(m68000_device& c, uint32_t s, uint32_t d) {
+    const m68k_alu::result r = m68k_alu::sub<4>(s, d);
+    c.alu_result = uint16_t(r.value >> 16);
+    c.alu_flags = m68k_alu::high_half_flags(r);
+    c.sr = alu::transfer_nzvc(c.sr, r.flags);
 }
 
 // CMP.B and CMP.W: the opening, the compare, the pipeline advance, the prefetch.

@@ -35,18 +35,7 @@ struct dbcc_state {
             M68K_PREFETCH(10)
             c.end_instruction();
         } else {
-            c.bus_addr = c.addr_temp = c.pc + sign_extend_word(c.data_in);
-            c.alu_source = uint16_t(operand_dreg(c));
-            c.alu_flags = uint16_t((c.sr & flag_x) | (c.alu_source == 0 ? flag_z : 0));
-            c.micro_cond = c.alu_flags & flag_z;
-            c.pc += 2;
-            c.prefetch_addr = c.addr_temp + 2;
-            {
-                // The counter's decrement: the 16-bit sum w + 0xFFFF with its flags.
-                const m68k_alu::result r = m68k_alu::add<2>(0xFFFF, c.alu_source);
-                c.alu_flags = r.flags;
-                c.alu_result = uint16_t(r.value);
-            }
+            to_target(c);
             M68K_PROGRAM_READ(2)
             c.irc = c.bus_value;  // data_in keeps the displacement
             if (c.micro_cond) {
@@ -64,12 +53,72 @@ struct dbcc_state {
             c.prefetch_addr += 2;
             c.ird = c.irc;
             c.sample_interrupt();
-            operand_dreg(c) = (operand_dreg(c) & 0xFFFF0000u) | c.alu_result;
+            write_counter(c);
             M68K_PROGRAM_READ(4)
             c.irc = c.data_in = c.bus_value;
             c.end_instruction();
         }
         M68K_END
+    }
+
+    // The condition false: the target address, the counter's test and decrement, before
+    // the read of the target word (label 2). Running: the counter is known not to be 0.
+    template <bool Running = false>
+    __attribute__((always_inline)) static void to_target(m68000_device& c) {
+        c.bus_addr = c.addr_temp = c.pc + sign_extend_word(c.data_in);
+        c.alu_source = uint16_t(operand_dreg(c));
+        c.alu_flags = uint16_t((c.sr & flag_x) | (c.alu_source == 0 ? flag_z : 0));
+        c.micro_cond = c.alu_flags & flag_z;
+        c.pc += 2;
+        c.prefetch_addr = c.addr_temp + 2;
+        // The counter's decrement: the 16-bit sum w + 0xFFFF with its flags. From a
+        // counter other than 0 the sum always carries, overflows only from 0x8000 and is
+        // 0 only from 1.
+        const uint32_t w = c.alu_source;
+        if (Running) {
+            c.alu_flags = uint16_t(flag_x | flag_c | (w == 0x8000 ? flag_v : 0) | (w == 1 ? flag_z : 0) |
+                                   ((w - 1) & 0x8000 ? flag_n : 0));
+            c.alu_result = uint16_t(w - 1);
+        } else {
+            const m68k_alu::result r = m68k_alu::add<2>(0xFFFF, w);
+            c.alu_flags = r.flags;
+            c.alu_result = uint16_t(r.value);
+        }
+    }
+    __attribute__((always_inline)) static void write_counter(m68000_device& c) {
+        store_whole(operand_dreg(c), (operand_dreg(c) & 0xFFFF0000u) | c.alu_result);
+    }
+    // The branch taken (the target word in the queue): the ending's opening and the
+    // counter written, before the prefetch behind the target (label 4).
+    __attribute__((always_inline)) static void to_prefetch(m68000_device& c) {
+        open_ending(c);
+        c.prefetch_addr += 2;
+        c.ird = c.irc;
+        write_counter(c);
+    }
+
+    // The shorter form: the condition true (and the counter run out) step by step; the
+    // branch taken with each read ahead of the register steps before it.
+    static bool fast(m68000_device& c) {
+        if (CC == 0 || (CC != 1 && alu::condition_value(CC, c.sr))) return run<false>(c);
+        if (CC != 1) c.micro_cond = 0;
+        c.cycles -= 2;
+        return program_read_first<dbcc_state, 2>(c, c.pc + sign_extend_word(c.data_in), to_target<>, [](m68000_device& c) {
+            if (uint16_t(operand_dreg(c)) == 0) {  // the counter runs out
+                to_target(c);
+                return resume_steps<dbcc_state, 2>(c);
+            }
+            to_target<true>(c);
+            c.irc = c.bus_value;  // data_in keeps the displacement
+            const uint32_t target = c.prefetch_addr;
+            c.sample_interrupt();
+            return program_read_first<dbcc_state, 4>(c, target, to_prefetch, [](m68000_device& c) {
+                to_prefetch(c);
+                c.irc = c.data_in = c.bus_value;
+                c.end_instruction();
+                return true;
+            });
+        });
     }
 };
 

@@ -55,7 +55,7 @@ inline quotient_run quotient_steps(uint32_t x, uint16_t d) {
 // step's R in addr_temp and its subtraction in the ALU and sr, bits 15 to 1 of the
 // quotient in alu_temp, the counter at 0.
 inline void leave_quotient_steps(m68000_device& c, const quotient_run& q, uint16_t d) {
-    c.addr_temp = (c.addr_temp & 0xFFFF0000u) | q.last_r;
+    store_whole(c.addr_temp, (c.addr_temp & 0xFFFF0000u) | q.last_r);
     c.alu_sub_word(d, q.last_r);
     take_flags(c);
     c.alu_temp = uint16_t(q.quotient >> 1);
@@ -91,7 +91,7 @@ inline divide_outcome divide_unsigned(m68000_device& c, uint16_t d) {
     c.alu_source = d;
     c.alu_temp = l;
     c.pc = c.prefetch_addr;
-    c.addr_temp = (c.addr_temp & 0xFFFF) | (uint32_t(d) << 16);
+    store_whole(c.addr_temp, (c.addr_temp & 0xFFFF) | (uint32_t(d) << 16));
     test(c, d);
     c.micro_cond = d == 0 ? 4 : 0;
     c.alu_sub_word(d, h);
@@ -100,7 +100,7 @@ inline divide_outcome divide_unsigned(m68000_device& c, uint16_t d) {
     if (c.micro_cond) return zero_divisor(c);
 
     c.micro_cond = c.alu_flags & flag_c;
-    c.addr_temp = (c.addr_temp & 0xFFFF0000u) | h;
+    store_whole(c.addr_temp, (c.addr_temp & 0xFFFF0000u) | h);
     c.prefetch_addr = c.opcode_constant + 1u;
     test(c, h);
     take_flags(c);
@@ -122,7 +122,7 @@ inline divide_outcome divide_unsigned(m68000_device& c, uint16_t d) {
     }
     // The counter's low 6 bits bound the loop whatever a loaded opcode_constant holds.
     for (int step = 0; step < 64 && !closed; step++) {
-        c.addr_temp = (c.addr_temp & 0xFFFF0000u) | r;
+        store_whole(c.addr_temp, (c.addr_temp & 0xFFFF0000u) | r);
         c.alu_sub_word(d, r);
         take_flags(c);
         if (counter_out(c)) break;
@@ -149,7 +149,7 @@ inline divide_outcome divide_unsigned(m68000_device& c, uint16_t d) {
     const bool borrow = c.alu_flags & flag_c;
     const bool one = t || !borrow;
     c.micro_cond = (t || borrow) ? 1 : 0;
-    x = (x & 0xFFFF) | (uint32_t(one ? c.alu_result : r) << 16);
+    store_whole(x, (x & 0xFFFF) | (uint32_t(one ? c.alu_result : r) << 16));
     c.alu_result = 0;
     c.cycles -= 4;
     // The normal ending up to its prefetch.
@@ -160,7 +160,7 @@ inline divide_outcome divide_unsigned(m68000_device& c, uint16_t d) {
     if (one) c.alu_shift_pair_in1(0);
     else c.alu_shift_pair_in0(0);
     latch_decode(c);
-    x = (x & 0xFFFF0000u) | c.alu_temp;
+    store_whole(x, (x & 0xFFFF0000u) | c.alu_temp);
     c.alu_sub_word(c.alu_source, c.alu_temp);
     take_flags(c);
     return divide_outcome::quotient;
@@ -175,7 +175,7 @@ inline divide_outcome divide_signed(m68000_device& c, uint16_t s) {
     c.alu_source = s;
     c.alu_temp = l;
     c.pc = c.prefetch_addr;
-    c.addr_temp = (c.addr_temp & 0xFFFF) | (uint32_t(s) << 16);
+    store_whole(c.addr_temp, (c.addr_temp & 0xFFFF) | (uint32_t(s) << 16));
     test(c, s);
     c.micro_cond = s == 0 ? 2 : (s & 0x8000) ? 1 : 0;
     c.alu_sub_word(s, 0);
@@ -185,7 +185,7 @@ inline divide_outcome divide_signed(m68000_device& c, uint16_t s) {
     if (c.micro_cond == 1) c.alu_source = c.alu_result;
     const uint16_t d = c.alu_source;
 
-    c.addr_temp = (c.addr_temp & 0xFFFF0000u) | h;
+    store_whole(c.addr_temp, (c.addr_temp & 0xFFFF0000u) | h);
     c.prefetch_addr = c.opcode_constant + 1u;
     test(c, h);
     take_flags(c);
@@ -198,7 +198,7 @@ inline divide_outcome divide_signed(m68000_device& c, uint16_t s) {
     if (dividend_negative) {
         // m = 0 - x: the low word negated, the high word with the low word's borrow.
         c.alu_temp = c.alu_result;
-        c.addr_temp = (c.addr_temp & 0xFFFF0000u) | uint16_t(0u - h - (c.alu_flags & flag_c));
+        store_whole(c.addr_temp, (c.addr_temp & 0xFFFF0000u) | uint16_t(0u - h - (c.alu_flags & flag_c)));
         c.cycles -= 2;
     }
 
@@ -227,7 +227,7 @@ inline divide_outcome divide_signed(m68000_device& c, uint16_t s) {
         r = q.last_r;
     }
     for (int step = 0; step < 64 && !closed; step++) {
-        c.addr_temp = (c.addr_temp & 0xFFFF0000u) | r;
+        store_whole(c.addr_temp, (c.addr_temp & 0xFFFF0000u) | r);
         c.alu_sub_word(d, r);
         take_flags(c);
         if (counter_out(c)) break;
@@ -247,7 +247,7 @@ inline divide_outcome divide_signed(m68000_device& c, uint16_t s) {
     // The last quotient bit: alu_temp = Q, the low half of addr_temp = r.
     const bool borrow = c.alu_flags & flag_c;
     c.micro_cond = borrow ? 1 : 0;
-    c.addr_temp = (c.addr_temp & 0xFFFF0000u) | (borrow ? r : c.alu_result);
+    store_whole(c.addr_temp, (c.addr_temp & 0xFFFF0000u) | (borrow ? r : c.alu_result));
     c.alu_temp = uint16_t((uint32_t(c.alu_temp) << 1) | (borrow ? 0u : 1u));
     c.cycles -= 6;
     const uint16_t q = c.alu_temp, rem = uint16_t(c.addr_temp);
@@ -288,7 +288,7 @@ inline divide_outcome divide_signed(m68000_device& c, uint16_t s) {
         c.cycles -= 2;
         fits = !c.micro_cond;
         if (fits) {
-            c.addr_temp = (c.addr_temp & 0xFFFF) | (uint32_t(c.alu_result) << 16);
+            store_whole(c.addr_temp, (c.addr_temp & 0xFFFF) | (uint32_t(c.alu_result) << 16));
             test(c, c.alu_source);
             take_flags(c);
         }
@@ -302,7 +302,7 @@ inline divide_outcome divide_signed(m68000_device& c, uint16_t s) {
         c.cycles -= 4;
         fits = c.micro_cond;
         if (fits) {
-            c.addr_temp = (c.addr_temp & 0xFFFF) | (uint32_t(c.alu_result) << 16);
+            store_whole(c.addr_temp, (c.addr_temp & 0xFFFF) | (uint32_t(c.alu_result) << 16));
             test(c, c.alu_source);
             take_flags(c);
         }

@@ -1,5 +1,6 @@
 // EOR Dx,<ea>: the exclusive OR of a data register into a data register or a memory
 // operand; N and Z from the result, V and C cleared, X kept.
+#include "cpu/m68000/m68000_ending_steps.h"
 #include "cpu/m68000/m68000_logic_steps.h"
 
 // A named namespace, not an anonymous one: GCC gives instantiations whose template
@@ -38,7 +39,7 @@ struct eor_register {
             uint32_t& dn = dy_register(c);
             eor_step<Size>(c, dn ^ dx_register(c));
             advance_pipeline(c);
-            dn = (dn & ~m) | c.alu_result;
+            store_whole(dn, (dn & ~m) | c.alu_result);
         }
         M68K_PROGRAM_READ(2)
         c.irc = c.data_in = c.bus_value;
@@ -49,29 +50,37 @@ struct eor_register {
 
 // EOR.L Dx,Dn: the low half (and Dn's low word) before the prefetch, the high half
 // after it, 2 cycles, the pipeline advance and Dn's high word, 2 closing cycles.
-struct eor_register_long {
+struct eor_register_long : ending_read_state<eor_register_long, 2, false> {
     static constexpr uint8_t highest = 2;
-    template <bool Resume>
-    static bool run(m68000_device& c) {
-        M68K_BEGIN
+    __attribute__((always_inline)) static void before(m68000_device& c) {
         open_ending(c);
-        {
-            uint32_t& dn = dy_register(c);
-            eor_step<2>(c, dn ^ dx_register(c));
-            dn = (dn & 0xFFFF0000u) | c.alu_result;
-        }
-        M68K_PROGRAM_READ(2)
+        uint32_t& dn = dy_register(c);
+        eor_step<2>(c, dn ^ dx_register(c));
+        store_whole(dn, (dn & 0xFFFF0000u) | c.alu_result);
+    }
+    __attribute__((always_inline)) static bool after(m68000_device& c) {
         c.irc = c.data_in = c.bus_value;
         {
             uint32_t& dn = dy_register(c);
             eor_high(c, (dn >> 16) ^ (dx_register(c) >> 16));
             c.cycles -= 2;
             advance_pipeline(c);
-            dn = (dn & 0xFFFF) | (uint32_t(c.alu_result) << 16);
+            store_whole(dn, (dn & 0xFFFF) | (uint32_t(c.alu_result) << 16));
         }
         c.cycles -= 2;
         c.end_instruction();
-        M68K_END
+        return true;
+    }
+    // Both halves at once (what eor_step on the low half and eor_high leave).
+    __attribute__((always_inline)) static bool whole(m68000_device& c) {
+        open_ending_with_word(c);
+        uint32_t& dn = dy_register(c);
+        dn ^= dx_register(c);
+        const m68k_word_alu::long_logic_step r = m68k_word_alu::logic_long(dn, c.sr);
+        c.alu_result = r.value;
+        c.alu_flags = r.flags;
+        c.sr = r.sr;
+        return close_whole_ending(c, 4);
     }
 };
 

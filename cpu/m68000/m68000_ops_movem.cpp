@@ -180,15 +180,16 @@ struct movem_walk {
 // the low one first for -(An)); labels L and L + 2. Returns false when not taken; a
 // split leaves substate at its label.
 template <bool Long, bool Descending, int L>
-bool movem_store_in_locals(m68000_device& c) {
+__attribute__((always_inline)) inline bool movem_store_in_locals(m68000_device& c) {
     if (m68000_step_by_step || (c.prefetch_addr & 1)) return false;
     movem_walk w{c.alu_aux, Descending};
     uint32_t reg = c.reg_index;
     uint32_t a = c.prefetch_addr;
+    // True when the write uses up the slice.
     const auto write = [&](uint16_t data) {
         c.bus_addr = a;
-        m68k_bus_write_word(c.data_space, a, data);
-        c.cycles -= 4;
+        m68k_bus_write_word(c, c.data_space, a, data);
+        return charge_access(c.cycles);
     };
     // The members at a word's split point or after the loop's last word: the step
     // before that word set them.
@@ -204,8 +205,7 @@ bool movem_store_in_locals(m68000_device& c) {
     for (;;) {
         const uint32_t v = c.regs[reg];
         const uint16_t first = uint16_t(Long && !Descending ? v >> 16 : v);
-        write(first);
-        if (c.cycles <= 0) {
+        if (write(first)) {
             leave(first, !Long);
             c.substate = L;
             return true;
@@ -213,10 +213,10 @@ bool movem_store_in_locals(m68000_device& c) {
         if (Long) {
             a = Descending ? a - 2 : a + 2;
             const uint16_t second = uint16_t(Descending ? v >> 16 : v);
-            write(second);
-            if (c.cycles <= 0 || w.mask == 0) {
+            const bool used_up = write(second);
+            if (used_up || w.mask == 0) {
                 leave(second, true);
-                if (c.cycles <= 0) {
+                if (used_up) {
                     c.substate = L + 2;
                     return true;
                 }
@@ -238,17 +238,18 @@ bool movem_store_in_locals(m68000_device& c) {
 // a long's high half with its low half read at label L), then the word after it read
 // (label L + 2 for a long, L for a word). Returns false when not taken.
 template <bool Long, bool Pc, int L>
-bool movem_load_in_locals(m68000_device& c) {
+__attribute__((always_inline)) inline bool movem_load_in_locals(m68000_device& c) {
     if (m68000_step_by_step || (c.prefetch_addr & 1)) return false;
     movem_walk w{c.alu_aux, false};
     uint32_t reg = c.reg_index;
     uint32_t a = c.prefetch_addr;
     const bus_space& space = Pc ? c.program_space : c.data_space;
     uint16_t in = c.data_in;  // the word in hand
+    // True when the read uses up the slice.
     const auto read = [&]() {
         c.bus_addr = a;
-        in = m68k_bus_read_word(space, a);
-        c.cycles -= 4;
+        in = m68k_bus_read_word(c, space, a);
+        return charge_access(c.cycles);
     };
     // data_in takes a read's word only behind its split point; at the split it still
     // holds the word before, which the register already took (`before`).
@@ -262,9 +263,8 @@ bool movem_load_in_locals(m68000_device& c) {
             // The high half goes in before the low half's read, the low half after it:
             // both at once unless the slice ends between them.
             const uint16_t high = in;
-            read();
-            if (c.cycles <= 0) {
-                c.regs[reg] = (c.regs[reg] & 0xFFFF) | (uint32_t(high) << 16);
+            if (read()) {
+                store_whole(c.regs[reg], (c.regs[reg] & 0xFFFF) | (uint32_t(high) << 16));
                 leave_read(high);
                 c.prefetch_addr = a + 2;
                 c.alu_aux = w.mask;
@@ -277,15 +277,15 @@ bool movem_load_in_locals(m68000_device& c) {
         } else {
             c.regs[reg] = m68k_alu::sign_extend_word(in);
         }
-        read();
-        if (c.cycles <= 0 || w.mask == 0) {
+        const bool used_up = read();
+        if (used_up || w.mask == 0) {
             leave_read(uint16_t(c.regs[reg]));
             c.addr_temp = a;
             c.prefetch_addr = a + 2;
             c.alu_aux = w.mask;
             c.micro_cond = w.mask == 0;
             c.reg_index = reg;
-            if (c.cycles <= 0) {
+            if (used_up) {
                 c.substate = Long ? L + 2 : L;
                 return true;
             }
@@ -410,7 +410,7 @@ struct movem_load_longs {
                     break;
                 }
                 c.bus_addr = c.prefetch_addr;
-                c.regs[c.reg_index] = (c.regs[c.reg_index] & 0xFFFF) | (uint32_t(c.data_in) << 16);
+                store_whole(c.regs[c.reg_index], (c.regs[c.reg_index] & 0xFFFF) | (uint32_t(c.data_in) << 16));
                 c.prefetch_addr = c.bus_addr + 2;
                 M68K_READ_WORD_FROM(Pc ? c.program_space : c.data_space, Pc ? 0x12 : 0x11, L)
                 c.data_in = c.bus_value;

@@ -48,12 +48,12 @@ struct movep_load_byte {
         if (last) c.ir = c.irc;
         M68K_DATA_READ_BYTE(L)
         if (Index % 2 == 0) {
-            c.data_in = uint16_t((c.data_in & 0x00FF) | ((c.bus_value & 0xFF) << 8));
+            store_whole(c.data_in, (c.data_in & 0x00FF) | ((c.bus_value & 0xFF) << 8));
         } else {
-            c.data_in = uint16_t((c.data_in & 0xFF00) | (c.bus_value & 0xFF));
+            store_whole(c.data_in, (c.data_in & 0xFF00) | (c.bus_value & 0xFF));
             uint32_t& d = data_register(c);
-            if (last) d = (d & 0xFFFF0000u) | c.data_in;
-            else d = (d & 0xFFFF) | (uint32_t(c.data_in) << 16);
+            if (last) store_whole(d, (d & 0xFFFF0000u) | c.data_in);
+            else store_whole(d, (d & 0xFFFF) | (uint32_t(c.data_in) << 16));
         }
         M68K_END
     }

@@ -21,54 +21,71 @@ template <bool Signed>
 struct multiply_closing {
     template <src_mode M, int L>
     struct type {
+        // The set-up behind the source word: multiplicand, multiplier and pair; sr
+        // showing Z; Dx's low word cleared; the counter (15, from the ending's opcode
+        // constant) in prefetch_addr.
+        __attribute__((always_inline)) static void set_up(m68000_device& c) {
+            c.bus_addr = c.prefetch_addr;
+            c.ir = c.irc;
+            uint32_t& dx = dx_register(c);
+            c.alu_source = uint16_t(dx);
+            c.alu_temp = uint16_t(source_operand<M, 2>(c));
+            c.addr_temp = c.prefetch_addr;
+            c.prefetch_addr = sext16(c.opcode_constant);
+            c.alu_flags = uint16_t((c.sr & flag_x) | flag_z);
+            c.alu_result = 0;
+            c.sr = uint16_t((c.sr & 0xFFF0) | flag_z);
+            c.micro_cond = c.alu_temp & 1u;
+            dx &= 0xFFFF0000u;
+        }
+        // Behind the final prefetch: the loop's outcome r, the product into Dx, the
+        // ending.
+        __attribute__((always_inline)) static bool finish(m68000_device& c, const alu::multiply_loop_result& r) {
+            c.cycles -= int32_t(r.cycles);
+            c.alu_result = r.p;
+            c.alu_temp = r.q;
+            c.sr = r.sr;
+            c.micro_cond = 0;
+            latch_decode(c);
+            c.pc = c.addr_temp;
+            dx_register(c) = (uint32_t(r.p) << 16) | r.q;
+            c.prefetch_addr = c.addr_temp + 2;
+            c.alu_flags = uint16_t((c.sr & flag_x) | (r.p == 0 ? flag_z : (r.p & 0x8000) ? flag_n : 0));
+            c.sr = alu::merge_high(c.sr, c.alu_flags);
+            c.cycles -= 2;
+            c.end_instruction();
+            return true;
+        }
         template <bool Resume>
         static bool run(m68000_device& c) {
             M68K_BEGIN
             take_source_word<M>(c);
-            c.bus_addr = c.prefetch_addr;
-            c.ir = c.irc;
-            {
-                uint32_t& dx = dx_register(c);
-                c.alu_source = uint16_t(dx);
-                c.alu_temp = uint16_t(source_operand<M, 2>(c));
-                c.addr_temp = c.prefetch_addr;
-                c.prefetch_addr = sext16(c.opcode_constant);
-                c.alu_flags = uint16_t((c.sr & flag_x) | flag_z);
-                c.alu_result = 0;
-                c.sr = uint16_t((c.sr & 0xFFF0) | flag_z);
-                c.micro_cond = c.alu_temp & 1u;
-                dx &= 0xFFFF0000u;
-            }
+            set_up(c);
             M68K_PROGRAM_READ(L)
             c.irc = c.data_in = c.bus_value;
             {
-                // From the set-up above (counter 15 from the ending's opcode constant),
-                // the loop's outcome has a closed form: the product from host
-                // arithmetic, 2 cycles for each of the 16 passes and each operation
-                // step, and the flags of the whole product. Members that a loaded state
-                // block set otherwise run the loop itself.
+                // From the set-up above the loop's outcome has a closed form: the
+                // product from host arithmetic, 2 cycles for each of the 16 passes and
+                // each operation step, and the flags of the whole product. Members that
+                // a loaded state block set otherwise run the loop itself.
                 const bool as_set_up = !m68000_step_by_step && c.prefetch_addr == 15 && c.alu_result == 0 && (c.sr & flag_z) &&
                                        (c.alu_flags & 0x0B) == 0 && c.micro_cond == (c.alu_temp & 1u);
-                const alu::multiply_loop_result r =
-                    as_set_up
-                        ? alu::multiply_closed<Signed>(c.alu_temp, c.alu_source, c.sr)
-                        : alu::multiply_loop<Signed>(c.alu_result, c.alu_temp, c.alu_source, c.prefetch_addr,
-                                                     c.micro_cond != 0, c.alu_flags, c.sr);
-                c.cycles -= int32_t(r.cycles);
-                c.alu_result = r.p;
-                c.alu_temp = r.q;
-                c.sr = r.sr;
-                c.micro_cond = 0;
-                latch_decode(c);
-                c.pc = c.addr_temp;
-                dx_register(c) = (uint32_t(r.p) << 16) | r.q;
-                c.prefetch_addr = c.addr_temp + 2;
-                c.alu_flags = uint16_t((c.sr & flag_x) | (r.p == 0 ? flag_z : (r.p & 0x8000) ? flag_n : 0));
-                c.sr = alu::merge_high(c.sr, c.alu_flags);
+                return finish(c, as_set_up ? alu::multiply_closed<Signed>(c.alu_temp, c.alu_source, c.sr)
+                                           : alu::multiply_loop<Signed>(c.alu_result, c.alu_temp, c.alu_source,
+                                                                        c.prefetch_addr, c.micro_cond != 0,
+                                                                        c.alu_flags, c.sr));
             }
-            c.cycles -= 2;
-            c.end_instruction();
             M68K_END
+        }
+        // The shorter form: the prefetch ahead of the set-up (program_read_first), and
+        // the closed form, which the set-up just made valid.
+        static bool fast(m68000_device& c) {
+            take_source_word<M>(c);
+            return program_read_first<type, L>(c, c.prefetch_addr, set_up, [](m68000_device& c) {
+                set_up(c);
+                c.irc = c.data_in = c.bus_value;
+                return finish(c, alu::multiply_closed<Signed>(c.alu_temp, c.alu_source, c.sr));
+            });
         }
     };
 };

@@ -25,7 +25,7 @@ struct data_register_form {
             operate<Sub, Size>(c, d);
             latch_decode(c);
             const uint32_t keep = Size == 1 ? 0xFFFFFF00u : 0xFFFF0000u;
-            d = (d & keep) | (c.alu_result & ~keep);
+            store_whole(d, (d & keep) | (c.alu_result & ~keep));
         }
         c.prefetch_addr += 2;
         M68K_PROGRAM_READ(2)
@@ -39,37 +39,47 @@ struct data_register_form {
 // condition codes): the low word before the prefetch, the high word after it with
 // the low half's carry, then 2 + 2 internal cycles around the ending's sample.
 template <bool Sub, bool Address>
-struct long_register_form {
+struct long_register_form : ending_read_state<long_register_form<Sub, Address>, 2, false> {
     static constexpr int accesses = 1;
     static uint32_t& target(m68000_device& c) { return Address ? address_register(c) : data_register(c); }
-    template <bool Resume>
-    static bool run(m68000_device& c) {
-        M68K_BEGIN
+    __attribute__((always_inline)) static void before(m68000_device& c) {
         open_ending(c);
         latch_quick(c);
-        {
-            uint32_t& r = target(c);
-            const alu::step lo = alu::low<Sub, 2>(r, c.opcode_constant);
-            c.alu_result = lo.value;
-            c.alu_flags = lo.flags;
-            if (!Address) c.sr = alu::transfer_xnzvc(c.sr, lo.flags);
-            r = (r & 0xFFFF0000u) | lo.value;
-        }
-        M68K_PROGRAM_READ(2)
+        uint32_t& r = target(c);
+        const alu::step lo = alu::low<Sub, 2>(r, c.opcode_constant);
+        c.alu_result = lo.value;
+        c.alu_flags = lo.flags;
+        if (!Address) c.sr = alu::transfer_xnzvc(c.sr, lo.flags);
+        store_whole(r, (r & 0xFFFF0000u) | lo.value);
+    }
+    __attribute__((always_inline)) static bool after(m68000_device& c) {
         c.irc = c.data_in = c.bus_value;
         {
             uint32_t& r = target(c);
             operate_high<Sub, !Address>(c, r >> 16);
             c.cycles -= 2;
             latch_decode(c);
-            r = (r & 0xFFFF) | (uint32_t(c.alu_result) << 16);
+            store_whole(r, (r & 0xFFFF) | (uint32_t(c.alu_result) << 16));
         }
         c.prefetch_addr = c.pc + 2;
         // The ending's own 2 cycles come after the opcode constant and before the next
         // state is chosen; neither step reads cycles, so they are charged here.
         c.cycles -= 2;
         c.end_instruction();
-        M68K_END
+        return true;
+    }
+    // Both halves from one 32-bit operation (the quick value's high half is 0).
+    __attribute__((always_inline)) static bool whole(m68000_device& c) {
+        open_ending(c);
+        latch_quick(c);
+        c.irc = c.data_in = c.bus_value;
+        uint32_t& r = target(c);
+        const m68k_alu::result w = Sub ? m68k_alu::sub<4>(c.data_temp, r) : m68k_alu::add<4>(c.data_temp, r);
+        c.alu_result = uint16_t(w.value >> 16);
+        c.alu_flags = m68k_alu::high_half_flags(w);
+        if (!Address) c.sr = alu::transfer_xnzvc(c.sr, w.flags);
+        r = w.value;
+        return close_whole_ending(c, 4);
     }
 };
 

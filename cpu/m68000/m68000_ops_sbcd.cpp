@@ -34,7 +34,7 @@ struct sbcd_registers {
         latch_decode(c);
         {
             uint32_t& dx = data_register::get(c);
-            dx = (dx & 0xFFFFFF00u) | (c.alu_result & 0xFF);
+            store_whole(dx, (dx & 0xFFFFFF00u) | (c.alu_result & 0xFF));
         }
         c.prefetch_addr = c.pc + 2;
         c.cycles -= 2;  // charged in the closing; no later step reads cycles

@@ -55,7 +55,7 @@ struct scc_register {
             M68K_PROGRAM_READ(4)
             c.irc = c.data_in = c.bus_value;
             latch_decode(c);
-            operand_dreg(c) = (operand_dreg(c) & 0xFFFFFF00u) | (c.alu_result & 0xFF);
+            store_whole(operand_dreg(c), (operand_dreg(c) & 0xFFFFFF00u) | (c.alu_result & 0xFF));
             c.prefetch_addr = c.pc + 2;
             c.cycles -= 2;
             c.end_instruction();
@@ -199,7 +199,8 @@ struct absolute_operand {
         M68K_BEGIN
         c.bus_addr = c.pc = c.prefetch_addr;
         test_latch_with(c, c.data_in);
-        c.addr_temp = c.prefetch_addr = m68k_ea::absolute_address<Long>(c);
+        c.prefetch_addr = m68k_ea::absolute_address<Long>(c);
+        store_whole(c.addr_temp, c.prefetch_addr);
         M68K_PROGRAM_READ(L)
         c.irc = c.data_in = c.bus_value;
         c.bus_addr = c.addr_temp;

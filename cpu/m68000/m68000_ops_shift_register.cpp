@@ -60,7 +60,7 @@ struct shift_register {
                 c.cycles -= 2;
             } else {
                 constexpr uint32_t m = m68k_alu::mask<Size>();
-                dy = (dy & ~m) | (c.alu_result & m);
+                store_whole(dy, (dy & ~m) | (c.alu_result & m));
             }
         }
         advance_pipeline(c);

@@ -36,7 +36,7 @@ struct move_from_sr_register {
         M68K_BEGIN
         load_instruction_register(c, c.prefetch_addr);
         c.opcode_constant = c.sr;
-        operand_dreg(c) = (operand_dreg(c) & 0xFFFF0000u) | c.sr;
+        store_whole(operand_dreg(c), (operand_dreg(c) & 0xFFFF0000u) | c.sr);
         M68K_PROGRAM_READ(2)
         c.irc = c.data_in = c.bus_value;
         latch_decode(c);

@@ -96,7 +96,7 @@ struct unlk_state {
         register_walk(c);
         c.bus_addr = c.prefetch_addr;
         c.ir = c.irc;
-        c.addr_temp = (c.addr_temp & 0xFFFF) | (uint32_t(c.data_in) << 16);
+        store_whole(c.addr_temp, (c.addr_temp & 0xFFFF) | (uint32_t(c.data_in) << 16));
         c.prefetch_addr = c.bus_addr + 2;
         M68K_DATA_READ_WORD(4)
         c.data_in = c.bus_value;

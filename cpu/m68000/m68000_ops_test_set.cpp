@@ -116,7 +116,7 @@ struct tas_memory_end {
     static bool run(m68000_device& c) {
         M68K_BEGIN
         c.bus_status = 0x11;
-        c.bus_value = m68k_bus_read_byte(c.data_space, c.bus_addr);
+        c.bus_value = m68k_bus_read_byte(c, c.data_space, c.bus_addr);
         c.cycles -= 6;
         c.data_in = c.bus_value;
         c.pc = c.prefetch_addr;

@@ -73,7 +73,7 @@ struct rte_state {
         c.regs[c.sp_index] += 6;
         c.sr_latch = c.alu_flags = uint16_t(c.opcode_constant & 0xA71F);
         c.bus_status = 0x11;
-        c.bus_value = m68k_bus_read_word(c.data_space, c.bus_addr);
+        c.bus_value = m68k_bus_read_word(c, c.data_space, c.bus_addr);
         c.cycles -= 4;
         M68K_SPLIT(6)
         c.set_sr(c.sr_latch);

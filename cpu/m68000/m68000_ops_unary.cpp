@@ -15,6 +15,11 @@ inline void set_alu(m68000_device& c, alu::step r) {
     c.alu_flags = r.flags;
 }
 inline uint16_t x_bit(const m68000_device& c) { return uint16_t((c.sr >> 4) & 1); }
+// What the high half of a long made as one 32-bit operation leaves in the ALU.
+inline void set_high_half(m68000_device& c, m68k_alu::result r) {
+    c.alu_result = uint16_t(r.value >> 16);
+    c.alu_flags = m68k_alu::high_half_flags(r);
+}
 
 // NEG: 0 - operand, all five flags; a long's high half borrows the low half's C and
 // keeps Z only when both halves are zero.
@@ -28,6 +33,12 @@ struct neg_op : standard_incidentals {
     static void high(m68000_device& c, uint32_t w) {
         set_alu(c, alu::negate<2>(w, c.alu_flags & flag_c));
         c.sr = alu::transfer_keep_z(c.sr, c.alu_flags, 0x1B);
+    }
+    static uint32_t whole(m68000_device& c, uint32_t d) {
+        const m68k_alu::result r = m68k_alu::sub<4>(d, 0);
+        set_high_half(c, r);
+        c.sr = alu::transfer_xnzvc(c.sr, r.flags);
+        return r.value;
     }
 };
 
@@ -43,6 +54,12 @@ struct negx_op : standard_incidentals {
     static void high(m68000_device& c, uint32_t w) {
         set_alu(c, alu::negate<2>(w, c.alu_flags & flag_c));
         c.sr = alu::transfer_keep_z(c.sr, c.alu_flags, 0x1B);
+    }
+    static uint32_t whole(m68000_device& c, uint32_t d) {
+        const m68k_alu::result r = m68k_alu::sub<4>(d, 0, x_bit(c));
+        set_high_half(c, r);
+        c.sr = alu::transfer_keep_z(c.sr, r.flags, 0x1B);
+        return r.value;
     }
 };
 
@@ -63,6 +80,11 @@ struct not_op : carry_with_x_incidentals {
     static void high(m68000_device& c, uint32_t w) {
         set_alu(c, alu::complement<2>(w));
         c.sr = alu::transfer_keep_z(c.sr, c.alu_flags, 0x0B);
+    }
+    static uint32_t whole(m68000_device& c, uint32_t d) {
+        set_alu(c, alu::complement<2>(d >> 16));
+        c.sr = alu::transfer_nzvc(c.sr, m68k_alu::nz<4>(~d));
+        return ~d;
     }
 };
 
@@ -89,6 +111,11 @@ struct clr_op : standard_incidentals {
         zero(c);
         c.sr = alu::transfer_keep_z(c.sr, c.alu_flags, 0x0B);
     }
+    static uint32_t whole(m68000_device& c, uint32_t) {
+        zero(c);
+        c.sr = alu::transfer_nzvc(c.sr, c.alu_flags);
+        return 0;
+    }
 };
 
 // NBCD: decimal 0 - byte - X; Z only ever cleared.
@@ -113,7 +140,7 @@ struct nbcd_register {
         M68K_PROGRAM_READ(2)
         c.irc = c.data_in = c.bus_value;
         latch_decode(c);
-        operand_dreg(c) = (operand_dreg(c) & 0xFFFFFF00u) | (c.alu_result & 0xFF);
+        store_whole(operand_dreg(c), (operand_dreg(c) & 0xFFFFFF00u) | (c.alu_result & 0xFF));
         c.prefetch_addr = c.pc + 2;
         c.cycles -= 2;
         c.end_instruction();

@@ -1,6 +1,12 @@
 // The run loop: one slice of the scheduler.
 #include "cpu/m68000/m68000.h"
 
+namespace {
+constexpr uintptr_t chain_stack_bytes = 64 * 1024;
+}  // namespace
+
+void m68000_device::start_after_stop() { start_next_instruction(); }
+
 int32_t m68000_device::run() {
     // The overrun of the previous slice is paid first; a debt larger than the
     // budget shrinks by the budget and nothing runs.
@@ -12,6 +18,10 @@ int32_t m68000_device::run() {
         cycles = 0;
         cycles_owed = int32_t(-d);
     }
+    // Handlers chain the next instruction while the stack lies above this floor
+    // (with tail calls it never sinks; without them it bounds the nesting).
+    chain_floor = stack_position() - chain_stack_bytes;
+    full_handlers = m68000_step_by_step ? step_by_step_handler_table() : full_handler_table();
     for (;;) {
         if (cycles > 0) {
             // A state split in the previous slice resumes behind its last access.
@@ -28,6 +38,7 @@ int32_t m68000_device::run() {
         if (slice_end_request == 0) break;
         serve_slice_end_request();
     }
+    chain_floor = UINTPTR_MAX;
     if (cycles < 0) {
         cycles_owed = -cycles;
         cycles = 0;

@@ -41,17 +41,26 @@
 // The access step's bus calls: the address is masked to the space and made even; a
 // read carries the space tag; a byte read keeps the byte in bits 0-7 (even address:
 // the word shifted right by 8; odd address: the word as it came, high half kept).
-__attribute__((always_inline)) inline uint16_t m68k_bus_read_word(const bus_space& s, uint32_t address) { return space_read_word(s, address); }
-__attribute__((always_inline)) inline uint16_t m68k_bus_read_byte(const bus_space& s, uint32_t address) {
+template <uint8_t Tag>
+__attribute__((always_inline)) inline uint16_t m68k_bus_read_word(const m68000_device& c, const bus_space_of<Tag>& s,
+                                                                  uint32_t address) {
+    return space_read_word(c, s, address);
+}
+template <uint8_t Tag>
+__attribute__((always_inline)) inline uint16_t m68k_bus_read_byte(const m68000_device& c, const bus_space_of<Tag>& s,
+                                                                  uint32_t address) {
     const uint16_t lanes = (address & 1) ? 0x00FF : 0xFF00;
-    const uint16_t w =
-        s.callbacks->read(s.callbacks->user, ((address & s.mask) & ~1u) | (uint32_t(s.space) << 24), lanes);
+    const uint16_t w = c.callbacks.read(c.callbacks.user, ((address & s.mask) & ~1u) | (uint32_t(s.space) << 24), lanes);
     return (address & 1) ? w : uint16_t(w >> 8);
 }
-__attribute__((always_inline)) inline void m68k_bus_write_word(const bus_space& s, uint32_t address, uint16_t data) { space_write_word(s, address, data); }
+__attribute__((always_inline)) inline void m68k_bus_write_word(const m68000_device& c, const bus_space& s,
+                                                               uint32_t address, uint16_t data) {
+    space_write_word(c, s, address, data);
+}
 // A byte write carries the byte in both halves of the data word.
-__attribute__((always_inline)) inline void m68k_bus_write_byte(const bus_space& s, uint32_t address, uint16_t data) {
-    s.callbacks->write(s.callbacks->user, (address & s.mask) & ~1u, data, (address & 1) ? 0x00FF : 0xFF00);
+__attribute__((always_inline)) inline void m68k_bus_write_byte(const m68000_device& c, const bus_space& s,
+                                                               uint32_t address, uint16_t data) {
+    c.callbacks.write(c.callbacks.user, (address & s.mask) & ~1u, data, (address & 1) ? 0x00FF : 0xFF00);
 }
 
 // ---- the frame of a body ------------------------------------------------------------------
@@ -62,16 +71,34 @@ __attribute__((always_inline)) inline void m68k_bus_write_byte(const bus_space& 
         return true;                                                                               \
     }
 
+// An access's 4 cycles charged and the slice's end tested in one read-modify-write of
+// the member: the bus call just before makes the compiler reload it anyway, and it
+// would load, subtract, store and test it apart. True when the slice is used up.
+__attribute__((always_inline)) inline bool charge_access(int32_t& cycles) {
+#if defined(__GCC_ASM_FLAG_OUTPUTS__) && defined(__x86_64__)
+    bool used_up;
+    asm("subl $4, %0" : "+m"(cycles), "=@ccle"(used_up));
+    if (!used_up && cycles <= 0) __builtin_unreachable();  // what the flag says, for the tests after
+    return used_up;
+#else
+    cycles -= 4;
+    return cycles <= 0;
+#endif
+}
+
 // The split point of an access with label L: stop when the slice is used up; the
 // partial handler resumes right here (and from here on runs as the full one does).
-#define M68K_SPLIT(L)                                                                              \
-    if (__builtin_expect(c.cycles <= 0, 0)) {                                                      \
+#define M68K_SPLIT_IF(used_up, L)                                                                  \
+    if (__builtin_expect((used_up), 0)) {                                                          \
         c.substate = (L);                                                                          \
         return false;                                                                              \
     }                                                                                              \
     [[fallthrough]];                                                                               \
     case (L):                                                                                      \
         if (Resume) c.substate = 0;
+#define M68K_SPLIT(L) M68K_SPLIT_IF(c.cycles <= 0, L)
+// The access's 4 cycles, then its split point.
+#define M68K_CHARGE_SPLIT(L) M68K_SPLIT_IF(charge_access(c.cycles), L)
 
 // The odd-address test of a word access.
 #define M68K_ODD_TEST                                                                              \
@@ -86,30 +113,26 @@ __attribute__((always_inline)) inline void m68k_bus_write_byte(const bus_space& 
 // access then takes the odd-address test. A read leaves its value in c.bus_value.
 #define M68K_READ_WORD(space, status, L)                                                           \
     c.bus_status = (status);                                                                       \
-    c.bus_value = m68k_bus_read_word(c.space, c.bus_addr);                                         \
-    c.cycles -= 4;                                                                                 \
-    M68K_SPLIT(L)                                                                                  \
+    c.bus_value = m68k_bus_read_word(c, c.space, c.bus_addr);                                         \
+    M68K_CHARGE_SPLIT(L)                                                                           \
     M68K_ODD_TEST
 
 #define M68K_READ_BYTE(space, status, L)                                                           \
     c.bus_status = (status);                                                                       \
-    c.bus_value = m68k_bus_read_byte(c.space, c.bus_addr);                                         \
-    c.cycles -= 4;                                                                                 \
-    M68K_SPLIT(L)
+    c.bus_value = m68k_bus_read_byte(c, c.space, c.bus_addr);                                         \
+    M68K_CHARGE_SPLIT(L)
 
 #define M68K_WRITE_WORD(status, L)                                                                 \
     c.bus_status = (status);                                                                       \
-    m68k_bus_write_word(c.data_space, c.bus_addr, c.data_out);                                     \
-    c.cycles -= 4;                                                                                 \
-    M68K_SPLIT(L)                                                                                  \
+    m68k_bus_write_word(c, c.data_space, c.bus_addr, c.data_out);                                     \
+    M68K_CHARGE_SPLIT(L)                                                                           \
     M68K_ODD_TEST
 
 // c.data_out must hold the byte in both halves.
 #define M68K_WRITE_BYTE(status, L)                                                                 \
     c.bus_status = (status);                                                                       \
-    m68k_bus_write_byte(c.data_space, c.bus_addr, c.data_out);                                     \
-    c.cycles -= 4;                                                                                 \
-    M68K_SPLIT(L)
+    m68k_bus_write_byte(c, c.data_space, c.bus_addr, c.data_out);                                     \
+    M68K_CHARGE_SPLIT(L)
 
 // The common access kinds of instruction states.
 #define M68K_PROGRAM_READ(L) M68K_READ_WORD(program_space, 0x12, L)
@@ -131,19 +154,70 @@ __attribute__((always_inline)) inline void m68k_bus_write_byte(const bus_space& 
     M68K_PROGRAM_READ(L)                                                                           \
     c.irc = c.data_in = c.bus_value;
 
+// ---- shorter forms ---------------------------------------------------------------------
+// A body (or a phase of one) may also have a shorter form, `static bool fast(c)`, that
+// runs the whole body from its first step and leaves the same members, accesses and
+// cycles, split points included, as run<false> does; the state's full handler then
+// takes it (run<false> stays the step-by-step form, run<true> the partial handler).
+template <class P>
+concept has_shorter_form = requires(m68000_device& c) { P::fast(c); };
+// A phase run in its shorter form where it has one, else step by step.
+template <class P>
+__attribute__((always_inline)) inline bool run_shorter(m68000_device& c) {
+    if constexpr (has_shorter_form<P>) return P::fast(c);
+    else return P::template run<false>(c);
+}
+
+// The program read of a shorter form, made ahead of the steps that come before it in
+// the state's list where those steps only move registers and ALU values: the bus
+// functions see bus_status, bus_addr and cycles (and may change cycles and the
+// interrupt lines), and `before` touches none of them (bus_addr it sets to the same
+// address, if at all) nor reads bus_value (which the read replaces), so the read is
+// made with the status, address and cycle count of the step-by-step form. Where the state goes on, `whole` does what `before` and
+// the steps behind the read do, with no call between them that the compiler must
+// assume reads or changes the device. Otherwise only `before` runs: at a split the
+// state stops as the step-by-step form stops behind its access of label L; at an odd
+// address the step-by-step form (Phase::run<true>, the phase that holds label L)
+// takes over right behind the access. `whole` may hand over the same way, with the
+// members as `before` leaves them (resume_steps).
+template <class Phase, int L, class Before, class Whole>
+__attribute__((always_inline)) inline bool program_read_first(m68000_device& c, uint32_t address, Before before,
+                                                              Whole whole) {
+    c.bus_status = 0x12;
+    c.bus_addr = address;
+    c.bus_value = m68k_bus_read_word(c, c.program_space, address);
+    if (__builtin_expect(charge_access(c.cycles) || (c.bus_addr & 1), 0)) {
+        before(c);
+        c.substate = L;
+        return c.cycles > 0 && Phase::template run<true>(c);
+    }
+    return whole(c);
+}
+// The step-by-step form from right behind the access of label L on.
+template <class Phase, int L>
+inline bool resume_steps(m68000_device& c) {
+    c.substate = L;
+    return Phase::template run<true>(c);
+}
+
 // The registers an instruction state registers its bodies with.
 class m68000_handler_sink {
 public:
     virtual ~m68000_handler_sink() = default;
-    // A state whose full and partial handlers are Body::run<false/true>, with the
-    // highest split label it can store (0 when it has no access point).
+    // A state whose full and partial handlers are Body::run<false/true> (the full one
+    // Body::fast where the body has a shorter form), with the highest split label it
+    // can store (0 when it has no access point).
     template <class Body>
     void add(uint16_t state, uint8_t highest_label) {
-        add_handlers(state, &m68000_device::run_state<Body, false>, &m68000_device::run_state<Body, true>,
+        m68000_device::handler full = &m68000_device::run_full_state<Body>;
+        if constexpr (has_shorter_form<Body>) full = &m68000_device::run_shorter_state<Body>;
+        add_handlers(state, full, &m68000_device::run_state<Body, true>, &m68000_device::run_state<Body, false>,
                      highest_label);
     }
+    // `step_by_step` is the full handler that runs every step one by one (the same as
+    // `full` for a state without a shorter form).
     virtual void add_handlers(uint16_t state, m68000_device::handler full, m68000_device::handler partial,
-                              uint8_t highest_label) = 0;
+                              m68000_device::handler step_by_step, uint8_t highest_label) = 0;
 };
 
 // Every instruction family is one file, m68000_ops_<name>.cpp, that defines

@@ -202,7 +202,8 @@ struct absolute_steps {
     static bool run(m68000_device& c) {
         M68K_BEGIN
         c.bus_addr = c.pc = c.prefetch_addr;
-        c.addr_temp = c.prefetch_addr = m68k_ea::absolute_address<Long>(c);
+        c.prefetch_addr = m68k_ea::absolute_address<Long>(c);
+        store_whole(c.addr_temp, c.prefetch_addr);
         latch_byte(c);
         Op::template absolute_step<Size>(c);
         M68K_PROGRAM_READ(L)
@@ -227,8 +228,8 @@ struct address_steps<mode::imm, Size, Op, L0, LI> {
     static bool run(m68000_device& c) {
         M68K_BEGIN
         c.bus_addr = c.pc = c.prefetch_addr;
-        c.data_temp = (c.data_temp & 0xFFFF0000u) | c.data_in;
-        c.addr_temp = (c.addr_temp & 0xFFFF) | (uint32_t(c.data_in) << 16);
+        store_whole(c.data_temp, (c.data_temp & 0xFFFF0000u) | c.data_in);
+        store_whole(c.addr_temp, (c.addr_temp & 0xFFFF) | (uint32_t(c.data_in) << 16));
         c.prefetch_addr += 2;
         M68K_PROGRAM_READ(L0 + 2)
         c.irc = c.data_in = c.bus_value;
@@ -262,7 +263,7 @@ struct rmw_register {
         latch_decode(c);
         {
             const uint32_t keep = Size == 1 ? 0xFFFFFF00u : 0xFFFF0000u;
-            operand_dreg(c) = (operand_dreg(c) & keep) | (c.alu_result & ~keep);
+            store_whole(operand_dreg(c), (operand_dreg(c) & keep) | (c.alu_result & ~keep));
         }
         M68K_PROGRAM_READ(2)
         c.irc = c.data_in = c.bus_value;
@@ -274,23 +275,31 @@ struct rmw_register {
 // A long in Dn: both halves and their transfers before the prefetch, the low word
 // written before it and the high word after it, then 2 closing cycles.
 template <class Op>
-struct rmw_register<4, Op> {
+struct rmw_register<4, Op> : ending_read_state<rmw_register<4, Op>, 2, false> {
     static constexpr int accesses = 1;
-    template <bool Resume>
-    static bool run(m68000_device& c) {
-        M68K_BEGIN
+    __attribute__((always_inline)) static void before(m68000_device& c) {
         load_instruction_register(c, c.prefetch_addr + 2);
         Op::low(c, operand_dreg(c) & 0xFFFF);
-        operand_dreg(c) = (operand_dreg(c) & 0xFFFF0000u) | c.alu_result;
+        store_whole(operand_dreg(c), (operand_dreg(c) & 0xFFFF0000u) | c.alu_result);
         Op::high(c, operand_dreg(c) >> 16);
-        M68K_PROGRAM_READ(2)
+    }
+    __attribute__((always_inline)) static bool after(m68000_device& c) {
         c.irc = c.data_in = c.bus_value;
         latch_decode(c);
         c.prefetch_addr = c.pc + 2;
-        operand_dreg(c) = (operand_dreg(c) & 0xFFFF) | (uint32_t(c.alu_result) << 16);
+        store_whole(operand_dreg(c), (operand_dreg(c) & 0xFFFF) | (uint32_t(c.alu_result) << 16));
         c.cycles -= 2;  // charged after the opcode constant, before the next state: no step reads cycles
         c.end_instruction();
-        M68K_END
+        return true;
+    }
+    // Both halves from one 32-bit operation (Op::whole), where the operation has one.
+    __attribute__((always_inline)) static bool whole(m68000_device& c)
+        requires requires { Op::whole(c, 0u); }
+    {
+        load_instruction_register(c, c.prefetch_addr + 2);
+        c.irc = c.data_in = c.bus_value;
+        operand_dreg(c) = Op::whole(c, operand_dreg(c));
+        return close_whole_ending(c, 2);
     }
 };
 

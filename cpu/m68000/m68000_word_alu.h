@@ -26,6 +26,19 @@ constexpr uint16_t logic_flags(uint32_t r, uint16_t sr) {
     return uint16_t((sr & 0x10) | m68k_alu::nz<Size>(r));
 }
 
+// A 32-bit logical result made as two 16-bit steps with no access between them, in
+// one: alu_result and alu_flags as the high step leaves them (its word, X from sr,
+// its own N and Z), and sr with N and Z of all 32 bits, V and C clear, X kept.
+struct long_logic_step {
+    uint16_t value;
+    uint16_t flags;
+    uint16_t sr;
+};
+constexpr long_logic_step logic_long(uint32_t v, uint16_t sr) {
+    return {uint16_t(v >> 16), logic_flags<2>(v >> 16, sr),
+            uint16_t((sr & 0xFFF0) | m68k_alu::nz<4>(v))};
+}
+
 // ---- transfers into the status register ------------------------------------------------
 // N, Z, V and C from f; X kept.
 constexpr uint16_t transfer_nzvc(uint16_t sr, uint16_t f) { return uint16_t((sr & 0xFFF0) | (f & 0x0F)); }

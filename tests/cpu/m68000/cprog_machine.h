@@ -56,14 +56,14 @@ public:
         return true;
     }
 
-    // Runs slices until the end or error marker is written or `cycle_limit` passes;
-    // returns the cycles run.
-    int64_t run(int64_t cycle_limit) {
+    // Runs slices (of `slice_cycles`) until the end or error marker is written or
+    // `cycle_limit` passes; returns the cycles run.
+    int64_t run(int64_t cycle_limit, int32_t slice_cycles = slice) {
         int64_t used = 0;
         while (marker() == 0 && used < cycle_limit) {
-            cpu.cycles = slice;
+            cpu.cycles = slice_cycles;
             cpu.run();
-            used += slice;
+            used += slice_cycles;
         }
         return used;
     }

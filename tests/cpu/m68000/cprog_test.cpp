@@ -13,15 +13,15 @@ using m68k_bench::cprog_machine;
 
 class M68000CompiledPrograms : public testing::TestWithParam<const char*> {};
 
-TEST_P(M68000CompiledPrograms, OutputMatchesTheHostBuild) {
-    const std::string name = GetParam();
+// Runs the program in slices of `slice_cycles` to its end marker and compares its text.
+void run_to_the_end(const std::string& name, int32_t slice_cycles) {
     std::string image, expected;
     ASSERT_TRUE(cprog_machine::read_file(cprog_machine::binary_path(CPROG_68000_DIR, name), image)) << name;
     ASSERT_TRUE(cprog_machine::read_file(cprog_machine::expected_path(CPROG_68000_DIR, name), expected)) << name;
     auto m = std::make_unique<cprog_machine>();
     ASSERT_TRUE(m->load(image));
     constexpr int64_t limit = 400000000;
-    const int64_t used = m->run(limit);
+    const int64_t used = m->run(limit, slice_cycles);
     ASSERT_NE(m->marker(), cprog_machine::error_marker)
         << name << ": unexpected exception, pc 0x" << std::hex << m->cpu.pc << ", state " << m->cpu.state;
     ASSERT_EQ(m->marker(), cprog_machine::end_marker) << name << " did not end within " << limit << " cycles";
@@ -29,9 +29,24 @@ TEST_P(M68000CompiledPrograms, OutputMatchesTheHostBuild) {
     EXPECT_EQ(m->output(), expected);
 }
 
+TEST_P(M68000CompiledPrograms, OutputMatchesTheHostBuild) { run_to_the_end(GetParam(), cprog_machine::slice); }
+
 INSTANTIATE_TEST_SUITE_P(all, M68000CompiledPrograms,
                          testing::Values("arith", "bitfield", "switch", "recurse", "structs", "strings", "crc",
                                          "sort", "format", "softfloat", "mix"),
+                         [](const auto& info) { return std::string(info.param); });
+
+// Within a slice every instruction starts the next by a call in tail position; where a
+// build keeps such a call a call (no sibling-call optimisation, the sanitizers), the
+// stack floor hands the slice back to the run loop before the nesting grows deep.
+// Without it a slice of millions of instructions would overflow the stack. These
+// programs run most of the core's states.
+class M68000CompiledProgramsInLongSlices : public testing::TestWithParam<const char*> {};
+
+TEST_P(M68000CompiledProgramsInLongSlices, OutputMatchesTheHostBuild) { run_to_the_end(GetParam(), 8000000); }
+
+INSTANTIATE_TEST_SUITE_P(all, M68000CompiledProgramsInLongSlices,
+                         testing::Values("mix", "recurse", "format", "softfloat", "sort"),
                          [](const auto& info) { return std::string(info.param); });
 
 }  // namespace
