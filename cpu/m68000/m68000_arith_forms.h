@@ -49,6 +49,10 @@ struct register_ending {
 // A long whose high half follows the ending's prefetch (label L): the low half and
 // the register's low word before it; the high half (its source word from High), 2
 // cycles, the pipeline advance with the high word, and 2 closing cycles after it.
+// A high-word source that reads the operand itself (not a value an earlier step works out).
+template <class High>
+concept reads_its_operand = requires { requires High::reads_operand; };
+
 template <class Op, class Low, class High, class Dest, int L>
 struct register_ending_late : ending_read_state<register_ending_late<Op, Low, High, Dest, L>, L, false> {
     __attribute__((always_inline)) static void before(m68000_device& c) {
@@ -73,7 +77,7 @@ struct register_ending_late : ending_read_state<register_ending_late<Op, Low, Hi
     // Both halves at once, where the high source word is the operand's, not one the
     // low half works out.
     __attribute__((always_inline)) static bool whole(m68000_device& c)
-        requires High::reads_operand
+        requires reads_its_operand<High>
     {
         open_ending_with_word(c);
         uint32_t& r = Dest::get(c);
