@@ -11,6 +11,14 @@
 //
 // How a state's steps are written: cpu/m68000/m68000_steps.h.
 #pragma once
+
+// The full handlers are flattened for speed. The sanitizer and fuzz builds leave them
+// as they are: the same code, compiled in a fraction of the time.
+#ifdef M68000_NO_FLATTEN
+#define M68000_FLATTEN
+#else
+#define M68000_FLATTEN __attribute__((flatten))
+#endif
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -308,7 +316,7 @@ public:
     // state chosen) goes on through start_after_stop, out of line, so that the common
     // path keeps what the ending left in registers.
     template <class Body>
-    __attribute__((flatten)) static void run_full_state(m68000_device& c) {
+    M68000_FLATTEN static void run_full_state(m68000_device& c) {
         if (__builtin_expect(!Body::template run<false>(c), 0)) return c.start_after_stop();
         c.start_next_instruction();
     }
