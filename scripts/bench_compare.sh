@@ -87,7 +87,11 @@ done
 
 build() {  # build <source dir> <build dir>
   cmake -S "$1" -B "$2" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVM_BENCH=ON >/dev/null
-  cmake --build "$2" -j "$jobs" --target "${targets[@]}" >/dev/null
+  if ! cmake --build "$2" -j "$jobs" --target "${targets[@]}" >"$2/bench_compare_build.log" 2>&1; then
+    grep -m 5 -E 'error|FAILED' "$2/bench_compare_build.log" >&2 || true
+    echo "bench_compare: the build in $2 failed (whole log: $2/bench_compare_build.log)" >&2
+    exit 1
+  fi
 }
 echo "building the baseline $commit and this tree" >&2
 build "$base_dir/src" "$base_dir/build"
