@@ -20,6 +20,7 @@
 #include "frontend/vashmere/game_adapter.h"
 #include "frontend/vashmere/vashmere_game.h"
 #include "tests/board/sound_set.h"
+#include "tests/frontend/support/sound_set_game.h"
 #include "tests/sound/es5510_effects_program.h"
 #include "tools/romset_builder/romset_builder.h"
 
@@ -209,16 +210,9 @@ BENCHMARK(BM_snapshot_with_sound_memory_over_run_frame)->Unit(benchmark::kMillis
 // snapshot) against that budget from the game's start on, the priming at the
 // start, and the packed size.
 void snapshot_with_the_sound_board(benchmark::State& state, bool effects_program) {
-    std::error_code ec;
-    std::filesystem::create_directories(FE_BENCH_SET_DIR, ec);
-    const std::string zip = std::string(FE_BENCH_SET_DIR) + "/sound-" + std::to_string(::getpid()) + ".zip";
-    std::string err;
-    char load_err[512] = "";
-    const bool built = sound_set::build(SOUND_SET_PROG_DIR, zip, err);
-    const bool loaded = built && vashmere_game.load_rom(zip.c_str(), load_err, sizeof load_err);
-    std::filesystem::remove(zip, ec);
-    if (!loaded) {
-        state.SkipWithError(built ? load_err : err.c_str());
+    const std::string failed = sound_set_game::load(FE_BENCH_SET_DIR, "sound");
+    if (!failed.empty()) {
+        state.SkipWithError(failed.c_str());
         return;
     }
     const double budget_s = 1.0 / sound_set::frame_rate;

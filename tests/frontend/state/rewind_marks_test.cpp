@@ -16,7 +16,7 @@
 #include "frontend/state/rewind_ring.h"
 #include "frontend/vashmere/game_adapter.h"
 #include "frontend/vashmere/vashmere_game.h"
-#include "tests/board/sound_set.h"
+#include "tests/frontend/support/sound_set_game.h"
 #include "tests/frontend/support/vashmere_frames.h"
 #include "tests/sound/es5510_effects_program.h"
 
@@ -77,16 +77,8 @@ void expect_same_rings(const rewind_ring& a, const rewind_ring& b, const char* a
 }  // namespace
 
 TEST(rewind_marks, snapshots_with_the_write_marks_are_those_without_through_rewinds_loads_and_failures) {
-    std::error_code ec;
-    std::filesystem::create_directories(FE_ADAPTER_SET_DIR, ec);
-    const std::string zip = std::string(FE_ADAPTER_SET_DIR) + "/rewind-marks-" + std::to_string(::getpid()) + ".zip";
-    std::string err;
-    char load_err[512] = "";
-    const bool built = sound_set::build(SOUND_SET_PROG_DIR, zip, err);
-    ASSERT_TRUE(built) << err;
-    const bool loaded = vashmere_game.load_rom(zip.c_str(), load_err, sizeof load_err);
-    if (!loaded) std::filesystem::remove(zip, ec);
-    ASSERT_TRUE(loaded) << load_err;
+    const std::string loaded = sound_set_game::load(FE_ADAPTER_SET_DIR, "rewind-marks");
+    ASSERT_EQ(loaded, "");
     vashmere_game.reset();
     run_frames(4);  // the sound program has started
     load_effects(11);
@@ -168,7 +160,7 @@ TEST(rewind_marks, snapshots_with_the_write_marks_are_those_without_through_rewi
             states = {machine_state()};
             break;
         case 39:  // a new machine under the same rings
-            ASSERT_TRUE(vashmere_game.load_rom(zip.c_str(), load_err, sizeof load_err)) << load_err;
+            ASSERT_EQ(sound_set_game::load(FE_ADAPTER_SET_DIR, "rewind-marks"), "");
             vashmere_game.reset();
             run_frames(4);
             load_effects(13);
@@ -178,7 +170,6 @@ TEST(rewind_marks, snapshots_with_the_write_marks_are_those_without_through_rewi
         }
         push("a period");
     }
-    std::filesystem::remove(zip, ec);
     // The effects program writes a few of the delay memory's 4,096 blocks a period,
     // and the snapshots after a plain period read only those.
     EXPECT_GT(most_marked, 0u);

@@ -16,7 +16,7 @@
 
 #include "frontend/state/rewind_ring.h"
 #include "frontend/vashmere/vashmere_game.h"
-#include "tests/board/sound_set.h"
+#include "tests/frontend/support/sound_set_game.h"
 #include "tests/frontend/support/program_runner.h"
 #include "tests/frontend/support/vashmere_frames.h"
 
@@ -285,16 +285,7 @@ game_descriptor without_pieces() {
 // delay memory in use), snapshots taken from the state in pieces are the very
 // entries the whole blob gives, and stepping back restores every one exactly.
 TEST(rewind_ring, the_sound_board_busy_steps_back_through_every_snapshot_exactly) {
-    std::error_code ec;
-    std::filesystem::create_directories(FE_ADAPTER_SET_DIR, ec);
-    const std::string zip = std::string(FE_ADAPTER_SET_DIR) + "/rewind-sound-" + std::to_string(::getpid()) + ".zip";
-    std::string err;
-    char load_err[512] = "";
-    const bool built = sound_set::build(SOUND_SET_PROG_DIR, zip, err);
-    const bool loaded = built && vashmere_game.load_rom(zip.c_str(), load_err, sizeof load_err);
-    std::filesystem::remove(zip, ec);
-    ASSERT_TRUE(built) << err;
-    ASSERT_TRUE(loaded) << load_err;
+    ASSERT_EQ(sound_set_game::load(FE_ADAPTER_SET_DIR, "rewind-sound"), "");
     vashmere_game.reset();
     const game_descriptor whole = without_pieces();
     rewind_ring pieces{}, blobs{};
