@@ -225,7 +225,11 @@ void maincpu_set_input(void*, int32_t line, int32_t value) {
 
 void maincpu_irq_ack(int line) { w5_machine::instance->maincpu_exec.irq_acknowledge(line); }
 
-void audiocpu_run(void*) { w5_machine::instance->audiocpu.run(); }
+void audiocpu_run(void*) {
+    w5_machine& m = *w5_machine::instance;
+    m.offer_sound_pages();
+    m.audiocpu.run();
+}
 
 void audiocpu_set_input(void*, int32_t line, int32_t value) {
     w5_machine::instance->audiocpu.set_input_line(line, value);

@@ -9,28 +9,31 @@ constexpr uint16_t lower_lane = 0x00FF;
 }  // namespace
 
 namespace {
-// The pages that read straight from memory: the RAM at 0x000000-0x03FFFF (mirrored)
-// and 0xFF0000, and the ROM pages at 0xC00000-0xC7FFFF that the region fills whole.
-void build_sound_pages(w5_machine::sound_page_table& t, const uint16_t* ram, const mv::large_buffer<uint16_t>& rom) {
+// The pages of memory that nothing else answers for: the RAM at 0x000000-0x03FFFF
+// (mirrored) and 0xFF0000 for reads and writes, and for reads the ROM pages at
+// 0xC00000-0xC7FFFF that the region fills whole.
+void build_sound_pages(w5_machine::sound_page_table& t, uint16_t* ram, const mv::large_buffer<uint16_t>& rom) {
     t.rom = rom.data();
     t.rom_words = rom.size();
-    for (const uint16_t*& p : t.pages) p = nullptr;
-    for (uint32_t p = 0; p < 4; p++) t.pages[p] = ram;
-    t.pages[0xFF] = ram;
+    for (const uint16_t*& p : t.read_pages) p = nullptr;
+    for (uint16_t*& p : t.write_pages) p = nullptr;
+    for (uint32_t p : {0x00u, 0x01u, 0x02u, 0x03u, 0xFFu}) t.read_pages[p] = t.write_pages[p] = ram;
     for (uint32_t p = 0xC0; p < 0xC8; p++) {
         const size_t first = 0x80000 + size_t(p - 0xC0) * 0x8000;
-        if (first + 0x8000 <= rom.size()) t.pages[p] = rom.data() + first;
+        if (first + 0x8000 <= rom.size()) t.read_pages[p] = rom.data() + first;
     }
 }
 }  // namespace
 
+void w5_machine::offer_sound_pages() {
+    const auto& rom = rom_regions.sound_program;
+    if (sound_pages.rom != rom.data() || sound_pages.rom_words != rom.size())
+        build_sound_pages(sound_pages, sound_ram, rom);
+    audiocpu.read_pages = sound_pages.read_pages;
+    audiocpu.write_pages = sound_pages.write_pages;
+}
+
 uint16_t w5_machine::sound_read(uint32_t address, uint16_t mask) {
-    if ((address >> 24) == 0) {
-        const auto& rom = rom_regions.sound_program;
-        if (sound_pages.rom != rom.data() || sound_pages.rom_words != rom.size())
-            build_sound_pages(sound_pages, sound_ram, rom);
-        if (const uint16_t* page = sound_pages.pages[address >> 16]) return page[(address & 0xFFFE) >> 1];
-    }
     const uint32_t a = address & 0xFFFFFE;
     if ((address >> 24) == 1) {
         // Only the DUART's level-6 acknowledge answers; every other level reads 0.

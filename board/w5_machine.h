@@ -139,15 +139,18 @@ public:
     uint8_t system_byte() const;
     uint16_t sound_read(uint32_t address, uint16_t mask);
     void sound_write(uint32_t address, uint16_t data, uint16_t mask);
-    // The sound CPU's reads of its RAM and ROM (nearly all of them program fetches) go
-    // through one table of 64 KB pages (null: the full map); it is rebuilt whenever the
-    // ROM region is not the one it was built for.
+    // The sound CPU reads its RAM and ROM (nearly all of them program fetches) and
+    // writes its RAM straight through the core's tables of 64 KB pages (null: the full
+    // map). Each slice starts by handing them over, rebuilt first whenever the ROM
+    // region is not the one they were built for.
     struct sound_page_table {
         const uint16_t* rom = nullptr;
         size_t rom_words = SIZE_MAX;  // nothing built yet
-        const uint16_t* pages[256] = {};
+        const uint16_t* read_pages[256] = {};
+        uint16_t* write_pages[256] = {};
     };
     sound_page_table sound_pages;
+    void offer_sound_pages();
 
     // ---- screen timing and vblank -----------------------------------------------
     mv::emu_time_t time_until_pos(int line, int pixel) const;

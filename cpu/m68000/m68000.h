@@ -137,6 +137,17 @@ public:
     mv::exec_iface* execute_record = nullptr;
     uint8_t lines_are_levels = 1;
     bus_callbacks callbacks;
+    // Accesses of the data and program spaces to memory without a bus call: 256 pages
+    // of 64 KB of the 24-bit space, each the page's words in host order (a read takes
+    // the whole word, whatever the lanes; a write changes the lanes it writes), or null
+    // where the bus functions answer. A bus owner offers pages only for memory whose
+    // accesses do nothing else (RAM; ROM for reads), and keeps the tables and the
+    // memory in place while run() runs. CPU-space reads (the interrupt acknowledge)
+    // always go to the bus. Not machine state.
+    const uint16_t* const* read_pages = no_read_pages;
+    uint16_t* const* write_pages = no_write_pages;
+    static const uint16_t* const no_read_pages[256];
+    static uint16_t* const no_write_pages[256];
     std::vector<uint16_t> decode_table;
     const handler* full_handlers = nullptr;
     const handler* partial_handlers = nullptr;
@@ -375,10 +386,19 @@ private:
 template <uint8_t Tag>
 __attribute__((always_inline)) inline uint16_t space_read_word(const m68000_device& c, const bus_space_of<Tag>& s,
                                                                uint32_t address) {
+    if constexpr (Tag == 0) {
+        const uint32_t a = address & s.mask;
+        if (const uint16_t* page = c.read_pages[a >> 16]) return page[(a & 0xFFFF) >> 1];
+    }
     return c.callbacks.read(c.callbacks.user, ((address & s.mask) & ~1u) | (uint32_t(s.space) << 24), 0xFFFF);
 }
 template <uint8_t Tag>
 __attribute__((always_inline)) inline void space_write_word(const m68000_device& c, const bus_space_of<Tag>& s,
                                                             uint32_t address, uint16_t data) {
-    c.callbacks.write(c.callbacks.user, (address & s.mask) & ~1u, data, 0xFFFF);
+    const uint32_t a = address & s.mask;
+    if (uint16_t* page = c.write_pages[a >> 16]) {
+        page[(a & 0xFFFF) >> 1] = data;
+        return;
+    }
+    c.callbacks.write(c.callbacks.user, a & ~1u, data, 0xFFFF);
 }

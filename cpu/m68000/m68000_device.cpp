@@ -6,6 +6,8 @@
 
 void (*m68000_instruction_hook)(m68000_device&) = nullptr;
 bool m68000_step_by_step = false;
+const uint16_t* const m68000_device::no_read_pages[256] = {};
+uint16_t* const m68000_device::no_write_pages[256] = {};
 
 m68000_device::m68000_device() {
     full_handlers = full_handler_table();

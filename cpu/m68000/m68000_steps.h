@@ -49,6 +49,13 @@ __attribute__((always_inline)) inline uint16_t m68k_bus_read_word(const m68000_d
 template <uint8_t Tag>
 __attribute__((always_inline)) inline uint16_t m68k_bus_read_byte(const m68000_device& c, const bus_space_of<Tag>& s,
                                                                   uint32_t address) {
+    if constexpr (Tag == 0) {
+        const uint32_t a = address & s.mask;
+        if (const uint16_t* page = c.read_pages[a >> 16]) {
+            const uint16_t w = page[(a & 0xFFFF) >> 1];
+            return (address & 1) ? w : uint16_t(w >> 8);
+        }
+    }
     const uint16_t lanes = (address & 1) ? 0x00FF : 0xFF00;
     const uint16_t w = c.callbacks.read(c.callbacks.user, ((address & s.mask) & ~1u) | (uint32_t(s.space) << 24), lanes);
     return (address & 1) ? w : uint16_t(w >> 8);
@@ -60,7 +67,14 @@ __attribute__((always_inline)) inline void m68k_bus_write_word(const m68000_devi
 // A byte write carries the byte in both halves of the data word.
 __attribute__((always_inline)) inline void m68k_bus_write_byte(const m68000_device& c, const bus_space& s,
                                                                uint32_t address, uint16_t data) {
-    c.callbacks.write(c.callbacks.user, (address & s.mask) & ~1u, data, (address & 1) ? 0x00FF : 0xFF00);
+    const uint32_t a = address & s.mask;
+    const uint16_t lanes = (address & 1) ? 0x00FF : 0xFF00;
+    if (uint16_t* page = c.write_pages[a >> 16]) {
+        uint16_t& w = page[(a & 0xFFFF) >> 1];
+        w = uint16_t((data & lanes) | (w & ~lanes));
+        return;
+    }
+    c.callbacks.write(c.callbacks.user, a & ~1u, data, lanes);
 }
 
 // ---- the frame of a body ------------------------------------------------------------------

@@ -8,12 +8,19 @@
 #include <cstdint>
 #include <vector>
 
+#include "bench_pages.h"
 #include "cpu/m68000/m68000.h"
 
 namespace m68k_bench {
 
 struct flat_memory {
     std::vector<uint16_t> words = std::vector<uint16_t>(1 << 15);
+    // Every 64 KB page of the space is the one mirrored memory.
+    const uint16_t* read_pages[256];
+    uint16_t* write_pages[256];
+    flat_memory() {
+        for (int p = 0; p < 256; p++) read_pages[p] = write_pages[p] = words.data();
+    }
     static uint16_t read(void* user, uint32_t address, uint16_t) {
         return static_cast<flat_memory*>(user)->words[(address >> 1) & 0x7FFF];
     }
@@ -31,6 +38,7 @@ inline void run_program(benchmark::State& st, const std::vector<uint16_t>& progr
     for (size_t i = 0; i < program.size() && 0x200 + i < mem.words.size(); i++) mem.words[0x200 + i] = program[i];
     m68000_device cpu;
     cpu.callbacks = {flat_memory::read, flat_memory::write, &mem};
+    offer_pages(cpu, mem.read_pages, mem.write_pages);
     cpu.start();
     int64_t cycles = 0;
     for (auto _ : st) {

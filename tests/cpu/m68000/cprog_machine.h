@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_pages.h"
 #include "cpu/m68000/m68000.h"
 
 namespace m68k_bench {
@@ -23,7 +24,13 @@ public:
     static constexpr uint32_t output_address = 0x300000;
     static constexpr int32_t slice = 512;
 
-    cprog_machine() { cpu.callbacks = {read, write, this}; }
+    // With `pages` the core accesses the memory straight through its pages, as the
+    // board has it access its RAM and ROM; without, every access calls the bus functions.
+    explicit cprog_machine(bool pages = true) {
+        cpu.callbacks = {read, write, this};
+        for (uint32_t p = 0; p < 256; p++) read_pages[p] = write_pages[p] = memory.data() + p * 0x8000;
+        if (pages) offer_pages(cpu, read_pages, write_pages);
+    }
 
     // The built program `name` (<name>_68000.bin) and its expected text (<name>.expected).
     static std::string binary_path(const std::string& dir, const std::string& name) {
@@ -85,9 +92,12 @@ public:
     }
 
     m68000_device cpu;
+    const std::vector<uint16_t>& words() const { return memory; }
 
 private:
     std::vector<uint16_t> memory = std::vector<uint16_t>(1 << 23);
+    const uint16_t* read_pages[256];
+    uint16_t* write_pages[256];
     uint16_t word(uint32_t a) const { return memory[(a & 0xFFFFFF) >> 1]; }
     uint8_t byte(uint32_t a) const { return uint8_t((a & 1) ? word(a) : word(a) >> 8); }
     static uint16_t read(void* user, uint32_t address, uint16_t) {

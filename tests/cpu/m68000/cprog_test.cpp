@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "cprog_machine.h"
 
@@ -47,6 +48,40 @@ TEST_P(M68000CompiledProgramsInLongSlices, OutputMatchesTheHostBuild) { run_to_t
 
 INSTANTIATE_TEST_SUITE_P(all, M68000CompiledProgramsInLongSlices,
                          testing::Values("mix", "recurse", "format", "softfloat", "sort"),
+                         [](const auto& info) { return std::string(info.param); });
+
+// The bus owner's pages change nothing but the way to the memory: a machine whose core
+// accesses it through them and one that calls the bus functions for every access stay
+// in step, slice by slice (an odd slice length moves the splits through every kind of
+// access), in the core's whole state block and, at the end, in every word of memory.
+class M68000CompiledProgramsThroughPages : public testing::TestWithParam<const char*> {};
+
+std::vector<uint8_t> state_block(const m68000_device& d) {
+    mv::state_writer w;
+    d.save_state(w);
+    return w.data;
+}
+
+TEST_P(M68000CompiledProgramsThroughPages, RunAsThroughTheBusFunctions) {
+    std::string image;
+    ASSERT_TRUE(cprog_machine::read_file(cprog_machine::binary_path(CPROG_68000_DIR, GetParam()), image));
+    auto paged = std::make_unique<cprog_machine>(true);
+    auto called = std::make_unique<cprog_machine>(false);
+    ASSERT_TRUE(paged->load(image));
+    ASSERT_TRUE(called->load(image));
+    constexpr int32_t slice = 509;
+    int64_t slices = 0;
+    for (; paged->marker() == 0 && slices < 2000000; slices++) {
+        paged->run(slice, slice);
+        called->run(slice, slice);
+        ASSERT_EQ(state_block(paged->cpu), state_block(called->cpu)) << "after slice " << slices;
+    }
+    ASSERT_EQ(paged->marker(), cprog_machine::end_marker);
+    EXPECT_EQ(called->marker(), cprog_machine::end_marker);
+    EXPECT_TRUE(paged->words() == called->words());
+}
+
+INSTANTIATE_TEST_SUITE_P(all, M68000CompiledProgramsThroughPages, testing::Values("mix", "strings", "structs", "bitfield"),
                          [](const auto& info) { return std::string(info.param); });
 
 }  // namespace
