@@ -230,7 +230,7 @@ public:
     // The constant the next state takes from its opcode (ird), by the opcode's line:
     // 0x80 for line 4; the quick value (0 meaning 8) for lines 5 and E; the
     // sign-extended displacement or data for lines 6 and 7; 15 for lines 8 and C.
-    // Every ending runs it, so it is one lookup in a table of every opcode's constant.
+    // Every ending needs it and the opcode's state, so both come from one lookup.
     static constexpr uint16_t opcode_constant_of(uint16_t op) {
         switch (op >> 12) {
         case 0x4: return 0x80;
@@ -243,11 +243,12 @@ public:
         default: return 0;
         }
     }
-    struct opcode_constant_table {
-        uint16_t values[65536];
-    };
-    static const opcode_constant_table opcode_constants;
-    __attribute__((always_inline)) void derive_opcode_constant() { opcode_constant = opcode_constants.values[ird]; }
+    // Every opcode's state (bits 0-15, as decode_table has it) and constant (bits
+    // 16-31), built once per process by the first start.
+    static uint32_t dispatch_entries[65536];
+    __attribute__((always_inline)) void derive_opcode_constant() {
+        opcode_constant = uint16_t(dispatch_entries[ird] >> 16);
+    }
     void acknowledge_interrupt();
     uint32_t take_interrupt_vector();
 
@@ -277,9 +278,10 @@ public:
     }
     // Ending steps 5-7: opcode constant, the choice of the next state, the trace check.
     __attribute__((always_inline)) void end_instruction() {
-        derive_opcode_constant();
+        const uint32_t entry = dispatch_entries[ird];
+        opcode_constant = uint16_t(entry >> 16);
         if (__builtin_expect(next_state == 0, 1)) {
-            const uint16_t s = decode_table[ird];
+            const uint16_t s = uint16_t(entry);
             // The table holds instruction states and the illegal and line A/F ones, never
             // one of the states 0-5 that the run loop takes over: said here, the chain to
             // the next instruction tests no state on its common path.

@@ -1,5 +1,5 @@
-// The decode list (from the state list) and the 65,536-entry decode table built
-// from it at every start.
+// The decode list (from the state list), the dispatch entries built from it once, and
+// the 65,536-entry decode table each start copies from them.
 #include "cpu/m68000/m68000.h"
 
 const m68000_device::decode_entry m68000_device::decode_list[] = {
@@ -11,31 +11,34 @@ const m68000_device::decode_entry m68000_device::decode_list[] = {
     {0, 0, 0},
 };
 
+uint32_t m68000_device::dispatch_entries[65536];
+
 namespace {
-constexpr m68000_device::opcode_constant_table make_constant_table() {
-    m68000_device::opcode_constant_table t{};
-    for (uint32_t op = 0; op < 65536; op++) t.values[op] = m68000_device::opcode_constant_of(uint16_t(op));
-    return t;
-}
-}  // namespace
-
-// Every opcode's constant, computed by the compiler.
-const m68000_device::opcode_constant_table m68000_device::opcode_constants = make_constant_table();
-
-void m68000_device::build_decode_table() {
-    // Entries added by the resize decode to the illegal instruction; on a second
-    // start the entries hold the first build's result, which the walk reproduces.
-    decode_table.resize(65536, state_illegal);
-    for (const decode_entry* e = decode_list; e->mask != 0; e++) {
+// Every opcode's state from the decode list, with its constant.
+bool build_dispatch_entries() {
+    std::vector<uint16_t> states(65536, state_illegal);
+    for (const m68000_device::decode_entry* e = m68000_device::decode_list; e->mask != 0; e++) {
         // Every opcode whose bits under the mask equal the value; the first row in
         // list order that covers an opcode wins.
         uint16_t d = 0;
         do {
             const uint16_t op = uint16_t(d | e->value);
-            if (decode_table[op] == state_illegal) decode_table[op] = e->state;
+            if (states[op] == state_illegal) states[op] = e->state;
             d = uint16_t(((d | e->mask) + 1) & ~e->mask);
         } while (d != 0);
     }
+    for (uint32_t op = 0; op < 65536; op++)
+        m68000_device::dispatch_entries[op] =
+            states[op] | uint32_t(m68000_device::opcode_constant_of(uint16_t(op))) << 16;
+    return true;
+}
+}  // namespace
+
+void m68000_device::build_decode_table() {
+    static const bool built = build_dispatch_entries();
+    (void)built;
+    decode_table.resize(65536);
+    for (uint32_t op = 0; op < 65536; op++) decode_table[op] = uint16_t(dispatch_entries[op]);
 }
 
 namespace {

@@ -22,7 +22,7 @@ struct stop_state {
         c.set_sr(c.alu_flags);
         c.cycles -= 2;
         // The dispatch of the ending without its trace check.
-        c.state = c.next_state ? uint16_t(c.next_state) : c.decode_table[c.ird];
+        c.state = c.next_state ? uint16_t(c.next_state) : uint16_t(m68000_device::dispatch_entries[c.ird]);
         return false;
     }
 };
