@@ -78,6 +78,13 @@ enum : uint16_t {
     bus_status_group0 = 0x20,
 };
 
+// The kinds of an access left to start_after_stop (bus_miss): bit 0 a write, bit 1 a
+// byte, bit 2 the CPU space; bit 3 marks the value as set.
+inline constexpr uint32_t bus_miss_write = 0x01;
+inline constexpr uint32_t bus_miss_byte = 0x02;
+inline constexpr uint32_t bus_miss_cpu_space = 0x04;
+inline constexpr uint32_t bus_miss_pending = 0x08;
+
 // Condition-code bits of alu_flags and of sr bits 0-4.
 enum : uint16_t {
     flag_c = 0x01,
@@ -155,6 +162,12 @@ public:
     // itself (see start_next_instruction); the top of the range while run() is not
     // running, so that a handler called on its own runs its one state.
     uintptr_t chain_floor = UINTPTR_MAX;
+    // An access step whose address has no page leaves the state here, with the kind of
+    // access (bus_miss_*) and its label in substate; start_after_stop makes it through
+    // the bus functions and resumes the state behind it. So the common path of a state
+    // calls no function that the compiler must assume changes the device. Always 0
+    // between handlers; not machine state.
+    uint32_t bus_miss = 0;
     bus_space data_space;
     bus_space program_space;
     cpu_bus_space cpu_space;
@@ -319,15 +332,16 @@ public:
     // handler, true the partial handler (Body::run<Resume>(device)).
     template <class Body, bool Resume>
     static void run_state(m68000_device& c) {
-        Body::template run<Resume>(c);
+        if (!Body::template run<Resume>(c)) return c.start_after_stop();
         c.start_next_instruction();
     }
     // The full handler that run() and the chain take: the body with every step it calls
     // inlined (its phases would otherwise be calls of their own, each reloading what
     // the one before stored).
     // A body that ran to its ending returns true; one that stopped (a split, another
-    // state chosen) goes on through start_after_stop, out of line, so that the common
-    // path keeps what the ending left in registers.
+    // state chosen, an access left to the bus functions) goes on through
+    // start_after_stop, out of line, so that the common path keeps what the ending left
+    // in registers.
     template <class Body>
     M68000_FLATTEN static void run_full_state(m68000_device& c) {
         if (__builtin_expect(!Body::template run<false>(c), 0)) return c.start_after_stop();

@@ -22,7 +22,8 @@
 // program reads).
 #define M68K_READ_WORD_FROM(space_expr, status, L)                                                 \
     c.bus_status = (status);                                                                       \
-    c.bus_value = m68k_bus_read_word(c, (space_expr), c.bus_addr);                                    \
+    if (__builtin_expect(!m68k_paged_read_word(c, (space_expr)), 0))                               \
+        M68K_MISS_EXIT(m68k_read_miss((space_expr), false), L)                                     \
     M68K_CHARGE_SPLIT(L)                                                                           \
     M68K_ODD_TEST
 

@@ -9,8 +9,9 @@
 // one. The value is left in c.bus_value.
 #define M68K_OPERAND_READ(SIZE, PROGRAM, L)                                                        \
     c.bus_status = (PROGRAM) ? 0x12 : 0x11;                                                        \
-    c.bus_value = (SIZE) == 1 ? m68k_bus_read_byte(c, (PROGRAM) ? c.program_space : c.data_space, c.bus_addr) \
-                              : m68k_bus_read_word(c, (PROGRAM) ? c.program_space : c.data_space, c.bus_addr); \
+    if (__builtin_expect(!((SIZE) == 1 ? m68k_paged_read_byte(c, (PROGRAM) ? c.program_space : c.data_space)   \
+                                     : m68k_paged_read_word(c, (PROGRAM) ? c.program_space : c.data_space)), 0)) \
+        M68K_MISS_EXIT(m68k_read_miss(c.data_space, (SIZE) == 1), L)                               \
     M68K_CHARGE_SPLIT(L)                                                                           \
     if ((SIZE) != 1) {                                                                             \
         M68K_ODD_TEST                                                                              \
@@ -19,8 +20,8 @@
 // A data write of SIZE bytes of c.data_out (label L; a byte in both halves).
 #define M68K_OPERAND_WRITE(SIZE, L)                                                                \
     c.bus_status = 0x01;                                                                           \
-    if ((SIZE) == 1) m68k_bus_write_byte(c, c.data_space, c.bus_addr, c.data_out);                    \
-    else m68k_bus_write_word(c, c.data_space, c.bus_addr, c.data_out);                                \
+    if (__builtin_expect(!((SIZE) == 1 ? m68k_paged_write_byte(c) : m68k_paged_write_word(c)), 0))  \
+        M68K_MISS_EXIT(bus_miss_pending | bus_miss_write | ((SIZE) == 1 ? bus_miss_byte : 0), L)    \
     M68K_CHARGE_SPLIT(L)                                                                           \
     if ((SIZE) != 1) {                                                                             \
         M68K_ODD_TEST                                                                              \
@@ -32,7 +33,8 @@
 // goes on from the same point.
 #define M68K_INDEXED_PROGRAM_READ(LONG_INDEX, L, LI)                                               \
     c.bus_status = 0x12;                                                                           \
-    c.bus_value = m68k_bus_read_word(c, c.program_space, c.bus_addr);                                 \
+    if (__builtin_expect(!m68k_paged_read_word(c, c.program_space), 0))                            \
+        M68K_MISS_EXIT(m68k_read_miss(c.program_space, false), (LONG_INDEX) ? (LI) : (L))         \
     if (__builtin_expect(charge_access(c.cycles), 0)) {                                            \
         c.substate = (LONG_INDEX) ? (LI) : (L);                                                    \
         return false;                                                                              \

@@ -1,11 +1,31 @@
 // The run loop: one slice of the scheduler.
-#include "cpu/m68000/m68000.h"
+#include "cpu/m68000/m68000_steps.h"
 
 namespace {
 constexpr uintptr_t chain_stack_bytes = 64 * 1024;
 }  // namespace
 
-void m68000_device::start_after_stop() { start_next_instruction(); }
+void m68000_device::start_after_stop() {
+    if (bus_miss != 0) {
+        // The access the state left: made through the bus functions as the access
+        // step would make it, then the step's charge and split, and the state goes on
+        // right behind it (the label in substate) as a resumed state does.
+        const uint32_t kind = bus_miss;
+        bus_miss = 0;
+        const uint32_t a = bus_addr & 0xFFFFFF;
+        const uint16_t lanes = !(kind & bus_miss_byte) ? 0xFFFF : (bus_addr & 1) ? 0x00FF : 0xFF00;
+        if (kind & bus_miss_write) {
+            callbacks.write(callbacks.user, a & ~1u, data_out, lanes);
+        } else {
+            const uint32_t tag = (kind & bus_miss_cpu_space) ? 1 : 0;
+            const uint16_t w = callbacks.read(callbacks.user, (a & ~1u) | (tag << 24), lanes);
+            bus_value = (kind & bus_miss_byte) && !(bus_addr & 1) ? uint16_t(w >> 8) : w;
+        }
+        if (charge_access(cycles)) return;
+        return partial_handlers[state](*this);
+    }
+    start_next_instruction();
+}
 
 int32_t m68000_device::run() {
     // The overrun of the previous slice is paid first; a debt larger than the

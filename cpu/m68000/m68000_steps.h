@@ -77,6 +77,55 @@ __attribute__((always_inline)) inline void m68k_bus_write_byte(const m68000_devi
     c.callbacks.write(c.callbacks.user, a & ~1u, data, lanes);
 }
 
+// The paged halves of the access steps: true (and a read's value in c.bus_value) where
+// the address has a page; false leaves the access to the bus functions (M68K_MISS_EXIT).
+template <uint8_t Tag>
+__attribute__((always_inline)) inline bool m68k_paged_read_word(m68000_device& c, const bus_space_of<Tag>& s) {
+    if constexpr (Tag == 0) {
+        const uint32_t a = c.bus_addr & s.mask;
+        if (const uint16_t* page = c.read_pages[a >> 16]) {
+            c.bus_value = page[(a & 0xFFFF) >> 1];
+            return true;
+        }
+    }
+    return false;
+}
+template <uint8_t Tag>
+__attribute__((always_inline)) inline bool m68k_paged_read_byte(m68000_device& c, const bus_space_of<Tag>& s) {
+    if constexpr (Tag == 0) {
+        const uint32_t a = c.bus_addr & s.mask;
+        if (const uint16_t* page = c.read_pages[a >> 16]) {
+            const uint16_t w = page[(a & 0xFFFF) >> 1];
+            c.bus_value = (a & 1) ? w : uint16_t(w >> 8);
+            return true;
+        }
+    }
+    return false;
+}
+__attribute__((always_inline)) inline bool m68k_paged_write_word(m68000_device& c) {
+    const uint32_t a = c.bus_addr & bus_space::mask;
+    if (uint16_t* page = c.write_pages[a >> 16]) {
+        page[(a & 0xFFFF) >> 1] = c.data_out;
+        return true;
+    }
+    return false;
+}
+__attribute__((always_inline)) inline bool m68k_paged_write_byte(m68000_device& c) {
+    const uint32_t a = c.bus_addr & bus_space::mask;
+    if (uint16_t* page = c.write_pages[a >> 16]) {
+        const uint16_t lanes = (a & 1) ? 0x00FF : 0xFF00;
+        uint16_t& w = page[(a & 0xFFFF) >> 1];
+        w = uint16_t((c.data_out & lanes) | (w & ~lanes));
+        return true;
+    }
+    return false;
+}
+// The miss kind of a read through space s.
+template <uint8_t Tag>
+constexpr uint32_t m68k_read_miss(const bus_space_of<Tag>&, bool byte) {
+    return bus_miss_pending | (byte ? bus_miss_byte : 0) | (Tag == 1 ? bus_miss_cpu_space : 0);
+}
+
 // ---- the frame of a body ------------------------------------------------------------------
 #define M68K_BEGIN switch (Resume ? c.substate : 0) { case 0:
 #define M68K_END                                                                                   \
@@ -114,6 +163,15 @@ __attribute__((always_inline)) inline bool charge_access(int32_t& cycles) {
 // The access's 4 cycles, then its split point.
 #define M68K_CHARGE_SPLIT(L) M68K_SPLIT_IF(charge_access(c.cycles), L)
 
+// An access left to the bus functions: the state stops with the access's kind and its
+// split label (start_after_stop makes it and resumes the state behind it).
+#define M68K_MISS_EXIT(kind, L)                                                                    \
+    {                                                                                              \
+        c.bus_miss = (kind);                                                                       \
+        c.substate = (L);                                                                          \
+        return false;                                                                              \
+    }
+
 // The odd-address test of a word access.
 #define M68K_ODD_TEST                                                                              \
     if (__builtin_expect(c.bus_addr & 1, 0)) {                                                     \
@@ -123,29 +181,33 @@ __attribute__((always_inline)) inline bool charge_access(int32_t& cycles) {
 
 // ---- the access step ----------------------------------------------------------------------
 // The step before sets c.bus_addr (and c.data_out for a write); the access stores
-// its status code, calls the bus, charges 4 cycles, may split at label L, and a word
-// access then takes the odd-address test. A read leaves its value in c.bus_value.
+// its status code, makes the access (through its page, or it leaves the state for the
+// bus functions), charges 4 cycles, may split at label L, and a word access then takes
+// the odd-address test. A read leaves its value in c.bus_value.
 #define M68K_READ_WORD(space, status, L)                                                           \
     c.bus_status = (status);                                                                       \
-    c.bus_value = m68k_bus_read_word(c, c.space, c.bus_addr);                                         \
+    if (__builtin_expect(!m68k_paged_read_word(c, c.space), 0))                                    \
+        M68K_MISS_EXIT(m68k_read_miss(c.space, false), L)                                          \
     M68K_CHARGE_SPLIT(L)                                                                           \
     M68K_ODD_TEST
 
 #define M68K_READ_BYTE(space, status, L)                                                           \
     c.bus_status = (status);                                                                       \
-    c.bus_value = m68k_bus_read_byte(c, c.space, c.bus_addr);                                         \
+    if (__builtin_expect(!m68k_paged_read_byte(c, c.space), 0))                                    \
+        M68K_MISS_EXIT(m68k_read_miss(c.space, true), L)                                           \
     M68K_CHARGE_SPLIT(L)
 
 #define M68K_WRITE_WORD(status, L)                                                                 \
     c.bus_status = (status);                                                                       \
-    m68k_bus_write_word(c, c.data_space, c.bus_addr, c.data_out);                                     \
+    if (__builtin_expect(!m68k_paged_write_word(c), 0)) M68K_MISS_EXIT(bus_miss_pending | bus_miss_write, L) \
     M68K_CHARGE_SPLIT(L)                                                                           \
     M68K_ODD_TEST
 
 // c.data_out must hold the byte in both halves.
 #define M68K_WRITE_BYTE(status, L)                                                                 \
     c.bus_status = (status);                                                                       \
-    m68k_bus_write_byte(c, c.data_space, c.bus_addr, c.data_out);                                     \
+    if (__builtin_expect(!m68k_paged_write_byte(c), 0))                                            \
+        M68K_MISS_EXIT(bus_miss_pending | bus_miss_write | bus_miss_byte, L)                       \
     M68K_CHARGE_SPLIT(L)
 
 // The common access kinds of instruction states.
