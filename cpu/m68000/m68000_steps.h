@@ -134,19 +134,13 @@ constexpr uint32_t m68k_read_miss(const bus_space_of<Tag>&, bool byte) {
         return true;                                                                               \
     }
 
-// An access's 4 cycles charged and the slice's end tested in one read-modify-write of
-// the member: the bus call just before makes the compiler reload it anyway, and it
-// would load, subtract, store and test it apart. True when the slice is used up.
+// An access's 4 cycles charged and the slice's end tested. True when the slice is used
+// up. (With no call on the common path the compiler keeps the count, and the members
+// around it, in registers; an asm read-modify-write of the member would make it reload
+// them all.)
 __attribute__((always_inline)) inline bool charge_access(int32_t& cycles) {
-#if defined(__GCC_ASM_FLAG_OUTPUTS__) && defined(__x86_64__)
-    bool used_up;
-    asm("subl $4, %0" : "+m"(cycles), "=@ccle"(used_up));
-    if (!used_up && cycles <= 0) __builtin_unreachable();  // what the flag says, for the tests after
-    return used_up;
-#else
     cycles -= 4;
     return cycles <= 0;
-#endif
 }
 
 // The split point of an access with label L: stop when the slice is used up; the
@@ -249,19 +243,24 @@ __attribute__((always_inline)) inline bool run_shorter(m68000_device& c) {
 // functions see bus_status, bus_addr and cycles (and may change cycles and the
 // interrupt lines), and `before` touches none of them (bus_addr it sets to the same
 // address, if at all) nor reads bus_value (which the read replaces), so the read is
-// made with the status, address and cycle count of the step-by-step form. Where the state goes on, `whole` does what `before` and
-// the steps behind the read do, with no call between them that the compiler must
+// made with the status, address and cycle count of the step-by-step form. Where the
+// state goes on, `whole` does what `before` and the steps behind the read do, with no call between them that the compiler must
 // assume reads or changes the device. Otherwise only `before` runs: at a split the
 // state stops as the step-by-step form stops behind its access of label L; at an odd
 // address the step-by-step form (Phase::run<true>, the phase that holds label L)
-// takes over right behind the access. `whole` may hand over the same way, with the
-// members as `before` leaves them (resume_steps).
+// takes over right behind the access. Where the address has no page, `before` runs and
+// the state leaves the read to the bus functions (M68K_MISS_EXIT), to be resumed right
+// behind it. `whole` may hand over the same way, with the members as `before` leaves
+// them (resume_steps).
 template <class Phase, int L, class Before, class Whole>
 __attribute__((always_inline)) inline bool program_read_first(m68000_device& c, uint32_t address, Before before,
                                                               Whole whole) {
     c.bus_status = 0x12;
     c.bus_addr = address;
-    c.bus_value = m68k_bus_read_word(c, c.program_space, address);
+    if (__builtin_expect(!m68k_paged_read_word(c, c.program_space), 0)) {
+        before(c);
+        M68K_MISS_EXIT(m68k_read_miss(c.program_space, false), L)
+    }
     if (__builtin_expect(charge_access(c.cycles) || (c.bus_addr & 1), 0)) {
         before(c);
         c.substate = L;
