@@ -79,7 +79,8 @@ enum : uint16_t {
 };
 
 // The kinds of an access left to start_after_stop (bus_miss): bit 0 a write, bit 1 a
-// byte, bit 2 the CPU space; bit 3 marks the value as set.
+// byte, bit 2 the CPU space; bit 3 is always set (a word read of the data or program
+// space is not 0).
 inline constexpr uint32_t bus_miss_write = 0x01;
 inline constexpr uint32_t bus_miss_byte = 0x02;
 inline constexpr uint32_t bus_miss_cpu_space = 0x04;
@@ -397,24 +398,38 @@ private:
     void clear_running_state();
 };
 
+// The word of memory behind a 24-bit address in its page, or null where it has none.
+template <class Word>
+__attribute__((always_inline)) inline Word* page_word(Word* const* pages, uint32_t address) {
+    Word* page = pages[address >> 16];
+    return page ? page + ((address & 0xFFFF) >> 1) : nullptr;
+}
+// A write's lanes of `data` into a word of memory.
+__attribute__((always_inline)) inline void write_lanes(uint16_t& w, uint16_t data, uint16_t lanes) {
+    w = uint16_t((data & lanes) | (w & ~lanes));
+}
+// The byte a byte read takes from a word: bits 0-7 (even address: the word shifted right
+// by 8; odd address: the word as it came, high half kept).
+__attribute__((always_inline)) inline uint16_t read_byte_lane(uint16_t w, uint32_t address) {
+    return (address & 1) ? w : uint16_t(w >> 8);
+}
+
 // The word accesses some states make without the access step's bookkeeping: no
 // status, no cycles. A read carries the space's tag in bits 24-31.
 template <uint8_t Tag>
 __attribute__((always_inline)) inline uint16_t space_read_word(const m68000_device& c, const bus_space_of<Tag>& s,
                                                                uint32_t address) {
     if constexpr (Tag == 0) {
-        const uint32_t a = address & s.mask;
-        if (const uint16_t* page = c.read_pages[a >> 16]) return page[(a & 0xFFFF) >> 1];
+        if (const uint16_t* w = page_word(c.read_pages, address & s.mask)) return *w;
     }
     return c.callbacks.read(c.callbacks.user, ((address & s.mask) & ~1u) | (uint32_t(s.space) << 24), 0xFFFF);
 }
 template <uint8_t Tag>
 __attribute__((always_inline)) inline void space_write_word(const m68000_device& c, const bus_space_of<Tag>& s,
                                                             uint32_t address, uint16_t data) {
-    const uint32_t a = address & s.mask;
-    if (uint16_t* page = c.write_pages[a >> 16]) {
-        page[(a & 0xFFFF) >> 1] = data;
+    if (uint16_t* w = page_word(c.write_pages, address & s.mask)) {
+        *w = data;
         return;
     }
-    c.callbacks.write(c.callbacks.user, a & ~1u, data, 0xFFFF);
+    c.callbacks.write(c.callbacks.user, (address & s.mask) & ~1u, data, 0xFFFF);
 }

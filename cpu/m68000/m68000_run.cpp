@@ -19,7 +19,7 @@ void m68000_device::start_after_stop() {
         } else {
             const uint32_t tag = (kind & bus_miss_cpu_space) ? 1 : 0;
             const uint16_t w = callbacks.read(callbacks.user, (a & ~1u) | (tag << 24), lanes);
-            bus_value = (kind & bus_miss_byte) && !(bus_addr & 1) ? uint16_t(w >> 8) : w;
+            bus_value = (kind & bus_miss_byte) ? read_byte_lane(w, bus_addr) : w;
         }
         if (charge_access(cycles)) return;
         return partial_handlers[state](*this);

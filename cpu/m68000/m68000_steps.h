@@ -39,8 +39,8 @@
 
 // ---- the bus --------------------------------------------------------------------------
 // The access step's bus calls: the address is masked to the space and made even; a
-// read carries the space tag; a byte read keeps the byte in bits 0-7 (even address:
-// the word shifted right by 8; odd address: the word as it came, high half kept).
+// read carries the space tag; a byte read keeps the byte in bits 0-7 (read_byte_lane).
+// An address with a page takes it instead of the bus functions.
 template <uint8_t Tag>
 __attribute__((always_inline)) inline uint16_t m68k_bus_read_word(const m68000_device& c, const bus_space_of<Tag>& s,
                                                                   uint32_t address) {
@@ -50,15 +50,11 @@ template <uint8_t Tag>
 __attribute__((always_inline)) inline uint16_t m68k_bus_read_byte(const m68000_device& c, const bus_space_of<Tag>& s,
                                                                   uint32_t address) {
     if constexpr (Tag == 0) {
-        const uint32_t a = address & s.mask;
-        if (const uint16_t* page = c.read_pages[a >> 16]) {
-            const uint16_t w = page[(a & 0xFFFF) >> 1];
-            return (address & 1) ? w : uint16_t(w >> 8);
-        }
+        if (const uint16_t* w = page_word(c.read_pages, address & s.mask)) return read_byte_lane(*w, address);
     }
     const uint16_t lanes = (address & 1) ? 0x00FF : 0xFF00;
     const uint16_t w = c.callbacks.read(c.callbacks.user, ((address & s.mask) & ~1u) | (uint32_t(s.space) << 24), lanes);
-    return (address & 1) ? w : uint16_t(w >> 8);
+    return read_byte_lane(w, address);
 }
 __attribute__((always_inline)) inline void m68k_bus_write_word(const m68000_device& c, const bus_space& s,
                                                                uint32_t address, uint16_t data) {
@@ -67,24 +63,19 @@ __attribute__((always_inline)) inline void m68k_bus_write_word(const m68000_devi
 // A byte write carries the byte in both halves of the data word.
 __attribute__((always_inline)) inline void m68k_bus_write_byte(const m68000_device& c, const bus_space& s,
                                                                uint32_t address, uint16_t data) {
-    const uint32_t a = address & s.mask;
     const uint16_t lanes = (address & 1) ? 0x00FF : 0xFF00;
-    if (uint16_t* page = c.write_pages[a >> 16]) {
-        uint16_t& w = page[(a & 0xFFFF) >> 1];
-        w = uint16_t((data & lanes) | (w & ~lanes));
-        return;
-    }
-    c.callbacks.write(c.callbacks.user, a & ~1u, data, lanes);
+    if (uint16_t* w = page_word(c.write_pages, address & s.mask)) return write_lanes(*w, data, lanes);
+    c.callbacks.write(c.callbacks.user, (address & s.mask) & ~1u, data, lanes);
 }
 
-// The paged halves of the access steps: true (and a read's value in c.bus_value) where
-// the address has a page; false leaves the access to the bus functions (M68K_MISS_EXIT).
+// The paged halves of the access steps, at c.bus_addr: true (and a read's value in
+// c.bus_value) where the address has a page; false leaves the access to the bus
+// functions (M68K_MISS_EXIT).
 template <uint8_t Tag>
 __attribute__((always_inline)) inline bool m68k_paged_read_word(m68000_device& c, const bus_space_of<Tag>& s) {
     if constexpr (Tag == 0) {
-        const uint32_t a = c.bus_addr & s.mask;
-        if (const uint16_t* page = c.read_pages[a >> 16]) {
-            c.bus_value = page[(a & 0xFFFF) >> 1];
+        if (const uint16_t* w = page_word(c.read_pages, c.bus_addr & s.mask)) {
+            c.bus_value = *w;
             return true;
         }
     }
@@ -93,32 +84,22 @@ __attribute__((always_inline)) inline bool m68k_paged_read_word(m68000_device& c
 template <uint8_t Tag>
 __attribute__((always_inline)) inline bool m68k_paged_read_byte(m68000_device& c, const bus_space_of<Tag>& s) {
     if constexpr (Tag == 0) {
-        const uint32_t a = c.bus_addr & s.mask;
-        if (const uint16_t* page = c.read_pages[a >> 16]) {
-            const uint16_t w = page[(a & 0xFFFF) >> 1];
-            c.bus_value = (a & 1) ? w : uint16_t(w >> 8);
+        if (const uint16_t* w = page_word(c.read_pages, c.bus_addr & s.mask)) {
+            c.bus_value = read_byte_lane(*w, c.bus_addr);
             return true;
         }
     }
     return false;
 }
 __attribute__((always_inline)) inline bool m68k_paged_write_word(m68000_device& c) {
-    const uint32_t a = c.bus_addr & bus_space::mask;
-    if (uint16_t* page = c.write_pages[a >> 16]) {
-        page[(a & 0xFFFF) >> 1] = c.data_out;
-        return true;
-    }
-    return false;
+    uint16_t* w = page_word(c.write_pages, c.bus_addr & bus_space::mask);
+    if (w) *w = c.data_out;
+    return w != nullptr;
 }
 __attribute__((always_inline)) inline bool m68k_paged_write_byte(m68000_device& c) {
-    const uint32_t a = c.bus_addr & bus_space::mask;
-    if (uint16_t* page = c.write_pages[a >> 16]) {
-        const uint16_t lanes = (a & 1) ? 0x00FF : 0xFF00;
-        uint16_t& w = page[(a & 0xFFFF) >> 1];
-        w = uint16_t((c.data_out & lanes) | (w & ~lanes));
-        return true;
-    }
-    return false;
+    uint16_t* w = page_word(c.write_pages, c.bus_addr & bus_space::mask);
+    if (w) write_lanes(*w, c.data_out, (c.bus_addr & 1) ? 0x00FF : 0xFF00);
+    return w != nullptr;
 }
 // The miss kind of a read through space s.
 template <uint8_t Tag>

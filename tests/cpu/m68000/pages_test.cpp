@@ -6,6 +6,7 @@
 // cycle count and state block.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <set>
 #include <string>
@@ -17,16 +18,22 @@ namespace {
 
 using namespace m68k_bench;
 
+// The 64 KB pages (as words) that hold a memory's bytes; every other byte is 0.
+std::map<uint32_t, std::vector<uint16_t>> pages_of(const std::map<uint32_t, uint8_t>& memory) {
+    std::map<uint32_t, std::vector<uint16_t>> pages;
+    for (const auto& [a, v] : memory) {
+        std::vector<uint16_t>& p = pages[a >> 16];
+        if (p.empty()) p.resize(0x8000);
+        uint16_t& w = p[(a & 0xFFFF) >> 1];
+        w = (a & 1) ? uint16_t((w & 0xFF00) | v) : uint16_t((w & 0x00FF) | (v << 8));
+    }
+    return pages;
+}
+
 // Pages holding a case's memory, offered to the bench's core while it lives.
 class case_pages {
 public:
-    case_pages(bench& b, const std::map<uint32_t, uint8_t>& memory) : b_(b) {
-        for (const auto& [a, v] : memory) {
-            std::vector<uint16_t>& p = pages_[a >> 16];
-            if (p.empty()) p.assign(0x8000, 0);
-            uint16_t& w = p[(a & 0xFFFF) >> 1];
-            w = (a & 1) ? uint16_t((w & 0xFF00) | v) : uint16_t((w & 0x00FF) | (v << 8));
-        }
+    case_pages(bench& b, const std::map<uint32_t, uint8_t>& memory) : b_(b), pages_(pages_of(memory)) {
         for (auto& [n, p] : pages_) read_[n] = write_[n] = p.data();
         b_.cpu->read_pages = read_;
         b_.cpu->write_pages = write_;
@@ -38,33 +45,33 @@ public:
     case_pages(const case_pages&) = delete;
     case_pages& operator=(const case_pages&) = delete;
 
-    // Every byte that differs from 0 after a run: the pages' and, outside them, the
-    // bench memory's.
-    std::map<uint32_t, uint8_t> nonzero_bytes() const {
-        std::map<uint32_t, uint8_t> out;
-        for (const auto& [a, v] : b_.memory)
-            if (!pages_.count(a >> 16) && v != 0) out[a] = v;
-        for (const auto& [n, p] : pages_)
-            for (uint32_t i = 0; i < p.size(); i++) {
-                if (p[i] >> 8) out[n << 16 | i << 1] = uint8_t(p[i] >> 8);
-                if (p[i] & 0xFF) out[n << 16 | i << 1 | 1] = uint8_t(p[i]);
-            }
-        return out;
+    // True when the memory after a run, the pages' and outside them the bench's, holds
+    // what `expected` holds.
+    bool holds(const std::map<uint32_t, uint8_t>& expected) const {
+        const std::map<uint32_t, std::vector<uint16_t>> want = pages_of(expected);
+        for (const auto& [n, p] : pages_) {
+            const auto it = want.find(n);
+            if (it == want.end() ? std::any_of(p.begin(), p.end(), [](uint16_t w) { return w != 0; })
+                                 : it->second != p)
+                return false;
+        }
+        return outside(b_.memory) == outside(expected);
     }
 
 private:
+    // The nonzero bytes of a memory that lie outside the pages.
+    std::map<uint32_t, uint8_t> outside(const std::map<uint32_t, uint8_t>& memory) const {
+        std::map<uint32_t, uint8_t> out;
+        for (const auto& [a, v] : memory)
+            if (v != 0 && !pages_.count(a >> 16)) out[a] = v;
+        return out;
+    }
+
     bench& b_;
     std::map<uint32_t, std::vector<uint16_t>> pages_;
     const uint16_t* read_[256] = {};
     uint16_t* write_[256] = {};
 };
-
-std::map<uint32_t, uint8_t> nonzero(const std::map<uint32_t, uint8_t>& memory) {
-    std::map<uint32_t, uint8_t> out;
-    for (const auto& [a, v] : memory)
-        if (v != 0) out[a] = v;
-    return out;
-}
 
 // What of a paged run differs from the run through the bus functions (empty: nothing).
 std::string paged_run_differs(bench& b, const reference_case& rc, const case_run& called, int32_t budget) {
@@ -86,7 +93,7 @@ std::string paged_run_differs(bench& b, const reference_case& rc, const case_run
     for (int i = 0; i < 19; i++)
         if (paged.final[i] != called.final[i]) why += " register " + std::to_string(i);
     if (paged.state_block != called.state_block) why += " state block";
-    if (pages.nonzero_bytes() != nonzero(called.memory)) why += " memory";
+    if (!pages.holds(called.memory)) why += " memory";
     return why;
 }
 
