@@ -139,6 +139,11 @@ bool w5_machine::check_loaded_state(char* error, size_t error_size) const {
         return refuse(error, error_size, "sample clock out of range");
     if (!pending_rate_ok(pending_es5505_rate) || !pending_rate_ok(pending_output_rate))
         return refuse(error, error_size, "pending sample rate out of range");
+    // The chip reports one rate to both clocks at once, so the board never has them
+    // apart, in force or pending. Apart, the ES5505 drifts from the output by a
+    // frame every few samples and a save a few frames on is refused.
+    if (es5505_clock.rate != output_clock.rate || pending_es5505_rate != pending_output_rate)
+        return refuse(error, error_size, "the ES5505's and the output's sample rates differ");
     // The board keeps the ES5505 at most ring_size - 1 frames ahead of the output, so
     // that every state it saves has few enough pending frames to load again; it never
     // falls as far behind.

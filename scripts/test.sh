@@ -58,3 +58,4 @@ stage "built build/fuzz"
 # Verbose, so the log shows each target's inputs, rate and coverage.
 ctest --test-dir build/fuzz -j "$jobs" -L '^fuzz$' -V --timeout 600
 stage "fuzzed build/fuzz"
+echo "== every stage passed in $SECONDS s"

@@ -6,6 +6,7 @@
 #include "frontend/platform/platform.h"
 
 static FILE* log_file = nullptr;
+static bool echo_to_stderr = true;
 
 FILE* log_open(const char* path) {
     log_close();
@@ -18,6 +19,8 @@ void log_close() {
     log_file = nullptr;
 }
 
+void log_to_stderr(bool on) { echo_to_stderr = on; }
+
 void log_printf(const char* format, ...) {
     char message[2048];
     va_list args;
@@ -27,7 +30,7 @@ void log_printf(const char* format, ...) {
     if (n < 0) message[0] = '\0';
     char stamp[16];
     plat_local_time_hms(stamp, sizeof stamp);
-    std::fprintf(stderr, "[%s] %s\n", stamp, message);
+    if (echo_to_stderr) std::fprintf(stderr, "[%s] %s\n", stamp, message);
     if (log_file) {
         std::fprintf(log_file, "[%s] %s\n", stamp, message);
         std::fflush(log_file);

@@ -10,6 +10,11 @@ FILE* log_open(const char* path);
 
 void log_close();
 
+// Whether lines go to standard error too (on by default). The fuzz targets turn it
+// off: they run the loaders over a million inputs, and a line per input would bury
+// their own report.
+void log_to_stderr(bool on);
+
 // Formats one message (at most 2,047 bytes; longer ones are cut), stamps it
 // with the local time and writes it as one line; the file is flushed at once
 // so a crash loses nothing already logged.

@@ -1,10 +1,12 @@
 // Where each block and field of a machine-state blob lies, found by walking the
 // blob with the board's layout (the active timer list and the pending sound frames
-// are the only parts of varying size), and small helpers to edit a blob.
+// are the only parts of varying size), small helpers to edit a blob, and the check
+// that a machine's own saves load again after a crafted one.
 #pragma once
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "board/w5_machine.h"
@@ -82,6 +84,20 @@ inline void put_time(std::vector<uint8_t>& blob, size_t at, const mv::emu_time_t
 
 inline mv::emu_time_t get_time(const std::vector<uint8_t>& blob, size_t at) {
     return mv::emu_time_t{int32_t(get_le(blob, at, 4)), int64_t(get_le(blob, at + 8, 8))};
+}
+
+// A state the machine takes must not lead it into one it refuses (rewind snapshots and
+// quick saves would stop loading): runs `frames` frames from what the machine holds,
+// loading its own save after each. The first refusal, as "frame N: reason", or "".
+inline std::string own_save_refused(w5_machine& m, int frames) {
+    std::vector<uint8_t> own;
+    for (int i = 1; i <= frames; i++) {
+        m.run_frame();
+        m.save_state(own);
+        char err[200] = {};
+        if (!m.load_state(own.data(), own.size(), err, sizeof err)) return "frame " + std::to_string(i) + ": " + err;
+    }
+    return "";
 }
 
 inline state_layout layout_of(const std::vector<uint8_t>& blob) {

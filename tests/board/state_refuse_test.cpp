@@ -1,5 +1,8 @@
 // Bad machine-state blobs: every one is refused with a reason, and the machine then
-// saves exactly the bytes it saved before the attempt.
+// saves exactly the bytes it saved before the attempt. After every crafted blob,
+// refused or accepted, what the machine saves a few frames on loads again: a state
+// it takes must not lead it into one it refuses (rewind and quick saves would stop
+// loading).
 #include <cmath>
 #include <functional>
 
@@ -29,9 +32,21 @@ protected:
         char err[200] = {};
         EXPECT_FALSE(m->load_state(blob.data(), blob.size(), err, sizeof(err))) << what;
         EXPECT_NE(std::string(err).find(reason), std::string::npos) << what << ": reason was \"" << err << "\"";
-        EXPECT_TRUE(saved(*m) == good) << what << ": the machine changed";
+        const bool unchanged = saved(*m) == good;
+        EXPECT_TRUE(unchanged) << what << ": the machine changed";
+        // A refusal that left the good state byte for byte leaves nothing new to run
+        // on from: that state is run on once per test.
+        if (!unchanged || !good_runs_on) expect_own_saves_load(what);
+        good_runs_on = good_runs_on || unchanged;
     }
 
+    // Its own saves a few frames on load again; then the good blob goes back.
+    void expect_own_saves_load(const std::string& what) {
+        EXPECT_EQ(own_save_refused(*m, 8), "") << what << ": a later save of the machine is refused";
+        ASSERT_TRUE(m->load_state(good.data(), good.size())) << what;
+    }
+
+    bool good_runs_on = false;
     std::unique_ptr<w5_machine> m;
     std::vector<uint8_t> good;
     state_layout lay;
@@ -228,6 +243,75 @@ TEST_F(StateRefuse, OutOfRangeValues) {
     }
 }
 
+// The sample clock of a blob (the layout of sample_clock's fields) at another rate,
+// moved as a running clock moves at a rate change.
+void clock_to_rate(std::vector<uint8_t>& b, size_t at, uint32_t rate) {
+    sample_clock c;
+    c.rate = uint32_t(get_le(b, at, 4));
+    c.period = int64_t(get_le(b, at + 8, 8));
+    c.second = int32_t(get_le(b, at + 16, 4));
+    c.index = uint32_t(get_le(b, at + 20, 4));
+    c.count = get_le(b, at + 24, 8);
+    c.change_rate(rate);
+    put_le<uint32_t>(b, at, c.rate);
+    put_le<int64_t>(b, at + 8, c.period);
+    put_le<int32_t>(b, at + 16, c.second);
+    put_le<uint32_t>(b, at + 20, c.index);
+}
+
+// The chip reports its rate to both clocks at once, so the board never has them apart.
+// Each alone in range, two rates apart (in force or pending) drift the ES5505 away from
+// the output by a frame every few samples, until the board's own saves are refused.
+TEST_F(StateRefuse, SampleClocksAtTwoRates) {
+    constexpr uint32_t other = 40000, third = 44100;
+    constexpr int sound_output = 10;  // the output timer's place among the registered timers
+    struct rates_case {
+        const char* what;
+        bool accepted;
+        std::function<void(std::vector<uint8_t>&, const state_layout&)> edit;
+    };
+    const rates_case cases[] = {
+        {"the ES5505 clock at another rate", false,
+         [](auto& b, auto& l) { clock_to_rate(b, l.es5505_clock, other); }},
+        {"the ES5505 to change rate, the output not", false,
+         [](auto& b, auto& l) { put_le<uint32_t>(b, l.pending_es5505_rate, other); }},
+        {"the output to change rate, the ES5505 not", false,
+         [](auto& b, auto& l) { put_le<uint32_t>(b, l.pending_output_rate, other); }},
+        {"the two to change to different rates", false,
+         [](auto& b, auto& l) {
+             put_le<uint32_t>(b, l.pending_es5505_rate, other);
+             put_le<uint32_t>(b, l.pending_output_rate, third);
+         }},
+        {"both to change to one rate", true,
+         [](auto& b, auto& l) {
+             put_le<uint32_t>(b, l.pending_es5505_rate, other);
+             put_le<uint32_t>(b, l.pending_output_rate, other);
+         }},
+        {"both at another rate", true,
+         [](auto& b, auto& l) {
+             clock_to_rate(b, l.es5505_clock, other);
+             clock_to_rate(b, l.output_clock, other);
+             sample_clock out;
+             out.second = int32_t(get_le(b, l.output_clock + 16, 4));
+             out.index = uint32_t(get_le(b, l.output_clock + 20, 4));
+             out.period = int64_t(get_le(b, l.output_clock + 8, 8));
+             put_time(b, L::timer(sound_output) + 37, mv::time_add(out.position(), mv::time_from_attoseconds(1)));
+         }},
+    };
+    for (const rates_case& c : cases) {
+        std::vector<uint8_t> blob = good;
+        c.edit(blob, lay);
+        if (!c.accepted) {
+            expect_refused(blob, "the ES5505's and the output's sample rates differ", c.what);
+            continue;
+        }
+        char err[200] = {};
+        ASSERT_TRUE(m->load_state(blob.data(), blob.size(), err, sizeof(err))) << c.what << ": " << err;
+        EXPECT_EQ(saved(*m), blob) << c.what;
+        expect_own_saves_load(c.what);
+    }
+}
+
 // Rebuilds the active list of the good blob from a chosen list of entries.
 std::vector<uint8_t> with_active(const std::vector<uint8_t>& good, const state_layout& lay,
                                  const std::vector<state_layout::entry>& keep) {
@@ -316,6 +400,7 @@ TEST_F(StateRefuse, RepeatedLoadsReturnEveryLineEventTimer) {
     for (mv::sched_timer* t = m->scheduler.active_timers; t; t = t->next) listed++;
     for (mv::sched_timer* t = m->scheduler.inactive_timers; t; t = t->next) listed++;
     EXPECT_EQ(listed + m->scheduler.free_timers.size(), owned);
+    expect_own_saves_load("the line event behind a registered timer");
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 
 using namespace duart_test;
 using board_test::put_le;
+using board_test::own_save_refused;
 using board_test::put_time;
 
 namespace {
@@ -128,11 +129,13 @@ TEST_F(DuartState, OutOfRangeValuesAreRefused) {
         EXPECT_NE(std::string(err).find(c.reason), std::string::npos) << c.what << ": reason was \"" << err << "\"";
         EXPECT_TRUE(saved() == good) << c.what << ": the machine changed";
     }
+    EXPECT_EQ(own_save_refused(*m, 4), "") << "after the refusals";
     // Values a clock select can give load: channel B's receiver on channel A's rate set.
     std::vector<uint8_t> blob = good;
     put_le<uint32_t>(blob, duart + channel_b + 10, 38400);
     put_time(blob, duart + engine_b + 19, serial_half_bit(38400));
     EXPECT_TRUE(m->load_state(blob.data(), blob.size()));
+    EXPECT_EQ(own_save_refused(*m, 4), "") << "after the receiver on another rate";
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 
 using namespace es5510_rig;
 using board_test::get_le;
+using board_test::own_save_refused;
 using board_test::put_le;
 
 namespace {
@@ -141,6 +142,7 @@ TEST_F(Es5510State, ValuesInRangeAreAccepted) {
     m->run_frame();
     EXPECT_EQ(m->es5510.pass_state, 1);
     EXPECT_LT(m->es5510.pc, 160);
+    EXPECT_EQ(own_save_refused(*m, 4), "");
 }
 
 }  // namespace

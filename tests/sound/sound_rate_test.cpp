@@ -176,6 +176,7 @@ TEST(SoundRate, LoadedStateWithTheEs5505FurtherAheadIsRefused) {
     EXPECT_FALSE(m.load_state(ahead.data(), ahead.size(), error, sizeof(error)));
     EXPECT_NE(std::string(error).find("ahead of the output"), std::string::npos) << error;
     EXPECT_EQ(m.es5505_clock.count, out + 1023);  // as it was
+    EXPECT_EQ(board_test::own_save_refused(m, 4), "");
 }
 
 }  // namespace

@@ -3,8 +3,9 @@
 // fuzz::zero_runs_decode, so mutations land on the state's fields, not its zeros):
 // - accepted: the machine runs on from it for a few time slices (the sound output
 //   timer ends a slice every ~537 main-CPU cycles), and for every 32nd accepted
-//   input a whole frame, which renders the loaded video state; the next input
-//   then loads over whatever state that left;
+//   input a whole frame, which renders the loaded video state, and for every 8th
+//   its own save from there must load again; the next input then loads over
+//   whatever state that left;
 // - refused: the loader's snapshot rule must have put the machine back, so it
 //   saves exactly the bytes it saved before the attempt (checked for every 8th
 //   refusal: a save costs as much as a load).
@@ -178,6 +179,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         machine->run_frame();
     } else {
         for (int i = 0; i < 4; i++) machine->scheduler.timeslice();
+    }
+    // A state the loader takes must not lead the machine into one it refuses: its
+    // own save from where it ran loads again (every 8th, for the cost of a load).
+    if (accepted % 8 == 0) {
+        const std::vector<uint8_t>& own = saved();
+        char err[200] = {};
+        if (!machine->load_state(own.data(), own.size(), err, sizeof err))
+            fuzz::fail(target, std::string("the machine's own save after an accepted state is refused: ") + err);
     }
     return 0;
 }

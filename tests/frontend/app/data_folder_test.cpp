@@ -59,8 +59,13 @@ TEST_P(read_only_data, over_a_game_started_at_once_a_toast_says_it_and_the_game_
         harness::app_run run;
         ASSERT_TRUE(run.start(home.path, {"--rom", set, "--no-menu"}, GetParam()));
         EXPECT_TRUE(run.app->running);
-        harness::frame_capture first = harness::capture_pass(run);
-        EXPECT_TRUE(first.has_text(toast_text));
+        EXPECT_STREQ(run.app->menu.toast.text, toast_text);
+        // The toast shows for two seconds from the start: whether the first pass draws
+        // it is judged only when the host left it more than a second of that.
+        if (SDL_GetPerformanceCounter() + SDL_GetPerformanceFrequency() < run.app->menu.toast.expires_at) {
+            harness::frame_capture first = harness::capture_pass(run);
+            EXPECT_TRUE(first.has_text(toast_text));
+        }
         EXPECT_FALSE(run.app->menu_open) << "no box stops the game";
         // Five NVRAM intervals, every write refused.
         while (run.app->frame_count < 600 && run.app->running) run_game_frame(*run.app);

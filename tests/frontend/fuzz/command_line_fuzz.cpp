@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "frontend/app/command_line.h"
+#include "frontend/platform/log.h"
 #include "tests/fuzz_support.h"
 
 namespace {
@@ -31,6 +32,7 @@ void seed(const fuzz::seed_writer& seeds, const char* name, const std::vector<st
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+    log_to_stderr(false);  // no line per input: the run\'s report stays readable
     const fuzz::seed_writer seeds(*argc, *argv);
     seed(seeds, "all_options", {"--rom", "a/vashmere.zip", "--fullscreen", "--windowed", "--scale", "3", "--window",
                                 "1280x800", "--portable", "--profile", "p.json", "--state", "s.fest", "--no-menu",

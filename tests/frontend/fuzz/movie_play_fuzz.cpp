@@ -15,6 +15,7 @@
 
 #include "frontend/platform/files.h"
 #include "frontend/state/input_movie.h"
+#include "frontend/platform/log.h"
 #include "tests/fuzz_support.h"
 
 namespace {
@@ -115,6 +116,7 @@ std::vector<uint32_t> session(size_t frames) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+    log_to_stderr(false);  // no line per input: the run\'s report stays readable
     const fuzz::seed_writer seeds(*argc, *argv);
     if (!seeds.active) return 0;
     static fuzz::scratch_folder scratch(target);

@@ -10,6 +10,7 @@
 
 #include "frontend/config/profile.h"
 #include "frontend/vashmere/vashmere_game.h"
+#include "frontend/platform/log.h"
 #include "tests/fuzz_support.h"
 
 namespace {
@@ -24,6 +25,7 @@ void expect_ended(const char (&text)[N], const char* what) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+    log_to_stderr(false);  // no line per input: the run\'s report stays readable
     const fuzz::seed_writer seeds(*argc, *argv);
     seeds.write("full.json",
                 "{\n  \"id\": \"vashmere\",\n  \"title\": \"Vashmere\",\n  \"subtitle\": \"Ostrel W5\",\n"

@@ -14,6 +14,7 @@
 #include "frontend/config/ini_store.h"
 #include "frontend/config/settings.h"
 #include "frontend/vashmere/vashmere_game.h"
+#include "frontend/platform/log.h"
 #include "tests/fuzz_support.h"
 
 namespace {
@@ -72,6 +73,7 @@ void trim_device(fe_settings& s) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+    log_to_stderr(false);  // no line per input: the run\'s report stays readable
     static fuzz::scratch_folder folder(target);
     scratch = &folder;
     settings_path = scratch->file("settings.ini");

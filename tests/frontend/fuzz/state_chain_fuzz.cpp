@@ -16,6 +16,7 @@
 #include "frontend/state/state_container.h"
 #include "frontend/vashmere/game_adapter.h"
 #include "frontend/vashmere/vashmere_game.h"
+#include "frontend/platform/log.h"
 #include "tests/fuzz_support.h"
 #include "tools/romset_builder/romset_builder.h"
 
@@ -60,6 +61,7 @@ void load_chain(const uint8_t* data, size_t size) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+    log_to_stderr(false);  // no line per input: the run\'s report stays readable
     romset::content c;
     std::string message;
     if (!romset::read_file(FUZZ_PROGRAM, c.program, message)) fuzz::fail(target, message);

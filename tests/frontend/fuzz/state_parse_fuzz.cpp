@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "frontend/state/state_container.h"
+#include "frontend/platform/log.h"
 #include "tests/fuzz_support.h"
 
 static uint32_t fuzz_fingerprint() { return 0x1234ABCD; }
@@ -26,6 +27,7 @@ static bool fuzz_validate(const uint8_t* blob, size_t size, char* err, size_t er
 }
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+    log_to_stderr(false);  // no line per input: the run\'s report stays readable
     const fuzz::seed_writer seeds(*argc, *argv);
     if (!seeds.active) return 0;
     const std::vector<uint32_t> picture(16 * 12, 0x00FF8040u);

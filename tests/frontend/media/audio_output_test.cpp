@@ -312,16 +312,22 @@ TEST(audio_sdl, dummy_driver_plays_and_unknown_devices_fall_back) {
     notice_recorder seen;
     const fe_notify notify = seen.sink();
     ASSERT_TRUE(audio_open(out, s, 29761.0, &notify));
-    EXPECT_NE(out.device, 0u);
+    ASSERT_NE(out.device, 0u);
     EXPECT_GT(out.obtained.freq, 0);
-    EXPECT_GT(SDL_GetQueuedAudioSize(out.device), 0u);  // primed
+    EXPECT_EQ(SDL_GetAudioDeviceStatus(out.device), SDL_AUDIO_PLAYING);
+    // From here SDL's dummy thread takes a buffer from the queue every buffer's time,
+    // at whatever moment the host runs it: the queue is judged by the output's own
+    // count, or read with the device locked, so that no take falls in between.
+    const uint32_t fb = 2 * uint32_t(out.obtained.channels);
+    const uint32_t target = audio_queue_target(fb * uint32_t(out.obtained.freq), fb, s.latency_ms);
+    EXPECT_EQ(out.unplayed / fb, target / fb) << "primed with the target's worth";
     std::vector<int16_t> frame(2 * 505, 1000);
+    SDL_LockAudioDevice(out.device);
     audio_queue_frame(out, frame.data(), 505, 29761.0, s, 1);
     audio_flush(out);
     // Primed again: the fade and silence up to the target.
-    const uint32_t fb = 2 * uint32_t(out.obtained.channels);
-    EXPECT_EQ(SDL_GetQueuedAudioSize(out.device) / fb,
-              audio_queue_target(fb * uint32_t(out.obtained.freq), fb, s.latency_ms) / fb);
+    EXPECT_EQ(SDL_GetQueuedAudioSize(out.device) / fb, target / fb);
+    SDL_UnlockAudioDevice(out.device);
     audio_close(out);
     EXPECT_EQ(out.device, 0u);
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
