@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "frontend/media/audio_background.h"
 #include "frontend/platform/log.h"
 
 namespace {
@@ -19,6 +20,8 @@ const audio_api& sdl_audio_api() {
         SDL_OpenAudioDevice,    SDL_CloseAudioDevice, SDL_PauseAudioDevice,  SDL_QueueAudio,
         SDL_GetQueuedAudioSize, SDL_ClearQueuedAudio, SDL_GetAudioDeviceStatus, SDL_LockAudioDevice,
         SDL_UnlockAudioDevice,  host_seconds,         SDL_GetError,
+        audio_background_close, audio_background_restart, audio_background_restarting,
+        audio_background_closing, audio_background_error,
     };
     return api;
 }
@@ -74,9 +77,23 @@ uint32_t ramp_frames_of(const audio_output& a) {
 
 const char* shown_name(const audio_output& a) { return a.open_name[0] ? a.open_name : "System default"; }
 
+// The device's thread may take seconds to stop (audio_background.h): the close
+// goes on without the caller.
 void close_device(audio_output& a) {
-    if (a.device) api_of(a).close_device(a.device);
+    const audio_api& api = api_of(a);
+    if (a.device) (api.close_later ? api.close_later : api.close_device)(a.device);
     a.device = 0;
+}
+
+bool restarting_now(audio_output& a) { return api_of(a).restarting && api_of(a).restarting(); }
+bool closing_now(audio_output& a) { return api_of(a).closing && api_of(a).closing(); }
+
+// No device open while sound is wanted: tried again in audio_retry_s.
+void retry_later(audio_output& a, bool restart_first) {
+    a.lost = true;
+    a.failed = true;
+    a.restart_next = restart_first;
+    a.next_retry_s = now_s(a) + audio_retry_s;
 }
 
 // ---- the record of what was queued ------------------------------------------
@@ -152,12 +169,12 @@ bool cut_queue(audio_output& a, uint32_t keep_frames) {
     return ok;
 }
 
-void lose_device(audio_output& a, const char* why) {
-    log_printf("audio device lost: %s (%s)", shown_name(a), why && why[0] ? why : "no reason given");
+// One line in the log (the toast's) per loss; the first retry only reopens (a
+// device plugged in again needs no more), a failed one starts SDL's audio again.
+void lose_device(audio_output& a, const char*) {
     notify_toast(a.notify, "Audio device lost: %s", shown_name(a));
     close_device(a);
-    a.lost = true;
-    a.next_retry_s = now_s(a) + audio_retry_s;
+    retry_later(a, false);
 }
 
 // Opens the chosen device, or the default when that is refused; quiet leaves the
@@ -188,14 +205,12 @@ bool open_device(audio_output& a, const fe_settings& s, bool quiet) {
     if (!a.device) {
         a.device = api_of(a).open_device(nullptr, 0, &want, &got, allowed);
         if (!a.device) {
-            if (!quiet) {
-                const char* why = api_of(a).get_error();
-                log_printf("audio disabled: %s", why);
-                notify_toast(a.notify, "Audio disabled: %s", why);
-            }
+            // Where SDL's audio never started, that is the reason, not the open's.
+            if (!quiet) notify_toast(a.notify, "Audio disabled: %s", a.init_error[0] ? a.init_error : api_of(a).get_error());
             return false;
         }
     }
+    a.init_error[0] = 0;
     const char* why = nullptr;
     if (got.format != AUDIO_S16LSB || got.channels == 0 || got.freq <= 0) {
         why = "the device's format is not usable";
@@ -205,10 +220,7 @@ bool open_device(audio_output& a, const fe_settings& s, bool quiet) {
     if (why) {
         // Without the converter nothing can reach the device: give it up rather
         // than keep a device that only ever plays silence.
-        if (!quiet) {
-            log_printf("audio disabled: %s", why);
-            notify_toast(a.notify, "Audio disabled: %s", why);
-        }
+        if (!quiet) notify_toast(a.notify, "Audio disabled: %s", why);
         close_device(a);
         return false;
     }
@@ -225,6 +237,7 @@ bool open_device(audio_output& a, const fe_settings& s, bool quiet) {
     a.history_frames = 0;
     audio_rate_control_forget(a.control);  // another device, another clock
     a.lost = false;
+    a.restart_next = a.open_after_restart = false;
     a.started = a.settled = a.hold = false;
     a.taken = 0;
     a.waited_from_s = now_s(a);
@@ -238,6 +251,21 @@ bool open_device(audio_output& a, const fe_settings& s, bool quiet) {
     queue_silence(a, target);
     api_of(a).pause_device(a.device, a.paused ? 1 : 0);
     return true;
+}
+
+// What the device has taken since the last look, and whether it has started:
+// the queue's size now.
+Uint32 look_at_device(audio_output& a) {
+    const uint32_t fb = frame_bytes_of(a);
+    const Uint32 queued = api_of(a).queued_size(a.device);
+    if (queued < a.unplayed && fb) a.taken += (a.unplayed - queued) / fb;
+    a.unplayed = queued;
+    if (!a.started && a.taken > uint64_t(audio_start_buffers) * a.obtained.samples) {
+        a.started = true;
+        a.started_s = now_s(a);
+        a.start_low = queued;
+    }
+    return queued;
 }
 
 // The frame's samples, scaled by the gain, through the resampler at the ratio,
@@ -289,13 +317,82 @@ void to_device_samples(audio_output& a) {
 
 }  // namespace
 
+namespace {
+
+// Opens the device now, telling the user what failed, or that it is back after a
+// failure; a failure is retried.
+bool open_now(audio_output& a, const fe_settings& s) {
+    a.wanted = true;
+    a.reopen_pending = false;
+    if (restarting_now(a)) {
+        // SDL's audio is being started again: the open waits for it.
+        close_device(a);
+        a.reopen_pending = true;
+        a.last_change_s = -1e9;
+        return false;
+    }
+    // A backend with one device refuses a new open while the old one's close is
+    // still under way: then the open is made again once the close is done.
+    close_device(a);
+    const bool closing = closing_now(a);
+    if (!open_device(a, s, closing)) {
+        if (closing) {
+            a.reopen_pending = true;
+            a.last_change_s = -1e9;
+            return false;
+        }
+        retry_later(a, true);
+        return false;
+    }
+    if (a.failed) notify_toast(a.notify, "Audio restored: %s", shown_name(a));
+    a.failed = false;
+    return true;
+}
+
+// A retry: quiet while it fails, told once it works. The device holds the game's
+// sound back until it plays (the game went on meanwhile).
+void retry_open(audio_output& a, const fe_settings& s) {
+    if (!open_device(a, s, true)) {
+        a.restart_next = true;
+        return;
+    }
+    a.hold = true;
+    a.failed = false;
+    notify_toast(a.notify, "Audio restored: %s", shown_name(a));
+}
+
+}  // namespace
+
 bool audio_open(audio_output& a, const fe_settings& s, double game_rate, const fe_notify* notify) {
     a.notify = notify;
     a.game_rate = game_rate;
     a.paused = false;  // an open always leaves the device playing
-    a.lost = false;
-    return open_device(a, s, false);
+    return open_now(a, s);
 }
+
+void audio_set_init_error(audio_output& a, const char* why) {
+    std::snprintf(a.init_error, sizeof a.init_error, "%s", why && why[0] ? why : "SDL's audio did not start");
+}
+
+void audio_request_reopen(audio_output& a, const fe_settings& s) {
+    const double now = now_s(a);
+    const bool in_burst = now - a.last_change_s < audio_change_settle_s;
+    a.last_change_s = now;
+    a.wanted = true;
+    if (in_burst || restarting_now(a)) {
+        a.reopen_pending = true;
+        return;
+    }
+    open_now(a, s);
+}
+
+bool audio_holds_game(audio_output& a) {
+    if (!a.device || a.paused || a.started || a.hold || a.lost) return false;
+    look_at_device(a);
+    return !a.started && now_s(a) - a.waited_from_s < audio_start_hold_s;
+}
+
+bool audio_restarting(audio_output& a) { return restarting_now(a); }
 
 void audio_queue_frame(audio_output& a, const int16_t* samples, int frames, double rate, const fe_settings& s,
                        uint64_t frame_count) {
@@ -311,15 +408,8 @@ void audio_queue_frame(audio_output& a, const int16_t* samples, int frames, doub
     const uint32_t fb = frame_bytes_of(a), bps = bytes_per_second_of(a);
     const uint32_t target = audio_queue_target(bps, fb, s.latency_ms);
     const uint32_t limit = audio_queue_limit(bps, s.latency_ms);
-    Uint32 queued = api.queued_size(a.device);
-    if (queued < a.unplayed) a.taken += (a.unplayed - queued) / fb;
-    a.unplayed = queued;
+    Uint32 queued = look_at_device(a);
     const double now = now_s(a);
-    if (!a.started && a.taken > uint64_t(audio_start_buffers) * a.obtained.samples) {
-        a.started = true;
-        a.started_s = now;
-        a.start_low = queued;
-    }
     if (a.started && queued == 0 && frame_count > 120) a.underruns++;
     const bool stalled_start = !a.started && now - a.waited_from_s >= audio_start_wait_s;
     if (a.hold) {
@@ -407,18 +497,44 @@ void audio_device_removed(audio_output& a, SDL_AudioDeviceID which) {
 }
 
 void audio_poll(audio_output& a, const fe_settings& s) {
-    if (!a.lost || a.device) return;
+    if (!a.wanted || restarting_now(a)) return;
     const double now = now_s(a);
+    if (a.reopen_pending) {
+        if (now - a.last_change_s >= audio_change_settle_s && !closing_now(a)) open_now(a, s);
+        return;
+    }
+    if (a.device) return;
+    if (a.open_after_restart) {
+        a.open_after_restart = false;
+        retry_open(a, s);
+        return;
+    }
     if (now < a.next_retry_s) return;
+    const audio_api& api = api_of(a);
+    if (a.restart_next && api.restart_audio) {
+        // The subsystem may have settled on a backend that cannot reach the
+        // device (a sound server that was down when it started): start it again,
+        // once every close has let go of it, and try when it is up.
+        if (closing_now(a)) return;
+        a.next_retry_s = now + audio_retry_s;
+        a.init_error[0] = 0;  // what a failed start said is history now
+        api.restart_audio();
+        if (restarting_now(a)) {
+            a.open_after_restart = true;
+            return;
+        }
+    }
     a.next_retry_s = now + audio_retry_s;
-    if (!open_device(a, s, true)) return;
-    a.hold = true;
-    log_printf("audio device back: %s", shown_name(a));
-    notify_toast(a.notify, "Audio restored: %s", shown_name(a));
+    retry_open(a, s);
 }
 
 void audio_close(audio_output& a) {
-    close_device(a);
-    a.lost = false;
+    // At shutdown the close may wait for the device's thread: SDL is shut down
+    // right after, and must find nothing of it under way.
+    const audio_api& api = api_of(a);
+    if (a.device) api.close_device(a.device);
+    a.device = 0;
+    a.wanted = a.lost = a.reopen_pending = a.open_after_restart = false;
+    if (api.closing == audio_background_closing) audio_background_wait(3000);
     audio_resampler_close(a.resampler);
 }
