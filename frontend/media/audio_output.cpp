@@ -323,7 +323,7 @@ namespace {
 // failure; a failure is retried.
 bool open_now(audio_output& a, const fe_settings& s) {
     a.wanted = true;
-    a.reopen_pending = false;
+    a.reopen_pending = a.reopen_after_close = false;
     if (restarting_now(a)) {
         // SDL's audio is being started again: the open waits for it.
         close_device(a);
@@ -337,7 +337,7 @@ bool open_now(audio_output& a, const fe_settings& s) {
     const bool closing = closing_now(a);
     if (!open_device(a, s, closing)) {
         if (closing) {
-            a.reopen_pending = true;
+            a.reopen_pending = a.reopen_after_close = true;
             a.last_change_s = -1e9;
             return false;
         }
@@ -388,8 +388,13 @@ void audio_request_reopen(audio_output& a, const fe_settings& s) {
 
 bool audio_holds_game(audio_output& a) {
     if (!a.device || a.paused || a.started || a.hold || a.lost) return false;
-    look_at_device(a);
-    return !a.started && now_s(a) - a.waited_from_s < audio_start_hold_s;
+    const Uint32 queued = look_at_device(a);
+    if (a.started || now_s(a) - a.waited_from_s >= audio_start_hold_s) return false;
+    // Kept primed while the game waits, so the device never runs short before
+    // the game's first frame comes.
+    const uint32_t target = audio_queue_target(bytes_per_second_of(a), frame_bytes_of(a), a.latency_ms);
+    if (queued < target) queue_silence(a, target - queued);
+    return true;
 }
 
 bool audio_restarting(audio_output& a) { return restarting_now(a); }
@@ -500,7 +505,7 @@ void audio_poll(audio_output& a, const fe_settings& s) {
     if (!a.wanted || restarting_now(a)) return;
     const double now = now_s(a);
     if (a.reopen_pending) {
-        if (now - a.last_change_s >= audio_change_settle_s && !closing_now(a)) open_now(a, s);
+        if (now - a.last_change_s >= audio_change_settle_s && !(a.reopen_after_close && closing_now(a))) open_now(a, s);
         return;
     }
     if (a.device) return;

@@ -92,6 +92,7 @@ struct audio_output {
     double next_retry_s = 0;
     // A change on the Audio page waits for the burst it is part of to end.
     bool reopen_pending = false;
+    bool reopen_after_close = false;  // the open was refused while the last close went on
     double last_change_s = -1e9;
     char init_error[256] = {};      // why SDL's audio did not start, told at the first open
     bool paused = false;
