@@ -238,7 +238,8 @@ bool open_device(audio_output& a, const fe_settings& s, bool quiet) {
     audio_rate_control_forget(a.control);  // another device, another clock
     a.lost = false;
     a.restart_next = a.open_after_restart = false;
-    a.started = a.settled = a.hold = false;
+    a.started = a.settled = a.hold = a.released = false;
+    a.game_frames = 0;
     a.taken = 0;
     a.waited_from_s = now_s(a);
     a.ramp_in = int(ramp_frames_of(a));
@@ -266,6 +267,27 @@ Uint32 look_at_device(audio_output& a) {
         a.start_low = queued;
     }
     return queued;
+}
+
+// Puts `bytes` more silence into the queue ahead of the game's sound waiting at
+// its end (a.game_frames), the device locked meanwhile.
+void silence_ahead(audio_output& a, uint32_t bytes) {
+    const uint32_t fb = frame_bytes_of(a);
+    const audio_api& api = api_of(a);
+    if (!fb) return;
+    api.lock_device(a.device);
+    const Uint32 queued = api.queued_size(a.device);
+    if (queued < a.unplayed) a.taken += (a.unplayed - queued) / fb;
+    const uint64_t pending = queued / fb;
+    const uint64_t sound = pending < a.game_frames ? pending : a.game_frames;
+    std::vector<int16_t> kept;
+    if (history_read(a, a.history_frames - sound, sound, 0, kept)) {
+        api.clear_queued(a.device);
+        a.unplayed = 0;
+        queue_silence(a, uint32_t((pending - sound) * fb) + bytes - bytes % fb);
+        queue_samples(a, kept.data(), kept.size() / channels_of(a));
+    }
+    api.unlock_device(a.device);
 }
 
 // The frame's samples, scaled by the gain, through the resampler at the ratio,
@@ -387,16 +409,27 @@ void audio_request_reopen(audio_output& a, const fe_settings& s) {
 }
 
 bool audio_holds_game(audio_output& a) {
-    if (!a.device || a.paused || a.started || a.hold || a.lost) return false;
+    if (!a.device || a.paused || a.hold || a.lost || a.released) return false;
+    // The game's first frame runs at once: the program's first frame is its
+    // slowest (the picture's first upload), and is better over before the device
+    // plays. Its sound waits in the queue behind the primed silence.
+    if (!a.game_frames) return false;
     const Uint32 queued = look_at_device(a);
-    if (a.started || now_s(a) - a.waited_from_s >= audio_start_hold_s) return false;
-    // Kept primed while the game waits, so the device never runs short before
-    // the game's first frame comes.
-    const uint32_t target = audio_queue_target(bytes_per_second_of(a), frame_bytes_of(a), a.latency_ms);
-    if (queued < target) queue_silence(a, target - queued);
+    const double now = now_s(a);
+    const uint32_t fb = frame_bytes_of(a);
+    const uint32_t target = audio_queue_target(bytes_per_second_of(a), fb, a.latency_ms);
+    // Released once the device has played a while, or has had long enough; or
+    // once it reaches the game's sound, which must not be held up then.
+    if (now - a.waited_from_s >= audio_start_hold_s || (a.started && now - a.started_s >= audio_start_fill_s) ||
+        !fb || queued / fb <= a.game_frames) {
+        a.released = true;
+        return false;
+    }
+    // Kept primed while the game waits, so the device never runs short: more
+    // silence ahead of the game's first sound.
+    if (queued < target) silence_ahead(a, target - queued);
     return true;
 }
-
 bool audio_restarting(audio_output& a) { return restarting_now(a); }
 
 void audio_queue_frame(audio_output& a, const int16_t* samples, int frames, double rate, const fe_settings& s,
@@ -467,10 +500,12 @@ void audio_queue_frame(audio_output& a, const int16_t* samples, int frames, doub
         return;
     }
     to_device_samples(a);
-    if (!queue_samples(a, a.device_samples.data(), a.device_samples.size() / channels_of(a))) {
+    const size_t made = a.device_samples.size() / channels_of(a);
+    if (!queue_samples(a, a.device_samples.data(), made)) {
         lose_device(a, api.get_error());
         return;
     }
+    if (!a.released) a.game_frames += made;
 }
 
 void audio_flush(audio_output& a) {

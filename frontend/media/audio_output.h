@@ -64,6 +64,10 @@ constexpr double audio_change_settle_s = 0.3;
 // opened or resumed (an idle sound server takes up to 2 s to ask for its second
 // buffer); then it runs on, and the start's lag is cut once.
 constexpr double audio_start_hold_s = 2.5;
+// And once it plays, a little longer: a sound server that has just woken fills
+// its own buffer first, faster than it plays, and that should take silence
+// rather than leave the game's first sound short.
+constexpr double audio_start_fill_s = 0.15;
 // SDL's audio thread takes a buffer or two from the queue as soon as the device is
 // unpaused, to fill its backend, before any of it plays (an idle sound server can
 // take a second or two to play a new stream's first sound): the device has
@@ -110,6 +114,10 @@ struct audio_output {
     // (hold) until it plays. waited_from_s: when it was last opened or resumed.
     bool prime = false;
     bool started = false, settled = false, hold = false;
+    // The game is held (audio_holds_game) until the device plays; `released` once
+    // it goes. game_frames: device frames of the game's sound queued while it waits.
+    bool released = false;
+    uint64_t game_frames = 0;
     double started_s = 0, waited_from_s = 0;
     uint64_t taken = 0;
     Uint32 start_low = 0, unplayed = 0;

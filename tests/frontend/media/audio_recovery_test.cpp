@@ -174,11 +174,12 @@ TEST_F(audio_recovery, a_device_that_starts_late_loses_nothing_at_the_start) {
         EXPECT_LE(dev.max_queued_bytes, limit());
         EXPECT_GT(held_passes, int(c.delay_s / pass_s) - 2) << "the game waited for the device";
         // The first sound: after the primed silence (what the device took while
-        // it started, then the target), not after a lag.
+        // it started and filled, then the target), not after a lag.
         const size_t heard = first_sound();
         const double buffer_s = seconds_of(dev.obtained.samples);
-        const double primed_s = s.latency_ms / 1000.0 + (audio_start_buffers + 1 + c.prefetch) * buffer_s;
-        EXPECT_LE(seconds_of(heard), primed_s + 1.0 / game.fps);
+        const double primed_s =
+            s.latency_ms / 1000.0 + (audio_start_buffers + 1 + c.prefetch) * buffer_s + audio_start_fill_s;
+        EXPECT_LE(seconds_of(heard), primed_s + buffer_s + 1.0 / game.fps);
         // Everything the game made reached the device, at the device's rate: what
         // was heard from there and what is still to play is as long as the game ran.
         const double made_s = double(frames_run) / game.fps;
