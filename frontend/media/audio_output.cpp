@@ -269,27 +269,30 @@ Uint32 look_at_device(audio_output& a) {
     return queued;
 }
 
-// Puts `bytes` more silence into the queue ahead of the game's sound waiting at
-// its end (a.game_frames), the device locked meanwhile.
-void silence_ahead(audio_output& a, uint32_t bytes) {
+// Makes the queue `bytes` long by the silence ahead of the game's sound waiting
+// at its end (a.game_frames), the device locked meanwhile. False when the device
+// has reached that sound, so there is no silence ahead of it to change.
+bool silence_ahead(audio_output& a, uint32_t bytes) {
     const uint32_t fb = frame_bytes_of(a);
     const audio_api& api = api_of(a);
-    if (!fb) return;
+    if (!fb) return false;
     api.lock_device(a.device);
     const Uint32 queued = api.queued_size(a.device);
     if (queued < a.unplayed) a.taken += (a.unplayed - queued) / fb;
-    const uint64_t pending = queued / fb;
-    const uint64_t sound = pending < a.game_frames ? pending : a.game_frames;
+    a.unplayed = queued;
+    const uint64_t pending = queued / fb, wanted = bytes / fb;
     std::vector<int16_t> kept;
-    if (history_read(a, a.history_frames - sound, sound, 0, kept)) {
+    const bool ahead = pending > a.game_frames && wanted >= a.game_frames &&
+                       history_read(a, a.history_frames - a.game_frames, a.game_frames, 0, kept);
+    if (ahead) {
         api.clear_queued(a.device);
         a.unplayed = 0;
-        queue_silence(a, uint32_t((pending - sound) * fb) + bytes - bytes % fb);
+        queue_silence(a, uint32_t((wanted - a.game_frames) * fb));
         queue_samples(a, kept.data(), kept.size() / channels_of(a));
     }
     api.unlock_device(a.device);
+    return ahead;
 }
-
 // The frame's samples, scaled by the gain, through the resampler at the ratio,
 // into a.resampled; false when the converter fails.
 bool resample_frame(audio_output& a, const int16_t* samples, int frames, int32_t gain, double ratio) {
@@ -418,16 +421,22 @@ bool audio_holds_game(audio_output& a) {
     const double now = now_s(a);
     const uint32_t fb = frame_bytes_of(a);
     const uint32_t target = audio_queue_target(bytes_per_second_of(a), fb, a.latency_ms);
-    // Released once the device has played a while, or has had long enough; or
-    // once it reaches the game's sound, which must not be held up then.
-    if (now - a.waited_from_s >= audio_start_hold_s || (a.started && now - a.started_s >= audio_start_fill_s) ||
-        !fb || queued / fb <= a.game_frames) {
+    // Released once the device has reached the game's sound (it must not be held
+    // up then), or has had long enough.
+    if (!fb || queued / fb <= a.game_frames || now - a.waited_from_s >= audio_start_hold_s) {
         a.released = true;
         return false;
     }
-    // Kept primed while the game waits, so the device never runs short: more
-    // silence ahead of the game's first sound.
-    if (queued < target) silence_ahead(a, target - queued);
+    // Once it has played a while, the game goes on with the queue at its target.
+    if (a.started && now - a.started_s >= audio_start_fill_s) {
+        silence_ahead(a, target);
+        a.released = true;
+        return false;
+    }
+    // Meanwhile the queue is kept primed ahead of the game's first sound, with
+    // room for a server that takes several buffers at once as it fills.
+    const uint32_t deep = target + audio_start_fill_buffers * uint32_t(a.obtained.samples) * fb;
+    if (queued < deep - uint32_t(a.obtained.samples) * fb) silence_ahead(a, deep);
     return true;
 }
 bool audio_restarting(audio_output& a) { return restarting_now(a); }

@@ -68,6 +68,8 @@ constexpr double audio_start_hold_s = 2.5;
 // its own buffer first, faster than it plays, and that should take silence
 // rather than leave the game's first sound short.
 constexpr double audio_start_fill_s = 0.15;
+// The buffers of silence kept queued beyond the target while it fills.
+constexpr int audio_start_fill_buffers = 4;
 // SDL's audio thread takes a buffer or two from the queue as soon as the device is
 // unpaused, to fill its backend, before any of it plays (an idle sound server can
 // take a second or two to play a new stream's first sound): the device has

@@ -156,17 +156,22 @@ TEST_F(audio_recovery, a_failed_reopen_recovers_by_itself) {
 
 // A device whose first take comes 50, 100 or 200 ms after it is opened, or that
 // takes one buffer at once and then plays nothing for a second and a half (an
-// idle sound server's first block): the game waits for it, so from the game's
+// idle sound server's first block), each also as a server that takes five
+// buffers at once as it starts (it fills its own): the game waits for it, so from the game's
 // first frame everything it made is heard, nothing is cut, the queue never
 // passes its limit, and the game's first sound comes right after the primed
 // silence.
 TEST_F(audio_recovery, a_device_that_starts_late_loses_nothing_at_the_start) {
-    struct { double delay_s; int prefetch; } cases[] = {{0.05, 0}, {0.1, 0}, {0.2, 0}, {0.2, 1}, {1.5, 1}};
+    struct { double delay_s; int prefetch, at_once; } cases[] = {
+        {0.05, 0, 1}, {0.1, 0, 1}, {0.2, 0, 1}, {0.2, 1, 1}, {1.5, 1, 1}, {0.2, 0, 5}, {1.5, 1, 5},
+    };
     for (auto c : cases) {
-        SCOPED_TRACE(testing::Message() << "first take after " << c.delay_s << " s, prefetch " << c.prefetch);
+        SCOPED_TRACE(testing::Message() << "first take after " << c.delay_s << " s, prefetch " << c.prefetch
+                                        << ", buffers taken at once " << c.at_once);
         fresh();
         dev.start_delay_s = c.delay_s;
         dev.prefetch_buffers = c.prefetch;
+        dev.start_buffers = c.at_once;
         ASSERT_TRUE(open());
         run(c.delay_s + 8.0);
         EXPECT_EQ(out.drops, 0);
@@ -177,8 +182,9 @@ TEST_F(audio_recovery, a_device_that_starts_late_loses_nothing_at_the_start) {
         // it started and filled, then the target), not after a lag.
         const size_t heard = first_sound();
         const double buffer_s = seconds_of(dev.obtained.samples);
-        const double primed_s =
-            s.latency_ms / 1000.0 + (audio_start_buffers + 1 + c.prefetch) * buffer_s + audio_start_fill_s;
+        const double primed_s = s.latency_ms / 1000.0 +
+                                (audio_start_buffers + c.at_once + c.prefetch + audio_start_fill_buffers) * buffer_s +
+                                audio_start_fill_s;
         EXPECT_LE(seconds_of(heard), primed_s + buffer_s + 1.0 / game.fps);
         // Everything the game made reached the device, at the device's rate: what
         // was heard from there and what is still to play is as long as the game ran.
