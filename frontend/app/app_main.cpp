@@ -135,11 +135,14 @@ int app_start(frontend_app& app, const game_descriptor* game, int argc, char** a
         SDL_Quit();
         return 1;
     }
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO | SDL_INIT_GAMECONTROLLER) != 0) {
+    if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0) {
         std::fprintf(stderr, "SDL_Init failed: %s\n", SDL_GetError());
         SDL_Quit();
         return 1;
     }
+    // Sound is not the program's main job: without it (no sound server, say) the
+    // program starts silent and the audio output keeps trying.
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) audio_set_init_error(app.audio, SDL_GetError());
     data_folder_notice folder_notice;
     data_folder_choose(app, cli.portable != 0, folder_notice);
     log_open(app.paths.log_file);

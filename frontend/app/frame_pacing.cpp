@@ -31,6 +31,12 @@ bool app_frames_limit_reached(const frontend_app& app) {
 }
 
 int app_run_frames(frontend_app& app, double elapsed_ms) {
+    // A device that has not started to play yet holds the game, so the game's
+    // first sound is not queued behind a lag that would have to be cut.
+    if (audio_holds_game(app.audio)) {
+        app.pacing_accumulator = 0;
+        return 0;
+    }
     if (display_sync_usable(app)) {
         // One frame a refresh runs the game at the display's rate: the sound is
         // resampled for that speed, so the device queue holds its level.

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "frontend/media/audio_background.h"
 #include "frontend/platform/log.h"
 
 namespace {
@@ -19,6 +20,8 @@ const audio_api& sdl_audio_api() {
         SDL_OpenAudioDevice,    SDL_CloseAudioDevice, SDL_PauseAudioDevice,  SDL_QueueAudio,
         SDL_GetQueuedAudioSize, SDL_ClearQueuedAudio, SDL_GetAudioDeviceStatus, SDL_LockAudioDevice,
         SDL_UnlockAudioDevice,  host_seconds,         SDL_GetError,
+        audio_background_close, audio_background_restart, audio_background_restarting,
+        audio_background_closing, audio_background_error,
     };
     return api;
 }
@@ -74,9 +77,23 @@ uint32_t ramp_frames_of(const audio_output& a) {
 
 const char* shown_name(const audio_output& a) { return a.open_name[0] ? a.open_name : "System default"; }
 
+// The device's thread may take seconds to stop (audio_background.h): the close
+// goes on without the caller.
 void close_device(audio_output& a) {
-    if (a.device) api_of(a).close_device(a.device);
+    const audio_api& api = api_of(a);
+    if (a.device) (api.close_later ? api.close_later : api.close_device)(a.device);
     a.device = 0;
+}
+
+bool restarting_now(audio_output& a) { return api_of(a).restarting && api_of(a).restarting(); }
+bool closing_now(audio_output& a) { return api_of(a).closing && api_of(a).closing(); }
+
+// No device open while sound is wanted: tried again in audio_retry_s.
+void retry_later(audio_output& a, bool restart_first) {
+    a.lost = true;
+    a.failed = true;
+    a.restart_next = restart_first;
+    a.next_retry_s = now_s(a) + audio_retry_s;
 }
 
 // ---- the record of what was queued ------------------------------------------
@@ -152,12 +169,12 @@ bool cut_queue(audio_output& a, uint32_t keep_frames) {
     return ok;
 }
 
-void lose_device(audio_output& a, const char* why) {
-    log_printf("audio device lost: %s (%s)", shown_name(a), why && why[0] ? why : "no reason given");
+// One line in the log (the toast's) per loss; the first retry only reopens (a
+// device plugged in again needs no more), a failed one starts SDL's audio again.
+void lose_device(audio_output& a, const char*) {
     notify_toast(a.notify, "Audio device lost: %s", shown_name(a));
     close_device(a);
-    a.lost = true;
-    a.next_retry_s = now_s(a) + audio_retry_s;
+    retry_later(a, false);
 }
 
 // Opens the chosen device, or the default when that is refused; quiet leaves the
@@ -188,14 +205,12 @@ bool open_device(audio_output& a, const fe_settings& s, bool quiet) {
     if (!a.device) {
         a.device = api_of(a).open_device(nullptr, 0, &want, &got, allowed);
         if (!a.device) {
-            if (!quiet) {
-                const char* why = api_of(a).get_error();
-                log_printf("audio disabled: %s", why);
-                notify_toast(a.notify, "Audio disabled: %s", why);
-            }
+            // Where SDL's audio never started, that is the reason, not the open's.
+            if (!quiet) notify_toast(a.notify, "Audio disabled: %s", a.init_error[0] ? a.init_error : api_of(a).get_error());
             return false;
         }
     }
+    a.init_error[0] = 0;
     const char* why = nullptr;
     if (got.format != AUDIO_S16LSB || got.channels == 0 || got.freq <= 0) {
         why = "the device's format is not usable";
@@ -205,10 +220,7 @@ bool open_device(audio_output& a, const fe_settings& s, bool quiet) {
     if (why) {
         // Without the converter nothing can reach the device: give it up rather
         // than keep a device that only ever plays silence.
-        if (!quiet) {
-            log_printf("audio disabled: %s", why);
-            notify_toast(a.notify, "Audio disabled: %s", why);
-        }
+        if (!quiet) notify_toast(a.notify, "Audio disabled: %s", why);
         close_device(a);
         return false;
     }
@@ -225,7 +237,9 @@ bool open_device(audio_output& a, const fe_settings& s, bool quiet) {
     a.history_frames = 0;
     audio_rate_control_forget(a.control);  // another device, another clock
     a.lost = false;
-    a.started = a.settled = a.hold = false;
+    a.restart_next = a.open_after_restart = false;
+    a.started = a.settled = a.hold = a.released = false;
+    a.game_frames = 0;
     a.taken = 0;
     a.waited_from_s = now_s(a);
     a.ramp_in = int(ramp_frames_of(a));
@@ -240,6 +254,45 @@ bool open_device(audio_output& a, const fe_settings& s, bool quiet) {
     return true;
 }
 
+// What the device has taken since the last look, and whether it has started:
+// the queue's size now.
+Uint32 look_at_device(audio_output& a) {
+    const uint32_t fb = frame_bytes_of(a);
+    const Uint32 queued = api_of(a).queued_size(a.device);
+    if (queued < a.unplayed && fb) a.taken += (a.unplayed - queued) / fb;
+    a.unplayed = queued;
+    if (!a.started && a.taken > uint64_t(audio_start_buffers) * a.obtained.samples) {
+        a.started = true;
+        a.started_s = now_s(a);
+        a.start_low = queued;
+    }
+    return queued;
+}
+
+// Makes the queue `bytes` long by the silence ahead of the game's sound waiting
+// at its end (a.game_frames), the device locked meanwhile. False when the device
+// has reached that sound, so there is no silence ahead of it to change.
+bool silence_ahead(audio_output& a, uint32_t bytes) {
+    const uint32_t fb = frame_bytes_of(a);
+    const audio_api& api = api_of(a);
+    if (!fb) return false;
+    api.lock_device(a.device);
+    const Uint32 queued = api.queued_size(a.device);
+    if (queued < a.unplayed) a.taken += (a.unplayed - queued) / fb;
+    a.unplayed = queued;
+    const uint64_t pending = queued / fb, wanted = bytes / fb;
+    std::vector<int16_t> kept;
+    const bool ahead = pending > a.game_frames && wanted >= a.game_frames &&
+                       history_read(a, a.history_frames - a.game_frames, a.game_frames, 0, kept);
+    if (ahead) {
+        api.clear_queued(a.device);
+        a.unplayed = 0;
+        queue_silence(a, uint32_t((wanted - a.game_frames) * fb));
+        queue_samples(a, kept.data(), kept.size() / channels_of(a));
+    }
+    api.unlock_device(a.device);
+    return ahead;
+}
 // The frame's samples, scaled by the gain, through the resampler at the ratio,
 // into a.resampled; false when the converter fails.
 bool resample_frame(audio_output& a, const int16_t* samples, int frames, int32_t gain, double ratio) {
@@ -289,13 +342,104 @@ void to_device_samples(audio_output& a) {
 
 }  // namespace
 
+namespace {
+
+// Opens the device now, telling the user what failed, or that it is back after a
+// failure; a failure is retried.
+bool open_now(audio_output& a, const fe_settings& s) {
+    a.wanted = true;
+    a.reopen_pending = a.reopen_after_close = false;
+    if (restarting_now(a)) {
+        // SDL's audio is being started again: the open waits for it.
+        close_device(a);
+        a.reopen_pending = true;
+        a.last_change_s = -1e9;
+        return false;
+    }
+    // A backend with one device refuses a new open while the old one's close is
+    // still under way: then the open is made again once the close is done.
+    close_device(a);
+    const bool closing = closing_now(a);
+    if (!open_device(a, s, closing)) {
+        if (closing) {
+            a.reopen_pending = a.reopen_after_close = true;
+            a.last_change_s = -1e9;
+            return false;
+        }
+        retry_later(a, true);
+        return false;
+    }
+    if (a.failed) notify_toast(a.notify, "Audio restored: %s", shown_name(a));
+    a.failed = false;
+    return true;
+}
+
+// A retry: quiet while it fails, told once it works. The device holds the game's
+// sound back until it plays (the game went on meanwhile).
+void retry_open(audio_output& a, const fe_settings& s) {
+    if (!open_device(a, s, true)) {
+        a.restart_next = true;
+        return;
+    }
+    a.hold = true;
+    a.failed = false;
+    notify_toast(a.notify, "Audio restored: %s", shown_name(a));
+}
+
+}  // namespace
+
 bool audio_open(audio_output& a, const fe_settings& s, double game_rate, const fe_notify* notify) {
     a.notify = notify;
     a.game_rate = game_rate;
     a.paused = false;  // an open always leaves the device playing
-    a.lost = false;
-    return open_device(a, s, false);
+    return open_now(a, s);
 }
+
+void audio_set_init_error(audio_output& a, const char* why) {
+    std::snprintf(a.init_error, sizeof a.init_error, "%s", why && why[0] ? why : "SDL's audio did not start");
+}
+
+void audio_request_reopen(audio_output& a, const fe_settings& s) {
+    const double now = now_s(a);
+    const bool in_burst = now - a.last_change_s < audio_change_settle_s;
+    a.last_change_s = now;
+    a.wanted = true;
+    if (in_burst || restarting_now(a)) {
+        a.reopen_pending = true;
+        return;
+    }
+    open_now(a, s);
+}
+
+bool audio_holds_game(audio_output& a) {
+    if (!a.device || a.paused || a.hold || a.lost || a.released) return false;
+    // The game's first frame runs at once: the program's first frame is its
+    // slowest (the picture's first upload), and is better over before the device
+    // plays. Its sound waits in the queue behind the primed silence.
+    if (!a.game_frames) return false;
+    const Uint32 queued = look_at_device(a);
+    const double now = now_s(a);
+    const uint32_t fb = frame_bytes_of(a);
+    const uint32_t target = audio_queue_target(bytes_per_second_of(a), fb, a.latency_ms);
+    // Released once the device has reached the game's sound (it must not be held
+    // up then), or has had long enough.
+    if (!fb || queued / fb <= a.game_frames || now - a.waited_from_s >= audio_start_hold_s) {
+        a.released = true;
+        return false;
+    }
+    // Once it has played a while, the game goes on with the queue at its target.
+    if (a.started && now - a.started_s >= audio_start_fill_s) {
+        silence_ahead(a, target);
+        a.released = true;
+        return false;
+    }
+    // Meanwhile the queue is kept primed ahead of the game's first sound, with
+    // room for a server that takes several buffers at once as it fills.
+    const uint32_t deep = target + audio_start_fill_buffers * uint32_t(a.obtained.samples) * fb;
+    if (queued < deep - uint32_t(a.obtained.samples) * fb) silence_ahead(a, deep);
+    return true;
+}
+bool audio_restarting(audio_output& a) { return restarting_now(a); }
 
 void audio_queue_frame(audio_output& a, const int16_t* samples, int frames, double rate, const fe_settings& s,
                        uint64_t frame_count) {
@@ -311,15 +455,8 @@ void audio_queue_frame(audio_output& a, const int16_t* samples, int frames, doub
     const uint32_t fb = frame_bytes_of(a), bps = bytes_per_second_of(a);
     const uint32_t target = audio_queue_target(bps, fb, s.latency_ms);
     const uint32_t limit = audio_queue_limit(bps, s.latency_ms);
-    Uint32 queued = api.queued_size(a.device);
-    if (queued < a.unplayed) a.taken += (a.unplayed - queued) / fb;
-    a.unplayed = queued;
+    Uint32 queued = look_at_device(a);
     const double now = now_s(a);
-    if (!a.started && a.taken > uint64_t(audio_start_buffers) * a.obtained.samples) {
-        a.started = true;
-        a.started_s = now;
-        a.start_low = queued;
-    }
     if (a.started && queued == 0 && frame_count > 120) a.underruns++;
     const bool stalled_start = !a.started && now - a.waited_from_s >= audio_start_wait_s;
     if (a.hold) {
@@ -372,10 +509,12 @@ void audio_queue_frame(audio_output& a, const int16_t* samples, int frames, doub
         return;
     }
     to_device_samples(a);
-    if (!queue_samples(a, a.device_samples.data(), a.device_samples.size() / channels_of(a))) {
+    const size_t made = a.device_samples.size() / channels_of(a);
+    if (!queue_samples(a, a.device_samples.data(), made)) {
         lose_device(a, api.get_error());
         return;
     }
+    if (!a.released) a.game_frames += made;
 }
 
 void audio_flush(audio_output& a) {
@@ -407,18 +546,44 @@ void audio_device_removed(audio_output& a, SDL_AudioDeviceID which) {
 }
 
 void audio_poll(audio_output& a, const fe_settings& s) {
-    if (!a.lost || a.device) return;
+    if (!a.wanted || restarting_now(a)) return;
     const double now = now_s(a);
+    if (a.reopen_pending) {
+        if (now - a.last_change_s >= audio_change_settle_s && !(a.reopen_after_close && closing_now(a))) open_now(a, s);
+        return;
+    }
+    if (a.device) return;
+    if (a.open_after_restart) {
+        a.open_after_restart = false;
+        retry_open(a, s);
+        return;
+    }
     if (now < a.next_retry_s) return;
+    const audio_api& api = api_of(a);
+    if (a.restart_next && api.restart_audio) {
+        // The subsystem may have settled on a backend that cannot reach the
+        // device (a sound server that was down when it started): start it again,
+        // once every close has let go of it, and try when it is up.
+        if (closing_now(a)) return;
+        a.next_retry_s = now + audio_retry_s;
+        a.init_error[0] = 0;  // what a failed start said is history now
+        api.restart_audio();
+        if (restarting_now(a)) {
+            a.open_after_restart = true;
+            return;
+        }
+    }
     a.next_retry_s = now + audio_retry_s;
-    if (!open_device(a, s, true)) return;
-    a.hold = true;
-    log_printf("audio device back: %s", shown_name(a));
-    notify_toast(a.notify, "Audio restored: %s", shown_name(a));
+    retry_open(a, s);
 }
 
 void audio_close(audio_output& a) {
-    close_device(a);
-    a.lost = false;
+    // At shutdown the close may wait for the device's thread: SDL is shut down
+    // right after, and must find nothing of it under way.
+    const audio_api& api = api_of(a);
+    if (a.device) api.close_device(a.device);
+    a.device = 0;
+    a.wanted = a.lost = a.reopen_pending = a.open_after_restart = false;
+    if (api.closing == audio_background_closing) audio_background_wait(3000);
     audio_resampler_close(a.resampler);
 }

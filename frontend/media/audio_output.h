@@ -8,7 +8,13 @@
 // at the latency target (audio_rate_control). The queue starts primed to the
 // target, so nothing the game makes is lost while the device starts; where the
 // sound breaks (a flush) the sound fades out over a few milliseconds and the new
-// sound fades in. A device that goes away is reopened every couple of seconds.
+// sound fades in. The game waits for a device that starts late (audio_holds_game),
+// so the two start together and nothing has to be cut. Whenever sound is wanted
+// and no device is open (SDL's audio did not start, the open failed, the device
+// went away) it is tried again every couple of seconds, SDL's audio subsystem
+// started again first where the last try failed, so a sound server started after
+// the program is found. Closing a device and starting SDL's audio again happen
+// off the main thread (audio_background.h), so the window never waits for them.
 #pragma once
 #include <SDL.h>
 
@@ -35,6 +41,14 @@ struct audio_api {
     void (*unlock_device)(SDL_AudioDeviceID dev);
     double (*host_seconds)();
     const char* (*get_error)();
+    // Closes without waiting for the device's thread (null: close_device).
+    void (*close_later)(SDL_AudioDeviceID dev);
+    // Quits and starts SDL's audio subsystem again, maybe still under way on
+    // return (null: never restarted).
+    void (*restart_audio)();
+    bool (*restarting)();             // null: never
+    bool (*closing)();                // a close_later still under way; null: never
+    const char* (*restart_error)();   // why the last restart failed, "" when it worked
 };
 
 // The real SDL calls.
@@ -42,7 +56,20 @@ const audio_api& sdl_audio_api();
 
 constexpr int audio_output_rate = 48000;
 constexpr int audio_ramp_ms = 4;          // the fade at a break in the sound
-constexpr double audio_retry_s = 2.0;   // between attempts to reopen a lost device
+constexpr double audio_retry_s = 2.0;   // between attempts to open a device while none is open
+// A change on the Audio page this soon after the last is applied only once the
+// changes stop for this long: a burst of steps reopens the device once.
+constexpr double audio_change_settle_s = 0.3;
+// The game waits at most this long for a device to start playing after it was
+// opened or resumed (an idle sound server takes up to 2 s to ask for its second
+// buffer); then it runs on, and the start's lag is cut once.
+constexpr double audio_start_hold_s = 2.5;
+// And once it plays, a little longer: a sound server that has just woken fills
+// its own buffer first, faster than it plays, and that should take silence
+// rather than leave the game's first sound short.
+constexpr double audio_start_fill_s = 0.15;
+// The buffers of silence kept queued beyond the target while it fills.
+constexpr int audio_start_fill_buffers = 4;
 // SDL's audio thread takes a buffer or two from the queue as soon as the device is
 // unpaused, to fill its backend, before any of it plays (an idle sound server can
 // take a second or two to play a new stream's first sound): the device has
@@ -61,8 +88,19 @@ struct audio_output {
     int32_t underruns = 0;         // frames that found the queue empty once the device had started
     int32_t drops = 0;             // times the queue was over its limit and its oldest sound was dropped
     char open_name[256] = {};      // the device playing: its name, empty for the system default
-    bool lost = false;             // the device went away and is being reopened
+    // Sound is wanted (from audio_open to audio_close): while no device is open it
+    // is tried again every audio_retry_s, and `lost` says so.
+    bool wanted = false;
+    bool lost = false;
+    bool failed = false;            // an open failed or the device went away: its return is told
+    bool restart_next = false;      // the last try failed: the next starts SDL's audio again first
+    bool open_after_restart = false;
     double next_retry_s = 0;
+    // A change on the Audio page waits for the burst it is part of to end.
+    bool reopen_pending = false;
+    bool reopen_after_close = false;  // the open was refused while the last close went on
+    double last_change_s = -1e9;
+    char init_error[256] = {};      // why SDL's audio did not start, told at the first open
     bool paused = false;
     double game_rate = 0;          // the game's usual rate, for frames that bring none
     double speed = 1.0;            // the game's frames per second over its own rate (display sync)
@@ -78,6 +116,10 @@ struct audio_output {
     // (hold) until it plays. waited_from_s: when it was last opened or resumed.
     bool prime = false;
     bool started = false, settled = false, hold = false;
+    // The game is held (audio_holds_game) until the device plays; `released` once
+    // it goes. game_frames: device frames of the game's sound queued while it waits.
+    bool released = false;
+    uint64_t game_frames = 0;
     double started_s = 0, waited_from_s = 0;
     uint64_t taken = 0;
     Uint32 start_low = 0, unplayed = 0;
@@ -107,10 +149,25 @@ uint32_t audio_queue_target(uint32_t bytes_per_second, uint32_t device_frame_byt
 // Closes any open device, opens the chosen device (the default when it is empty or
 // refused) at 48 kHz signed 16-bit stereo (the device may change the rate and the
 // channel count), primes its queue with the latency target of silence and starts
-// playback. A refused device is logged and told to the user through the notice
-// sink, which is kept for later notices. False when no device could be opened: the
-// output then stays silent and every other call does nothing.
+// playback. A refused device is told to the user through the notice sink (one
+// log line), which is kept for later notices. False when no device could be
+// opened: the output is silent, every other call does nothing, and audio_poll
+// tries again every couple of seconds.
 bool audio_open(audio_output& a, const fe_settings& s, double game_rate, const fe_notify* notify);
+// SDL's audio subsystem did not start with the program: the first open tells why.
+void audio_set_init_error(audio_output& a, const char* why);
+// The Audio page changed the device or the latency target, or asks for the
+// device again: the device is reopened at once, or, while a burst of changes
+// goes on, once it has stopped for audio_change_settle_s (audio_poll). A paused
+// output stays paused.
+void audio_request_reopen(audio_output& a, const fe_settings& s);
+// Whether the game should wait before its next frame: the device has just been
+// opened or resumed and has not started to play yet (for at most
+// audio_start_hold_s). The game's sound and the device then start together.
+bool audio_holds_game(audio_output& a);
+// Whether SDL's audio subsystem is being started again: the device list is not
+// to be read meanwhile.
+bool audio_restarting(audio_output& a);
 
 // Queues one game frame: `frames` interleaved left/right pairs made at `rate` Hz
 // (the game's usual rate when it is not a sane positive number). frame_count is
@@ -136,9 +193,13 @@ void audio_pause(audio_output& a);   // while a menu or the error box is shown
 void audio_resume(audio_output& a);
 // SDL told of a removed audio device: when it is the one playing, it is lost.
 void audio_device_removed(audio_output& a, SDL_AudioDeviceID which);
-// Once a main-loop pass: while the device is lost, tries every audio_retry_s to
-// open the chosen device again (the default when it is refused); the sound comes
-// back, primed and faded in, once the device plays.
+// Once a main-loop pass: applies a reopen the Audio page asked for once its burst
+// is over; while sound is wanted and no device is open, tries every
+// audio_retry_s to open the chosen device (the default when it is refused),
+// starting SDL's audio subsystem again first when the last try failed; the
+// sound comes back, primed and faded in, once the device plays. Never waits for
+// SDL: a restart under way is looked at again on the next pass.
 void audio_poll(audio_output& a, const fe_settings& s);
-// Closes the device (shutdown).
+// Closes the device and wants no more sound (shutdown); waits a bounded while
+// for a close or restart still under way.
 void audio_close(audio_output& a);

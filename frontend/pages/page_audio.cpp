@@ -19,10 +19,12 @@ int current_device(const char* name, int count) {
     return found;
 }
 
+// The output reopens at once, or once a burst of changes is over; it stays
+// paused while the menu is open.
 void reopen_audio(frontend_app& app) {
     if (!app.game) return;
-    audio_open(app.audio, app.settings, app.game->audio_rate, &app.notify);
     if (app.menu_open) audio_pause(app.audio);
+    audio_request_reopen(app.audio, app.settings);
 }
 
 }  // namespace
@@ -41,7 +43,8 @@ void page_audio(frontend_app& app) {
     a = menu_item(m, "Mute", page_on_off(s.mute), &ch, nullptr);
     page_toggle(s.mute, a, ch);
 
-    const int n = SDL_WasInit(SDL_INIT_AUDIO) ? SDL_GetNumAudioDevices(0) : 0;
+    // While SDL's audio is being started again its device list is not there.
+    const int n = SDL_WasInit(SDL_INIT_AUDIO) && !audio_restarting(app.audio) ? SDL_GetNumAudioDevices(0) : 0;
     const int cur = current_device(s.device, n);
     const char* cur_name = cur >= 0 ? SDL_GetAudioDeviceName(cur, 0) : nullptr;
     std::snprintf(v, sizeof v, "%s", cur_name ? cur_name : "System default");
@@ -66,13 +69,17 @@ void page_audio(frontend_app& app) {
     if (out.device)
         std::snprintf(v, sizeof v, "%s", out.open_name[0] ? out.open_name : "System default");
     else
-        std::snprintf(v, sizeof v, "%s", out.lost ? "Lost, retrying" : "None");
+        std::snprintf(v, sizeof v, "%s", out.reopen_pending ? "Opening" : out.lost ? "Lost, retrying" : "None");
     menu_item_enabled(m, "Playing On", v, false, nullptr, "The device the sound goes to now.");
     a = menu_item(m, "Reopen Audio Device", nullptr, &ch, "Opens the chosen device again, or the default.");
     if (a) reopen_audio(app);
 
+    // Without a device there is no output format to show.
     const double rate = out.frame_rate > 0 ? out.frame_rate : app.game ? app.game->audio_rate : 0;
-    std::snprintf(v, sizeof v, "%d Hz -> %d Hz", int(rate + 0.5), out.obtained.freq);
+    if (out.device)
+        std::snprintf(v, sizeof v, "%d Hz -> %d Hz", int(rate + 0.5), out.obtained.freq);
+    else
+        std::snprintf(v, sizeof v, "%s", "No device");
     menu_item_enabled(m, "Output Format", v, false, nullptr,
                       "The rate the game's sound chip runs at now, resampled to the device's.");
 

@@ -466,6 +466,9 @@ TEST(main_loop, reset_all_settings_resizes_the_window_reopens_the_paused_audio_a
         SDL_GetWindowSize(app.window, &w, &h);
         EXPECT_EQ(w, 896);
         EXPECT_EQ(h, 672);
+        // The old device's close goes on in the background; the new one opens
+        // once it is done (the dummy driver has one device).
+        for (int k = 0; k < 200 && !app.audio.device; k++) run.pass();
         EXPECT_NE(app.audio.device, 0u);
         EXPECT_EQ(audio_opens(), 2) << "the audio output is opened again";
         EXPECT_EQ(SDL_GetAudioDeviceStatus(app.audio.device), SDL_AUDIO_PAUSED) << "and paused under the menu";

@@ -137,8 +137,7 @@ TEST_F(audio_test, a_refused_default_device_or_an_unusable_format_disables_sound
     dev.default_ok = false;
     EXPECT_FALSE(audio_open(out, s, 29761.0, &notify));
     EXPECT_EQ(out.device, 0u);
-    EXPECT_NE(log_text().find("audio disabled: no such device"), std::string::npos);
-    EXPECT_EQ(seen.last_toast(), "Audio disabled: no such device");
+    EXPECT_EQ(seen.toasts, (std::vector<std::string>{"Audio disabled: no such device"}));  // told once
     int calls = dev.calls;
     int16_t frame[8] = {};
     audio_queue_frame(out, frame, 4, 29761.0, s, 500);
@@ -280,8 +279,7 @@ TEST_F(audio_test, a_lost_device_is_logged_and_retried_with_the_choice_first) {
     dev.advance_to(0.1);
     queue_constant(100, 100, 505, 1);
     EXPECT_EQ(out.device, 0u);
-    EXPECT_NE(log_text().find("audio device lost: Desk Speakers"), std::string::npos);
-    EXPECT_EQ(seen.last_toast(), "Audio device lost: Desk Speakers");
+    EXPECT_EQ(seen.toasts, (std::vector<std::string>{"Audio device lost: Desk Speakers"}));  // told once
     dev.opened.clear();
     dev.advance_to(2.0);
     audio_poll(out, s);
@@ -298,8 +296,8 @@ TEST_F(audio_test, a_lost_device_is_logged_and_retried_with_the_choice_first) {
     ASSERT_NE(out.device, 0u);
     EXPECT_STREQ(out.open_name, "");
     EXPECT_TRUE(dev.paused);
+    EXPECT_EQ(seen.toasts.size(), 2u);  // the retries that failed said nothing
     EXPECT_EQ(seen.last_toast(), "Audio restored: System default");
-    EXPECT_NE(log_text().find("audio device back: System default"), std::string::npos);
 }
 
 TEST(audio_sdl, dummy_driver_plays_and_unknown_devices_fall_back) {

@@ -12,9 +12,16 @@
 // audio thread fills its backend's buffer before the server plays any of it), and
 // to go away and come back. Time may pass while the output queues its sound, the
 // device taking meanwhile unless the output holds its lock.
+//
+// Like SDL over a sound server, its audio subsystem can settle without the
+// server (`needs_restart`: a device present only after the subsystem started
+// is found once it is started again), and closing a device waits for its thread
+// (`close_wait_s` of host time: a close made on the caller's thread holds it that
+// long, one made in the background only keeps `closing` true meanwhile).
 #pragma once
 #include <SDL.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -38,13 +45,18 @@ struct sim_audio_device {
     double start_delay_s = 0;  // host time from unpausing to the first take
     int prefetch_buffers = 0;  // taken at once when unpaused, played first once started
     bool present = true;       // false: opens fail, and an open device has stopped
+    bool needs_restart = false;  // opens find the device only if it was present at the last restart
+    bool found_at_restart = true;
+    double close_wait_s = 0;   // host time a close waits for the device's thread
+    double restart_s = 0;      // host time a restart of the subsystem takes, in the background
 
     // What the output asked for.
     std::vector<std::string> opened;  // names tried, "" for the default
     SDL_AudioSpec desired = {};
     SDL_AudioSpec obtained = {};
     int allowed = -1;
-    int open_devices = 0, opens = 0, pauses = 0, resumes = 0, clears = 0;
+    int open_devices = 0, opens = 0, pauses = 0, resumes = 0, clears = 0, restarts = 0;
+    int blocking_closes = 0;
     int calls = 0;
 
     // State.
@@ -54,6 +66,7 @@ struct sim_audio_device {
     bool host_idle = false;  // the output has just queued: a thread that waits for the host runs
     double host_s = 0, next_take_s = 0;
     double due_s = 0;  // when the next take falls due by the device's clock
+    double closed_by_s = 0, restarted_by_s = 0;  // when the background work is done
     uint32_t jitter_rng = 777;
     std::deque<int16_t> queue;
     std::deque<int16_t> held;     // taken from the queue, not played yet
@@ -117,7 +130,7 @@ inline SDL_AudioDeviceID open(const char* name, int, const SDL_AudioSpec* want, 
     d.opened.push_back(name ? name : "");
     d.desired = *want;
     d.allowed = allowed;
-    if (!d.present || (name ? !d.named_ok : !d.default_ok)) return 0;
+    if (!d.present || (d.needs_restart && !d.found_at_restart) || (name ? !d.named_ok : !d.default_ok)) return 0;
     *got = *want;
     got->freq = d.freq;
     got->channels = Uint8(d.channels);
@@ -132,15 +145,37 @@ inline SDL_AudioDeviceID open(const char* name, int, const SDL_AudioSpec* want, 
     d.held.clear();
     return d.id;
 }
-inline void close(SDL_AudioDeviceID dev) {
-    sim_audio_device& d = *g_sim_audio;
-    d.calls++;
+inline void forget(sim_audio_device& d, SDL_AudioDeviceID dev) {
     if (dev != d.id) return;
     d.open_devices--;
     d.id = 0;
     d.queue.clear();
     d.held.clear();
 }
+// The caller waits for the device's thread.
+inline void close(SDL_AudioDeviceID dev) {
+    sim_audio_device& d = *g_sim_audio;
+    d.calls++;
+    d.blocking_closes++;
+    forget(d, dev);
+    if (d.close_wait_s > 0) d.advance_to(d.host_s + d.close_wait_s);
+}
+// The device stops at once; its thread is waited for in the background.
+inline void close_later(SDL_AudioDeviceID dev) {
+    sim_audio_device& d = *g_sim_audio;
+    d.calls++;
+    forget(d, dev);
+    d.closed_by_s = std::max(d.closed_by_s, d.host_s + d.close_wait_s);
+}
+inline void restart() {
+    sim_audio_device& d = *g_sim_audio;
+    d.restarts++;
+    d.restarted_by_s = d.host_s + d.restart_s;
+    d.found_at_restart = d.present;
+}
+inline bool restarting() { return g_sim_audio->host_s < g_sim_audio->restarted_by_s; }
+inline bool closing() { return g_sim_audio->host_s < g_sim_audio->closed_by_s; }
+inline const char* restart_error() { return ""; }
 inline void pause(SDL_AudioDeviceID dev, int on) {
     sim_audio_device& d = *g_sim_audio;
     d.calls++;
@@ -201,6 +236,8 @@ inline const audio_api sim_audio_api = {
     sim_audio_calls::open,   sim_audio_calls::close,  sim_audio_calls::pause,  sim_audio_calls::queue,
     sim_audio_calls::queued, sim_audio_calls::clear,  sim_audio_calls::status, sim_audio_calls::lock,
     sim_audio_calls::unlock, sim_audio_calls::seconds,  sim_audio_calls::error,
+    sim_audio_calls::close_later, sim_audio_calls::restart, sim_audio_calls::restarting,
+    sim_audio_calls::closing, sim_audio_calls::restart_error,
 };
 
 // The game's side: a sine of `hz` at a peak of `amplitude`, made at a rate that may
