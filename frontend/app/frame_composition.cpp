@@ -220,7 +220,9 @@ void present_frame(frontend_app& app) {
     if (toast_visible(m.toast, SDL_GetPerformanceCounter())) {
         int s = menu_u(m, 22);
         char text[sizeof m.toast.text];
-        text_elide_end(m.toast.text, s, W - menu_u(m, 32) - menu_u(m, 40), text, sizeof text);
+        // Cut in the middle: a long toast keeps its start (what happened) and
+        // its end (the file's name and the reason).
+        text_elide_middle(m.toast.text, s, W - menu_u(m, 32) - menu_u(m, 40), text, sizeof text);
         int bw = text_width(text, s) + menu_u(m, 40);
         int bh = text_line_height(s) + menu_u(m, 18);
         int x = (W - bw) / 2, y = H - bh - menu_u(m, 40);

@@ -116,7 +116,7 @@ TEST(IniStore, ParsesSectionsKeysAndComments) {
     EXPECT_STREQ(ini_get(&st, " spaced ", "x"), "1");  // "[unterminated" has no "]" nor "="
     EXPECT_EQ(ini_get(&st, "display", "# comment"), nullptr);
     EXPECT_EQ(st.count, 6);
-    EXPECT_EQ(st.lost_lines, 2) << "no equals sign here, [unterminated";
+    EXPECT_EQ(st.lost_lines, 3) << "no equals sign here, [unterminated and the x = 1 meant for it";
     EXPECT_STREQ(st.entries[1].key, "window_scale");
     EXPECT_STREQ(st.entries[1].section, "display");
     ini_free(&st);
