@@ -266,6 +266,10 @@ int app_start(frontend_app& app, const game_descriptor* game, int argc, char** a
     if (state_error[0])
         error_box_show(app.menu, "Cannot load state", "%s could not be loaded:\n%s", path_basename(cli.state),
                        state_error);
+    // A toast of the start-up (a ROM used in place of a missing one, a
+    // damaged settings file) is shown for its two seconds from the first
+    // frame on, not from the moment before the ROM set was loaded.
+    if (app.menu.toast.text[0]) app.menu.toast.expires_at = SDL_GetPerformanceCounter() + 2 * SDL_GetPerformanceFrequency();
     app.last_pass_time = app.second_start = SDL_GetPerformanceCounter();
     app.frame_period_ms = app.game->fps > 0 ? 1000.0 / app.game->fps : 1000.0 / 60.0;
     return -1;

@@ -106,7 +106,12 @@ bool slot_save(const char* states_dir, const game_descriptor* game, const uint32
     char path[fe_path_max];
     const bool named = slot_path(states_dir, game, slot, path, sizeof path);
     bool ok = named && write_file_atomic(path, container, size);
-    const int why = named ? errno : ENAMETOOLONG;
+    int why = named ? errno : ENAMETOOLONG;
+    if (!ok && why == ENOENT) {
+        // The game's folder could not be made: why not is the reason to give.
+        char dir[fe_path_max];
+        if (path_dirname(path, dir, sizeof dir) > 0 && !dir_exists(dir) && !make_dirs(dir)) why = errno;
+    }
     std::free(container);
     if (!ok) {
         notify_file_failure(notify, "Save failed: cannot write", path[0] ? path : slot_file_name(slot), why);

@@ -8,6 +8,7 @@
 
 #include <unistd.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 
@@ -18,6 +19,14 @@
 namespace fs = std::filesystem;
 
 namespace {
+
+// The toast of the start, drawn in the first frame. It is held on screen
+// for this frame whatever the host's pace (its two seconds run from the end
+// of the start).
+harness::frame_capture first_frame_with_the_toast(harness::app_run& run) {
+    run.app->menu.toast.expires_at = UINT64_MAX;
+    return harness::capture_pass(run);
+}
 
 size_t count(const std::string& text, const std::string& part) {
     size_t n = 0;
@@ -124,7 +133,8 @@ TEST(start_up_paths, a_mistyped_rom_says_what_is_used_instead_on_screen_and_is_n
         ASSERT_TRUE(run.start(f.home, {"--rom", "missing.zip"}, harness::renderer_kind::opengl));
         EXPECT_TRUE(run.app->rom_ready);
         EXPECT_STREQ(run.app->rom_path, set.c_str()) << "the search's find, whole";
-        const harness::frame_capture shown = harness::capture_pass(run);
+        EXPECT_EQ(std::string(run.app->menu.toast.text), "ROM missing.zip not found; using " + set);
+        const harness::frame_capture shown = first_frame_with_the_toast(run);
         EXPECT_TRUE(shown.has_text_containing("missing.zip not found; using ")) << "a toast says it";
         EXPECT_TRUE(harness::contains(run.log(), "ROM missing.zip not found; using " + set)) << run.log();
         EXPECT_EQ(remembered_rom(f.home), kept) << "the start-up write keeps the path remembered before";
@@ -214,7 +224,7 @@ TEST(start_up_paths, a_damaged_settings_file_is_told_at_start_with_every_lost_li
     harness::in_child([&] {
         harness::app_run run;
         ASSERT_TRUE(run.start(home.path, {}, harness::renderer_kind::opengl));
-        const harness::frame_capture shown = harness::capture_pass(run);
+        const harness::frame_capture shown = first_frame_with_the_toast(run);
         EXPECT_TRUE(shown.has_text_containing(
             "settings.ini: 5 lines could not be read; the file was kept as settings.ini.bad"));
         EXPECT_EQ(get(settings_file(home.path) + ".bad"), damaged) << "kept at once";
@@ -226,6 +236,7 @@ TEST(start_up_paths, a_damaged_settings_file_is_told_at_start_with_every_lost_li
     harness::in_child([&] {
         harness::app_run run;
         ASSERT_TRUE(run.start(home.path, {}, harness::renderer_kind::opengl));
+        EXPECT_STREQ(run.app->menu.toast.text, "");
         const harness::frame_capture shown = harness::capture_pass(run);
         EXPECT_FALSE(shown.has_text_containing("could not be read"));
         EXPECT_EQ(run.finish(), 0);
