@@ -256,13 +256,11 @@ struct layout : ::testing::TestWithParam<SDL_Point> {
         const int label_size = menu_u(m, 24), value_size = menu_u(m, 22);
         const int separator = H - menu_u(m, 62);
         std::vector<const item*> footer;
-        bool veiled = false;
         for (const item& i : f.items) {
-            if (veil(i.r, W, H)) veiled = true;
             if (i.r.kind == draw_record::fill_box && i.r.colour == 0xE61A1210u && i.r.y1 > separator)
                 out.push_back("a toast " + rect_text(i.r) + " reaches below the footer's separator at " +
                               std::to_string(separator));
-            if (i.r.kind != draw_record::text_box || veiled) continue;
+            if (i.r.kind != draw_record::text_box) continue;
             const int mid = (i.r.y0 + i.r.y1) / 2;
             // A row's label starts at its left edge, its value ends at the right.
             const bool in_rows = mid >= lay.list_top && mid < lay.list_bottom && i.r.x0 >= lay.list_x &&
@@ -273,13 +271,15 @@ struct layout : ::testing::TestWithParam<SDL_Point> {
                 out.push_back(std::string("a row's ") + (label ? "label" : "value") + " drawn at size " +
                               std::to_string(i.r.size) + ", below the page's " + std::to_string(wanted) + ": " +
                               box_text(i));
-            if (rows_page && i.r.y1 > lay.list_bottom + menu_u(m, 4)) footer.push_back(&i);
+            if (rows_page && mid >= separator) footer.push_back(&i);
         }
         // The footer's texts: below the separator, inside the window; the hint on the footer's row.
         for (const item* a : footer) {
             if (a->r.y0 < separator || a->r.y1 > H)
                 out.push_back("a footer text outside the footer: " + box_text(*a));
-            if (a->text.rfind("Enter/A", 0) == 0 && a->r.y0 != H - menu_u(m, 52))
+            // Its ink within the line drawn at the footer's row.
+            const int row_top = H - menu_u(m, 52), row_bottom = row_top + text_line_height(menu_u(m, 18));
+            if (a->text.rfind("Enter/A", 0) == 0 && (a->r.y0 < row_top || a->r.y1 > row_bottom))
                 out.push_back("the hint is off the footer's row: " + box_text(*a));
         }
         return out;
