@@ -90,7 +90,10 @@ TEST(failure_reasons, the_failure_text_elides_the_middle_of_the_path_and_keeps_t
         EXPECT_EQ(t.rfind("Save failed: cannot write /", 0), 0u) << t;
         EXPECT_TRUE(ends_with(t, r.expected_end)) << t;
         EXPECT_LE(t.size(), 159u) << t;
-        if (r.path.size() > 159) EXPECT_NE(t.find("..."), std::string::npos) << t;
-        else EXPECT_EQ(t, "Save failed: cannot write " + r.expected_end);
+        if (r.path.size() > 159) {
+            EXPECT_NE(t.find("..."), std::string::npos) << t;
+        } else {
+            EXPECT_EQ(t, "Save failed: cannot write " + r.expected_end);
+        }
     }
 }

@@ -233,6 +233,10 @@ TEST(IniStore, CountsTheLinesItCannotKeep) {
         {"k = " + std::string(2047, 'v') + "\n", 0},
         {"k = " + std::string(2048, 'v') + "\n", 1},
         {"one\ntwo\nk = 1\nthree", 3},
+        // The entries meant for a header that could not be read, up to the next one.
+        {"[display]\n[audio\nvolume = 5\n# note\nmute = 1\n[ui]\nslot = 2\n", 3},
+        // A byte-order mark is not part of the first header.
+        {"\xEF\xBB\xBF[display]\nwindow_scale = 2\n", 0},
     };
     for (const row& r : rows) {
         ini_store st{};
