@@ -1,6 +1,7 @@
 // Program start and shutdown.
 #include <SDL2/SDL.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -29,9 +30,12 @@
 // Loads the --state file into the machine; false with the reason when it was refused.
 static bool load_state_file(frontend_app& app, const char* file, char* err, size_t err_size) {
     size_t size = 0;
+    errno = 0;
     unsigned char* data = read_file(file, &size);
     if (!data) {
-        str_copy(err, err_size, "cannot read file");
+        // With the system's reason: "No such file or directory" and
+        // "Permission denied" call for different fixes.
+        std::snprintf(err, err_size, "cannot read file (%s)", plat_error_text(errno ? errno : EIO));
         log_printf("--state %s rejected: %s", file, err);
         return false;
     }
@@ -115,6 +119,7 @@ int app_start(frontend_app& app, const game_descriptor* game, int argc, char** a
     command_line_defaults(&cli);
     command_line_parse(&cli, argc, argv);
     if (cli.help) {
+        command_line_report_ignored(&cli);
         usage_print(argc > 0 && argv[0] ? argv[0] : "vashmere", game->rom_archive);
         return 0;
     }
@@ -147,6 +152,7 @@ int app_start(frontend_app& app, const game_descriptor* game, int argc, char** a
     data_folder_choose(app, cli.portable != 0, folder_notice);
     log_open(app.paths.log_file);
     log_printf("%s starting; data folder %s", app.game->title, app.paths.data_dir);
+    command_line_report_ignored(&cli);
     app_connect_hooks(app);
 
     profile_places places{cli.profile[0] ? cli.profile : nullptr, app.paths.data_dir,
@@ -156,7 +162,17 @@ int app_start(frontend_app& app, const game_descriptor* game, int argc, char** a
     settings_defaults(&app.settings, app.game);
     bindings_set_defaults(app.bindings, app.game);
     app.current_slot = 1;
-    settings_load(app_settings_context(app));
+    settings_damage damage;
+    settings_load(app_settings_context(app), &damage);
+    if (damage.lost_lines > 0) {
+        // The log has the details already; the screen gets one line.
+        char text[sizeof app.menu.toast.text];
+        std::snprintf(text, sizeof text,
+                      damage.kept ? "settings.ini: %d lines could not be read; the file was kept as settings.ini.bad"
+                                  : "settings.ini: %d lines could not be read, and no copy of it could be kept",
+                      damage.lost_lines);
+        toast_post(app.menu.toast, text);
+    }
     if (!app.features[FEATURE_REWIND]) app.settings.rewind = 0;
     if (cli.rotate >= 0) app.settings.rotation = cli.rotate & 3;
     if (cli.fullscreen >= 0) app.settings.fullscreen = cli.fullscreen;
@@ -209,8 +225,19 @@ int app_start(frontend_app& app, const game_descriptor* game, int argc, char** a
     if (cli.rom[0]) str_copy(app.rom_path, sizeof app.rom_path, cli.rom);
     rom_find(app);
     if (app.rom_path[0]) {
-        if (rom_load(app, app.rom_path)) app_write_settings(app);
-        else str_copy(app.rom_path, sizeof app.rom_path, stored_rom);
+        // Only a --rom that is itself the file loaded is remembered; a set
+        // found in its place leaves [paths] rom as it was.
+        char given[fe_path_max] = "";
+        if (cli.rom[0] && !path_make_absolute(cli.rom, given, sizeof given)) given[0] = 0;
+        if (rom_load(app, app.rom_path)) {
+            if (cli.rom[0] && std::strcmp(given, app.rom_path) != 0) {
+                app.rom_stand_in = true;
+                str_copy(app.remembered_rom, sizeof app.remembered_rom, stored_rom);
+            }
+            app_write_settings(app);
+        } else {
+            str_copy(app.rom_path, sizeof app.rom_path, stored_rom);
+        }
     } else {
         std::snprintf(app.status_message, sizeof app.status_message,
                       "No ROM selected. Choose ROM Selection and pick %s.",
@@ -242,6 +269,10 @@ int app_start(frontend_app& app, const game_descriptor* game, int argc, char** a
     if (state_error[0])
         error_box_show(app.menu, "Cannot load state", "%s could not be loaded:\n%s", path_basename(cli.state),
                        state_error);
+    // A toast of the start-up (a ROM used in place of a missing one, a
+    // damaged settings file) is shown for its two seconds from the first
+    // frame on, not from the moment before the ROM set was loaded.
+    if (app.menu.toast.text[0]) app.menu.toast.expires_at = SDL_GetPerformanceCounter() + 2 * SDL_GetPerformanceFrequency();
     app.last_pass_time = app.second_start = SDL_GetPerformanceCounter();
     app.frame_period_ms = app.game->fps > 0 ? 1000.0 / app.game->fps : 1000.0 / 60.0;
     return -1;

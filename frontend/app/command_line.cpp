@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "frontend/app/command_line.h"
+#include "frontend/platform/log.h"
 #include "frontend/platform/text.h"
 
 void command_line_defaults(command_line* cli) {
@@ -16,13 +17,23 @@ static bool parse_whole_int(const char* text, int32_t* out) {
     return end && end != text;
 }
 
+static void note_ignored(command_line* cli, const char* option, const char* why) {
+    if (cli->ignored_count < command_line::max_ignored)
+        std::snprintf(cli->ignored[cli->ignored_count], sizeof cli->ignored[0], "%.100s%s", option, why);
+    cli->ignored_count++;
+}
+
 void command_line_parse(command_line* cli, int argc, char** argv) {
     bool rom_from_option = false;
     for (int i = 1; i < argc; i++) {
         const char* a = argv[i];
         if (!a) continue;
         bool has_value = i + 1 < argc && argv[i + 1];
-        auto value = [&]() -> const char* { return has_value ? argv[++i] : nullptr; };
+        auto value = [&]() -> const char* {
+            if (has_value) return argv[++i];
+            note_ignored(cli, a, " (it needs a value)");
+            return nullptr;
+        };
         if (!std::strcmp(a, "--rom")) {
             if (const char* v = value()) {
                 // A path that does not fit is dropped: a cut path could name another file.
@@ -67,11 +78,18 @@ void command_line_parse(command_line* cli, int argc, char** argv) {
             cli->help = 1;
             return;
         } else if (a[0] == '-') {
-            // Unknown options are ignored.
+            note_ignored(cli, a, "");
         } else if (!cli->rom[0] && !rom_from_option) {
             if (!str_copy(cli->rom, sizeof cli->rom, a)) cli->rom[0] = 0;
         }
     }
+}
+
+void command_line_report_ignored(const command_line* cli) {
+    const int kept = cli->ignored_count < command_line::max_ignored ? cli->ignored_count : command_line::max_ignored;
+    for (int i = 0; i < kept; i++) log_printf("ignoring unknown option: %s", cli->ignored[i]);
+    if (cli->ignored_count > kept)
+        log_printf("ignoring unknown option: %d more", int(cli->ignored_count - kept));
 }
 
 void usage_print(const char* program, const char* rom_archive) {

@@ -2,6 +2,7 @@
 
 #include <SDL2/SDL.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
@@ -44,15 +45,21 @@ bool data_folder_choose(frontend_app& app, bool portable_asked, data_folder_noti
     } else {
         char name[160];
         folder_name_from_title(app.game->title, name, sizeof name);
-        if (char* pref = SDL_GetPrefPath("Brindlewood", name)) {
+        // Found here rather than by SDL, which takes an empty or relative
+        // XDG_DATA_HOME for a folder (an empty one put the data at the root).
+        char pref[fe_path_max];
+        const bool named = user_data_dir("Brindlewood", name, pref, sizeof pref);
+        if (named && make_dirs(pref)) {
             str_copy(app.paths.data_dir, sizeof app.paths.data_dir, pref);
-            SDL_free(pref);
         } else {
             str_copy(app.paths.data_dir, sizeof app.paths.data_dir, app.base_path);
+            char why[fe_path_max + 128];
+            if (named) std::snprintf(why, sizeof why, "%s: %s", pref, plat_error_text(errno));
+            else str_copy(why, sizeof why, "neither XDG_DATA_HOME nor HOME names an absolute folder");
             std::snprintf(notice.text, sizeof notice.text,
                           "The per-user data folder could not be made (%s). Settings, save states and the log "
                           "are kept in %s instead.",
-                          SDL_GetError(), app.base_path[0] ? app.base_path : "the current folder");
+                          why, app.base_path[0] ? app.base_path : "the current folder");
             str_copy(notice.brief, sizeof notice.brief,
                      "No per-user data folder: settings and save states are kept beside the program.");
         }

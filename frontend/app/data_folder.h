@@ -10,7 +10,7 @@
 // box and standard error) and a short form for a toast over a game that
 // started at once. Empty when there is nothing to say.
 struct data_folder_notice {
-    char text[fe_path_max + 512];
+    char text[2 * fe_path_max + 512];
     char brief[notice_toast_size];
 };
 

@@ -218,15 +218,17 @@ void present_frame(frontend_app& app) {
     if (app.movie.status[0] && !menu)
         banner(app.movie.status, W - menu_u(m, 24), H - menu_u(m, 40), menu_u(m, 18), 0xDC5A5AFF, align_right, false);
     if (toast_visible(m.toast, SDL_GetPerformanceCounter())) {
-        int s = menu_u(m, 22);
+        int s = toast_text_size(m);
         char text[sizeof m.toast.text];
-        text_elide_end(m.toast.text, s, W - menu_u(m, 32) - menu_u(m, 40), text, sizeof text);
+        // Cut in the middle: a long toast keeps its start (what happened) and
+        // its end (the file's name and the reason).
+        text_elide_middle(m.toast.text, s, W - menu_u(m, 32) - menu_u(m, 40), text, sizeof text);
         int bw = text_width(text, s) + menu_u(m, 40);
-        int bh = text_line_height(s) + menu_u(m, 18);
+        int bh = toast_box_height(m);
         int x = (W - bw) / 2, y = H - bh - menu_u(m, 40);
-        // Over a menu it takes the footer's place (the footer leaves it free);
+        // Over a menu it sits above the footer (the list ends above it);
         // over the game it keeps clear of the panels and the movie line.
-        if (menu) y = H - bh - menu_u(m, 8);
+        if (menu) y = menu_toast_top(m, H);
         else y = clear_of({x, y, bw, bh}, taken, false, gap).y;
         fill_rounded_rect(app.renderer, x, y, bw, bh, menu_u(m, 10), 0xE61A1210);
         fill_rect(app.renderer, x, y + bh - menu_u(m, 3), bw, menu_u(m, 3), accent);

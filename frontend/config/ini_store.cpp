@@ -137,7 +137,13 @@ void ini_parse(ini_store* store, const char* text, size_t size) {
     std::string section;
     std::string line;
     bool warned = false;
+    // After a header that could not be read, the entries meant for its
+    // section land in the one before, where nothing reads them: they count
+    // as lost too (they stay in the store, as every unknown entry does).
+    bool header_lost = false;
     size_t pos = 0;
+    // A byte-order mark, as some editors write, is not part of the first line.
+    if (size >= 3 && std::memcmp(text, "\xEF\xBB\xBF", 3) == 0) pos = 3;
     while (pos < size) {
         const void* nl = std::memchr(text + pos, '\n', size - pos);
         size_t end = nl ? size_t(static_cast<const char*>(nl) - text) : size;
@@ -157,6 +163,7 @@ void ini_parse(ini_store* store, const char* text, size_t size) {
             size_t close = line.find(']');
             if (close != std::string::npos) {
                 section = line.substr(1, close - 1);
+                header_lost = false;
                 if (!kept || section.size() >= ini_section_size) store->lost_lines++;
                 continue;
             }
@@ -164,8 +171,10 @@ void ini_parse(ini_store* store, const char* text, size_t size) {
         size_t eq = line.find('=');
         if (eq == std::string::npos) {
             store->lost_lines++;
+            if (line[0] == '[') header_lost = true;
             continue;
         }
+        if (header_lost) kept = false;
         std::string key = line.substr(0, eq);
         std::string value = line.substr(eq + 1);
         // Trimmed, cut to the entry's field, then trimmed again: a cut can leave

@@ -245,24 +245,18 @@ int settings_apply_store(const settings_context& c) {
     return bad;
 }
 
-bool settings_load(const settings_context& c) {
-    if (!c.store || !c.file_path) return false;
-    bool read = ini_load(c.store, c.file_path);
-    if (read) c.store->lost_lines += settings_apply_store(c);
-    return read;
-}
-
 // The file as it was read, beside it as "%s.bad" (replacing an older copy),
 // before the first rewrite drops the lines the program could not read.
-static void keep_unreadable_original(const settings_context& c) {
+static bool keep_unreadable_original(const settings_context& c) {
     ini_store* st = c.store;
-    if (st->lost_lines == 0) return;
+    if (st->lost_lines == 0) return true;
     char bad[fe_path_max];
     size_t size = 0;
     unsigned char* data = nullptr;
     const bool named = std::snprintf(bad, sizeof bad, "%s.bad", c.file_path) < int(sizeof bad);
     if (named) data = read_file(c.file_path, &size);
-    if (data && write_file_atomic(bad, data, size))
+    const bool kept = data && write_file_atomic(bad, data, size);
+    if (kept)
         log_printf("settings: %d line(s) of %s could not be read; the file as it was is kept as %s", st->lost_lines,
                    c.file_path, bad);
     else
@@ -271,6 +265,21 @@ static void keep_unreadable_original(const settings_context& c) {
     std::free(data);
     // Once: the file rewritten from now on holds only what was read.
     st->lost_lines = 0;
+    return kept;
+}
+
+bool settings_load(const settings_context& c, settings_damage* damage) {
+    if (damage) *damage = {};
+    if (!c.store || !c.file_path) return false;
+    bool read = ini_load(c.store, c.file_path);
+    if (read) c.store->lost_lines += settings_apply_store(c);
+    if (read && damage && c.store->lost_lines > 0) {
+        // Kept at once, not at the first write: the user is told at start
+        // that the copy is there.
+        damage->lost_lines = c.store->lost_lines;
+        damage->kept = keep_unreadable_original(c);
+    }
+    return read;
 }
 
 bool settings_write(const settings_context& c) {

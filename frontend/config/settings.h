@@ -99,8 +99,14 @@ int settings_apply_store(const settings_context& c);
 
 // The start-up read: loads the file into the store and applies it. False
 // (everything left as it was) when the file cannot be read. The store's lost
-// lines then include the malformed values.
-bool settings_load(const settings_context& c);
+// lines then include the malformed values. With `damage`, a file that lost
+// lines is kept as "%s.bad" at once and the count and whether the copy was
+// made are given back.
+struct settings_damage {
+    int lost_lines;
+    bool kept;
+};
+bool settings_load(const settings_context& c, settings_damage* damage = nullptr);
 
 // Puts every setting into the store in the fixed order and writes the file;
 // unknown entries stay. Logs "could not write settings to %s" on failure.

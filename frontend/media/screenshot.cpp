@@ -1,5 +1,6 @@
 #include "frontend/media/screenshot.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <memory>
 #include <new>
@@ -45,12 +46,13 @@ bool screenshot_take(const picture_output& p, int rotation, const char* folder, 
         }
     }
     if (!named) {
-        notify_toast(notify, "Screenshot failed: %s", path[0] ? path : name);
+        notify_file_failure(notify, "Screenshot failed:", path[0] ? path : name, path[0] ? EEXIST : ENAMETOOLONG);
         return false;
     }
     if (out_path && out_size) std::snprintf(out_path, out_size, "%s", path);
+    errno = 0;
     if (!picture_write_png(p, rotation, path)) {
-        notify_toast(notify, "Screenshot failed: %s", path);
+        notify_file_failure(notify, "Screenshot failed:", path, errno ? errno : ENOMEM);
         return false;
     }
     notify_toast(notify, "Screenshot saved: %s", name);

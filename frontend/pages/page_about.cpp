@@ -4,8 +4,10 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "frontend/pages/pages.h"
+#include "frontend/ui/draw.h"
 #include "frontend/ui/font.h"
 #include "frontend/ui/text_fit.h"
 
@@ -28,6 +30,38 @@ int draw_wrapped(SDL_Renderer* r, const char* text, int x, int y, int size, uint
     return y;
 }
 
+// The About text as lines of the width ("" for the empty line between
+// paragraphs): a paragraph keeps its own lines when every one fits, else it
+// is flowed together.
+std::vector<std::string> about_lines(const char* p, int size, int width) {
+    std::vector<std::string> out;
+    while (*p) {
+        if (*p == '\n') {
+            out.emplace_back();
+            ++p;
+            continue;
+        }
+        const char* end = std::strstr(p, "\n\n");
+        if (!end) end = p + std::strlen(p);
+        std::string paragraph(p, size_t(end - p));
+        bool fits = true;
+        for (size_t at = 0; at <= paragraph.size() && fits;) {
+            size_t nl = paragraph.find('\n', at);
+            if (nl == std::string::npos) nl = paragraph.size();
+            fits = text_width(paragraph.substr(at, std::min<size_t>(nl - at, 255)).c_str(), size) <= width;
+            at = nl + 1;
+        }
+        if (!fits)
+            for (char& c : paragraph)
+                if (c == '\n') c = ' ';
+        text_line lines[64];
+        const int n = text_wrap(paragraph.c_str(), size, width, lines, 64);
+        for (int i = 0; i < n; i++) out.push_back(paragraph.substr(lines[i].start, lines[i].length));
+        p = *end ? end + 1 : end;
+    }
+    return out;
+}
+
 }  // namespace
 
 void page_about(frontend_app& app) {
@@ -39,36 +73,36 @@ void page_about(frontend_app& app) {
         const int W = m.view.width, H = m.view.height;
         const int x = menu_u(m, 40), width = W - 2 * x;
         // The four lines below the text keep their room at the bottom; the
-        // text itself wraps to the window and stops above them.
+        // text wraps to the window above them and, where even so it needs
+        // more lines than there is room for, scrolls with the cursor keys,
+        // page keys and the wheel.
         const int info_height = menu_u(m, 100) + 2 * menu_u(m, 24);
         const int stop = H - info_height - menu_u(m, 16);
-        int y = menu_u(m, 160);
-        const int size = menu_u(m, 21), advance = menu_u(m, 30);
-        const char* p = (app.game && app.game->about) ? app.game->about : "";
-        // Paragraph by paragraph (an empty line between them): its lines as
-        // they stand when every one fits the window, else flowed together.
-        while (*p) {
-            if (*p == '\n') {
-                y += advance;
-                ++p;
-                continue;
-            }
-            const char* end = std::strstr(p, "\n\n");
-            if (!end) end = p + std::strlen(p);
-            std::string paragraph(p, size_t(end - p));
-            bool fits = true;
-            for (size_t at = 0; at <= paragraph.size() && fits;) {
-                size_t nl = paragraph.find('\n', at);
-                if (nl == std::string::npos) nl = paragraph.size();
-                std::string line = paragraph.substr(at, std::min<size_t>(nl - at, 255));
-                fits = text_width(line.c_str(), size) <= width;
-                at = nl + 1;
-            }
-            if (!fits)
-                for (char& c : paragraph)
-                    if (c == '\n') c = ' ';
-            y = draw_wrapped(r, paragraph.c_str(), x, y, size, 0xFFDCD2CE, width, advance, stop);
-            p = *end ? end + 1 : end;
+        const int top = menu_u(m, 160);
+        const int size = menu_u(m, 21), advance = std::max(1, menu_u(m, 30));
+        const std::vector<std::string> lines =
+            about_lines((app.game && app.game->about) ? app.game->about : "", size, width);
+        const int fit = std::max(1, (stop - top) / advance);
+        const int most = std::max(0, int(lines.size()) - fit);
+        long long first = m.scroll[PAGE_ABOUT];
+        first -= m.input.wheel;
+        if (m.input.up) first--;
+        if (m.input.down) first++;
+        if (m.input.page_up) first -= fit;
+        if (m.input.page_down) first += fit;
+        first = std::clamp<long long>(first, 0, most);
+        m.scroll[PAGE_ABOUT] = int(first);
+        int y = top;
+        for (size_t i = size_t(first); i < lines.size() && y + advance <= stop; i++) {
+            if (!lines[i].empty()) draw_text(r, lines[i].c_str(), x, y, size, 0xFFDCD2CE, align_left);
+            y += advance;
+        }
+        if (most > 0) {
+            // Where the shown lines are in the whole text.
+            const int span = fit * advance, bx = W - x + menu_u(m, 12);
+            fill_rect(r, bx, top, menu_u(m, 3), span, 0xFF382C28);
+            fill_rect(r, bx, top + int(first) * span / int(lines.size()), menu_u(m, 3),
+                      std::max(1, fit * span / int(lines.size())), m.view.accent);
         }
         if (y > stop) y = stop;
         char text[fe_path_max + 64], fitted[fe_path_max + 64];

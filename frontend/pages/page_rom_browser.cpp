@@ -35,7 +35,10 @@ void open_folder(frontend_app& app, const char* folder) {
     std::snprintf(f, sizeof f, "%s", folder);  // folder may point into the listing
     free_listing(app);
     g_locations = false;
-    std::snprintf(app.browse_dir, sizeof app.browse_dir, "%s", f);
+    // Remembered absolute: a relative folder would name another one in the
+    // next run started elsewhere.
+    if (!path_make_absolute(f, app.browse_dir, sizeof app.browse_dir))
+        std::snprintf(app.browse_dir, sizeof app.browse_dir, "%s", f);
     dir_entry* e = nullptr;
     const int n = list_dir(f, &e);
     if (n < 0) {

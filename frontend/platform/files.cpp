@@ -2,6 +2,7 @@
 
 #include <strings.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -47,10 +48,12 @@ bool write_file_atomic(const char* path, const void* data, size_t size, char* er
     if (err && err_size > 0) err[0] = '\0';
     if (!path || !path[0]) {
         set_error(err, err_size, "no file name given%s", "");
+        errno = ENOENT;
         return false;
     }
     if (size > 0 && !data) {
         set_error(err, err_size, "nothing to write to %s", path);
+        errno = EINVAL;
         return false;
     }
     // A cut temporary name could be the target itself, or another file.
@@ -58,6 +61,7 @@ bool write_file_atomic(const char* path, const void* data, size_t size, char* er
     int n = std::snprintf(tmp, sizeof tmp, "%s.tmp", path);
     if (n < 0 || size_t(n) >= sizeof tmp) {
         set_error(err, err_size, "the path is too long: %.200s", path);
+        errno = ENAMETOOLONG;
         return false;
     }
     FILE* f = fopen_utf8(tmp, "wb");
@@ -66,14 +70,22 @@ bool write_file_atomic(const char* path, const void* data, size_t size, char* er
         return false;
     }
     bool ok = (size == 0 || std::fwrite(data, 1, size, f) == size) && plat_flush_to_disk(f);
-    if (std::fclose(f) != 0) ok = false;
+    int why = ok ? 0 : errno;
+    if (std::fclose(f) != 0 && ok) {
+        ok = false;
+        why = errno;
+    }
     if (!ok) {
+        // The caller tells the user the system's reason: the clean-up must not change it.
         plat_remove(tmp);
+        errno = why;
         set_error(err, err_size, "cannot write %s", tmp);
         return false;
     }
     if (!plat_move_replace(tmp, path)) {
+        const int why_move = errno;
         plat_remove(tmp);
+        errno = why_move;
         set_error(err, err_size, "cannot replace %s", path);
         return false;
     }

@@ -21,7 +21,8 @@ unsigned char* read_file(const char* path, size_t* size);
 
 // Writes data to "<path>.tmp", flushes it to the disk, then moves it over the
 // path, so the target is either the old file or the complete new one. On
-// failure the temporary file is removed; when err is given it receives why.
+// failure the temporary file is removed, errno holds the system's reason, and
+// err, when given, receives what failed.
 bool write_file_atomic(const char* path, const void* data, size_t size, char* err = nullptr,
                        size_t err_size = 0);
 

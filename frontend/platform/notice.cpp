@@ -2,8 +2,11 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 
 #include "frontend/platform/log.h"
+#include "frontend/platform/paths.h"
+#include "frontend/platform/platform.h"
 
 void notify_toast(const fe_notify* n, const char* format, ...) {
     char text[notice_toast_size];
@@ -18,4 +21,22 @@ void notify_toast(const fe_notify* n, const char* format, ...) {
 void notify_error_box(const fe_notify* n, const char* title, const char* text) {
     if (n && n->error_box) n->error_box(n->user, title, text);
     else log_printf("%s: %s", title, text);
+}
+
+void file_failure_text(const char* what, const char* path, int error_number, size_t max_bytes, char* out,
+                       size_t out_size) {
+    if (!out || out_size == 0) return;
+    if (max_bytes >= out_size) max_bytes = out_size - 1;
+    const char* reason = error_number ? plat_error_text(error_number) : "unknown error";
+    if (!what) what = "";
+    const size_t fixed = std::strlen(what) + 1 + 2 + std::strlen(reason);
+    char shown[fe_path_max];
+    path_elide_middle(path ? path : "", fixed < max_bytes ? max_bytes - fixed : 3, shown, sizeof shown);
+    std::snprintf(out, max_bytes + 1, "%s %s: %s", what, shown, reason);
+}
+
+void notify_file_failure(const fe_notify* n, const char* what, const char* path, int error_number) {
+    char text[notice_toast_size];
+    file_failure_text(what, path, error_number, sizeof text - 1, text, sizeof text);
+    notify_toast(n, "%s", text);
 }

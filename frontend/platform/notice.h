@@ -17,3 +17,13 @@ constexpr size_t notice_toast_size = 160;  // a toast holds at most 159 characte
 void notify_toast(const fe_notify* n, const char* format, ...) __attribute__((format(printf, 2, 3)));
 
 void notify_error_box(const fe_notify* n, const char* title, const char* text);
+
+// "<what> <path>: <reason>" in at most max_bytes: the system's reason for the
+// error number whole (the user needs it to act: a read-only mount, a full
+// disk, a missing permission) and the path elided in its middle to fit, so
+// its file name stays.
+void file_failure_text(const char* what, const char* path, int error_number, size_t max_bytes, char* out,
+                       size_t out_size);
+
+// A failed file operation as a toast, in the form of file_failure_text.
+void notify_file_failure(const fe_notify* n, const char* what, const char* path, int error_number);

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "frontend/platform/platform.h"
 #include "frontend/platform/text.h"
@@ -46,15 +48,103 @@ int path_dirname(const char* path, char* out, size_t out_size) {
 
 const char* path_separator() { return "/"; }
 
+// An environment variable that names an absolute folder, else null.
+static const char* absolute_env(const char* name) {
+    const char* v = plat_getenv(name);
+    return v && v[0] == '/' ? v : nullptr;
+}
+
 bool user_profile_dir(char* out, size_t out_size) {
     if (!out || out_size == 0) return false;
     out[0] = '\0';
-    const char* dir = plat_getenv("USERPROFILE");
-    if (!dir || !dir[0]) dir = plat_getenv("HOME");
-    if (!dir || !dir[0]) return false;
+    const char* dir = absolute_env("USERPROFILE");
+    if (!dir) dir = absolute_env("HOME");
+    if (!dir) return false;
     if (!str_copy(out, out_size, dir)) {
         out[0] = '\0';
         return false;
     }
     return true;
+}
+
+bool path_is_absolute(const char* path) { return path && path[0] == '/'; }
+
+// A cut path could name another file: one that does not fit leaves out empty.
+static bool copy_whole(char* out, size_t out_size, const std::string& text) {
+    if (str_copy(out, out_size, text.c_str())) return true;
+    out[0] = '\0';
+    return false;
+}
+
+bool path_make_absolute(const char* path, char* out, size_t out_size) {
+    if (!out || out_size == 0) return false;
+    const std::string given = path ? path : "";  // out may be the path itself
+    out[0] = '\0';
+    if (given.empty()) return false;
+    std::string full;
+    if (!path_is_absolute(given.c_str())) {
+        char cwd[fe_path_max];
+        if (!plat_current_dir(cwd, sizeof cwd)) return false;
+        full = cwd;
+        full += '/';
+    }
+    full += given;
+    // The steps between separators, "." dropped and ".." taking back the one before.
+    std::vector<std::string> steps;
+    size_t at = 0;
+    while (at <= full.size()) {
+        size_t end = full.find('/', at);
+        if (end == std::string::npos) end = full.size();
+        std::string step = full.substr(at, end - at);
+        if (step == "..") {
+            if (!steps.empty()) steps.pop_back();
+        } else if (!step.empty() && step != ".") {
+            steps.push_back(step);
+        }
+        at = end + 1;
+    }
+    std::string result;
+    for (const std::string& s : steps) result += "/" + s;
+    if (result.empty()) result = "/";
+    return copy_whole(out, out_size, result);
+}
+
+
+bool user_data_dir(const char* org, const char* app, char* out, size_t out_size) {
+    if (!out || out_size == 0) return false;
+    out[0] = '\0';
+    std::string base;
+    if (const char* xdg = absolute_env("XDG_DATA_HOME")) base = xdg;
+    else if (const char* home = absolute_env("HOME")) base = std::string(home) + "/.local/share";
+    else return false;
+    while (base.size() > 1 && base.back() == '/') base.pop_back();
+    if (base != "/") base += '/';
+    base += std::string(org ? org : "") + "/" + (app ? app : "");
+    return copy_whole(out, out_size, base);
+}
+
+void path_elide_middle(const char* path, size_t max_bytes, char* out, size_t out_size) {
+    if (!out || out_size == 0) return;
+    if (!path) path = "";
+    const size_t len = std::strlen(path);
+    if (max_bytes >= out_size) max_bytes = out_size - 1;
+    if (len <= max_bytes) {
+        str_copy(out, out_size, path);
+        return;
+    }
+    static const char dots[] = "...";
+    if (max_bytes <= 3) {
+        str_copy(out, max_bytes + 1, dots);
+        return;
+    }
+    // The end gets the larger share: it holds the file's name.
+    const size_t room = max_bytes - 3;
+    size_t head = room / 3, tail_start = len - (room - head);
+    auto continuation = [](char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; };
+    while (head > 0 && continuation(path[head])) head--;
+    while (tail_start < len && continuation(path[tail_start])) tail_start++;
+    std::string r(path, head);
+    r += dots;
+    r += path + tail_start;
+    str_copy(out, out_size, r.c_str());
 }

@@ -17,9 +17,32 @@ const char* path_basename(const char* path);
 // "/a/b". Returns the new length, or -1 (out empty) when the path does not fit.
 int path_dirname(const char* path, char* out, size_t out_size);
 
+// Whether the path starts at the root ("/...").
+bool path_is_absolute(const char* path);
+
+// The path as an absolute one: a relative path is taken from the current
+// folder, and "." and ".." steps are resolved by their names (links are not
+// followed, so the path reads as the user gave it). A path remembered for a
+// later run must not depend on the folder the program started in. False, with
+// out empty, when the path is empty, the current folder cannot be told, or
+// the result does not fit.
+bool path_make_absolute(const char* path, char* out, size_t out_size);
+
 // The native separator, "/".
 const char* path_separator();
 
-// The user's home folder: USERPROFILE when set, else HOME. False when neither
-// is set or the folder does not fit.
+// The user's home folder: USERPROFILE when set, else HOME. A value that is
+// empty or not absolute counts as unset (a relative home would move with the
+// current folder). False when neither is set or the folder does not fit.
 bool user_profile_dir(char* out, size_t out_size);
+
+// The per-user data folder of an organisation and application:
+// XDG_DATA_HOME/org/app, or HOME/.local/share/org/app when XDG_DATA_HOME is
+// unset, empty or relative, as the base-directory convention says. Not
+// created here. False when neither gives an absolute folder or it does not fit.
+bool user_data_dir(const char* org, const char* app, char* out, size_t out_size);
+
+// A path made to fit max_bytes (UTF-8, never cut inside a character) for a
+// message: kept whole when it fits, else its start and its end with "..."
+// between, so the file name at its end is never lost.
+void path_elide_middle(const char* path, size_t max_bytes, char* out, size_t out_size);

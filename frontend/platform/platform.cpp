@@ -111,6 +111,17 @@ bool plat_enumerate(const char* folder, void (*visit)(const char* name, bool is_
 
 const char* plat_getenv(const char* name) { return std::getenv(name); }
 
+bool plat_current_dir(char* out, size_t size) {
+    if (!out || size == 0) return false;
+    if (!getcwd(out, size) || out[0] != '/') {
+        out[0] = '\0';
+        return false;
+    }
+    return true;
+}
+
+const char* plat_error_text(int error_number) { return std::strerror(error_number); }
+
 void plat_local_time_hms(char* out, size_t size) {
     if (!out || size == 0) return;
     time_t now = time(nullptr);

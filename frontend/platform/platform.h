@@ -41,6 +41,12 @@ bool plat_remove(const char* path);
 bool plat_enumerate(const char* folder, void (*visit)(const char* name, bool is_dir, void* user),
                     void* user);
 
+// The current working folder, absolute. False when it cannot be told or does not fit.
+bool plat_current_dir(char* out, size_t size);
+
+// The system's reason for an error number ("Read-only file system", ...).
+const char* plat_error_text(int error_number);
+
 // An environment variable, or null when it is unset.
 const char* plat_getenv(const char* name);
 

@@ -6,7 +6,7 @@ settings_context app_settings_context(frontend_app& app) {
     c.store = &app.store;
     c.game = app.game;
     c.bindings = app.bindings;
-    c.rom_path = app.rom_path;
+    c.rom_path = app.rom_stand_in ? app.remembered_rom : app.rom_path;
     c.rom_path_size = sizeof app.rom_path;
     c.browse_dir = app.browse_dir;
     c.browse_dir_size = sizeof app.browse_dir;

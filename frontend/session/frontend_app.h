@@ -60,6 +60,11 @@ struct frontend_app {
     int32_t features[FEATURE_COUNT];
     char feature_summary[256];
     char rom_path[fe_path_max];
+    // While the loaded set stands in for a --rom that was not found, settings
+    // keep the path remembered before ([paths] rom): a mistyped command line
+    // must not replace it.
+    bool rom_stand_in;
+    char remembered_rom[fe_path_max];
     char browse_dir[fe_path_max];  // [paths] browse_dir
     char status_message[512];
 

@@ -18,36 +18,66 @@ static const char* archive_name(const frontend_app& app) {
     return app.game->rom_archive ? app.game->rom_archive : "";
 }
 
-void rom_find(frontend_app& app) {
-    if (app.rom_path[0]) {
-        if (file_exists(app.rom_path)) return;
-        // Said out loud: otherwise a mistyped --rom silently runs some other set.
-        log_printf("ROM %s not found; searching elsewhere", app.rom_path);
-        toast_show(app.menu.toast, "ROM not found: %s", path_basename(app.rom_path));
-    }
+// Stores a path in rom_path as an absolute one, so that it names the same
+// file from whatever folder the next run starts in.
+static void keep_rom_path(frontend_app& app, const char* path) {
+    if (!path_make_absolute(path, app.rom_path, sizeof app.rom_path))
+        str_copy(app.rom_path, sizeof app.rom_path, path);
+}
+
+// The search of the fixed places; true with rom_path set when one holds the archive.
+static bool rom_search(frontend_app& app) {
     const char* name = archive_name(app);
-    if (!name[0]) return;
+    if (!name[0]) return false;
     char home[fe_path_max] = "";
     bool have_home = user_profile_dir(home, sizeof home);
     char folder[fe_path_max];
     char candidate[fe_path_max];
     auto try_in = [&](const char* dir) -> bool {
         if (!path_join(candidate, sizeof candidate, dir, name) || !file_exists(candidate)) return false;
-        str_copy(app.rom_path, sizeof app.rom_path, candidate);
-        log_printf("found ROM at %s", candidate);
+        keep_rom_path(app, candidate);
+        log_printf("found ROM at %s", app.rom_path);
         return true;
     };
-    if (app.base_path[0] && try_in(app.base_path)) return;
-    if (try_in(app.paths.data_dir)) return;
-    if (path_join(folder, sizeof folder, app.paths.data_dir, "roms") && try_in(folder)) return;
+    if (app.base_path[0] && try_in(app.base_path)) return true;
+    if (try_in(app.paths.data_dir)) return true;
+    if (path_join(folder, sizeof folder, app.paths.data_dir, "roms") && try_in(folder)) return true;
     if (have_home) {
-        if (path_join(folder, sizeof folder, home, "Downloads") && try_in(folder)) return;
-        if (path_join(folder, sizeof folder, home, "roms") && try_in(folder)) return;
+        if (path_join(folder, sizeof folder, home, "Downloads") && try_in(folder)) return true;
+        if (path_join(folder, sizeof folder, home, "roms") && try_in(folder)) return true;
     }
-    if (file_exists(name)) {
-        str_copy(app.rom_path, sizeof app.rom_path, name);
-        log_printf("found ROM at %s", name);
+    if (!file_exists(name)) return false;
+    keep_rom_path(app, name);
+    log_printf("found ROM at %s", app.rom_path);
+    return true;
+}
+
+void rom_find(frontend_app& app) {
+    // A remembered or given path is tried as it stands (a relative one from
+    // the current folder) and kept absolute.
+    if (app.rom_path[0] && file_exists(app.rom_path)) {
+        keep_rom_path(app, app.rom_path);
+        return;
     }
+    char asked[fe_path_max];
+    str_copy(asked, sizeof asked, app.rom_path);
+    if (!rom_search(app)) {
+        // Nothing in its place: the load that follows fails and says why.
+        if (asked[0]) {
+            log_printf("ROM %s not found; no other copy of the set was found", asked);
+            toast_show(app.menu.toast, "ROM not found: %s", path_basename(asked));
+        }
+        return;
+    }
+    if (!asked[0]) return;
+    // Said on screen: otherwise a mistyped path silently runs some other set.
+    log_printf("ROM %s not found; using %s", asked, app.rom_path);
+    char a[60], f[76];
+    path_elide_middle(asked, sizeof a - 1, a, sizeof a);
+    path_elide_middle(app.rom_path, sizeof f - 1, f, sizeof f);
+    char text[sizeof app.menu.toast.text];
+    std::snprintf(text, sizeof text, "ROM %s not found; using %s", a, f);
+    toast_post(app.menu.toast, text);
 }
 
 bool rom_path_usable(const char* path, char* reason, size_t reason_size) {
@@ -80,7 +110,8 @@ bool rom_load(frontend_app& app, const char* path) {
         log_printf("ROM %s rejected: %s", chosen, reason);
         return false;
     }
-    str_copy(app.rom_path, sizeof app.rom_path, chosen);
+    keep_rom_path(app, chosen);
+    app.rom_stand_in = false;
     app.status_message[0] = 0;
     app.rom_ready = true;
     app.nvram_dirty = false;

@@ -1,5 +1,6 @@
 #include "frontend/state/input_movie.h"
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 
@@ -20,12 +21,13 @@ void put32(uint8_t* p, uint32_t v) {
 
 // Closes a recording whose file failed, keeping what reached it.
 void abandon_recording(movie_state* m, const fe_notify* notify) {
+    const int why = errno;
     std::fclose(m->record_file);
     m->record_file = nullptr;
     m->unflushed = 0;
     m->status[0] = '\0';
     log_printf("movie write failed: %s", m->record_path);
-    notify_toast(notify, "Recording stopped: cannot write %s", path_basename(m->record_path));
+    notify_file_failure(notify, "Recording stopped: cannot write", m->record_path, why);
 }
 
 bool flush_recording(movie_state* m, const fe_notify* notify) {
@@ -61,8 +63,9 @@ void movie_stop(movie_state* m, const fe_notify* notify) {
         if (std::fclose(f) == 0) {
             notify_toast(notify, "Recording saved");
         } else {
+            const int why = errno;
             log_printf("movie write failed: %s", m->record_path);
-            notify_toast(notify, "Recording stopped: cannot write %s", path_basename(m->record_path));
+            notify_file_failure(notify, "Recording stopped: cannot write", m->record_path, why);
         }
     }
     if (m->play_buffer) {
@@ -111,6 +114,7 @@ bool movie_start_recording(movie_state* m, const char* movies_dir, const game_de
         notify_toast(notify, "Cannot write %s", path[0] ? path : (movies_dir ? movies_dir : ""));
         return false;
     }
+    errno = 0;
     FILE* f = fopen_utf8(path, "wb");
     bool ok = f != nullptr;
     if (ok) {
@@ -120,6 +124,7 @@ bool movie_start_recording(movie_state* m, const char* movies_dir, const game_de
         ok = std::fwrite(head, 1, sizeof head, f) == sizeof head &&
              std::fwrite(container, 1, size, f) == size && std::fflush(f) == 0;
     }
+    const int why = errno;
     std::free(container);
     if (!ok) {
         // A head cut short would be the newest movie and could never play.
@@ -127,7 +132,7 @@ bool movie_start_recording(movie_state* m, const char* movies_dir, const game_de
             std::fclose(f);
             plat_remove(path);
         }
-        notify_toast(notify, "Cannot write %s", path);
+        notify_file_failure(notify, "Cannot write", path, why);
         return false;
     }
     m->record_file = f;

@@ -1,5 +1,6 @@
 #include "frontend/state/state_slots.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -103,11 +104,17 @@ bool slot_save(const char* states_dir, const game_descriptor* game, const uint32
         return false;
     }
     char path[fe_path_max];
-    bool ok = slot_path(states_dir, game, slot, path, sizeof path) &&
-              write_file_atomic(path, container, size);
+    const bool named = slot_path(states_dir, game, slot, path, sizeof path);
+    bool ok = named && write_file_atomic(path, container, size);
+    int why = named ? errno : ENAMETOOLONG;
+    if (!ok && why == ENOENT) {
+        // The game's folder could not be made: why not is the reason to give.
+        char dir[fe_path_max];
+        if (path_dirname(path, dir, sizeof dir) > 0 && !dir_exists(dir) && !make_dirs(dir)) why = errno;
+    }
     std::free(container);
     if (!ok) {
-        notify_toast(notify, "Save failed: cannot write %s", path[0] ? path : slot_file_name(slot));
+        notify_file_failure(notify, "Save failed: cannot write", path[0] ? path : slot_file_name(slot), why);
         return false;
     }
     if (slot == 0) log_printf("autosaved to %s", path);

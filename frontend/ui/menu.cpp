@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "frontend/ui/draw.h"
 #include "frontend/ui/font.h"
@@ -77,6 +78,10 @@ void menu_set_only(menu_state& m, int page) {
     menu_page_changed(m);
 }
 
+int toast_text_size(const menu_state& m) { return menu_u(m, 22); }
+int toast_box_height(const menu_state& m) { return text_line_height(toast_text_size(m)) + menu_u(m, 18); }
+int menu_toast_top(const menu_state& m, int h) { return h - menu_u(m, 62) - menu_u(m, 6) - toast_box_height(m); }
+
 int menu_page_begin(menu_state& m, const char* title, const char* subtitle) {
     SDL_Renderer* r = m.view.renderer;
     const int W = m.view.width, H = m.view.height;
@@ -90,17 +95,38 @@ int menu_page_begin(menu_state& m, const char* title, const char* subtitle) {
     // beside it start a few units lower, so neither touches them, and the list
     // starts as far below the subtitle's descenders, even in the smallest window.
     fill_rect(r, L, y0 + menu_u(m, 90), menu_u(m, 64), menu_u(m, 4), (m.view.accent & 0xFFFFFF) | f << 24);
+    // Right of the accent bar; one too long for a line wraps onto a second
+    // one (the list then starts a line lower), and only what two lines
+    // cannot hold is cut.
+    int subtitle_lines = 0;
     if (subtitle && subtitle[0]) {
-        // Right of the accent bar, cut to the window.
+        const int size = menu_u(m, 18), room = W - L - menu_u(m, 80) - L;
         char fitted[320];
-        text_elide_end(subtitle, menu_u(m, 18), W - L - menu_u(m, 80) - L, fitted, sizeof fitted);
-        draw_text(r, fitted, L + menu_u(m, 80), y0 + menu_u(m, 87), menu_u(m, 18), f << 24 | 0xAC9C96, align_left);
+        text_line lines[2];
+        // One word (a folder's path, on the ROM Selection page) stays on one
+        // line, cut in its middle.
+        const bool one_word = !std::strchr(subtitle, ' ');
+        subtitle_lines = one_word || text_width(subtitle, size) <= room ? 1 : text_wrap(subtitle, size, room, lines, 2);
+        if (one_word) {
+            text_elide_middle(subtitle, size, room, fitted, sizeof fitted);
+            draw_text(r, fitted, L + menu_u(m, 80), y0 + menu_u(m, 87), size, f << 24 | 0xAC9C96, align_left);
+            subtitle_lines = 0;
+        }
+        for (int k = 0; k < subtitle_lines; k++) {
+            std::string part = subtitle_lines == 1 ? std::string(subtitle)
+                                                   : std::string(subtitle + lines[k].start, lines[k].length);
+            if (k == 1) part = subtitle + lines[1].start;
+            text_elide_end(part.c_str(), size, room, fitted, sizeof fitted);
+            draw_text(r, fitted, L + menu_u(m, 80), y0 + menu_u(m, 87) + k * menu_u(m, 24), size,
+                      f << 24 | 0xAC9C96, align_left);
+        }
     }
     m.item_counter = 0;
     m.help_text[0] = 0;
     menu_layout& lay = m.layout;
-    lay.list_top = y0 + menu_u(m, 116);
+    lay.list_top = y0 + menu_u(m, 116) + (subtitle_lines > 1 ? menu_u(m, 24) : 0);
     lay.list_bottom = H - menu_u(m, 70);
+    if (toast_visible(m.toast, m.view.now)) lay.list_bottom = std::min(lay.list_bottom, menu_toast_top(m, H) - menu_u(m, 4));
     lay.row_height = std::max(1, menu_u(m, 48));
     lay.list_x = L;
     int right = std::min(W - L, std::max(W * 46 / 100, menu_u(m, 520)));
@@ -111,47 +137,34 @@ int menu_page_begin(menu_state& m, const char* title, const char* subtitle) {
 
 namespace {
 
-// A row's label and value as drawn: at their sizes when both fit between the
-// row's edges with a gap, else both smaller (down to four fifths), else also
-// cut: the value in its middle (a path keeps its start and its file name),
-// the label at its end. A changeable row is measured with the "<  >" its
-// value shows when selected, so the row keeps its layout as the cursor moves.
+// A row's label and value as drawn, always at the page's sizes: a row that
+// does not fit is cut, never shrunk (a smaller row among its neighbours reads
+// as a fault): the value in its middle (a path keeps its start and its file
+// name), keeping at least about half the row, then the label at its end. A
+// changeable row is measured with the "<  >" its value shows when selected,
+// so the row keeps its layout as the cursor moves.
 struct row_fit {
     char label[320];
     char value[320];
     int label_size, value_size;
-    bool nominal;
 };
 
 row_fit fit_row(const menu_state& m, const char* label, const char* value, bool framed, int space) {
     row_fit f{};
     f.label_size = menu_u(m, 24);
     f.value_size = menu_u(m, 22);
-    f.nominal = true;
     const char* l = label ? label : "";
     const char* v = value ? value : "";
     std::snprintf(f.label, sizeof f.label, "%s", l);
     std::snprintf(f.value, sizeof f.value, "%s", v);
     const int gap = value ? menu_u(m, 24) : 0;
-    auto value_width = [&](const char* text, int size) {
-        if (!value) return 0;
-        return text_width(text, size) + (framed ? text_width("<    >", size) : 0);
-    };
-    if (text_width(l, f.label_size) + gap + value_width(v, f.value_size) <= space) return f;
-    f.nominal = false;
-    const int label_floor = f.label_size * 4 / 5, value_floor = f.value_size * 4 / 5;
-    while ((f.label_size > label_floor || f.value_size > value_floor) &&
-           text_width(l, f.label_size) + gap + value_width(v, f.value_size) > space) {
-        if (f.label_size > label_floor) f.label_size--;
-        if (f.value_size > value_floor) f.value_size--;
-    }
-    const int lw = text_width(l, f.label_size), vw = value_width(v, f.value_size);
-    if (lw + gap + vw <= space) return f;
-    // The value keeps at least about half the row; the label has the rest.
     const int frame = value && framed ? text_width("<    >", f.value_size) : 0;
+    auto value_width = [&](const char* text) { return value ? text_width(text, f.value_size) + frame : 0; };
+    const int lw = text_width(l, f.label_size), vw = value_width(v);
+    if (lw + gap + vw <= space) return f;
     const int value_room = value ? std::max(space - gap - lw, (space - gap) * 45 / 100) : 0;
     if (value && vw > value_room) text_elide_middle(v, f.value_size, value_room - frame, f.value, sizeof f.value);
-    const int used = value ? value_width(f.value, f.value_size) : 0;
+    const int used = value_width(f.value);
     text_elide_end(l, f.label_size, space - gap - used, f.label, sizeof f.label);
     return f;
 }
@@ -174,7 +187,7 @@ int draw_row(menu_state& m, const char* label, const char* value, bool enabled, 
     const int vx = lay.list_x + lay.list_width - menu_u(m, 16);
     const row_fit fit = fit_row(m, label, value, change != nullptr && enabled, vx - lx);
     const int ty = y + (bh - text_line_height(fit.label_size)) / 2;
-    const int vty = fit.nominal ? ty : y + (bh - text_line_height(fit.value_size)) / 2;
+    const int vty = ty;
     const int label_size = fit.label_size, value_size = fit.value_size;
     label = fit.label;
     value = value ? fit.value : nullptr;
@@ -264,26 +277,39 @@ void menu_page_end(menu_state& m) {
     }
     const int yf = H - menu_u(m, 52);
     fill_rect(r, 0, yf - menu_u(m, 10), W, 1, 0xFF382C28);
-    // A toast shown over the menu takes the footer's place while it lasts.
-    if (toast_visible(m.toast, m.view.now)) return;
     static const char hint[] = "Enter/A  Select     Esc/B  Back     Left/Right  Change";
     const int help_size = menu_u(m, 19), hint_size = menu_u(m, 18);
     const int room = W - 2 * menu_u(m, 40);
-    const int help_w = m.help_text[0] ? text_width(m.help_text, help_size) : 0;
     const int hint_w = text_width(hint, hint_size);
     char line[320];
-    if (!m.help_text[0] || help_w + menu_u(m, 24) + hint_w <= room) {
-        if (m.help_text[0]) draw_text(r, m.help_text, menu_u(m, 40), yf, help_size, 0xFFBEB0AA, align_left);
+    // The hint keeps its place on the footer's row; the help has the room
+    // left of it and wraps there, onto a second line inside the footer, when
+    // it is longer. A window too narrow for the hint beside a help drops the hint.
+    const bool hint_shown = !m.help_text[0] || hint_w + menu_u(m, 24) + menu_u(m, 160) <= room;
+    if (hint_shown) {
         text_elide_end(hint, hint_size, room, line, sizeof line);
         draw_text(r, line, W - menu_u(m, 40), yf, hint_size, 0xFF82746E, align_right);
+    }
+    if (!m.help_text[0]) return;
+    const int help_room = hint_shown ? room - hint_w - menu_u(m, 24) : room;
+    if (text_width(m.help_text, help_size) <= help_room) {
+        draw_text(r, m.help_text, menu_u(m, 40), yf, help_size, 0xFFBEB0AA, align_left);
         return;
     }
-    // Both do not fit on one line: the help above, the hint below it, each
-    // clear of the separator and of the other.
-    text_elide_end(m.help_text, help_size, room, line, sizeof line);
-    draw_text(r, line, menu_u(m, 40), H - menu_u(m, 55), help_size, 0xFFBEB0AA, align_left);
-    text_elide_end(hint, hint_size, room, line, sizeof line);
-    draw_text(r, line, W - menu_u(m, 40), H - menu_u(m, 30), hint_size, 0xFF82746E, align_right);
+    text_line lines[2];
+    const int count = text_wrap(m.help_text, help_size, help_room, lines, 2);
+    const int advance = text_line_height(help_size);
+    // Two lines from just below the separator: both end inside the output.
+    int y = std::min(yf, H - 2 * advance - menu_u(m, 2));
+    y = std::max(y, yf - menu_u(m, 8));
+    for (int k = 0; k < count; k++) {
+        std::string text(m.help_text + lines[k].start, lines[k].length);
+        // What the two lines cannot hold ends the second one in "...".
+        if (k == 1 && lines[1].start + lines[1].length < std::strlen(m.help_text))
+            text += m.help_text + lines[1].start + lines[1].length;
+        text_elide_end(text.c_str(), help_size, help_room, line, sizeof line);
+        draw_text(r, line, menu_u(m, 40), y + k * advance, help_size, 0xFFBEB0AA, align_left);
+    }
 }
 
 int thumbnail_draw(SDL_Renderer* r, SDL_Texture* t, int x, int y, int w, int h, double aspect, int rotation) {

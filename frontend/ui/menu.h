@@ -133,6 +133,13 @@ int ui_unit_for(int w, int h);
 // n u in pixels at the current unit.
 inline int menu_u(const menu_state& m, int n) { return m.view.ui_unit * n / 100; }
 
+// The toast over a menu sits above the footer's separator, so the help and
+// the hint stay readable: its text size, its box's height, and the top of
+// its box in an output of height h. While it shows, the list ends above it.
+int toast_text_size(const menu_state& m);
+int toast_box_height(const menu_state& m);
+int menu_toast_top(const menu_state& m, int h);
+
 // The accent colours "Azure", "Amber", "Crimson", "Jade", "Violet", "Silver" (index mod 6).
 uint32_t accent_colour(int accent);
 const char* accent_name(int accent);

@@ -65,3 +65,20 @@ TEST(app_cmdline, values_and_ranges) {
     EXPECT_EQ(parse({"a.zip", "-h", "b.zip"}).help, 1);
     EXPECT_EQ(parse({"--help"}).help, 1);
 }
+
+TEST(app_cmdline, options_not_understood_are_kept_for_the_log_in_order) {
+    command_line c = parse({"--fulscreen", "a.zip", "-x", "--frobnicate=3", "--scale", "2", "--frames"});
+    ASSERT_EQ(c.ignored_count, 4);
+    EXPECT_STREQ(c.ignored[0], "--fulscreen");
+    EXPECT_STREQ(c.ignored[1], "-x");
+    EXPECT_STREQ(c.ignored[2], "--frobnicate=3");
+    EXPECT_STREQ(c.ignored[3], "--frames (it needs a value)");
+    EXPECT_EQ(c.scale, 2) << "what was understood still counts";
+    EXPECT_STREQ(c.rom, "a.zip");
+    EXPECT_EQ(parse({"--rom", "a.zip", "--windowed"}).ignored_count, 0);
+    // Past the kept ones only counted.
+    std::vector<std::string> many(40, "--bogus");
+    command_line m = parse(many);
+    EXPECT_EQ(m.ignored_count, 40);
+    EXPECT_STREQ(m.ignored[command_line::max_ignored - 1], "--bogus");
+}

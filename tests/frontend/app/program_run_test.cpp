@@ -151,7 +151,9 @@ TEST(main_run, the_run_script_runs_the_program_in_the_callers_folder) {
                          std::string("'") + FE_SOURCE_DIR + "/scripts/run.sh' --rom vashmere.zip --frames 2",
                          std::string("VASHMERE_PROGRAM='") + FE_PROGRAM_PATH + "'");
     ASSERT_EQ(r.exit_code, 0) << r.output;
-    EXPECT_NE(r.output.find("ROM vashmere.zip rejected: Cannot open \"vashmere.zip\" as a zip archive."),
+    // Taken from the caller's folder, and named whole from then on.
+    const std::string whole = folder / "vashmere.zip";
+    EXPECT_NE(r.output.find("ROM " + whole + " rejected: Cannot open \"" + whole + "\" as a zip archive."),
               std::string::npos)
         << r.output;
     EXPECT_EQ(r.output.find("not found"), std::string::npos) << r.output;

@@ -12,6 +12,15 @@
 // - A text collides with the window's edge when it runs past it.
 // Texts beneath a modal veil (a dialog, the error box, the capture prompt)
 // are out of the game once the veil is drawn.
+// And the menu's own rules:
+// - A row's texts are never drawn smaller than the page's row sizes (the
+//   label's and the value's): what does not fit is cut, not shrunk.
+// - The footer is one line: the help and the hint share one row below the
+//   footer's separator.
+// - A toast over a menu sits above the footer's separator, so it hides
+//   neither the help nor the hint.
+// - Long texts are drawn whole, wrapped (the subtitles, the About text, which
+//   scrolls where its box is too small for it).
 #include <gtest/gtest.h>
 
 #include <SDL2/SDL.h>
@@ -230,8 +239,65 @@ struct layout : ::testing::TestWithParam<SDL_Point> {
         for (const std::string& c : collisions(f, W, H)) {
             if (found.size() < 60) found.push_back(what + ": " + c);
         }
+        if (app->menu_open && app->menu.depth > 0)
+            for (const std::string& c : menu_rules(f)) {
+                if (found.size() < 60) found.push_back(what + ": " + c);
+            }
         for (const item& i : f.items)
             if (i.r.kind == draw_record::text_box) drawn.push_back(i.text);
+    }
+    // The menu's rules of one composed frame (see the top of the file).
+    std::vector<std::string> menu_rules(const frame_items& f) const {
+        std::vector<std::string> out;
+        const menu_state& m = app->menu;
+        const menu_layout& lay = m.layout;
+        const int page = menu_top(m);
+        const bool rows_page = m.item_count > 0 && page != PAGE_CAPTURE && page != PAGE_CONFIRM && page != PAGE_ERROR;
+        const int label_size = menu_u(m, 24), value_size = menu_u(m, 22);
+        const int separator = H - menu_u(m, 62);
+        std::vector<const item*> footer;
+        for (const item& i : f.items) {
+            if (i.r.kind == draw_record::fill_box && i.r.colour == 0xE61A1210u && i.r.y1 > separator)
+                out.push_back("a toast " + rect_text(i.r) + " reaches below the footer's separator at " +
+                              std::to_string(separator));
+            if (i.r.kind != draw_record::text_box) continue;
+            const int mid = (i.r.y0 + i.r.y1) / 2;
+            // A row's label starts at its left edge, its value ends at the right.
+            const bool in_rows = mid >= lay.list_top && mid < lay.list_bottom && i.r.x0 >= lay.list_x &&
+                                 i.r.x1 <= lay.list_x + lay.list_width;
+            const bool label = i.r.x0 <= lay.list_x + menu_u(m, 8) + 4;
+            const int wanted = label ? label_size : value_size;
+            if (rows_page && in_rows && i.r.size < wanted)
+                out.push_back(std::string("a row's ") + (label ? "label" : "value") + " drawn at size " +
+                              std::to_string(i.r.size) + ", below the page's " + std::to_string(wanted) + ": " +
+                              box_text(i));
+            if (rows_page && mid >= separator) footer.push_back(&i);
+        }
+        // The footer's texts: below the separator, inside the window; the hint on the footer's row.
+        for (const item* a : footer) {
+            if (a->r.y0 < separator || a->r.y1 > H)
+                out.push_back("a footer text outside the footer: " + box_text(*a));
+            // Its ink within the line drawn at the footer's row.
+            const int row_top = H - menu_u(m, 52), row_bottom = row_top + text_line_height(menu_u(m, 18));
+            if (a->text.rfind("Enter/A", 0) == 0 && (a->r.y0 < row_top || a->r.y1 > row_bottom))
+                out.push_back("the hint is off the footer's row: " + box_text(*a));
+        }
+        return out;
+    }
+    // Whether a text containing this was drawn.
+    bool was_drawn_containing(const std::string& part) const {
+        for (const std::string& t : drawn)
+            if (t.find(part) != std::string::npos) return true;
+        return false;
+    }
+    // Whether the words of a text were all drawn, in lines of their own or not.
+    bool words_drawn(const std::string& text) const {
+        std::string all;
+        for (const std::string& t : drawn) all += " " + t + " ";
+        std::istringstream words(text);
+        for (std::string w; words >> w;)
+            if (all.find(" " + w + " ") == std::string::npos && all.find(" " + w) == std::string::npos) return false;
+        return true;
     }
     // Whether a text beginning so was drawn (the checks above see only what is drawn).
     bool was_drawn(const std::string& start) const {
@@ -282,6 +348,21 @@ TEST_P(layout, every_page_keeps_its_texts_apart) {
         show(PAGE_MAIN, page);
         each_row("page " + std::to_string(page));
     }
+    // The About text read to its end: it scrolls where its box is too small.
+    show(PAGE_MAIN, PAGE_ABOUT);
+    for (int step = 0; step < 24; step++) {
+        compose("about, scrolled " + std::to_string(step));
+        menu_input_clear(app->menu.input);
+        app->menu.input.down = 1;
+    }
+    menu_input_clear(app->menu.input);
+    EXPECT_TRUE(was_drawn_containing("copy of the ROM set.")) << "the About text's end";
+    EXPECT_TRUE(words_drawn(app->game->about)) << "every word of the About text";
+    EXPECT_TRUE(words_drawn("Enter: keyboard   Right: alternate key   Y/Tab: controller   Del: clear"))
+        << "the Controls subtitle whole";
+    EXPECT_TRUE(words_drawn("Cabinet DIP switches - applied when the game is next started or restarted"))
+        << "the Gameplay subtitle whole";
+    EXPECT_TRUE(was_drawn_containing("P2 Button 5")) << "both players' rows";
     show(PAGE_MAIN, PAGE_GADGETS);
     app->gadget_slot = GADGET_INPUT_DISPLAY;
     menu_push(app->menu, PAGE_GADGET_PLACEMENT);
@@ -382,8 +463,12 @@ TEST_P(layout, the_banners_and_panels_over_the_game_keep_their_texts_apart) {
 }
 
 INSTANTIATE_TEST_SUITE_P(sizes, layout,
-                         ::testing::Values(SDL_Point{320, 240}, SDL_Point{640, 480}, SDL_Point{1024, 600},
-                                           SDL_Point{1920, 1080}),
+                         // Windows at scale 1 to 8 (scale 1 is held at the smallest window),
+                         // fullscreen at 1280x720 and 1920x1080, and a few others.
+                         ::testing::Values(SDL_Point{320, 240}, SDL_Point{597, 448}, SDL_Point{896, 672},
+                                           SDL_Point{1195, 896}, SDL_Point{1493, 1120}, SDL_Point{1792, 1344},
+                                           SDL_Point{2091, 1568}, SDL_Point{2389, 1792}, SDL_Point{1280, 720},
+                                           SDL_Point{1920, 1080}, SDL_Point{640, 480}, SDL_Point{1024, 600}),
                          [](const auto& info) {
                              return std::to_string(info.param.x) + "x" + std::to_string(info.param.y);
                          });

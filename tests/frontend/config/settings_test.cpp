@@ -116,7 +116,7 @@ TEST(IniStore, ParsesSectionsKeysAndComments) {
     EXPECT_STREQ(ini_get(&st, " spaced ", "x"), "1");  // "[unterminated" has no "]" nor "="
     EXPECT_EQ(ini_get(&st, "display", "# comment"), nullptr);
     EXPECT_EQ(st.count, 6);
-    EXPECT_EQ(st.lost_lines, 2) << "no equals sign here, [unterminated";
+    EXPECT_EQ(st.lost_lines, 3) << "no equals sign here, [unterminated and the x = 1 meant for it";
     EXPECT_STREQ(st.entries[1].key, "window_scale");
     EXPECT_STREQ(st.entries[1].section, "display");
     ini_free(&st);
@@ -233,6 +233,10 @@ TEST(IniStore, CountsTheLinesItCannotKeep) {
         {"k = " + std::string(2047, 'v') + "\n", 0},
         {"k = " + std::string(2048, 'v') + "\n", 1},
         {"one\ntwo\nk = 1\nthree", 3},
+        // The entries meant for a header that could not be read, up to the next one.
+        {"[display]\n[audio\nvolume = 5\n# note\nmute = 1\n[ui]\nslot = 2\n", 3},
+        // A byte-order mark is not part of the first header.
+        {"\xEF\xBB\xBF[display]\nwindow_scale = 2\n", 0},
     };
     for (const row& r : rows) {
         ini_store st{};

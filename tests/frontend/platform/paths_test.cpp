@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -94,6 +97,101 @@ TEST(UserProfileDir, PrefersUserProfileThenHome) {
     char small[5];
     EXPECT_FALSE(user_profile_dir(small, sizeof small));
     EXPECT_STREQ(small, "");
+}
+
+TEST(UserProfileDir, AnEmptyOrRelativeValueCountsAsUnset) {
+    env_guard g1("USERPROFILE"), g2("HOME");
+    char out[fe_path_max];
+    for (const char* bad : {"", "relative/home", "."}) {
+        setenv("USERPROFILE", bad, 1);
+        setenv("HOME", "/home/dir", 1);
+        ASSERT_TRUE(user_profile_dir(out, sizeof out)) << bad;
+        EXPECT_STREQ(out, "/home/dir") << bad;
+        setenv("HOME", bad, 1);
+        EXPECT_FALSE(user_profile_dir(out, sizeof out)) << bad;
+    }
+}
+
+TEST(UserDataDir, XdgDataHomeWhenAbsoluteElseHomeLocalShare) {
+    env_guard g1("XDG_DATA_HOME"), g2("HOME");
+    struct row {
+        const char* xdg;  // null: unset
+        const char* home;
+        const char* want;  // null: none
+    } rows[] = {
+        {"/xdg", "/home/u", "/xdg/Org/App"},
+        {"/xdg/", "/home/u", "/xdg/Org/App"},
+        {nullptr, "/home/u", "/home/u/.local/share/Org/App"},
+        {"", "/home/u", "/home/u/.local/share/Org/App"},            // set but empty: unset
+        {"data", "/home/u", "/home/u/.local/share/Org/App"},        // relative: unset
+        {"", "", nullptr},
+        {nullptr, "home", nullptr},
+    };
+    for (const row& r : rows) {
+        if (r.xdg) setenv("XDG_DATA_HOME", r.xdg, 1);
+        else unsetenv("XDG_DATA_HOME");
+        setenv("HOME", r.home, 1);
+        char out[fe_path_max];
+        const bool ok = user_data_dir("Org", "App", out, sizeof out);
+        EXPECT_EQ(ok, r.want != nullptr) << (r.xdg ? r.xdg : "(unset)") << " " << r.home;
+        if (r.want) {
+            EXPECT_STREQ(out, r.want);
+        } else {
+            EXPECT_STREQ(out, "");
+        }
+    }
+}
+
+TEST(PathMakeAbsolute, TakesRelativePathsFromTheCurrentFolderAndResolvesDotSteps) {
+    char cwd[fe_path_max];
+    ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+    const std::string here = cwd;
+    struct row {
+        const char* path;
+        std::string want;
+    } rows[] = {
+        {"/a/b/c.zip", "/a/b/c.zip"},
+        {"/a/./b//c.zip", "/a/b/c.zip"},
+        {"/a/b/../c.zip", "/a/c.zip"},
+        {"/../x", "/x"},
+        {"c.zip", here == "/" ? "/c.zip" : here + "/c.zip"},
+        {"./sub/../c.zip", here == "/" ? "/c.zip" : here + "/c.zip"},
+    };
+    for (const row& r : rows) {
+        char out[fe_path_max];
+        ASSERT_TRUE(path_make_absolute(r.path, out, sizeof out)) << r.path;
+        EXPECT_EQ(std::string(out), r.want) << r.path;
+    }
+    char out[fe_path_max] = "x";
+    EXPECT_FALSE(path_make_absolute("", out, sizeof out));
+    EXPECT_STREQ(out, "");
+    // The output may be the path itself.
+    std::snprintf(out, sizeof out, "%s", "/a/./b.zip");
+    ASSERT_TRUE(path_make_absolute(out, out, sizeof out));
+    EXPECT_STREQ(out, "/a/b.zip");
+    char small[6];
+    EXPECT_FALSE(path_make_absolute("/abcdef", small, sizeof small));
+    EXPECT_STREQ(small, "");
+}
+
+TEST(PathElideMiddle, KeepsTheStartAndTheFileName) {
+    char out[64];
+    path_elide_middle("/short/path.zip", 40, out, sizeof out);
+    EXPECT_STREQ(out, "/short/path.zip");
+    const std::string p = "/home/someone/" + std::string(100, 'x') + "/states/slot01.fest";
+    path_elide_middle(p.c_str(), 40, out, sizeof out);
+    const std::string e = out;
+    EXPECT_EQ(e.size(), 40u);
+    EXPECT_EQ(e.rfind("/home/", 0), 0u) << e;
+    EXPECT_NE(e.find("..."), std::string::npos) << e;
+    EXPECT_EQ(e.substr(e.size() - 19), "/states/slot01.fest") << e;
+    // Never inside a character: the cut steps over a two-byte one.
+    const std::string u = std::string(30, 'a') + "\xC3\xA9\xC3\xA9\xC3\xA9" + std::string(30, 'b');
+    path_elide_middle(u.c_str(), 20, out, sizeof out);
+    for (const unsigned char* c = reinterpret_cast<const unsigned char*>(out); *c; c++)
+        if ((*c & 0xC0) == 0x80) {
+            EXPECT_GE(c[-1], 0x80) << out;
+        }
 }
 
 TEST(StrTrim, TrimsBothEnds) {

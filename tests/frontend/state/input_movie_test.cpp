@@ -308,7 +308,7 @@ TEST_F(MovieTest, AFailingWriteStopsTheRecordingWithAMessage) {
     movie_poll(&m, 1000, &sink);
     EXPECT_FALSE(movie_recording(&m));
     EXPECT_STREQ(m.status, "");
-    EXPECT_EQ(seen.toasts.back(), "Recording stopped: cannot write movie-20240305-060708.femv");
+    EXPECT_EQ(seen.toasts.back(), "Recording stopped: cannot write " + path + ": No space left on device");
     // The words written before the failure still play.
     ASSERT_TRUE(play());
     EXPECT_EQ(play_out(100), 5);
@@ -320,8 +320,9 @@ TEST_F(MovieTest, ClosingARecordingThatCannotBeWrittenIsNotCalledSaved) {
     m.record_file = std::fopen("/dev/full", "wb");
     ASSERT_NE(m.record_file, nullptr);
     movie_record_word(&m, 1, 0, &sink);
+    const std::string path = m.record_path;
     movie_stop(&m, &sink);
-    EXPECT_EQ(seen.toasts.back(), "Recording stopped: cannot write movie-20240305-060708.femv");
+    EXPECT_EQ(seen.toasts.back(), "Recording stopped: cannot write " + path + ": No space left on device");
 }
 
 TEST_F(MovieTest, RecordingNeedsAStateAndAWritableFolder) {
@@ -331,7 +332,7 @@ TEST_F(MovieTest, RecordingNeedsAStateAndAWritableFolder) {
     game = fake_game();
     std::string missing = dir + "/missing";
     EXPECT_FALSE(movie_start_recording(&m, missing.c_str(), &game, nullptr, 0, fixed_time(), &sink));
-    EXPECT_EQ(seen.toasts.back(), "Cannot write " + missing + "/movie-20240305-060708.femv");
+    EXPECT_EQ(seen.toasts.back(), "Cannot write " + missing + "/movie-20240305-060708.femv: No such file or directory");
     EXPECT_FALSE(movie_recording(&m));
     EXPECT_STREQ(m.status, "");
 }

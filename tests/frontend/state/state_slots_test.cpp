@@ -186,7 +186,7 @@ TEST_F(SlotTest, AFailedSaveKeepsThePreviousFile) {
     fs::create_directory(p + ".tmp");  // the temporary file cannot be created
     machine.state = {'M', 'A', 'C', 'H', 2, 2};
     EXPECT_FALSE(save(5));
-    EXPECT_EQ(seen.toasts.back(), "Save failed: cannot write " + p);
+    EXPECT_EQ(seen.toasts.back(), "Save failed: cannot write " + p + ": Is a directory");
     EXPECT_EQ(fs::file_size(p), before);
     size_t size = 0;
     uint8_t* now = read_file(p.c_str(), &size);

@@ -1,0 +1,99 @@
+// A save or a screenshot that cannot be written says which file and why, in
+// the toast and in what the smallest window draws of it: the system's reason
+// stays whole at the end, and a long path loses its middle, never its file name.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+
+#include "frontend/platform/notice.h"
+#include "tests/frontend/app/app_harness.h"
+#include "tests/frontend/support/program_runner.h"
+#include "tests/frontend/support/read_only_folder.h"
+#include "tests/frontend/support/temp_folder.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int key_f5 = 62, key_f12 = 69;
+
+bool ends_with(const std::string& text, const std::string& end) {
+    return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+// The toast's drawn line of the frame (the one text that starts so).
+std::string drawn_starting(const harness::frame_capture& f, const std::string& start) {
+    for (const std::string& t : f.texts)
+        if (t.rfind(start, 0) == 0) return t;
+    return "";
+}
+
+}  // namespace
+
+TEST(failure_reasons, a_save_and_a_screenshot_in_a_read_only_folder_say_the_file_and_the_reason) {
+    temp_folder home("fe_why");
+    // A long data folder, as deep per-user folders are.
+    const std::string deep = home / "a-rather-long-folder-name-for-a-home/with/several/levels/of/folders/below/it";
+    fs::create_directories(deep);
+    const std::string data = program_runner::data_dir(deep);
+    fs::create_directories(data + "/states");
+    fs::create_directories(data + "/screenshots");
+    if (!read_only_folder::possible(data)) GTEST_SKIP() << "no read-only folder can be made here";
+    const std::string set = program_runner::idle_set();
+    harness::in_child([&] {
+        ASSERT_TRUE(read_only_folder::make(data));
+        harness::app_run run;
+        ASSERT_TRUE(run.start(deep, {"--rom", set, "--no-menu", "--window", "320x240"}, harness::renderer_kind::opengl));
+        ASSERT_TRUE(run.app->running);
+        // Read-only by mount, or without write permission where mounts are refused.
+        const std::string reasons[] = {": Read-only file system", ": Permission denied"};
+        struct row {
+            int key;
+            const char* starts;
+            const char* file_end;
+        } rows[] = {{key_f5, "Save failed: cannot write ", ".fest"}, {key_f12, "Screenshot failed: ", ".png"}};
+        for (const row& r : rows) {
+            run.press(r.key);
+            const std::string toast = run.app->menu.toast.text;
+            EXPECT_EQ(toast.rfind(r.starts, 0), 0u) << toast;
+            EXPECT_TRUE(ends_with(toast, reasons[0]) || ends_with(toast, reasons[1])) << toast;
+            const std::string reason = ends_with(toast, reasons[0]) ? reasons[0] : reasons[1];
+            EXPECT_TRUE(ends_with(toast.substr(0, toast.size() - reason.size()), r.file_end)) << toast;
+            EXPECT_LE(toast.size(), 159u);
+            run.app->menu.toast.expires_at = UINT64_MAX;
+            const harness::frame_capture f = harness::capture_pass(run);
+            const std::string drawn = drawn_starting(f, std::string(r.starts).substr(0, 10));
+            ASSERT_FALSE(drawn.empty()) << toast;
+            EXPECT_TRUE(ends_with(drawn, r.file_end + reason)) << "the end stays on screen: " << drawn;
+        }
+        run.finish();
+    });
+}
+
+TEST(failure_reasons, the_failure_text_elides_the_middle_of_the_path_and_keeps_the_reason) {
+    const std::string long_path = "/home/someone/" + std::string(300, 'd') + "/states/vashmere-FE8BF1E8/slot01.fest";
+    struct row {
+        std::string path;
+        int error;
+        std::string expected_end;
+    } rows[] = {
+        {"/data/states/slot01.fest", 30, "/data/states/slot01.fest: Read-only file system"},
+        {long_path, 13, "/vashmere-FE8BF1E8/slot01.fest: Permission denied"},
+        {long_path, 28, "slot01.fest: No space left on device"},
+    };
+    for (const row& r : rows) {
+        char text[160];
+        file_failure_text("Save failed: cannot write", r.path.c_str(), r.error, sizeof text - 1, text, sizeof text);
+        const std::string t = text;
+        EXPECT_EQ(t.rfind("Save failed: cannot write /", 0), 0u) << t;
+        EXPECT_TRUE(ends_with(t, r.expected_end)) << t;
+        EXPECT_LE(t.size(), 159u) << t;
+        if (r.path.size() > 159) {
+            EXPECT_NE(t.find("..."), std::string::npos) << t;
+        } else {
+            EXPECT_EQ(t, "Save failed: cannot write " + r.expected_end);
+        }
+    }
+}
