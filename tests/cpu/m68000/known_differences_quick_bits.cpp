@@ -16,11 +16,12 @@ namespace {
 // cycles after the last read, as the data-register forms do (10 cycles in all); the
 // reference takes 8. The accesses and their times agree; only the total differs.
 const char* const btst_immediate_name = "BTST Dx,#imm: 2 closing cycles";
-bool btst_immediate_cycles(const reference_case& rc, const case_run& run) {
+bool btst_immediate_cycles(const reference_case& rc, reference_case& out) {
     if ((rc.opcode & 0xF1FF) != 0x013C) return false;
     reference_case fixed = rc;
     fixed.cycles += 2;
-    return explained_after(fixed, run, btst_immediate_name);
+    out = fixed;
+    return true;
 }
 
 const known_difference_registrar btst_immediate_rule{
