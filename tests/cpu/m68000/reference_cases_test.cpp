@@ -1,5 +1,5 @@
 // Every built state against the single-instruction cases of an independent
-// cycle-exact 68000 model (both files), and every case again split at every access
+// cycle-exact 68000 model (both files), with the space of every access checked, and every case again split at every access
 // (with and without a save and a load into another device at each split), runaway
 // runs included up to their cycle limit: the split runs must equal the unsplit one
 // in bus traffic, timing, registers, memory and state block. Under the sanitizers
@@ -12,6 +12,7 @@
 #include <set>
 #include <string>
 
+#include "access_spaces.h"
 #include "known_differences.h"
 #include "reference_cases.h"
 
@@ -45,7 +46,8 @@ TEST(ReferenceCases, BuiltStatesAgreeWithTheReferenceModel) {
         // Where a rule applies, its expectation and nothing else: the reference's own
         // result fails there like any other.
         const expectation x = expected_run(rc);
-        const comparison cmp = compare_with_reference(x.e, r);
+        comparison cmp = compare_with_reference(x.e, r);
+        cmp.bus += check_spaces(rc, r);
         std::string rules;
         for (const known_difference* k : x.rules) rules += std::string(rules.empty() ? "" : " then ") + k->name;
         if (cmp.agrees() && !x.also) {
