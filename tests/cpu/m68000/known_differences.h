@@ -32,7 +32,7 @@ const std::vector<known_difference>& known_differences();
 
 // A family's file (known_differences_<family>.cpp, part of the test binary) adds its
 // rules with a static registrar:
-//     static const known_difference_registrar r{{"name", "reason", explains_fn}};
+//     static const known_difference_registrar r{{"name", "reason", expect_fn}};
 struct known_difference_registrar {
     explicit known_difference_registrar(const known_difference& k);
 };

@@ -1,9 +1,9 @@
 // Where the reference model and the rules of the arithmetic states (OR, SBCD, DIVU,
 // DIVS, ADD, SUB, ADDA, SUBA, ADDX, SUBX) disagree. Each rule recognises only its
-// runs, puts the core's behaviour into a copy of the reference case at exactly the
-// place the rules differ, and then requires the copy to agree with the run (directly
-// or through another rule, such as the group-0 frame order), so nothing else may
-// differ.
+// cases, from the case alone, and puts the core's behaviour into a copy of the
+// reference case at exactly the place the rules differ; the run must equal that copy
+// (or what the rules the group-0 sequence composes with make of it), so nothing else
+// may differ, and the reference's own result fails there.
 #include <cstring>
 #include <initializer_list>
 #include <utility>

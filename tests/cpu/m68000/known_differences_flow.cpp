@@ -1,10 +1,11 @@
 // Known differences between the reference model and the core's rules for the
 // flow-control family (branches, jumps and returns, CHK, STOP, LEA/PEA, MOVEM).
 //
-// Each rule puts what the core's rules make of a case into a copy of the reference
-// case, exactly where the two differ (with the reason), and then requires the run to
-// agree with the copy, directly or through another rule such as the address-error
-// sequence: every other register, word and cycle still has to match.
+// Each rule recognises its cases from the case alone and puts what the core's rules
+// make of them into a copy of the reference case, exactly where the two differ (with
+// the reason); the run must equal the copy (a rule that corrects a frame hands it to
+// the group-0 sequence's builder and says so): every other register, word and cycle
+// still has to match, and the reference's own result fails there.
 
 #include "conditions.h"
 #include "known_differences.h"

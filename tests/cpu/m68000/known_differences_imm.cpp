@@ -1,8 +1,7 @@
 // Where the reference model and the rules of the immediate-operand states disagree.
-// Each rule recognises its runs, puts the core's accesses into a copy of the
-// reference case at exactly the place the rules differ, and then requires the copy
-// to agree with the run (directly or through another rule), so nothing else may
-// differ.
+// Each rule recognises its cases from the case alone and puts the core's accesses
+// into a copy of the reference case at exactly the place the rules differ; the run
+// must equal the copy, so nothing else may differ.
 #include <cstring>
 
 #include "known_differences.h"

@@ -1,8 +1,7 @@
 // Where the reference model and the rules of ADDQ, SUBQ, the bit instructions and
-// MOVEP disagree. Each rule recognises only the runs it names, puts the core's
-// behaviour into a copy of the reference case exactly where the rules differ, and
-// then requires the copy to agree with the run (directly or through another rule,
-// such as the group-0 frame order), so nothing else may differ.
+// MOVEP disagree. Each rule recognises only the cases it names, from the case alone,
+// and puts the core's behaviour into a copy of the reference case exactly where the
+// rules differ; the run must equal the copy, so nothing else may differ.
 #include <cstring>
 #include <utility>
 

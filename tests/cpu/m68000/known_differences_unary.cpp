@@ -1,8 +1,8 @@
 // Where the reference model and the rules of the single-operand, Scc and DBcc
-// states disagree. Each rule recognises its runs, puts the core's value into a copy
-// of the reference case at exactly the place the rules differ, and then requires
-// the copy to agree with the run (directly or through another rule, such as the
-// group-0 frame order), so nothing else may differ.
+// states disagree. Each rule recognises its cases from the case alone and puts the
+// core's value into a copy of the reference case at exactly the place the rules
+// differ; the run must equal the copy (the DBcc frame rule hands its copy to the
+// group-0 sequence's builder), so nothing else may differ.
 #include <cstring>
 
 #include "conditions.h"

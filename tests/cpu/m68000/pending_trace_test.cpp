@@ -11,6 +11,8 @@
 #include <cstdio>
 #include <functional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "bench_bus.h"
 
@@ -68,8 +70,8 @@ int trace_vector_read(const bench& b) {
 std::vector<pending_trace_row> rows() {
     const uint16_t s = 0x2700;  // sr after any exception entry from 0xA700
     auto regs = [](std::initializer_list<std::pair<int, uint32_t>> r) {
-        return [r](bench& b) {
-            for (auto [i, v] : r) b.cpu->regs[i] = v;
+        return [v = std::vector<std::pair<int, uint32_t>>(r)](bench& b) {
+            for (auto [i, x] : v) b.cpu->regs[i] = x;
         };
     };
     return {
