@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <set>
 #include <string>
@@ -117,7 +118,7 @@ TEST(ReferenceCases, EachComposedPairOfRulesShowsOnACaseOfItsOwn) {
         for (pair& p : pairs) {
             if (p.shown || x.rules[0] != p.first) continue;
             const bool chained = x.rules.size() > 1 && x.rules[1] == p.second;
-            if (!chained && p.first->builds_on != p.second->name) continue;
+            if (!chained && (!p.first->builds_on || std::strcmp(p.first->builds_on, p.second->name) != 0)) continue;
             const case_run r = run_case(b, rc, {});
             SCOPED_TRACE(std::string(p.first->name) + " with " + p.second->name);
             EXPECT_TRUE(compare_with_reference(x.e, r).agrees()) << compare_with_reference(x.e, r).text();
