@@ -32,6 +32,18 @@ struct outlives_row {
 
 std::vector<outlives_row> rows() {
     auto none = [](m68000_device&) {};
+    // MOVE.W D0,(A0) writes MOVEQ #5,D0 over the word at `offset` from it, where
+    // MOVEQ #1,D0 stands among NOPs; D0 then shows which of the two ran.
+    auto write_over = [](const char* name, uint32_t offset, int64_t cycles, uint32_t d0) {
+        std::vector<uint16_t> words = {0x3080, 0x4E71, 0x4E71, 0x4E71};
+        words[offset / 2] = 0x7001;
+        return outlives_row{name, {{at, words}}, cycles,
+                            [offset](m68000_device& c) {
+                                c.regs[0] = 0x7005;
+                                c.regs[8] = at + offset;
+                            },
+                            {}, {{0, d0}}};
+    };
     return {
         // JMP (xxx).L keeps all 32 bits of its target in pc; BSR at the target pushes
         // them: the return address 0xFF001082.
@@ -61,26 +73,10 @@ std::vector<outlives_row> rows() {
          {{0x3000, 0xFFFF8000}}},
         // MOVE.W D0,(A0) over the next opcode: that opcode was prefetched before the
         // write, so the old one (MOVEQ #1,D0) runs.
-        {"a write over the next opcode: the prefetched opcode runs",
-         {{at, {0x3080, 0x7001, 0x4E71, 0x4E71}}},
-         8 + 4,
-         [](m68000_device& c) {
-             c.regs[0] = 0x7005;
-             c.regs[8] = at + 2;
-         },
-         {},
-         {{0, 1}}},
+        write_over("a write over the next opcode: the prefetched opcode runs", 2, 8 + 4, 1),
         // The same write over the word after the next opcode: the closing prefetch
         // reads it after the write, so the new opcode (MOVEQ #5,D0) runs third.
-        {"a write over the word after the next opcode: the new word runs",
-         {{at, {0x3080, 0x4E71, 0x7001, 0x4E71}}},
-         8 + 4 + 4,
-         [](m68000_device& c) {
-             c.regs[0] = 0x7005;
-             c.regs[8] = at + 4;
-         },
-         {},
-         {{0, 5}}},
+        write_over("a write over the word after the next opcode: the new word runs", 4, 8 + 4 + 4, 5),
         // ORI #0x8000,SR sets T: the NOP after it runs, then the trace exception,
         // which stacks the address after the NOP.
         {"ORI #0x8000,SR, then NOP: the trace after the NOP",
