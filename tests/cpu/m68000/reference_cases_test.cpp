@@ -25,14 +25,16 @@ bool built(const bench& b, const reference_case& rc) {
     return m68000_device::state_built(b.cpu->decode_table[rc.opcode]);
 }
 
-void skip_without_cases() {
-    if (reference_cases().empty()) GTEST_SKIP() << "the shared reference cases are not there: " << M68000_REFERENCE_CASES;
-}
-
 }  // namespace
 
+// A macro, not a function: GTEST_SKIP returns from the function it stands in, and the
+// test must end there.
+#define SKIP_WITHOUT_CASES()                                                                   \
+    if (reference_cases().empty())                                                              \
+    GTEST_SKIP() << "the shared reference cases are not there: " << M68000_REFERENCE_CASES
+
 TEST(ReferenceCases, BuiltStatesAgreeWithTheReferenceModel) {
-    skip_without_cases();
+    SKIP_WITHOUT_CASES();
     bench b;
     // Per rule, the cases it explains in each file.
     std::map<std::string, std::map<int, int>> explained;
@@ -97,7 +99,7 @@ TEST(ReferenceCases, BuiltStatesAgreeWithTheReferenceModel) {
 // run equals the composed expectation and neither the reference's record nor the
 // first rule's expectation alone.
 TEST(ReferenceCases, EachComposedPairOfRulesShowsOnACaseOfItsOwn) {
-    skip_without_cases();
+    SKIP_WITHOUT_CASES();
     struct pair {
         const known_difference *first, *second;
         bool shown = false;
@@ -163,7 +165,7 @@ void sweep_splits(bool save_load, std::vector<int32_t> (*budgets)(const case_run
 }
 
 TEST(ReferenceCases, SplitAtEveryCycleGivesTheSameRun) {
-    skip_without_cases();
+    SKIP_WITHOUT_CASES();
     sweep_splits(false, [](const case_run& whole) {
         std::vector<int32_t> every;
         for (int32_t budget = 1; budget <= whole.outcome.cycles; budget++) every.push_back(budget);
@@ -172,7 +174,7 @@ TEST(ReferenceCases, SplitAtEveryCycleGivesTheSameRun) {
 }
 
 TEST(ReferenceCases, SaveAndLoadAtEverySplitGivesTheSameRun) {
-    skip_without_cases();
+    SKIP_WITHOUT_CASES();
     // Slices of 1 split the run behind every access; 3 and 6 end slices between them too.
     sweep_splits(true, [](const case_run&) { return std::vector<int32_t>{1, 3, 6}; });
 }
