@@ -44,6 +44,7 @@ uint16_t bench::read_fn(void* user, uint32_t address, uint16_t lanes) {
     const uint16_t w = b.peek_word(address & 0xFFFFFE);
     bus_access a;
     a.status = b.cpu->bus_status;
+    a.fc = uint8_t(b.cpu->function_code());
     a.address = address;
     a.lanes = lanes;
     a.data = w;
@@ -69,6 +70,7 @@ void bench::write_fn(void* user, uint32_t address, uint16_t data, uint16_t lanes
     bus_access a;
     a.write = true;
     a.status = b.cpu->bus_status;
+    a.fc = uint8_t(b.cpu->function_code());
     a.address = address;
     a.lanes = lanes;
     a.data = data;

@@ -22,6 +22,7 @@ struct bus_access {
     uint16_t data = 0;     // the word returned or written
     int64_t when = 0;      // cycles used before the access
     bool faulting = false; // a word access at an odd bus_addr: the address error follows
+    uint8_t fc = 0;        // the function code the core gave the access (S bit in bit 2)
 };
 
 // The byte a logged access moved (or the word), with its byte address.

@@ -38,20 +38,6 @@ void swap_accesses(reference_case& rc, size_t i, size_t j) {
     std::swap(rc.bus[i].data, rc.bus[j].data);
 }
 
-bool explained_after(const reference_case& fixed, const case_run& run, const char* self) {
-    static int depth = 0;  // rules may chain, never loop
-    if (depth > 4) return false;
-    depth++;
-    bool ok = compare_with_reference(fixed, run).agrees();
-    for (const known_difference& k : known_differences()) {
-        if (ok) break;
-        if (std::strcmp(k.name, self) != 0 && k.explains(fixed, run))
-            ok = true;
-    }
-    depth--;
-    return ok;
-}
-
 uint16_t case_word(const reference_case& rc, uint32_t a) {
     auto byte = [&](uint32_t x) {
         auto it = rc.memory.find(x & 0xFFFFFF);
@@ -377,8 +363,7 @@ namespace {
 // where the state's steps place it (right behind the access before it, after the
 // internal cycles between them), and from it on everything is the core's sequence.
 const char* const group0_name = "group-0 sequence";
-bool group0_sequence(const reference_case& rc, const case_run& run) {
-    if (!run.address_error) return false;
+bool group0_sequence(const reference_case& rc, reference_case& out) {
     reference_frame f;
     if (!find_reference_frame(rc, f)) return false;
     instruction_fault d;
@@ -386,9 +371,17 @@ bool group0_sequence(const reference_case& rc, const case_run& run) {
     if (!frame_fault(rc, f, d, prefix)) return false;
     sequence_registers r = f.regs;
     r.ir = d.ir;
-    reference_case e;
-    address_error_expectation(rc, prefix, d, r, f.status_word, e);
-    return explained_after(e, run, group0_name);
+    address_error_expectation(rc, prefix, d, r, f.status_word, out);
+    return true;
+}
+
+// A privileged instruction in user mode: the privilege violation comes before any
+// access of the instruction.
+bool privileged_in_user_mode(const reference_case& rc) {
+    if (rc.initial[reg_sr] & 0x2000) return false;
+    const uint16_t op = rc.opcode;
+    return (op & 0xFFC0) == 0x46C0 || op == 0x027C || op == 0x007C || op == 0x0A7C || op == 0x4E70 || op == 0x4E72 ||
+           op == 0x4E73 || (op & 0xFFF0) == 0x4E60;
 }
 
 // The same fault with an odd supervisor stack pointer: the sequence's first write
@@ -396,8 +389,8 @@ bool group0_sequence(const reference_case& rc, const case_run& run) {
 // reference halts at that second fault without any frame. The faulting access and
 // pc come from the state's steps; registers, SR and memory are the reference's.
 const char* const group0_halt_name = "group-0 sequence at an odd supervisor stack pointer";
-bool group0_odd_stack(const reference_case& rc, const case_run& run) {
-    if (!run.address_error || !(rc.final[reg_ssp] & 1)) return false;
+bool group0_odd_stack(const reference_case& rc, reference_case& out) {
+    if (!(rc.final[reg_ssp] & 1) || privileged_in_user_mode(rc)) return false;
     reference_frame f;
     if (find_reference_frame(rc, f)) return false;
     instruction_fault d;
@@ -410,9 +403,8 @@ bool group0_odd_stack(const reference_case& rc, const case_run& run) {
     r.ird = rc.opcode;
     r.ir = d.ir;
     const uint16_t status_word = uint16_t((rc.opcode & 0xFFE0) | d.status | (rc.initial[reg_sr] >> 11 & 4));
-    reference_case e;
-    address_error_expectation(rc, prefix, d, r, status_word, e);
-    return explained_after(e, run, group0_halt_name);
+    address_error_expectation(rc, prefix, d, r, status_word, out);
+    return true;
 }
 
 // The long read-modify-write additions and subtractions to memory (ADD.L and SUB.L
@@ -420,7 +412,7 @@ bool group0_odd_stack(const reference_case& rc, const case_run& run) {
 // before its high word at EA, as every long read-modify-write does; the reference
 // writes EA first for these. The same words reach the same addresses at the same times.
 const char* const long_write_name = "long read-modify-write adds and subtracts: low word written first";
-bool long_write_order(const reference_case& rc, const case_run& run) {
+bool long_write_order(const reference_case& rc, reference_case& out) {
     const char* const memory_forms[] = {"add_l_dn_", "sub_l_dn_", "addi_l_imm_", "subi_l_imm_", "addq_l_quick_",
                                         "subq_l_quick_"};
     bool mine = false;
@@ -432,9 +424,9 @@ bool long_write_order(const reference_case& rc, const case_run& run) {
         const reference_access &high = rc.bus[i], &low = rc.bus[i + 1];
         if (!high.write || !low.write || high.byte || low.byte || low.address != ((high.address + 2) & 0xFFFFFF))
             continue;
-        reference_case fixed = rc;
-        swap_accesses(fixed, i, i + 1);
-        return explained_after(fixed, run, long_write_name);
+        out = rc;
+        swap_accesses(out, i, i + 1);
+        return true;
     }
     return false;
 }
@@ -449,7 +441,8 @@ const std::vector<known_difference>& known_differences() {
          "frame is written at SSP -2, -6, -4, -8, -10, -14, -12 after 4 internal cycles, with 2 between the handler's "
          "prefetches, and a fault inside the sequence takes it again without end; the reference shows no faulting "
          "access, writes from -2 down at other times and halts at a second fault",
-         group0_sequence},
+         group0_sequence,
+         {"ADDX.L/SUBX.L -(Ay),-(Ax): low words read first", "CHK of a negative value on the short path"}},
         {group0_halt_name,
          "with an odd supervisor stack pointer the address-error sequence's first write faults again and again, "
          "writing pc's low word at the even address below SSP - 2 every 12 cycles; the reference halts there",
@@ -465,10 +458,73 @@ const std::vector<known_difference>& known_differences() {
     return rules;
 }
 
-const known_difference* explain(const reference_case& rc, const case_run& run) {
+bool group0_expectation(const reference_case& rc, reference_case& e) { return group0_sequence(rc, e); }
+
+bool reference_faults(const reference_case& rc) {
+    reference_frame f;
+    instruction_fault d;
+    return find_reference_frame(rc, f) || first_instruction_fault(rc, d);
+}
+
+const known_difference* find_rule(const char* name) {
     for (const known_difference& k : known_differences())
-        if (k.explains(rc, run)) return &k;
+        if (std::strcmp(k.name, name) == 0) return &k;
     return nullptr;
+}
+
+namespace {
+
+bool same_access(const reference_access& a, const reference_access& b) {
+    return a.write == b.write && a.byte == b.byte && a.address == b.address && a.data == b.data &&
+           a.faulting == b.faulting && a.status == b.status;
+}
+
+// The accesses a rule changed going from `in` to `out` (what differs between their
+// common head and common tail; a change of time alone is no change): [from, in_end)
+// of `in` became [from, out_end) of `out`.
+struct change {
+    size_t from = 0, in_end = 0, out_end = 0;
+};
+change changed(const reference_case& in, const reference_case& out) {
+    const size_t n = in.bus.size(), m = out.bus.size();
+    size_t p = 0;
+    while (p < n && p < m && same_access(in.bus[p], out.bus[p])) p++;
+    size_t s = 0;
+    while (s < n - p && s < m - p && same_access(in.bus[n - 1 - s], out.bus[m - 1 - s])) s++;
+    return {p, n - s, m - s};
+}
+
+}  // namespace
+
+expectation expected_run(const reference_case& rc) {
+    expectation x;
+    x.e = rc;
+    const std::vector<known_difference>& rules = known_differences();
+    reference_case next;
+    size_t first = rules.size();
+    for (size_t i = 0; i < rules.size() && first == rules.size(); i++)
+        if (rules[i].expect(rc, next)) first = i;
+    if (first == rules.size()) return x;
+    auto apply = [&](const known_difference& k) {
+        const change c = changed(x.e, next);
+        for (size_t i = c.from; i < c.in_end; i++)
+            if (x.e.bus[i].built) return false;  // inside what an earlier rule built
+        for (size_t i = c.from; i < c.out_end; i++) next.bus[i].built = uint8_t(1 + (&k - rules.data()));
+        x.e = next;
+        x.rules.push_back(&k);
+        return true;
+    };
+    apply(rules[first]);
+    for (const char* name : rules[first].then) {
+        const known_difference* k = find_rule(name);
+        if (k && k->expect(x.e, next)) apply(*k);
+    }
+    for (size_t i = first + 1; i < rules.size() && !x.also; i++) {
+        bool used = false;
+        for (const known_difference* k : x.rules) used |= k == &rules[i];
+        if (!used && rules[i].expect(rc, next)) x.also = &rules[i];
+    }
+    return x;
 }
 
 }  // namespace m68k_bench

@@ -1,6 +1,9 @@
 // Where the reference model and this core's rules disagree, the core's rules hold.
-// Each known difference is a rule that recognises the affected runs, with its reason;
-// a mismatch that no rule explains fails the test.
+// Each known difference is a rule that recognises the affected cases from the case
+// alone (never from the run), with its reason, and builds what the core's rules make
+// of them: where a rule applies the run must equal its expectation, so a run that
+// falls back to the reference's behaviour fails as surely as any other mismatch;
+// where none applies the run must equal the reference.
 #pragma once
 #include <initializer_list>
 #include <string>
@@ -14,8 +17,14 @@ namespace m68k_bench {
 struct known_difference {
     const char* name;
     const char* reason;
-    // True when this rule explains how `run` differs from `rc`.
-    bool (*explains)(const reference_case& rc, const case_run& run);
+    // True when the rule applies to `rc`, with `e` set to its expectation.
+    bool (*expect)(const reference_case& rc, reference_case& e);
+    // The rules that may apply after this one, to the part of its expectation it did
+    // not build (each composed pair is shown on a case of its own by the tests).
+    std::vector<const char*> then = {};
+    // The rule whose builder this one calls on its corrected copy of the case (its
+    // expectation is that rule's, from what this rule corrected), or null.
+    const char* builds_on = nullptr;
 };
 
 // Every rule: those of this file and those that instruction families register.
@@ -23,7 +32,7 @@ const std::vector<known_difference>& known_differences();
 
 // A family's file (known_differences_<family>.cpp, part of the test binary) adds its
 // rules with a static registrar:
-//     static const known_difference_registrar r{{"name", "reason", explains_fn}};
+//     static const known_difference_registrar r{{"name", "reason", expect_fn}};
 struct known_difference_registrar {
     explicit known_difference_registrar(const known_difference& k);
 };
@@ -127,11 +136,22 @@ bool stem_is(const reference_case& rc, std::initializer_list<const char*> stems)
 int address_register_slot(const reference_case& rc, uint32_t n);
 // Exchanges the address and data of two accesses of a case, keeping their times.
 void swap_accesses(reference_case& rc, size_t i, size_t j);
-// A rule's last step: the run against a copy of its case corrected where the rule
-// says the two differ; it agrees, or another rule (not `self`) explains the rest.
-bool explained_after(const reference_case& fixed, const case_run& run, const char* self);
+// The group-0 rule's builder: the address-error expectation of a case whose record
+// holds the frame the state's steps give (false when it holds none or another).
+bool group0_expectation(const reference_case& rc, reference_case& e);
+// The reference records a word access at an odd address: its frame, or a fault the
+// state's steps place where the record ends.
+bool reference_faults(const reference_case& rc);
 
-// The first rule that explains the mismatch, or null.
-const known_difference* explain(const reference_case& rc, const case_run& run);
+// What the core's rules make of a case: the reference's record, or the expectation of
+// the first rule that applies, then of the rules it names in `then` in turn, each
+// refused when it would change an access an earlier rule built.
+struct expectation {
+    reference_case e;
+    std::vector<const known_difference*> rules;  // in the order they applied; empty: the reference holds
+    const known_difference* also = nullptr;      // another rule applies to the case as well: ambiguous
+};
+expectation expected_run(const reference_case& rc);
+const known_difference* find_rule(const char* name);
 
 }  // namespace m68k_bench

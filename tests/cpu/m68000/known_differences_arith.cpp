@@ -1,9 +1,9 @@
 // Where the reference model and the rules of the arithmetic states (OR, SBCD, DIVU,
 // DIVS, ADD, SUB, ADDA, SUBA, ADDX, SUBX) disagree. Each rule recognises only its
-// runs, puts the core's behaviour into a copy of the reference case at exactly the
-// place the rules differ, and then requires the copy to agree with the run (directly
-// or through another rule, such as the group-0 frame order), so nothing else may
-// differ.
+// cases, from the case alone, and puts the core's behaviour into a copy of the
+// reference case at exactly the place the rules differ; the run must equal that copy
+// (or what the rules the group-0 sequence composes with make of it), so nothing else
+// may differ, and the reference's own result fails there.
 #include <cstring>
 #include <initializer_list>
 #include <utility>
@@ -21,7 +21,7 @@ bool is_divide(const reference_case& rc) { return stem_starts(rc, "divu_w_") || 
 // Each pair of reads the record holds (both, or the source's alone when the
 // destination faults) is exchanged, address and word; the times stay.
 const char* const extend_read_name = "ADDX.L/SUBX.L -(Ay),-(Ax): low words read first";
-bool extend_long_read_order(const reference_case& rc, const case_run& run) {
+bool extend_long_read_order(const reference_case& rc, reference_case& out) {
     if (!stem_is(rc, {"addx_l_predec_predec", "subx_l_predec_predec"})) return false;
     auto pair_at = [&](size_t i) {
         return i + 1 < rc.bus.size() && !rc.bus[i].write && !rc.bus[i + 1].write && !rc.bus[i].byte &&
@@ -31,7 +31,8 @@ bool extend_long_read_order(const reference_case& rc, const case_run& run) {
     reference_case fixed = rc;
     swap_accesses(fixed, 0, 1);
     if (pair_at(2)) swap_accesses(fixed, 2, 3);
-    return explained_after(fixed, run, extend_read_name);
+    out = fixed;
+    return true;
 }
 
 // ---- DIVU and DIVS: the divide's cycles come before the ending's prefetch ---------------
@@ -40,13 +41,14 @@ bool extend_long_read_order(const reference_case& rc, const case_run& run) {
 // before the total. The reference makes the prefetch first and charges the divide
 // after it, with the same total. Only the prefetch's time moves.
 const char* const divide_timing_name = "DIVU/DIVS: divide cycles before the prefetch";
-bool divide_before_prefetch(const reference_case& rc, const case_run& run) {
-    if (!is_divide(rc) || run.address_error || rc.bus.empty()) return false;
+bool divide_before_prefetch(const reference_case& rc, reference_case& out) {
+    if (!is_divide(rc) || reference_faults(rc) || rc.bus.empty()) return false;
     for (const reference_access& a : rc.bus)
         if (a.write) return false;  // the divide-by-zero trap agrees as it is
     reference_case fixed = rc;
     fixed.bus.back().when = rc.cycles - 4 + reference_time_offset;
-    return explained_after(fixed, run, divide_timing_name);
+    out = fixed;
+    return true;
 }
 
 const known_difference_registrar extend_read_rule{

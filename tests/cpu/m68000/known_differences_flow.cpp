@@ -1,10 +1,11 @@
 // Known differences between the reference model and the core's rules for the
 // flow-control family (branches, jumps and returns, CHK, STOP, LEA/PEA, MOVEM).
 //
-// Each rule puts what the core's rules make of a case into a copy of the reference
-// case, exactly where the two differ (with the reason), and then requires the run to
-// agree with the copy, directly or through another rule such as the address-error
-// sequence: every other register, word and cycle still has to match.
+// Each rule recognises its cases from the case alone and puts what the core's rules
+// make of them into a copy of the reference case, exactly where the two differ (with
+// the reason); the run must equal the copy (a rule that corrects a frame hands it to
+// the group-0 sequence's builder and says so): every other register, word and cycle
+// still has to match, and the reference's own result fails there.
 
 #include "conditions.h"
 #include "known_differences.h"
@@ -24,13 +25,14 @@ uint16_t state_of(const reference_case& rc) {
 // before it (a taken branch checks at its ending only): the expectation is the
 // reference's record followed by the trace sequence.
 const char* const trace_branch_name = "trace right after a branch";
-bool trace_after_branch(const reference_case& rc, const case_run& run) {
+bool trace_after_branch(const reference_case& rc, reference_case& out) {
     if (!(rc.initial[reg_sr] & 0x8000)) return false;
     const uint16_t st = state_of(rc);
     if (st < state_bhi_w || st > state_ble_b || condition_holds(uint32_t(rc.opcode >> 8), rc.initial[reg_sr])) return false;
     reference_case e;
     trace_expectation(rc, e);
-    return explained_after(e, run, trace_branch_name);
+    out = e;
+    return true;
 }
 
 // ---- branches and jumps ----------------------------------------------------------------
@@ -52,8 +54,8 @@ void restack(reference_case& rc, const reference_frame& f, uint32_t pc) {
 // two pushes, then the address error at the target, whose frame (4 bytes lower in
 // supervisor mode, where the pushes went) stacks the target.
 const char* const bsr_name = "BSR to an odd target";
-bool bsr_odd_target(const reference_case& rc, const case_run& run) {
-    if (!stem_starts(rc, "bsr") || !run.address_error) return false;
+bool bsr_odd_target(const reference_case& rc, reference_case& out) {
+    if (!stem_starts(rc, "bsr")) return false;
     const uint32_t a = rc.initial[reg_pc];
     const bool word = (rc.opcode & 0xFF) == 0;
     const uint32_t target =
@@ -87,15 +89,16 @@ bool bsr_odd_target(const reference_case& rc, const case_run& run) {
         framed ? f.status_word : uint16_t((rc.opcode & 0xFFE0) | 0x12 | (rc.initial[reg_sr] >> 11 & 4));
     reference_case e;
     address_error_expectation(base, base.bus.size(), d, r, status_word, e);
-    return explained_after(e, run, bsr_name);
+    out = e;
+    return true;
 }
 
 // JSR reads the target's first word before it pushes the return address; the
 // reference pushes first. The accesses are back to back: the reference's target read
 // moves in front of its two pushes, each access keeping its time slot.
 const char* const jsr_first_name = "JSR reads its target first";
-bool jsr_target_read_first(const reference_case& rc, const case_run& run) {
-    if (!stem_starts(rc, "jsr") || run.address_error) return false;
+bool jsr_target_read_first(const reference_case& rc, reference_case& out) {
+    if (!stem_starts(rc, "jsr") || reference_faults(rc)) return false;
     const size_t k = stem_starts(rc, "jsr_absl") ? 1 : 0;  // (xxx).L reads its low address word first
     if (rc.bus.size() != k + 4 || !rc.bus[k].write || !rc.bus[k + 1].write || rc.bus[k + 2].write) return false;
     reference_case fixed = rc;
@@ -103,23 +106,26 @@ bool jsr_target_read_first(const reference_case& rc, const case_run& run) {
     fixed.bus.erase(fixed.bus.begin() + long(k + 2));
     fixed.bus.insert(fixed.bus.begin() + long(k), read);
     for (size_t i = k; i < k + 3; i++) fixed.bus[i].when = rc.bus[i].when;
-    return explained_after(fixed, run, jsr_first_name);
+    out = fixed;
+    return true;
 }
 
 // JSR to an odd target: the core's target read faults with pc already at the return
 // address (the address after the instruction), which the frame stacks; the reference
 // stacks the opcode's address + 2.
 const char* const jsr_name = "JSR to an odd target";
-bool jsr_odd_target(const reference_case& rc, const case_run& run) {
-    if (!stem_starts(rc, "jsr") || !run.address_error) return false;
+bool jsr_odd_target(const reference_case& rc, reference_case& out) {
+    if (!stem_starts(rc, "jsr")) return false;
     reference_frame f;
     if (!find_reference_frame(rc, f) || !(f.status_word & 0x10) || (f.status_word & 3) != 2) return false;
     const uint32_t a = rc.initial[reg_pc];
     if (f.regs.pc != a + 2) return false;
-    const uint32_t words = stem_is(rc, {"jsr_ind"}) ? 0 : stem_is(rc, {"jsr_absl"}) ? 2 : 1;
+    // JSR (An) has no extension word: the reference's frame already stacks the core's pc.
+    if (stem_is(rc, {"jsr_ind"})) return false;
+    const uint32_t words = stem_is(rc, {"jsr_absl"}) ? 2 : 1;
     reference_case fixed = rc;
     restack(fixed, f, a + 2 + 2 * words);
-    return explained_after(fixed, run, jsr_name);
+    return group0_expectation(fixed, out);
 }
 
 // ---- CHK ---------------------------------------------------------------------------------
@@ -147,24 +153,31 @@ bool chk_bound(const reference_case& rc, uint16_t& b) {
     return false;
 }
 
-// A negative value whose comparison with the bound (B - R) sets N or V: the core
-// traps after 4 internal cycles, the reference after 6. The trap's accesses come 2
-// cycles earlier and the total is 2 cycles less.
+// A negative value whose comparison with the bound (B - R) overflows (N and V both
+// set): the core traps after 4 internal cycles, as for any comparison that sets N or
+// V, the reference after 6 (with N alone it takes 4, as the core does). The trap's
+// accesses come 2 cycles earlier and the total is 2 cycles less.
 const char* const chk_short_name = "CHK of a negative value on the short path";
-bool chk_negative_short_path(const reference_case& rc, const case_run& run) {
+bool chk_negative_short_path(const reference_case& rc, reference_case& out) {
     const uint16_t r = uint16_t(rc.initial[(rc.opcode >> 9) & 7]);
     uint16_t b = 0;
     if (!is_chk(rc) || !(r & 0x8000) || !chk_bound(rc, b)) return false;
+    // The trap must be reached: its vector read at 24 is in the record (an odd bound
+    // address faults before the check).
+    bool trapped = false;
+    for (const reference_access& a : rc.bus) trapped |= !a.write && a.address == 0x18;
+    if (!trapped) return false;
     const uint16_t d = uint16_t(b - r);
     const bool n = d & 0x8000, v = ((b ^ r) & (b ^ d)) & 0x8000;
-    if (!n && !v) return false;
+    if (!n || !v) return false;
     size_t first = 0;
     while (first < rc.bus.size() && !rc.bus[first].write) first++;
     if (first == rc.bus.size()) return false;
     reference_case fixed = rc;
     for (size_t i = first; i < fixed.bus.size(); i++) fixed.bus[i].when -= 2;
     fixed.cycles -= 2;
-    return explained_after(fixed, run, chk_short_name);
+    out = fixed;
+    return true;
 }
 
 // ---- STOP ---------------------------------------------------------------------------------
@@ -172,12 +185,13 @@ bool chk_negative_short_path(const reference_case& rc, const case_run& run) {
 // STOP makes no bus access (it loads SR and repeats itself without a prefetch); the
 // reference reads the word behind its immediate.
 const char* const stop_name = "STOP without a fetch";
-bool stop_without_fetch(const reference_case& rc, const case_run& run) {
+bool stop_without_fetch(const reference_case& rc, reference_case& out) {
     if (!stem_starts(rc, "stop_imm") || rc.bus.size() != 1) return false;
     if (rc.bus[0].write || rc.bus[0].address != ((rc.initial[reg_pc] + 4) & 0xFFFFFF)) return false;
     reference_case fixed = rc;
     fixed.bus.clear();
-    return explained_after(fixed, run, stop_name);
+    out = fixed;
+    return true;
 }
 
 // ---- MOVEM --------------------------------------------------------------------------------
@@ -186,7 +200,7 @@ bool stop_without_fetch(const reference_case& rc, const case_run& run) {
 // then its high word; the reference writes the high word first. Each pair of the
 // reference's writes is exchanged (address and word), the times stay.
 const char* const movem_predec_name = "MOVEM.L to -(An) word order";
-bool movem_predec_word_order(const reference_case& rc, const case_run& run) {
+bool movem_predec_word_order(const reference_case& rc, reference_case& out) {
     if (!stem_starts(rc, "movem_l_list_predec")) return false;
     std::vector<size_t> writes;
     for (size_t i = 0; i < rc.bus.size(); i++)
@@ -194,7 +208,8 @@ bool movem_predec_word_order(const reference_case& rc, const case_run& run) {
     if (writes.size() < 2 || writes.size() % 2) return false;
     reference_case fixed = rc;
     for (size_t i = 0; i + 1 < writes.size(); i += 2) swap_accesses(fixed, writes[i], writes[i + 1]);
-    return explained_after(fixed, run, movem_predec_name);
+    out = fixed;
+    return true;
 }
 
 // MOVEM.L from memory: the core's one extra read is the word after the list (at EA +
@@ -203,9 +218,9 @@ bool movem_predec_word_order(const reference_case& rc, const case_run& run) {
 // their time slots: the reference's repeat of the first word goes, the word after the
 // list (from memory) comes in before the final prefetch.
 const char* const movem_extra_name = "MOVEM.L extra read";
-bool movem_long_extra_read(const reference_case& rc, const case_run& run) {
+bool movem_long_extra_read(const reference_case& rc, reference_case& out) {
     const uint16_t st = state_of(rc);
-    if (!(st >= state_movem_l_ind_list && st <= state_movem_l_pcindex_list) || run.address_error) return false;
+    if (!(st >= state_movem_l_ind_list && st <= state_movem_l_pcindex_list) || reference_faults(rc)) return false;
     // The program reads before the first data read.
     const size_t prefix = st == state_movem_l_ind_list || st == state_movem_l_postinc_list ? 1
                           : st == state_movem_l_absl_list                                  ? 3
@@ -225,24 +240,25 @@ bool movem_long_extra_read(const reference_case& rc, const case_run& run) {
     extra.data = case_word(rc, extra.address);
     fixed.bus.insert(fixed.bus.begin() + long(last - 1), extra);
     for (size_t i = prefix + 1; i < fixed.bus.size(); i++) fixed.bus[i].when = rc.bus[i].when;
-    return explained_after(fixed, run, movem_extra_name);
+    out = fixed;
+    return true;
 }
 
 // MOVEM from memory in an indexed mode, at an odd address: the address-error frame
 // stacks pc as the core holds it at every data access (the next opcode + 2, the
 // opcode's address + 8); the reference stacks the address of the extension word (+ 4).
 const char* const movem_index_name = "indexed MOVEM load at an odd address";
-bool movem_indexed_load_fault_pc(const reference_case& rc, const case_run& run) {
+bool movem_indexed_load_fault_pc(const reference_case& rc, reference_case& out) {
     const uint16_t st = state_of(rc);
     const bool indexed_load = st == state_movem_w_index_list || st == state_movem_w_pcindex_list ||
                               st == state_movem_l_index_list || st == state_movem_l_pcindex_list;
-    if (!indexed_load || !run.address_error) return false;
+    if (!indexed_load) return false;
     reference_frame f;
     const uint32_t a = rc.initial[reg_pc];
     if (!find_reference_frame(rc, f) || f.regs.pc != a + 4) return false;
     reference_case fixed = rc;
     restack(fixed, f, a + 8);
-    return explained_after(fixed, run, movem_index_name);
+    return group0_expectation(fixed, out);
 }
 
 // An exception whose supervisor stack pointer S is odd (TRAP, TRAPV, the CHK trap, the
@@ -252,8 +268,7 @@ bool movem_indexed_load_fault_pc(const reference_case& rc, const case_run& run) 
 // writes the frame at the even addresses below and goes on. The expectation keeps the
 // record up to the exception's first write, which becomes the faulting one.
 const char* const odd_stack_name = "exception with an odd supervisor stack pointer";
-bool odd_stack_exception(const reference_case& rc, const case_run& run) {
-    if (!run.address_error) return false;
+bool odd_stack_exception(const reference_case& rc, reference_case& out) {
     const uint32_t s = rc.initial[reg_ssp];
     if (!(s & 1)) return false;
     size_t i = 0;
@@ -271,7 +286,8 @@ bool odd_stack_exception(const reference_case& rc, const case_run& run) {
     r.ird = r.ir = rc.opcode;
     if (q.access(true, trap ? 0x01 : 0x09, s - 2, uint16_t(r.pc)) == sequence::stop) q.finish(r);
     else q.address_error(r, s - 2, uint16_t((rc.opcode & 0xFFE0) | (trap ? 0x01 : 0x09) | 4));
-    return explained_after(e, run, odd_stack_name);
+    out = e;
+    return true;
 }
 
 const known_difference_registrar rules[] = {
@@ -290,10 +306,10 @@ const known_difference_registrar rules[] = {
     known_difference_registrar{{"JSR to an odd target",
                                 "JSR's faulting target read finds pc at the return address, which the frame "
                                 "stacks; the reference stacks the address behind the opcode",
-                                jsr_odd_target}},
+                                jsr_odd_target, {}, "group-0 sequence"}},
     known_difference_registrar{{"CHK of a negative value on the short path",
-                                "a negative value whose bound - value sets N or V traps after 4 internal cycles; "
-                                "the reference takes 6 for every negative value",
+                                "a negative value whose bound - value overflows (N and V set) traps after 4 "
+                                "internal cycles; the reference takes 6 there",
                                 chk_negative_short_path}},
     known_difference_registrar{{odd_stack_name,
                                 "an exception's first frame write at an odd supervisor stack pointer takes the "
@@ -315,7 +331,7 @@ const known_difference_registrar rules[] = {
     known_difference_registrar{{"indexed MOVEM load at an odd address",
                                 "the address-error frame stacks pc as the state holds it at its data accesses "
                                 "(the next opcode + 2); the reference stacks the extension word's address",
-                                movem_indexed_load_fault_pc}},
+                                movem_indexed_load_fault_pc, {}, "group-0 sequence"}},
 };
 
 }  // namespace

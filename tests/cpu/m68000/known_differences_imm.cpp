@@ -1,8 +1,7 @@
 // Where the reference model and the rules of the immediate-operand states disagree.
-// Each rule recognises its runs, puts the core's accesses into a copy of the
-// reference case at exactly the place the rules differ, and then requires the copy
-// to agree with the run (directly or through another rule), so nothing else may
-// differ.
+// Each rule recognises its cases from the case alone and puts the core's accesses
+// into a copy of the reference case at exactly the place the rules differ; the run
+// must equal the copy, so nothing else may differ.
 #include <cstring>
 
 #include "known_differences.h"
@@ -15,7 +14,7 @@ namespace {
 // second time, then make the ending's prefetch at A+6. The reference reads the word
 // at A+6 twice instead. Only the second read's address (and so its data) differ.
 const char* const reread_name = "immediate to CCR or SR reads the next opcode twice";
-bool status_register_reread(const reference_case& rc, const case_run& run) {
+bool status_register_reread(const reference_case& rc, reference_case& out) {
     switch (rc.opcode) {
     case 0x003C:
     case 0x007C:
@@ -34,7 +33,8 @@ bool status_register_reread(const reference_case& rc, const case_run& run) {
     fixed.bus[1].address = (a + 4) & 0xFFFFFF;
     fixed.bus[1].data = case_word(rc, a + 4);
     fixed.bus[1].status = 0x12;
-    return explained_after(fixed, run, reread_name);
+    out = fixed;
+    return true;
 }
 
 const known_difference_registrar reread{

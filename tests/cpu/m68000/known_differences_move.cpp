@@ -41,13 +41,14 @@ bool split_ending_row(const move_fields& f) {
     return false;
 }
 
-bool trace_after_split_ending(const reference_case& rc, const case_run& run) {
+bool trace_after_split_ending(const reference_case& rc, reference_case& out) {
     instruction_fault d;
     if (!(rc.initial[reg_sr] & 0x8000) || !split_ending_row(fields_of(rc.opcode)) || first_instruction_fault(rc, d))
         return false;
     reference_case e;
     trace_expectation(rc, e);
-    return explained_after(e, run, "trace after a split ending");
+    out = e;
+    return true;
 }
 
 // ---- MOVE to -(An) in user mode: the I/N bit ---------------------------------------------------
@@ -56,9 +57,9 @@ bool trace_after_split_ending(const reference_case& rc, const case_run& run) {
 // of the frame carries 0x01 plus the S bit. The reference sets bit 3 (the exception
 // sequence's bit) in user mode. Only that bit of that frame word differs.
 const char* const predec_status_name = "MOVE to -(An) faulting in user mode: status word bit 3";
-bool predec_status_word(const reference_case& rc, const case_run& run) {
+bool predec_status_word(const reference_case& rc, reference_case& out) {
     const move_fields f = fields_of(rc.opcode);
-    if (!f.is_move || f.size == 1 || f.dst_mode != 4 || !run.address_error || (rc.initial[reg_sr] & 0x2000)) return false;
+    if (!f.is_move || f.size == 1 || f.dst_mode != 4 || (rc.initial[reg_sr] & 0x2000)) return false;
     reference_frame fr;
     if (!find_reference_frame(rc, fr) || (fr.status_word & 0x1F) != 0x09) return false;
     reference_case fixed = rc;
@@ -66,7 +67,7 @@ bool predec_status_word(const reference_case& rc, const case_run& run) {
     w.data = uint16_t(fr.status_word & ~0x08);
     fixed.writes[w.address] = uint8_t(w.data >> 8);
     fixed.writes[(w.address + 1) & 0xFFFFFF] = uint8_t(w.data);
-    return explained_after(fixed, run, predec_status_name);
+    return group0_expectation(fixed, out);
 }
 
 const known_difference_registrar trace_rule{
@@ -79,7 +80,7 @@ const known_difference_registrar predec_status_rule{
     {predec_status_name,
      "a MOVE's faulting write to -(An) is the instruction's data write (status 0x01), so the frame's status word "
      "has bit 3 clear; the reference sets it in user mode",
-     predec_status_word}};
+     predec_status_word, {}, "group-0 sequence"}};
 
 }  // namespace
 

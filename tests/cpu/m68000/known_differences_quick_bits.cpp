@@ -1,8 +1,7 @@
 // Where the reference model and the rules of ADDQ, SUBQ, the bit instructions and
-// MOVEP disagree. Each rule recognises only the runs it names, puts the core's
-// behaviour into a copy of the reference case exactly where the rules differ, and
-// then requires the copy to agree with the run (directly or through another rule,
-// such as the group-0 frame order), so nothing else may differ.
+// MOVEP disagree. Each rule recognises only the cases it names, from the case alone,
+// and puts the core's behaviour into a copy of the reference case exactly where the
+// rules differ; the run must equal the copy, so nothing else may differ.
 #include <cstring>
 #include <utility>
 
@@ -16,11 +15,12 @@ namespace {
 // cycles after the last read, as the data-register forms do (10 cycles in all); the
 // reference takes 8. The accesses and their times agree; only the total differs.
 const char* const btst_immediate_name = "BTST Dx,#imm: 2 closing cycles";
-bool btst_immediate_cycles(const reference_case& rc, const case_run& run) {
+bool btst_immediate_cycles(const reference_case& rc, reference_case& out) {
     if ((rc.opcode & 0xF1FF) != 0x013C) return false;
     reference_case fixed = rc;
     fixed.cycles += 2;
-    return explained_after(fixed, run, btst_immediate_name);
+    out = fixed;
+    return true;
 }
 
 const known_difference_registrar btst_immediate_rule{

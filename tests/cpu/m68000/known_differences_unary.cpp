@@ -1,8 +1,8 @@
 // Where the reference model and the rules of the single-operand, Scc and DBcc
-// states disagree. Each rule recognises its runs, puts the core's value into a copy
-// of the reference case at exactly the place the rules differ, and then requires
-// the copy to agree with the run (directly or through another rule, such as the
-// group-0 frame order), so nothing else may differ.
+// states disagree. Each rule recognises its cases from the case alone and puts the
+// core's value into a copy of the reference case at exactly the place the rules
+// differ; the run must equal the copy (the DBcc frame rule hands its copy to the
+// group-0 sequence's builder), so nothing else may differ.
 #include <cstring>
 
 #include "conditions.h"
@@ -32,7 +32,7 @@ bool patch_frame_word(reference_case& rc, uint32_t a, uint16_t expected, uint16_
 // reference reads the word after the next opcode twice instead. Only the refill's
 // address (and so its data, the next opcode from memory) differ.
 const char* const refill_name = "status-register load refill address";
-bool refill_address(const reference_case& rc, const case_run& run) {
+bool refill_address(const reference_case& rc, reference_case& out) {
     if ((rc.opcode & 0xFDC0) != 0x44C0) return false;
     // The reference's last two accesses: the word after the next opcode, twice.
     const uint32_t next = rc.final[reg_pc] & 0xFFFFFF;
@@ -46,7 +46,8 @@ bool refill_address(const reference_case& rc, const case_run& run) {
     fixed.bus[k].address = next;
     fixed.bus[k].data = case_word(rc, next);
     fixed.bus[k].status = 0x12;
-    return explained_after(fixed, run, refill_name);
+    out = fixed;
+    return true;
 }
 
 // ---- DBcc to an odd target: the stacked PC --------------------------------------------------
@@ -54,8 +55,8 @@ bool refill_address(const reference_case& rc, const case_run& run) {
 // with pc already at the next instruction (the DBcc's address + 4), which the frame
 // stacks. The reference stacks the target + 2.
 const char* const dbcc_name = "DBcc odd target: stacked PC";
-bool dbcc_stacked_pc(const reference_case& rc, const case_run& run) {
-    if ((rc.opcode & 0xF0F8) != 0x50C8 || !run.address_error) return false;
+bool dbcc_stacked_pc(const reference_case& rc, reference_case& out) {
+    if ((rc.opcode & 0xF0F8) != 0x50C8) return false;
     const uint32_t a = rc.initial[18];
     const uint32_t target = a + 2 + uint32_t(int32_t(int16_t(case_word(rc, a + 2))));
     if (!(target & 1)) return false;
@@ -65,7 +66,7 @@ bool dbcc_stacked_pc(const reference_case& rc, const case_run& run) {
     if (!patch_frame_word(fixed, ssp - 2, uint16_t(want), uint16_t(ours)) ||
         !patch_frame_word(fixed, ssp - 4, uint16_t(want >> 16), uint16_t(ours >> 16)))
         return false;
-    return explained_after(fixed, run, dbcc_name);
+    return group0_expectation(fixed, out);
 }
 
 // ---- DBcc with T set: the trace after the first ending ------------------------------------------
@@ -76,7 +77,7 @@ bool dbcc_stacked_pc(const reference_case& rc, const case_run& run) {
 // and the reference takes no trace. The expectation is the reference's record
 // followed by the trace sequence.
 const char* const dbcc_trace_name = "DBcc with T set: trace after the first ending";
-bool dbcc_trace(const reference_case& rc, const case_run& run) {
+bool dbcc_trace(const reference_case& rc, reference_case& out) {
     instruction_fault d;
     if ((rc.opcode & 0xF0F8) != 0x50C8 || !(rc.initial[reg_sr] & 0x8000) || first_instruction_fault(rc, d)) return false;
     // The condition-true and counter-run-out paths; a taken branch ends once.
@@ -85,7 +86,8 @@ bool dbcc_trace(const reference_case& rc, const case_run& run) {
         return false;
     reference_case e;
     trace_expectation(rc, e);
-    return explained_after(e, run, dbcc_trace_name);
+    out = e;
+    return true;
 }
 
 const known_difference_registrar refill{
@@ -97,7 +99,7 @@ const known_difference_registrar dbcc{
     {dbcc_name,
      "DBcc reads an odd target with pc already at the next instruction, and the address-error frame stacks that "
      "pc (the DBcc's address + 4); the reference stacks the target + 2",
-     dbcc_stacked_pc}};
+     dbcc_stacked_pc, {}, "group-0 sequence"}};
 const known_difference_registrar dbcc_traced{
     {dbcc_trace_name,
      "DBcc's condition-true and counter-run-out paths make a first ending whose trace check stores the trace "

@@ -21,6 +21,9 @@ struct reference_access {
     // at the even address below), and the status code (0: not checked).
     bool faulting = false;
     uint16_t status = 0;
+    // The rule that made or changed this access (its number + 1; 0: the reference's
+    // own record): no other rule may match inside what one rule built.
+    uint8_t built = 0;
 };
 
 // The reference stamps an access 2 cycles after the cycle count at its start, which

@@ -1,5 +1,5 @@
 // Every built state against the single-instruction cases of an independent
-// cycle-exact 68000 model (both files), and every case again split at every access
+// cycle-exact 68000 model (both files), with the space of every access checked, and every case again split at every access
 // (with and without a save and a load into another device at each split), runaway
 // runs included up to their cycle limit: the split runs must equal the unsplit one
 // in bus traffic, timing, registers, memory and state block. Under the sanitizers
@@ -8,10 +8,12 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <set>
 #include <string>
 
+#include "access_spaces.h"
 #include "known_differences.h"
 #include "reference_cases.h"
 
@@ -23,14 +25,16 @@ bool built(const bench& b, const reference_case& rc) {
     return m68000_device::state_built(b.cpu->decode_table[rc.opcode]);
 }
 
-void skip_without_cases() {
-    if (reference_cases().empty()) GTEST_SKIP() << "the shared reference cases are not there: " << M68000_REFERENCE_CASES;
-}
-
 }  // namespace
 
+// A macro, not a function: GTEST_SKIP returns from the function it stands in, and the
+// test must end there.
+#define SKIP_WITHOUT_CASES()                                                                   \
+    if (reference_cases().empty())                                                              \
+    GTEST_SKIP() << "the shared reference cases are not there: " << M68000_REFERENCE_CASES
+
 TEST(ReferenceCases, BuiltStatesAgreeWithTheReferenceModel) {
-    skip_without_cases();
+    SKIP_WITHOUT_CASES();
     bench b;
     // Per rule, the cases it explains in each file.
     std::map<std::string, std::map<int, int>> explained;
@@ -42,17 +46,24 @@ TEST(ReferenceCases, BuiltStatesAgreeWithTheReferenceModel) {
         run++;
         per_file[rc.file]++;
         const case_run r = run_case(b, rc, {});
-        const comparison cmp = compare_with_reference(rc, r);
-        if (cmp.agrees()) continue;
-        if (const known_difference* k = explain(rc, r)) {
-            explained[k->name][rc.file]++;
+        // Where a rule applies, its expectation and nothing else: the reference's own
+        // result fails there like any other.
+        const expectation x = expected_run(rc);
+        comparison cmp = compare_with_reference(x.e, r);
+        cmp.bus += check_spaces(rc, r);
+        std::string rules;
+        for (const known_difference* k : x.rules) rules += std::string(rules.empty() ? "" : " then ") + k->name;
+        if (cmp.agrees() && !x.also) {
+            if (!rules.empty()) explained[rules][rc.file]++;
             continue;
         }
         failed_per_file[rc.file]++;
         failed_states[m68000_device::state_stem(b.cpu->decode_table[rc.opcode])]++;
         if (++failed <= 40)
             ADD_FAILURE() << std::hex << rc.opcode << std::dec << " " << rc.shape << " ("
-                          << m68000_device::state_stem(b.cpu->decode_table[rc.opcode]) << "):" << cmp.text();
+                          << m68000_device::state_stem(b.cpu->decode_table[rc.opcode]) << ")"
+                          << (rules.empty() ? "" : ", expected by " + rules)
+                          << (x.also ? std::string(", also matched by ") + x.also->name : "") << ":" << cmp.text();
     }
     std::printf("built states: %u of %u; reference cases run: %d of %zu; failed: %d\n",
                 m68000_device::built_state_count(), m68000_device::state_count, run, reference_cases().size(), failed);
@@ -65,16 +76,66 @@ TEST(ReferenceCases, BuiltStatesAgreeWithTheReferenceModel) {
         for (size_t i = 0; i < worst.size() && i < 12; i++) std::printf(" %s %d", worst[i].second.c_str(), -worst[i].first);
         std::printf("%s\n", worst.size() > 12 ? " ..." : "");
     }
+    // Every rule must still apply somewhere: a rule that matches nothing is dead.
+    for (const known_difference& k : known_differences()) {
+        bool seen = false;
+        for (const auto& [name, counts] : explained) seen |= name.find(k.name) != std::string::npos;
+        EXPECT_TRUE(seen) << "no case for the rule " << k.name;
+    }
     const std::string paths[2] = {M68000_REFERENCE_CASES, M68000_REFERENCE_CASES_MORE};
     for (const auto& [file, n] : per_file) {
         const std::string& p = paths[file & 1];
         std::printf("%s: %d cases run\n", p.substr(p.find_last_of('/') + 1).c_str(), n);
         for (const auto& [name, counts] : explained) {
             auto it = counts.find(file);
-            if (it != counts.end()) std::printf("  known difference %s: %d cases\n", name.c_str(), it->second);
+            if (it != counts.end()) std::printf("  expected by %s: %d cases\n", name.c_str(), it->second);
         }
     }
     EXPECT_EQ(failed, 0);
+}
+
+// Each pair of rules that compose (one applying after the other, or one building on
+// the other's builder), on the first case where the pair makes the expectation: the
+// run equals the composed expectation and neither the reference's record nor the
+// first rule's expectation alone.
+TEST(ReferenceCases, EachComposedPairOfRulesShowsOnACaseOfItsOwn) {
+    SKIP_WITHOUT_CASES();
+    struct pair {
+        const known_difference *first, *second;
+        bool shown = false;
+    };
+    std::vector<pair> pairs;
+    for (const known_difference& k : known_differences()) {
+        for (const char* n : k.then) pairs.push_back({&k, find_rule(n)});
+        if (k.builds_on) pairs.push_back({&k, find_rule(k.builds_on)});
+    }
+    ASSERT_FALSE(pairs.empty());
+    bench b;
+    size_t left = pairs.size();
+    for (const reference_case& rc : reference_cases()) {
+        if (!left) break;
+        if (!built(b, rc)) continue;
+        const expectation x = expected_run(rc);
+        if (x.rules.empty()) continue;
+        for (pair& p : pairs) {
+            if (p.shown || x.rules[0] != p.first) continue;
+            const bool chained = x.rules.size() > 1 && x.rules[1] == p.second;
+            if (!chained && (!p.first->builds_on || std::strcmp(p.first->builds_on, p.second->name) != 0)) continue;
+            const case_run r = run_case(b, rc, {});
+            SCOPED_TRACE(std::string(p.first->name) + " with " + p.second->name);
+            EXPECT_TRUE(compare_with_reference(x.e, r).agrees()) << compare_with_reference(x.e, r).text();
+            EXPECT_FALSE(compare_with_reference(rc, r).agrees());
+            reference_case alone;
+            ASSERT_TRUE(p.first->expect(rc, alone));
+            if (chained) {
+                EXPECT_FALSE(compare_with_reference(alone, r).agrees());
+            }
+            p.shown = true;
+            left--;
+        }
+    }
+    for (const pair& p : pairs)
+        EXPECT_TRUE(p.shown) << "no case shows " << p.first->name << " with " << (p.second ? p.second->name : "?");
 }
 
 // Every swept case run again in slices of each budget `budgets` gives for it (with a
@@ -104,7 +165,7 @@ void sweep_splits(bool save_load, std::vector<int32_t> (*budgets)(const case_run
 }
 
 TEST(ReferenceCases, SplitAtEveryCycleGivesTheSameRun) {
-    skip_without_cases();
+    SKIP_WITHOUT_CASES();
     sweep_splits(false, [](const case_run& whole) {
         std::vector<int32_t> every;
         for (int32_t budget = 1; budget <= whole.outcome.cycles; budget++) every.push_back(budget);
@@ -113,7 +174,7 @@ TEST(ReferenceCases, SplitAtEveryCycleGivesTheSameRun) {
 }
 
 TEST(ReferenceCases, SaveAndLoadAtEverySplitGivesTheSameRun) {
-    skip_without_cases();
+    SKIP_WITHOUT_CASES();
     // Slices of 1 split the run behind every access; 3 and 6 end slices between them too.
     sweep_splits(true, [](const case_run&) { return std::vector<int32_t>{1, 3, 6}; });
 }

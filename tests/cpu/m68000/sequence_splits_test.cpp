@@ -92,7 +92,7 @@ case_run run(bench& b, const scenario& s, const bench::slicing& how) {
 }
 
 // What the sequence model makes of the scenario.
-reference_case expectation(bench& b, const scenario& s) {
+reference_case sequence_expectation(bench& b, const scenario& s) {
     enter(b, s);
     reference_case e;
     e.memory = b.memory;
@@ -183,7 +183,7 @@ std::vector<scenario> scenarios() {
 TEST(SequenceSplits, EverySequenceAgreesWithTheSequenceModel) {
     bench b;
     for (const scenario& s : scenarios()) {
-        const reference_case e = expectation(b, s);
+        const reference_case e = sequence_expectation(b, s);
         const case_run whole = run(b, s, {});
         EXPECT_TRUE(compare_with_reference(e, whole).agrees())
             << s.name << ":" << compare_with_reference(e, whole).text();
