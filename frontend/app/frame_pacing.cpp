@@ -2,6 +2,7 @@
 
 #include <SDL2/SDL.h>
 
+#include "frontend/media/picture_output.h"
 #include "frontend/session/game_session.h"
 
 namespace {
@@ -35,6 +36,14 @@ int app_run_frames(frontend_app& app, double elapsed_ms) {
     // first sound is not queued behind a lag that would have to be cut.
     if (audio_holds_game(app.audio)) {
         app.pacing_accumulator = 0;
+        // The picture is uploaded again each pass meanwhile, as it is once the
+        // game runs. After a run of presents with no upload, the next upload
+        // can wait a long while for the renderer (100-180 ms measured on a
+        // software renderer), and that pass would be the first after the
+        // release, when the queue holds only the latency target: the device
+        // would run dry just after the game's first sound. Paid here, the
+        // device plays the silence still queued ahead of that sound.
+        frame_upload(app.picture, app.settings);
         return 0;
     }
     if (display_sync_usable(app)) {

@@ -642,6 +642,9 @@ TEST(main_loop, with_vsync_on_and_a_present_that_does_not_wait_the_loop_sleeps_t
             frontend_app& app = *run.app;
             ASSERT_EQ(app.settings.vsync, 1);
             ASSERT_TRUE(run.pass_until([&] { return app.present_pacing.done; }, 60));
+            // The device's start is over: while the game waits for it, each pass
+            // uploads the picture (frame_pacing.cpp), which the count below leaves out.
+            ASSERT_TRUE(run.pass_until([&] { return !app.audio.device || app.audio.released; }, 400));
             // The probe takes passes of half a refresh or more (by their median) for a
             // present that waits. A host too busy to run them faster looks the same to
             // it, and then the loop rightly does not sleep: that host is not judged.

@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+#include "frontend/app/frame_pacing.h"
+#include "frontend/media/picture_output.h"
 #include "frontend/session/game_session.h"
 #include "tests/board/sound_set.h"
 #include "tests/frontend/app/app_harness.h"
@@ -129,6 +131,59 @@ TEST_F(sound_run, the_program_plays_the_sound_set_on_a_device_clock_of_its_own) 
             EXPECT_EQ(app.audio.underruns, 0) << "clock error " << clock_error;
             EXPECT_LE(dev.max_queued_bytes, b.limit) << "clock error " << clock_error;
             expect_a_steady_queue(trace, frames, b, 0);
+            expect_the_note(app);
+            EXPECT_EQ(run.finish(), 0);
+            g_sim_audio = nullptr;
+        });
+    }
+}
+
+// A device that starts late (a sound server's first play): the game waits for it,
+// and meanwhile each pass uploads the picture as a running game's passes do, so
+// the first pass after the release costs what any other does (a renderer left to
+// present the same picture for a while can make the next upload wait long, and
+// then the queue, at its target just after the release, would run dry). The game
+// then plays from its first sound on with nothing cut and no dry buffer.
+TEST_F(sound_run, while_a_late_device_starts_the_game_waits_and_its_picture_stays_uploaded) {
+    for (const double delay_s : {0.05, 0.2, 1.0}) {
+        harness::in_child([&] {
+            harness::app_run run;
+            ASSERT_TRUE(run.start(home, {"--rom", set, "--no-menu"}, harness::renderer_kind::opengl));
+            frontend_app& app = *run.app;
+            ASSERT_TRUE(app.running);
+            audio_close(app.audio);
+            sim_audio_device dev;
+            dev.start_delay_s = delay_s;
+            dev.prefetch_buffers = 1;
+            g_sim_audio = &dev;
+            app.audio.api = &sim_audio_api;
+            ASSERT_TRUE(audio_open(app.audio, app.settings, app.game->audio_rate, &app.notify));
+            const double pass_s = 1.0 / 240;
+            int held = 0, held_without_upload = 0, frame_passes_without_upload = 0;
+            for (int pass = 1; pass <= int((delay_s + 3.0) / pass_s) && app.running; pass++) {
+                dev.advance_to(pass * pass_s);
+                const uint64_t uploads = app.picture.uploads, frames = app.frame_count;
+                const int ran = app_run_frames(app, 1000.0 * pass_s);
+                // A pass that ran frames uploads in the main loop, as it does there.
+                if (ran > 0) {
+                    frame_fetch(app.picture, *app.game);
+                    frame_upload(app.picture, app.settings);
+                }
+                const uint64_t uploaded = app.picture.uploads - uploads;
+                if (ran == 0 && app.frame_count == frames && app.audio.game_frames && !app.audio.released) {
+                    held++;
+                    held_without_upload += uploaded != 1;
+                } else if (ran > 0) {
+                    frame_passes_without_upload += uploaded != 1;
+                }
+            }
+            SCOPED_TRACE(testing::Message() << "first take " << delay_s << " s after the open");
+            EXPECT_GT(held, int(delay_s / pass_s) - 2) << "the game waited for the device";
+            EXPECT_EQ(held_without_upload, 0);
+            EXPECT_EQ(frame_passes_without_upload, 0);
+            EXPECT_TRUE(app.audio.released);
+            EXPECT_EQ(app.audio.drops, 0);
+            EXPECT_EQ(dev.dry_buffers, 0);
             expect_the_note(app);
             EXPECT_EQ(run.finish(), 0);
             g_sim_audio = nullptr;
