@@ -93,6 +93,17 @@ struct sound_run : ::testing::Test {
         ASSERT_TRUE(sound_set::build(SOUND_SET_PROG_DIR, set, err)) << err;
         std::filesystem::create_directories(home);
     }
+    // The program started on the set, its sound on the stand-in device: the device
+    // SDL opened gives way to it, opened as the program opens its own.
+    void start_on(harness::app_run& run, sim_audio_device& dev) {
+        ASSERT_TRUE(run.start(home, {"--rom", set, "--no-menu"}, harness::renderer_kind::opengl));
+        frontend_app& app = *run.app;
+        ASSERT_TRUE(app.running);
+        audio_close(app.audio);
+        g_sim_audio = &dev;
+        app.audio.api = &sim_audio_api;
+        ASSERT_TRUE(audio_open(app.audio, app.settings, app.game->audio_rate, &app.notify));
+    }
 };
 
 // The path the program's sound takes, from the board through the game's frames to the
@@ -103,18 +114,12 @@ TEST_F(sound_run, the_program_plays_the_sound_set_on_a_device_clock_of_its_own) 
     for (const double clock_error : {-0.003, 0.0, 0.003}) {
         harness::in_child([&] {
             harness::app_run run;
-            ASSERT_TRUE(run.start(home, {"--rom", set, "--no-menu"}, harness::renderer_kind::opengl));
-            frontend_app& app = *run.app;
-            ASSERT_TRUE(app.running);
-            // The device SDL opened gives way to the stand-in, opened as the program opens its own.
-            audio_close(app.audio);
             sim_audio_device dev;
             dev.clock_error = clock_error;
             dev.take_jitter_s = 0.004;
             dev.work_s = 0.0005;
-            g_sim_audio = &dev;
-            app.audio.api = &sim_audio_api;
-            ASSERT_TRUE(audio_open(app.audio, app.settings, app.game->audio_rate, &app.notify));
+            ASSERT_NO_FATAL_FAILURE(start_on(run, dev));
+            frontend_app& app = *run.app;
             const queue_bounds b = bounds_of(app);
             ASSERT_GT(b.target, 0u);
             std::vector<queue_sample> trace;
@@ -148,16 +153,11 @@ TEST_F(sound_run, while_a_late_device_starts_the_game_waits_and_its_picture_stay
     for (const double delay_s : {0.05, 0.2, 1.0}) {
         harness::in_child([&] {
             harness::app_run run;
-            ASSERT_TRUE(run.start(home, {"--rom", set, "--no-menu"}, harness::renderer_kind::opengl));
-            frontend_app& app = *run.app;
-            ASSERT_TRUE(app.running);
-            audio_close(app.audio);
             sim_audio_device dev;
             dev.start_delay_s = delay_s;
             dev.prefetch_buffers = 1;
-            g_sim_audio = &dev;
-            app.audio.api = &sim_audio_api;
-            ASSERT_TRUE(audio_open(app.audio, app.settings, app.game->audio_rate, &app.notify));
+            ASSERT_NO_FATAL_FAILURE(start_on(run, dev));
+            frontend_app& app = *run.app;
             const double pass_s = 1.0 / 240;
             int held = 0, held_without_upload = 0, frame_passes_without_upload = 0;
             for (int pass = 1; pass <= int((delay_s + 3.0) / pass_s) && app.running; pass++) {
