@@ -89,7 +89,10 @@ TEST_P(read_only_data, over_the_menu_the_data_folder_box_says_it) {
         EXPECT_TRUE(run.shown(PAGE_ERROR));
         harness::frame_capture first = harness::capture_pass(run);
         EXPECT_TRUE(first.has_text("Data folder"));
-        EXPECT_TRUE(first.has_text_containing("cannot be written to")) << "in the box's wrapped text";
+        // The box wraps its text by words, and where the lines break depends on the
+        // folder's (random) name: the words are looked for, not the whole phrase.
+        EXPECT_TRUE(first.has_text_containing("cannot") && first.has_text_containing("written"))
+            << "in the box's wrapped text";
         run.press(SDL_SCANCODE_RETURN);
         EXPECT_TRUE(run.shown(PAGE_MAIN));
         run.finish();
