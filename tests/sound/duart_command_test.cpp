@@ -168,4 +168,44 @@ TEST_F(DuartCommand, FifoAndBreakStateUnderEachCommand) {
     }
 }
 
+// Start and stop break in local loopback, from each break state and each mode: only a
+// change of the break state raises the break-change bit, and only a start pushes a
+// received break; a second start or a stop without a break does neither. Outside
+// loopback neither command reaches the interrupt bits or the FIFO.
+TEST_F(DuartCommand, BreakCommandsOnlyActOnAChangeOfTheBreakState) {
+    struct row {
+        uint8_t command;
+        bool was_break;
+        bool loopback;
+        bool break_after;
+        bool isr_raised;
+        int pushed;  // received breaks pushed into the own FIFO
+    };
+    const row rows[] = {
+        {0x60, false, true, true, true, 1},    {0x60, true, true, true, false, 0},
+        {0x70, true, true, false, true, 0},    {0x70, false, true, false, false, 0},
+        {0x60, false, false, true, false, 0},  {0x60, true, false, true, false, 0},
+        {0x70, true, false, false, false, 0},  {0x70, false, false, false, false, 0},
+    };
+    for (int ch = 0; ch < 2; ch++) {
+        const uint8_t brk = ch ? isr_break_b : isr_break_a;
+        for (const row& r : rows) {
+            setup_channel(ch, 0x13, r.loopback ? 0x80 : 0x00, 0xBB);
+            write(channel_reg(ch, reg_cr), 0x20 | 0x01);  // FIFO empty, receiver on
+            write(channel_reg(ch, reg_cr), 0x50);         // break-change bit clear
+            channel(ch).break_state = uint8_t(r.was_break);
+            write(channel_reg(ch, reg_cr), r.command);
+            const std::string what = std::string(ch ? "B" : "A") + " command " + hex(r.command) +
+                                     (r.was_break ? " during a break" : " without a break") +
+                                     (r.loopback ? " in loopback" : "");
+            EXPECT_EQ(bool(channel(ch).break_state), r.break_after) << what;
+            EXPECT_EQ(bool(m->duart.isr & brk), r.isr_raised) << what;
+            EXPECT_EQ(channel(ch).fifo_count, r.pushed) << what;
+            const uint8_t sr = read(channel_reg(ch, reg_sr_csr));
+            EXPECT_EQ(sr & (sr_rxrdy | sr_received_break), r.pushed ? sr_rxrdy | sr_received_break : 0) << what;
+            channel(ch).break_state = 0;
+        }
+    }
+}
+
 }  // namespace
