@@ -243,3 +243,68 @@ TEST_F(Duart, CounterOnChannelATransmitRate) {
 }
 
 }  // namespace
+
+namespace {
+
+// OPCR bits 4-7 each alone and in every mix: an output bit whose OPCR bit is set
+// shows its interrupt source (OP4 RxRDY A, OP5 RxRDY B, OP6 TxRDY A, OP7 TxRDY B) at
+// every evaluation; every other output bit keeps what the program set.
+TEST_F(Duart, OutputBitsFollowOnlyTheSourcesTheirOpcrBitsSelect) {
+    struct route {
+        uint8_t opcr_bit, op_bit, isr_bit;
+    };
+    const route routes[] = {{0x10, 0x10, isr_rxrdy_a}, {0x20, 0x20, isr_rxrdy_b},
+                            {0x40, 0x40, isr_txrdy_a}, {0x80, 0x80, isr_txrdy_b}};
+    const uint8_t sources[] = {0x00, isr_txrdy_a, isr_rxrdy_a, isr_txrdy_b, isr_rxrdy_b, 0x33, 0xFF};
+    for (unsigned nibble = 0; nibble < 16; nibble++) {
+        const uint8_t opcr = uint8_t(nibble << 4);
+        for (uint8_t set_by_program : {uint8_t(0x00), uint8_t(0xA5), uint8_t(0x5A), uint8_t(0xFF)}) {
+            for (uint8_t isr : sources) {
+                write(reg_ip_opcr, 0);
+                write(reg_stop_reset, 0xFF);
+                write(reg_start_set, set_by_program);
+                write(reg_ip_opcr, opcr);
+                m->duart.isr = isr;
+                m->duart.update_irq();
+                uint8_t want = set_by_program;
+                for (const route& r : routes)
+                    if (opcr & r.opcr_bit) want = (isr & r.isr_bit) ? uint8_t(want | r.op_bit) : uint8_t(want & ~r.op_bit);
+                SCOPED_TRACE("OPCR " + std::to_string(opcr) + ", OPR " + std::to_string(set_by_program) + ", ISR " +
+                             std::to_string(isr));
+                EXPECT_EQ(m->duart.opr, want);
+                EXPECT_EQ(m->dsp_halt, (want & 0x40) ? 0 : 1) << "the pins are the register inverted";
+                if (HasFailure()) return;
+            }
+        }
+    }
+}
+
+// OPCR bits 2-3 = 01, and only that code, give OP3 to the counter/timer: in counter
+// mode each count's end sets it and the stop-counter read clears it; in timer mode it
+// toggles with the square wave.
+TEST_F(Duart, OutputBitThreeFollowsTheCounterOnlyForItsCode) {
+    for (uint8_t code = 0; code < 4; code++) {
+        for (bool timer_mode : {false, true}) {
+            SCOPED_TRACE(std::to_string(code) + (timer_mode ? " in timer mode" : " in counter mode"));
+            SetUp();
+            write(reg_ip_opcr, uint8_t(code << 2));
+            set_preset(10);
+            const int64_t period = mv::time_from_cycles(10, 250000).attoseconds;
+            const bool routed = code == 1;
+            write(reg_ipcr_acr, timer_mode ? 0x70 : 0x30);  // clock / 16
+            const mv::emu_time_t t0 = now();
+            if (!timer_mode) read(reg_start_set);
+            run_until(plus(t0, period));
+            EXPECT_EQ(m->duart.opr & 0x08, routed ? 0x08 : 0) << "after the first event";
+            if (timer_mode) {
+                run_until(plus(t0, 2 * period));
+                EXPECT_EQ(m->duart.opr & 0x08, 0) << "after the second event";
+            } else {
+                read(reg_stop_reset);
+                EXPECT_EQ(m->duart.opr & 0x08, 0) << "after the stop";
+            }
+        }
+    }
+}
+
+}  // namespace

@@ -1,0 +1,116 @@
+#!/usr/bin/env bash
+# Fault-injection check of a test bench: applies each deliberate fault of a faults
+# folder (*.fault) to a scratch copy of the tree (never to the tree), builds the given
+# test targets there and runs each of them whole; at least one must fail for every
+# fault. A fault whose search text is not found exactly once in its file stops the
+# check (the code moved: re-anchor the fault). Prints, per fault, the tests that
+# caught it and, where a reference-case test is among them, the states and cases it
+# failed on.
+#   inject_faults.sh SOURCE_DIR FAULTS_DIR SCRATCH_DIR TARGETS [CMAKE_ARG...]
+# SCRATCH_DIR may be "" for a temporary folder (removed at the end); TARGETS is one
+# test target or several separated by commas; CMAKE_ARGs are passed to the configure.
+# Each .fault file: "intent: ...", "file: PATH", then pairs of "--- search" and
+# "--- replace" blocks (exact text), closed by "--- end".
+set -euo pipefail
+[ $# -ge 4 ] || { echo "usage: $0 SOURCE_DIR FAULTS_DIR SCRATCH_DIR TARGETS [CMAKE_ARG...]"; exit 2; }
+src=$(cd "$1" && pwd)
+faults=$(cd "$2" && pwd)
+keep=$3
+scratch=${3:-$(mktemp -d)}
+IFS=, read -r -a targets <<<"$4"
+shift 4
+jobs=${JOBS:-4}
+cleanup() { [ -n "$keep" ] || rm -rf "$scratch"; }
+trap cleanup EXIT
+
+tree="$scratch/tree"
+rm -rf "$tree"
+mkdir -p "$tree"
+(cd "$src" && git ls-files -co --exclude-standard -z | xargs -0 cp --parents -t "$tree")
+build="$scratch/build"
+launcher=()
+if command -v ccache >/dev/null; then
+  launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+  export CCACHE_BASEDIR="$tree" CCACHE_NOHASHDIR=true
+  export CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
+fi
+cmake -S "$tree" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVM_BENCH=OFF "${launcher[@]}" "$@" >/dev/null
+
+build_targets() { cmake --build "$build" -j "$jobs" --target "${targets[@]}"; }
+# Runs every target's binary whole into $2/<target>.txt; fails when any fails.
+run_targets() {
+  local status=0 t
+  for t in "${targets[@]}"; do
+    (cd "$build" && "${bins[$t]}") >"$1.$t.txt" 2>&1 || status=1
+  done
+  return $status
+}
+
+# The tree as it is must pass, or a failure below proves nothing.
+build_targets >/dev/null
+declare -A bins
+for t in "${targets[@]}"; do
+  bins[$t]=$(find "$build/tests" -type f -name "$t" -perm -u+x | head -1)
+  [ -n "${bins[$t]}" ] || { echo "FAIL: no test binary $t in the build"; exit 1; }
+done
+run_targets "$scratch/unchanged" || { echo "FAIL: the unchanged tree fails ${targets[*]}"; exit 1; }
+
+failed=0 caught=0
+for fault in "$faults"/*.fault; do
+  name=$(basename "$fault" .fault)
+  file=$(sed -n 's/^file: //p' "$fault")
+  intent=$(sed -n 's/^intent: //p' "$fault")
+  cp "$src/$file" "$tree/$file"
+  # Apply every search/replace pair; each search text must occur exactly once.
+  if ! perl -e '
+      my ($fault, $target) = @ARGV;
+      open my $f, "<", $fault or die; my @l = <$f>; close $f;
+      open my $t, "<", $target or die; local $/; my $text = <$t>; close $t;
+      my ($mode, $search, $replace, @pairs) = ("", "", "");
+      for (@l) {
+        if (/^--- (search|replace|end)$/) {
+          push @pairs, [$search, $replace] if $1 ne "replace" && $mode eq "replace";
+          ($search, $replace) = ("", "") if $1 eq "search";
+          $mode = $1; next;
+        }
+        $search .= $_ if $mode eq "search";
+        $replace .= $_ if $mode eq "replace";
+      }
+      die "no edit\n" unless @pairs;
+      for my $p (@pairs) {
+        my ($s, $r) = @$p;
+        my $n = () = $text =~ /\Q$s\E/g;
+        die "search text found $n times (want 1):\n$s" if $n != 1;
+        $text =~ s/\Q$s\E/$r/;
+      }
+      open $t, ">", $target or die; print $t $text; close $t;
+    ' "$fault" "$tree/$file"; then
+    echo "FAIL: $name no longer applies to $file; re-anchor it onto the code"
+    exit 1
+  fi
+  if ! build_targets >"$scratch/build.log" 2>&1; then
+    echo "FAIL: $name does not build"; tail -20 "$scratch/build.log"; exit 1
+  fi
+  out="$scratch/$name"
+  if run_targets "$out"; then
+    echo "MISSED: $name ($intent)"
+    failed=$((failed + 1))
+  else
+    caught=$((caught + 1))
+    echo "caught: $name ($intent) by:"
+    for t in "${targets[@]}"; do
+      log="$out.$t.txt"
+      { grep -E '^\[  FAILED  \] [A-Za-z0-9_/]+\.[A-Za-z0-9_/]+ \(' "$log" || true; } |
+        sed "s/^\[  FAILED  \] \([^ ]*\).*/    $t: \1/"
+      if grep -q '^failed per file: ' "$log"; then
+        n=$(sed -n 's/.*reference cases run.*failed: \([0-9]*\)$/\1/p' "$log")
+        echo "    reference cases: $n failing (file 1, file 2: $(sed -n 's/^failed per file: //p' "$log"))"
+        sed -n 's/^failed states: /      states: /p' "$log"
+        { grep -E '^[0-9a-f]{1,4} ' "$log" || true; } | head -2 | cut -c1-160 | sed 's/^/      e.g. /'
+      fi
+    done
+  fi
+  cp "$src/$file" "$tree/$file"
+done
+echo "$caught passed, $failed failed"
+[ "$failed" -eq 0 ]
