@@ -128,10 +128,12 @@ const size_case box_sizes[] = {sizes[0], sizes[7], sizes[9]};
 
 struct text_whole : ::testing::TestWithParam<size_case> {
     temp_folder home{"fe_text_whole"};
+    // Built here, not in the child, so that this process removes it.
+    const std::string set = program_runner::idle_set();
 
     // Starts the program on the idle set in the size of this case.
     void start(harness::app_run& run) {
-        ASSERT_TRUE(run.start(home.path, {"--rom", program_runner::idle_set(), "--window", GetParam().window},
+        ASSERT_TRUE(run.start(home.path, {"--rom", set, "--window", GetParam().window},
                               harness::renderer_kind::opengl));
         run.pass();
         int w = 0, h = 0;
