@@ -5,6 +5,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "frontend/platform/log.h"
@@ -69,21 +70,26 @@ void page_confirm(menu_state& m) {
 
     fill_rect(r, 0, 0, W, H, 0xA0000000);
     // The box narrows with a window narrower than it; the question wraps
-    // into up to three lines above the buttons.
-    const int bw = std::min(menu_u(m, 760), W - menu_u(m, 32)), bh = menu_u(m, 250);
+    // above the buttons, and a question longer than three lines makes the box
+    // taller, as far as the window allows (what even then does not fit ends
+    // its last line, cut in the middle, so the question's end stays).
+    const int bw = std::min(menu_u(m, 760), W - menu_u(m, 32));
+    const int size = menu_u(m, 22), room = bw - menu_u(m, 72);
+    text_line lines[12];
+    int n = text_wrap(m.dialog.message, size, room, lines, 12);
+    const int max_bh = std::max(menu_u(m, 250), H - menu_u(m, 32));
+    const int fit = std::max(1, (max_bh - menu_u(m, 160)) / std::max(1, menu_u(m, 30)));
+    n = std::min(n, fit);
+    const int bh = std::min(max_bh, std::max(menu_u(m, 250), menu_u(m, 160) + n * menu_u(m, 30)));
     const int bx = (W - bw) / 2, by = (H - bh) / 2;
     fill_rounded_rect(r, bx, by, bw, bh, menu_u(m, 16), 0xFC261B18);
     fill_rect(r, bx, by, bw, menu_u(m, 4), m.view.accent);
-    {
-        const int size = menu_u(m, 22);
-        text_line lines[3];
-        const int n = text_wrap(m.dialog.message, size, bw - menu_u(m, 72), lines, 3);
-        char line[sizeof m.dialog.message];
-        for (int i = 0; i < n; i++) {
-            std::memcpy(line, m.dialog.message + lines[i].start, lines[i].length);
-            line[lines[i].length] = 0;
-            draw_text(r, line, W / 2, by + menu_u(m, 56) + i * menu_u(m, 30), size, 0xFFF0EAE8, align_centre);
-        }
+    for (int i = 0; i < n; i++) {
+        std::string part(m.dialog.message + lines[i].start, lines[i].length);
+        if (i == n - 1) part = m.dialog.message + lines[i].start;  // the rest, should more not fit
+        char line[sizeof m.dialog.message + 4];
+        text_elide_middle(part.c_str(), size, room, line, sizeof line);
+        draw_text(r, line, W / 2, by + menu_u(m, 56) + i * menu_u(m, 30), size, 0xFFF0EAE8, align_centre);
     }
 
     const int btn_w = std::min(menu_u(m, 200), bw / 2 - menu_u(m, 40)), btn_h = menu_u(m, 56);

@@ -435,6 +435,14 @@ TEST_P(layout, overlays_keep_their_texts_apart) {
     dialog_open(app->menu, CONFIRM_SWITCH_ROM, 0, "Switch to %s? The current game will end.",
                 "a-rather-long-archive-name-for-the-same-game-revision-two.zip");
     compose("confirm, long");
+    {
+        std::string name = "a-very-long-archive-name";
+        while (name.size() < 200) name += "-and-more";
+        show(PAGE_MAIN, PAGE_ROM_SELECTION);
+        dialog_open(app->menu, CONFIRM_SWITCH_ROM, 0, "Switch to %s.zip? The current game will end.", name.c_str());
+        compose("confirm, longest");
+        EXPECT_TRUE(words_drawn("The current game will end.")) << "the longest question's end";
+    }
     show(PAGE_MAIN, PAGE_ROM_SELECTION);
     error_box_show(app->menu, "ROM not usable",
                    "a-rather-long-archive-name.zip\n\nThe archive holds no file named vashmere-prg0.ic21 of the "

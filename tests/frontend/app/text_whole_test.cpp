@@ -397,6 +397,38 @@ TEST_P(error_box_whole, a_box_longer_than_its_room_shows_every_line_or_says_more
     }
 }
 
+TEST_P(error_box_whole, a_long_question_is_shown_whole_above_its_buttons) {
+    harness::in_child([&] {
+        harness::app_run run;
+        start(run);
+        frontend_app& app = *run.app;
+        std::string name = "a-very-long-archive-name";
+        while (name.size() < 200) name += "-and_more";
+        dialog_open(app.menu, CONFIRM_PLAY_MOVIE, 0, "Switch to %s.zip? The current game will end.", name.c_str());
+        const std::string question = app.menu.dialog.message;
+        ASSERT_GT(question.size(), 240u);
+        const frame f = capture(run, shot("question"));
+        ASSERT_TRUE(run.shown(PAGE_CONFIRM));
+        std::string drawn, whole = question;
+        const draw_record* yes = nullptr;
+        int last_line_bottom = 0;
+        for (const drawn_text& d : f.texts) {
+            if (d.box.colour == 0xFFF0EAE8u) {
+                drawn += d.text;
+                last_line_bottom = std::max(last_line_bottom, d.box.y1);
+            }
+            if (d.text == "Yes") yes = &d.box;
+        }
+        for (std::string* t : {&drawn, &whole}) t->erase(std::remove(t->begin(), t->end(), ' '), t->end());
+        EXPECT_EQ(drawn, whole) << f.all();
+        ASSERT_NE(yes, nullptr);
+        EXPECT_TRUE(f.has("No"));
+        EXPECT_LT(last_line_bottom, yes->y0) << "the question ends above the buttons";
+        for (const std::string& t : outside(f)) ADD_FAILURE() << "past the edge: " << t;
+        run.finish();
+    });
+}
+
 INSTANTIATE_TEST_SUITE_P(window_sizes, text_whole, ::testing::ValuesIn(sizes),
                          [](const auto& info) { return std::string(info.param.name); });
 INSTANTIATE_TEST_SUITE_P(window_sizes, error_box_whole, ::testing::ValuesIn(box_sizes),
