@@ -57,10 +57,12 @@ void measure_ink(const unsigned char* alpha) {
 
 bool is_continuation(unsigned char b) { return (b & 0xC0) == 0x80; }
 
-SDL_Texture* alpha_texture(SDL_Renderer* renderer, const std::vector<uint32_t>& pixels, int w, int h) {
+// A texture of white texels whose alpha is the glyphs' coverage, blended and
+// filtered linearly.
+SDL_Texture* alpha_texture(SDL_Renderer* renderer, const uint32_t* pixels, int w, int h) {
     SDL_Texture* t = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, w, h);
     if (!t) return nullptr;
-    if (SDL_UpdateTexture(t, nullptr, pixels.data(), w * 4) != 0) {
+    if (SDL_UpdateTexture(t, nullptr, pixels, w * 4) != 0) {
         SDL_DestroyTexture(t);
         return nullptr;
     }
@@ -109,7 +111,7 @@ SDL_Texture* make_mip_level(SDL_Renderer* renderer, const unsigned char* alpha, 
                 pixels[size_t(c.y + ty) * width + size_t(c.x + tx)] = a << 24 | 0xFFFFFFu;
             }
     }
-    return alpha_texture(renderer, pixels, width, height);
+    return alpha_texture(renderer, pixels.data(), width, height);
 }
 
 // The level to draw at scale k (output pixels per atlas pixel): the one at
@@ -179,16 +181,8 @@ bool font_init_from(SDL_Renderer* renderer, const unsigned char* packed, size_t 
     if (!alpha || !pixels || !font_unpack_atlas(packed, packed_size, alpha.get())) return false;
     for (size_t i = 0; i < font_atlas_bytes; i++) pixels[i] = uint32_t(alpha[i]) << 24 | 0xFFFFFFu;
     measure_ink(alpha.get());
-    SDL_Texture* t = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC,
-                                       font_atlas_width, font_atlas_height);
-    if (!t) return false;
-    if (SDL_UpdateTexture(t, nullptr, pixels.get(), font_atlas_width * 4) != 0) {
-        SDL_DestroyTexture(t);
-        return false;
-    }
-    SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
-    SDL_SetTextureScaleMode(t, SDL_ScaleModeLinear);
-    g_font_texture = t;
+    g_font_texture = alpha_texture(renderer, pixels.get(), font_atlas_width, font_atlas_height);
+    if (!g_font_texture) return false;
     // Without a level (no memory for it) small text is drawn from the atlas.
     for (int level = 1; level <= mip_levels; level++) {
         g_mip_texture[level - 1] = make_mip_level(renderer, alpha.get(), level);
