@@ -405,6 +405,9 @@ TEST_P(layout, pages_over_a_running_game_keep_their_texts_apart) {
     each_row("display, running");
     show(PAGE_PAUSE, PAGE_EXTRAS);
     each_row("extras, running");
+    // The Controls page's list spans the window, over the game's picture.
+    show(PAGE_PAUSE, PAGE_CONTROLS);
+    each_row("controls, running");
 
     // Slots: one usable, one from another ROM revision, the rest empty.
     ASSERT_TRUE(slot_save(app->paths.states_dir, app->game, app->picture.frame_xrgb.data(), 1234, 2, &app->notify));

@@ -64,8 +64,11 @@ struct frame {
     }
 };
 
-// Runs one pass of the main loop and keeps the frame it presents.
-frame capture(harness::app_run& run, const std::string& shot_name) {
+// Runs one pass of the main loop and keeps the frame it presents (its pixels
+// only when asked for, or when pictures are kept: reading them back is slow).
+frame capture(harness::app_run& run, const std::string& shot_name, bool pixels = false) {
+    const char* shots = std::getenv("FE_TEXT_SHOTS");
+    pixels = pixels || (shots && *shots);
     frame f;
     draw_record_set(
         [](void* user, const draw_record& r) {
@@ -87,18 +90,20 @@ frame capture(harness::app_run& run, const std::string& shot_name) {
         for (auto& p : f->pixels) p &= 0xFFFFFFu;
     };
     run.app->present_hook_user = &f;
+    if (!pixels) run.app->present_hook = nullptr;
     run.pass();
+    if (!pixels) SDL_GetRendererOutputSize(run.app->renderer, &f.width, &f.height);
     run.app->present_hook = nullptr;
     run.app->present_hook_user = nullptr;
     draw_record_set(nullptr, nullptr);
-    if (const char* dir = std::getenv("FE_TEXT_SHOTS"); dir && *dir && f.width > 0) {
+    if (shots && *shots && f.width > 0) {
         std::vector<uint8_t> rgb(f.pixels.size() * 3);
         for (size_t i = 0; i < f.pixels.size(); i++) {
             rgb[3 * i] = uint8_t(f.pixels[i] >> 16);
             rgb[3 * i + 1] = uint8_t(f.pixels[i] >> 8);
             rgb[3 * i + 2] = uint8_t(f.pixels[i]);
         }
-        png_write((std::string(dir) + "/" + shot_name + ".png").c_str(), rgb.data(), f.width, f.height);
+        png_write((std::string(shots) + "/" + shot_name + ".png").c_str(), rgb.data(), f.width, f.height);
     }
     return f;
 }
@@ -337,7 +342,7 @@ TEST_P(error_box_whole, a_box_longer_than_its_room_shows_every_line_or_says_more
             std::vector<std::string> read;  // every line shown, in order
             bool ended = false;
             for (int step = 0; step < 80 && !ended; step++) {
-                const frame f = capture(run, shot(std::string("error-") + c.name + "-" + std::to_string(step)));
+                const frame f = capture(run, shot(std::string("error-") + c.name + "-" + std::to_string(step)), true);
                 ASSERT_TRUE(run.shown(PAGE_ERROR));
                 for (const std::string& t : outside(f)) ADD_FAILURE() << "past the edge: " << t;
                 const auto lines = lines_of(f);
