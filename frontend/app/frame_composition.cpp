@@ -218,12 +218,11 @@ void present_frame(frontend_app& app) {
     if (app.movie.status[0] && !menu)
         banner(app.movie.status, W - menu_u(m, 24), H - menu_u(m, 40), menu_u(m, 18), 0xDC5A5AFF, align_right, false);
     if (toast_visible(m.toast, SDL_GetPerformanceCounter())) {
-        int s = toast_text_size(m);
-        char text[sizeof m.toast.text];
-        // Cut in the middle: a long toast keeps its start (what happened) and
-        // its end (the file's name and the reason).
-        text_elide_middle(m.toast.text, s, W - menu_u(m, 32) - menu_u(m, 40), text, sizeof text);
-        int bw = text_width(text, s) + menu_u(m, 40);
+        const int s = toast_text_size(m);
+        // Wrapped: a long toast keeps its start (what happened) and its end
+        // (the file's name and the reason).
+        const toast_lines lines = toast_lay_out(m);
+        int bw = lines.width + menu_u(m, 40);
         int bh = toast_box_height(m);
         int x = (W - bw) / 2, y = H - bh - menu_u(m, 40);
         // Over a menu it sits above the footer (the list ends above it);
@@ -232,7 +231,9 @@ void present_frame(frontend_app& app) {
         else y = clear_of({x, y, bw, bh}, taken, false, gap).y;
         fill_rounded_rect(app.renderer, x, y, bw, bh, menu_u(m, 10), 0xE61A1210);
         fill_rect(app.renderer, x, y + bh - menu_u(m, 3), bw, menu_u(m, 3), accent);
-        draw_text(app.renderer, text, W / 2, y + menu_u(m, 8), s, 0xFFF6F2F0, align_centre);
+        for (int k = 0; k < lines.count; k++)
+            draw_text(app.renderer, lines.line[k], W / 2, y + menu_u(m, 8) + k * text_line_height(s), s, 0xFFF6F2F0,
+                      align_centre);
     }
     if (app.present_hook) app.present_hook(app, app.present_hook_user);
     SDL_RenderPresent(app.renderer);

@@ -47,6 +47,23 @@ void binding_row(frontend_app& app, const char* label, int group_index, int hotk
     }
 }
 
+// The binding rows of a page (the game's inputs or the hotkeys) get a second
+// line for their values when a row's label and key names do not fit beside
+// each other in the page's width (the smallest windows). The Controls page's
+// first row is measured with each of its values, so that cycling through
+// them does not change the page's layout.
+void fit_binding_rows(frontend_app& app, int count, bool hotkeys, const char* first_label = nullptr) {
+    menu_state& m = app.menu;
+    bool fit = true;
+    for (const char* c : combo_labels) fit = fit && (!first_label || menu_row_fits(m, first_label, c, true));
+    char v[200];
+    for (int i = 0; i < count && fit; ++i) {
+        page_binding_text(app.bindings[hotkeys ? hotkey_binding_base + i : i], v, sizeof v);
+        fit = menu_row_fits(m, hotkeys ? hotkey_labels[i] : app.game->inputs[i].label, v, true);
+    }
+    if (!fit) menu_two_line_rows(m);
+}
+
 }  // namespace
 
 const char* page_hotkey_label(int hotkey) {
@@ -57,9 +74,13 @@ void page_controls(frontend_app& app) {
     menu_state& m = app.menu;
     fe_settings& s = app.settings;
     const int depth = m.depth;
-    menu_page_begin(m, "Controls", "Enter: keyboard   Right: alternate key   Y/Tab: controller   Del: clear");
+    menu_page_begin_wide(m, "Controls", "Enter: keyboard   Right: alternate key   Y/Tab: controller   Del: clear");
     int ch = 0, a = 0;
     const int combo = (s.menu_combo >= 0 && s.menu_combo < 4) ? s.menu_combo : 0;
+    const int inputs = app.game ? int(app.game->input_count > uint64_t(fe_max_inputs) ? fe_max_inputs
+                                                                                       : app.game->input_count)
+                                : 0;
+    fit_binding_rows(app, inputs, false, "Quick Menu (controller)");
     a = menu_item(m, "Quick Menu (controller)", combo_labels[combo], &ch,
                   "Controller shortcut that opens the in-game menu. Esc always works.");
     page_cycle(s.menu_combo, 4, a, ch);
@@ -72,9 +93,6 @@ void page_controls(frontend_app& app) {
     a = menu_item(m, "Stick Dead Zone", v, &ch, "Analog sticks act as the D-pad beyond this deflection.");
     page_number(s.deadzone, 5, 5, 90, a, ch);
 
-    const int inputs = app.game ? int(app.game->input_count > uint64_t(fe_max_inputs) ? fe_max_inputs
-                                                                                       : app.game->input_count)
-                                : 0;
     for (int i = 0; i < inputs && m.depth == depth; ++i)
         binding_row(app, app.game->inputs[i].label, i, 0,
                     "Enter: set key.  Right: set alternate key.  Y or Tab: set controller button.  Delete/X: clear.");
@@ -88,7 +106,8 @@ void page_controls(frontend_app& app) {
 void page_hotkeys(frontend_app& app) {
     menu_state& m = app.menu;
     const int depth = m.depth;
-    menu_page_begin(m, "Hotkeys", "Enter: key   Right: alternate key   Y/Tab: controller   Del: clear");
+    menu_page_begin_wide(m, "Hotkeys", "Enter: key   Right: alternate key   Y/Tab: controller   Del: clear");
+    fit_binding_rows(app, HOTKEY_COUNT, true);
     for (int h = 0; h < HOTKEY_COUNT && m.depth == depth; ++h)
         binding_row(app, hotkey_labels[h], h, 1,
                     h == HOTKEY_MENU ? "Esc is always available as a fallback for the menu." : nullptr);

@@ -1,9 +1,12 @@
 #include "frontend/ui/dialogs.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "frontend/platform/log.h"
 #include "frontend/ui/draw.h"
@@ -67,21 +70,26 @@ void page_confirm(menu_state& m) {
 
     fill_rect(r, 0, 0, W, H, 0xA0000000);
     // The box narrows with a window narrower than it; the question wraps
-    // into up to three lines above the buttons.
-    const int bw = std::min(menu_u(m, 760), W - menu_u(m, 32)), bh = menu_u(m, 250);
+    // above the buttons, and a question longer than three lines makes the box
+    // taller, as far as the window allows (what even then does not fit ends
+    // its last line, cut in the middle, so the question's end stays).
+    const int bw = std::min(menu_u(m, 760), W - menu_u(m, 32));
+    const int size = menu_u(m, 22), room = bw - menu_u(m, 72);
+    text_line lines[12];
+    int n = text_wrap(m.dialog.message, size, room, lines, 12);
+    const int max_bh = std::max(menu_u(m, 250), H - menu_u(m, 32));
+    const int fit = std::max(1, (max_bh - menu_u(m, 160)) / std::max(1, menu_u(m, 30)));
+    n = std::min(n, fit);
+    const int bh = std::min(max_bh, std::max(menu_u(m, 250), menu_u(m, 160) + n * menu_u(m, 30)));
     const int bx = (W - bw) / 2, by = (H - bh) / 2;
     fill_rounded_rect(r, bx, by, bw, bh, menu_u(m, 16), 0xFC261B18);
     fill_rect(r, bx, by, bw, menu_u(m, 4), m.view.accent);
-    {
-        const int size = menu_u(m, 22);
-        text_line lines[3];
-        const int n = text_wrap(m.dialog.message, size, bw - menu_u(m, 72), lines, 3);
-        char line[sizeof m.dialog.message];
-        for (int i = 0; i < n; i++) {
-            std::memcpy(line, m.dialog.message + lines[i].start, lines[i].length);
-            line[lines[i].length] = 0;
-            draw_text(r, line, W / 2, by + menu_u(m, 56) + i * menu_u(m, 30), size, 0xFFF0EAE8, align_centre);
-        }
+    for (int i = 0; i < n; i++) {
+        std::string part(m.dialog.message + lines[i].start, lines[i].length);
+        if (i == n - 1) part = m.dialog.message + lines[i].start;  // the rest, should more not fit
+        char line[sizeof m.dialog.message + 4];
+        text_elide_middle(part.c_str(), size, room, line, sizeof line);
+        draw_text(r, line, W / 2, by + menu_u(m, 56) + i * menu_u(m, 30), size, 0xFFF0EAE8, align_centre);
     }
 
     const int btn_w = std::min(menu_u(m, 200), bw / 2 - menu_u(m, 40)), btn_h = menu_u(m, 56);
@@ -118,6 +126,7 @@ void error_box_show(menu_state& m, const char* title, const char* format, ...) {
     std::vsnprintf(m.error_box.text, sizeof m.error_box.text, format, ap);
     va_end(ap);
     std::snprintf(m.error_box.title, sizeof m.error_box.title, "%s", title ? title : "");
+    m.error_box.scroll = 0;
     log_printf("%s: %s", m.error_box.title, m.error_box.text);
     if (menu_is_open(m)) {
         menu_push(m, PAGE_ERROR);
@@ -166,9 +175,21 @@ int error_text_wrap(const char* text, int size, int max_width, int line_advance,
 void page_error(menu_state& m) {
     SDL_Renderer* r = m.view.renderer;
     const int W = m.view.width, H = m.view.height;
+    const menu_input& in = m.input;
     fill_rect(r, 0, 0, W, H, 0xAA000000);
     // The box narrows with a window narrower than it; its text wraps inside.
-    const int bw = std::min(menu_u(m, 900), W - menu_u(m, 32)), bh = std::min(menu_u(m, 380), H - menu_u(m, 32));
+    // A text longer than the box makes it taller, as far as the window
+    // allows; what even then does not fit scrolls, and the box says so.
+    const int bw = std::min(menu_u(m, 900), W - menu_u(m, 32));
+    const int size = menu_u(m, 20), advance = menu_u(m, 28);
+    std::vector<wrapped_line> lines(sizeof m.error_box.text);
+    const int n = error_text_wrap(m.error_box.text, size, bw - menu_u(m, 72), advance, menu_u(m, 14), INT_MAX,
+                                  lines.data(), int(lines.size()));
+    // The text starts 84 u below the box's top and ends 80 u above its bottom.
+    const int chrome = menu_u(m, 84) + menu_u(m, 80);
+    const int text_height = n > 0 ? lines[size_t(n - 1)].y + advance : 0;
+    const int bh = std::max(std::min(menu_u(m, 380), H - menu_u(m, 32)),
+                            std::min(text_height + chrome, H - menu_u(m, 32)));
     const int bx = (W - bw) / 2, by = (H - bh) / 2;
     const int bottom = by + bh;
     fill_rounded_rect(r, bx, by, bw, bh, menu_u(m, 16), 0xFC261B18);
@@ -179,20 +200,41 @@ void page_error(menu_state& m) {
         draw_text(r, title, bx + menu_u(m, 36), by + menu_u(m, 28), menu_u(m, 30), 0xFFFAF6F4, align_left);
     }
 
-    const int top = by + menu_u(m, 84);
-    wrapped_line lines[64];
-    int n = error_text_wrap(m.error_box.text, menu_u(m, 20), bw - menu_u(m, 72), menu_u(m, 28), menu_u(m, 14),
-                            bottom - menu_u(m, 80) - top, lines, 64);
+    // The lines shown: from the first one scrolled to, each whose line fits
+    // above the footer.
+    const int top = by + menu_u(m, 84), room = bh - chrome;
+    auto shown_from = [&](int first) {
+        int k = first;
+        while (k < n && lines[size_t(k)].y - lines[size_t(first)].y + advance <= room) k++;
+        return std::max(k - first, std::min(1, n - first));
+    };
+    // The last first line that still fills the box to the text's end.
+    int last_first = std::max(0, n - 1);
+    while (last_first > 0 && lines[size_t(n - 1)].y - lines[size_t(last_first - 1)].y + advance <= room) last_first--;
+    int& first = m.error_box.scroll;
+    const int page = std::max(1, shown_from(std::clamp(first, 0, last_first)) - 1);
+    first += (in.down - in.up) + (in.page_down - in.page_up) * page - in.wheel;
+    first = std::clamp(first, 0, last_first);
+    const int count = shown_from(first);
     char buf[200];
-    for (int i = 0; i < n; i++) {
-        std::memcpy(buf, m.error_box.text + lines[i].start, lines[i].length);
-        buf[lines[i].length] = 0;
-        draw_text(r, buf, bx + menu_u(m, 36), top + lines[i].y, menu_u(m, 20), 0xFFDED6D2, align_left);
+    for (int i = first; i < first + count; i++) {
+        const wrapped_line& l = lines[size_t(i)];
+        std::memcpy(buf, m.error_box.text + l.start, l.length);
+        buf[l.length] = 0;
+        draw_text(r, buf, bx + menu_u(m, 36), top + l.y - lines[size_t(first)].y, size, 0xFFDED6D2, align_left);
     }
-    draw_text(r, "Press Enter / A to continue", bx + bw - menu_u(m, 36), bottom - menu_u(m, 52), menu_u(m, 18),
-              0xFFA0928C, align_right);
+    const int footer_y = bottom - menu_u(m, 52), footer_size = menu_u(m, 18);
+    draw_text(r, "Press Enter / A to continue", bx + bw - menu_u(m, 36), footer_y, footer_size, 0xFFA0928C,
+              align_right);
+    if (first > 0 || first + count < n) {
+        // Where the text goes on: a scroll bar beside it and a word in the footer.
+        const int track_x = bx + bw - menu_u(m, 20), track_h = room;
+        fill_rect(r, track_x, top, menu_u(m, 3), track_h, 0xFF382C28);
+        fill_rect(r, track_x, top + first * track_h / n, menu_u(m, 3), std::max(1, count * track_h / n), 0xFF5878EC);
+        const char* more = first + count < n ? "More below: Up/Down" : "More above: Up/Down";
+        draw_text(r, more, bx + menu_u(m, 36), footer_y, footer_size, 0xFFDED6D2, align_left);
+    }
 
-    const menu_input& in = m.input;
     if (!(in.accept || in.back || in.click)) return;
     menu_pop(m);
     if (m.depth > 0) return;

@@ -25,7 +25,10 @@ void page_confirm(menu_state& m);
 // only page of a menu opened for it (the game stops behind it).
 void error_box_show(menu_state& m, const char* title, const char* format, ...) __attribute__((format(printf, 3, 4)));
 
-// The PAGE_ERROR overlay: draws the box; accept, back or a click closes it.
+// The PAGE_ERROR overlay: draws the box, as tall as its text needs within the
+// window; a text longer than that scrolls with up/down, the page keys and the
+// wheel, and the box shows a scroll bar and "More below" / "More above".
+// Accept, back or a click closes it.
 void page_error(menu_state& m);
 
 // One line of the error box's wrapped text: `length` bytes of the text from

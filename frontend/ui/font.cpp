@@ -14,6 +14,18 @@
 namespace {
 SDL_Texture* g_font_texture = nullptr;
 
+// Small text is drawn from copies of the glyphs averaged down by 2, 4 and 8
+// (levels 1-3): the linear filter reads only the four texels nearest each
+// output pixel, so a glyph drawn straight from the atlas at a fifth of its
+// size loses its thin strokes, the underscore first ("sprite_hi_12" read
+// "sprite hi 12" at 9 pixels). Each level holds every glyph's cell on its
+// own with a clear texel around it, so no glyph bleeds into its neighbour.
+constexpr int mip_levels = 3;
+SDL_Texture* g_mip_texture[mip_levels] = {};
+// A glyph's cell in a level's texture (texels); it covers the atlas cell's
+// top-left corner and width << level by height << level atlas pixels.
+SDL_Rect g_mip_cell[mip_levels][glyph_count];
+
 // The inked part of each glyph cell (cell pixels, half-open; empty when
 // left >= right), for the layout records of the draw layer.
 struct ink_box {
@@ -44,6 +56,72 @@ void measure_ink(const unsigned char* alpha) {
 }
 
 bool is_continuation(unsigned char b) { return (b & 0xC0) == 0x80; }
+
+// A texture of white texels whose alpha is the glyphs' coverage, blended and
+// filtered linearly.
+SDL_Texture* alpha_texture(SDL_Renderer* renderer, const uint32_t* pixels, int w, int h) {
+    SDL_Texture* t = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, w, h);
+    if (!t) return nullptr;
+    if (SDL_UpdateTexture(t, nullptr, pixels, w * 4) != 0) {
+        SDL_DestroyTexture(t);
+        return nullptr;
+    }
+    SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
+    SDL_SetTextureScaleMode(t, SDL_ScaleModeLinear);
+    return t;
+}
+
+// Level `level` (1-3) of every glyph: each texel the mean of a square of
+// 2^level atlas pixels of the glyph's own cell (pixels past the cell count
+// as clear), the cells packed in rows with one clear texel between them.
+SDL_Texture* make_mip_level(SDL_Renderer* renderer, const unsigned char* alpha, int level) {
+    constexpr int width = 1024;
+    const int step = 1 << level;
+    int x = 1, y = 1, row_height = 0;
+    SDL_Rect* cells = g_mip_cell[level - 1];
+    for (int g = 0; g < glyph_count; g++) {
+        const glyph& gl = glyph_table[g];
+        const int w = (std::max<int>(gl.width, 1) + step - 1) / step, h = (std::max<int>(gl.height, 1) + step - 1) / step;
+        if (x + w + 1 > width) {
+            x = 1;
+            y += row_height + 1;
+            row_height = 0;
+        }
+        cells[g] = {x, y, w, h};
+        x += w + 1;
+        row_height = std::max(row_height, h);
+    }
+    const int height = y + row_height + 1;
+    std::vector<uint32_t> pixels(size_t(width) * size_t(height), 0xFFFFFFu);
+    for (int g = 0; g < glyph_count; g++) {
+        const glyph& gl = glyph_table[g];
+        const SDL_Rect& c = cells[g];
+        for (int ty = 0; ty < c.h; ty++)
+            for (int tx = 0; tx < c.w; tx++) {
+                unsigned sum = 0;
+                for (int dy = 0; dy < step; dy++)
+                    for (int dx = 0; dx < step; dx++) {
+                        const int cx = tx * step + dx, cy = ty * step + dy;
+                        if (cx >= gl.width || cy >= gl.height) continue;
+                        const int ax = gl.x + cx, ay = gl.y + cy;
+                        if (ax < 0 || ay < 0 || ax >= font_atlas_width || ay >= font_atlas_height) continue;
+                        sum += alpha[size_t(ay) * font_atlas_width + size_t(ax)];
+                    }
+                const uint32_t a = sum / unsigned(step * step);
+                pixels[size_t(c.y + ty) * width + size_t(c.x + tx)] = a << 24 | 0xFFFFFFu;
+            }
+    }
+    return alpha_texture(renderer, pixels.data(), width, height);
+}
+
+// The level to draw at scale k (output pixels per atlas pixel): the one at
+// which the glyph is drawn at no less than its own size and less than twice
+// it, where the linear filter sees every texel.
+int mip_level_for(double k) {
+    int level = 0;
+    while (level < mip_levels && k * double(2 << level) <= 1.0 && g_mip_texture[level]) level++;
+    return level;
+}
 }  // namespace
 
 int glyph_index(uint32_t cp) {
@@ -103,16 +181,13 @@ bool font_init_from(SDL_Renderer* renderer, const unsigned char* packed, size_t 
     if (!alpha || !pixels || !font_unpack_atlas(packed, packed_size, alpha.get())) return false;
     for (size_t i = 0; i < font_atlas_bytes; i++) pixels[i] = uint32_t(alpha[i]) << 24 | 0xFFFFFFu;
     measure_ink(alpha.get());
-    SDL_Texture* t = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC,
-                                       font_atlas_width, font_atlas_height);
-    if (!t) return false;
-    if (SDL_UpdateTexture(t, nullptr, pixels.get(), font_atlas_width * 4) != 0) {
-        SDL_DestroyTexture(t);
-        return false;
+    g_font_texture = alpha_texture(renderer, pixels.get(), font_atlas_width, font_atlas_height);
+    if (!g_font_texture) return false;
+    // Without a level (no memory for it) small text is drawn from the atlas.
+    for (int level = 1; level <= mip_levels; level++) {
+        g_mip_texture[level - 1] = make_mip_level(renderer, alpha.get(), level);
+        if (!g_mip_texture[level - 1]) break;
     }
-    SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
-    SDL_SetTextureScaleMode(t, SDL_ScaleModeLinear);
-    g_font_texture = t;
     return true;
 }
 
@@ -121,6 +196,10 @@ bool font_init(SDL_Renderer* renderer) { return font_init_from(renderer, font_at
 void font_shutdown() {
     if (g_font_texture) SDL_DestroyTexture(g_font_texture);
     g_font_texture = nullptr;
+    for (SDL_Texture*& t : g_mip_texture) {
+        if (t) SDL_DestroyTexture(t);
+        t = nullptr;
+    }
 }
 
 SDL_Texture* font_texture() { return g_font_texture; }
@@ -141,9 +220,11 @@ int draw_text(SDL_Renderer* renderer, const char* text, int x, int y, int size, 
     double pen = x;
     if (align == align_centre) pen = x - w / 2;
     else if (align == align_right) pen = x - w;
-    SDL_SetTextureColorMod(g_font_texture, colour & 0xFF, (colour >> 8) & 0xFF, (colour >> 16) & 0xFF);
-    SDL_SetTextureAlphaMod(g_font_texture, (colour >> 24) & 0xFF);
     double k = size / font_atlas_px;
+    const int level = mip_level_for(k);
+    SDL_Texture* texture = level ? g_mip_texture[level - 1] : g_font_texture;
+    SDL_SetTextureColorMod(texture, colour & 0xFF, (colour >> 8) & 0xFF, (colour >> 16) & 0xFF);
+    SDL_SetTextureAlphaMod(texture, (colour >> 24) & 0xFF);
     const char* start = text;
     const bool record = draw_recording();
     double ix0 = 1e9, iy0 = 1e9, ix1 = -1e9, iy1 = -1e9;
@@ -155,7 +236,12 @@ int draw_text(SDL_Renderer* renderer, const char* text, int x, int y, int size, 
             SDL_Rect src = {gl.x, gl.y, gl.width, gl.height};
             SDL_Rect dst = {int(gl.x_offset * k + pen + 0.5), y, int(gl.width * k + 0.99),
                             int(gl.height * k + 0.99)};
-            SDL_RenderCopy(renderer, g_font_texture, &src, &dst);
+            if (level) {
+                src = g_mip_cell[level - 1][g];
+                dst.w = int((src.w << level) * k + 0.99);
+                dst.h = int((src.h << level) * k + 0.99);
+            }
+            SDL_RenderCopy(renderer, texture, &src, &dst);
             const ink_box& b = g_ink[g];
             if (record && b.left < b.right) {
                 const double gx0 = dst.x + b.left * k, gy0 = dst.y + b.top * k;

@@ -79,10 +79,35 @@ void menu_set_only(menu_state& m, int page) {
 }
 
 int toast_text_size(const menu_state& m) { return menu_u(m, 22); }
-int toast_box_height(const menu_state& m) { return text_line_height(toast_text_size(m)) + menu_u(m, 18); }
+
+toast_lines toast_lay_out(const menu_state& m) {
+    toast_lines out{};
+    const char* text = m.toast.text;
+    const int size = toast_text_size(m);
+    // The box's margins (20 u each side) inside the output's (16 u each side).
+    const int room = std::max(1, m.view.width - menu_u(m, 32) - menu_u(m, 40));
+    text_line lines[toast_max_lines];
+    out.count = std::max(1, text_wrap(text, size, room, lines, toast_max_lines));
+    if (!text[0]) lines[0] = {0, 0};
+    for (int k = 0; k < out.count; k++) {
+        std::string part(text + lines[k].start, lines[k].length);
+        // What the lines cannot hold goes into the last one, cut in its
+        // middle: its end words (a file's name, the reason) stay.
+        if (k == out.count - 1) part = text + lines[k].start;
+        text_elide_middle(part.c_str(), size, room, out.line[k], sizeof out.line[k]);
+        out.width = std::max(out.width, text_width(out.line[k], size));
+    }
+    return out;
+}
+
+int toast_box_height(const menu_state& m) {
+    return toast_lay_out(m).count * text_line_height(toast_text_size(m)) + menu_u(m, 18);
+}
 int menu_toast_top(const menu_state& m, int h) { return h - menu_u(m, 62) - menu_u(m, 6) - toast_box_height(m); }
 
-int menu_page_begin(menu_state& m, const char* title, const char* subtitle) {
+namespace {
+
+int begin_page(menu_state& m, const char* title, const char* subtitle, bool wide) {
     SDL_Renderer* r = m.view.renderer;
     const int W = m.view.width, H = m.view.height;
     uint64_t elapsed = m.view.now > m.opened_at ? m.view.now - m.opened_at : 0;
@@ -129,9 +154,29 @@ int menu_page_begin(menu_state& m, const char* title, const char* subtitle) {
     if (toast_visible(m.toast, m.view.now)) lay.list_bottom = std::min(lay.list_bottom, menu_toast_top(m, H) - menu_u(m, 4));
     lay.row_height = std::max(1, menu_u(m, 48));
     lay.list_x = L;
-    int right = std::min(W - L, std::max(W * 46 / 100, menu_u(m, 520)));
+    int right = wide ? W - L : std::min(W - L, std::max(W * 46 / 100, menu_u(m, 520)));
     lay.list_width = right - L;
+    lay.two_line = 0;
     lay.visible_rows = std::max(3, (lay.list_bottom - lay.list_top) / lay.row_height);
+    return lay.visible_rows;
+}
+
+}  // namespace
+
+int menu_page_begin(menu_state& m, const char* title, const char* subtitle) {
+    return begin_page(m, title, subtitle, false);
+}
+
+int menu_page_begin_wide(menu_state& m, const char* title, const char* subtitle) {
+    return begin_page(m, title, subtitle, true);
+}
+
+int menu_two_line_rows(menu_state& m) {
+    menu_layout& lay = m.layout;
+    lay.two_line = 1;
+    lay.row_height = std::max(1, menu_u(m, 72));
+    // Two rows at least: a third would reach below the list in the smallest window.
+    lay.visible_rows = std::max(2, (lay.list_bottom - lay.list_top) / lay.row_height);
     return lay.visible_rows;
 }
 
@@ -142,23 +187,38 @@ namespace {
 // as a fault): the value in its middle (a path keeps its start and its file
 // name), keeping at least about half the row, then the label at its end. A
 // changeable row is measured with the "<  >" its value shows when selected,
-// so the row keeps its layout as the cursor moves.
+// so the row keeps its layout as the cursor moves. In a two-line row the
+// label and the value each have the row's whole width.
 struct row_fit {
     char label[320];
     char value[320];
     int label_size, value_size;
 };
 
+int row_label_size(const menu_state& m) { return menu_u(m, 24); }
+int row_value_size(const menu_state& m) { return menu_u(m, 22); }
+int row_gap(const menu_state& m, const char* value) { return value ? menu_u(m, 24) : 0; }
+int row_frame(const menu_state& m, const char* value, bool framed) {
+    return value && framed ? text_width("<    >", row_value_size(m)) : 0;
+}
+// The room between a row's label's start and its value's end.
+int row_space(const menu_state& m) { return m.layout.list_width - menu_u(m, 8) - menu_u(m, 16); }
+
 row_fit fit_row(const menu_state& m, const char* label, const char* value, bool framed, int space) {
     row_fit f{};
-    f.label_size = menu_u(m, 24);
-    f.value_size = menu_u(m, 22);
+    f.label_size = row_label_size(m);
+    f.value_size = row_value_size(m);
     const char* l = label ? label : "";
     const char* v = value ? value : "";
     std::snprintf(f.label, sizeof f.label, "%s", l);
     std::snprintf(f.value, sizeof f.value, "%s", v);
-    const int gap = value ? menu_u(m, 24) : 0;
-    const int frame = value && framed ? text_width("<    >", f.value_size) : 0;
+    const int frame = row_frame(m, value, framed);
+    if (m.layout.two_line) {
+        text_elide_end(l, f.label_size, space, f.label, sizeof f.label);
+        if (value) text_elide_middle(v, f.value_size, space - frame, f.value, sizeof f.value);
+        return f;
+    }
+    const int gap = row_gap(m, value);
     auto value_width = [&](const char* text) { return value ? text_width(text, f.value_size) + frame : 0; };
     const int lw = text_width(l, f.label_size), vw = value_width(v);
     if (lw + gap + vw <= space) return f;
@@ -185,9 +245,10 @@ int draw_row(menu_state& m, const char* label, const char* value, bool enabled, 
     if (hovered && in.pointer_moved) m.cursor[P] = i;
     const int lx = lay.list_x + menu_u(m, 8);
     const int vx = lay.list_x + lay.list_width - menu_u(m, 16);
-    const row_fit fit = fit_row(m, label, value, change != nullptr && enabled, vx - lx);
-    const int ty = y + (bh - text_line_height(fit.label_size)) / 2;
-    const int vty = ty;
+    const row_fit fit = fit_row(m, label, value, change != nullptr && enabled, row_space(m));
+    // A two-line row: the label at its top, the value on the line under it.
+    const int ty = lay.two_line ? y + menu_u(m, 3) : y + (bh - text_line_height(fit.label_size)) / 2;
+    const int vty = lay.two_line ? y + menu_u(m, 34) : ty;
     const int label_size = fit.label_size, value_size = fit.value_size;
     label = fit.label;
     value = value ? fit.value : nullptr;
@@ -232,6 +293,12 @@ int draw_row(menu_state& m, const char* label, const char* value, bool enabled, 
 }
 
 }  // namespace
+
+bool menu_row_fits(const menu_state& m, const char* label, const char* value, bool changeable) {
+    const int width = text_width(label ? label : "", row_label_size(m)) + row_gap(m, value) +
+                      (value ? text_width(value, row_value_size(m)) + row_frame(m, value, changeable) : 0);
+    return width <= row_space(m);
+}
 
 int menu_item(menu_state& m, const char* label, const char* value, int* change, const char* help) {
     return draw_row(m, label, value, true, change, help);

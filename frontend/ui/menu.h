@@ -66,6 +66,9 @@ void menu_input_clear(menu_input& in);
 
 struct menu_layout {
     int32_t list_top, row_height, list_x, list_width, list_bottom, visible_rows;
+    // Rows of two lines: the label, and the value under it (a page whose
+    // labels and values do not fit beside each other).
+    int32_t two_line;
 };
 
 struct dialog_state {
@@ -80,6 +83,7 @@ struct dialog_state {
 struct error_box_state {
     char title[64];
     char text[700];
+    int32_t scroll;  // the first text line shown, when the text is longer than the box
 };
 
 // What the framework needs from the rest of the frontend. Every hook may be null.
@@ -136,9 +140,22 @@ inline int menu_u(const menu_state& m, int n) { return m.view.ui_unit * n / 100;
 // The toast over a menu sits above the footer's separator, so the help and
 // the hint stay readable: its text size, its box's height, and the top of
 // its box in an output of height h. While it shows, the list ends above it.
+// A toast longer than the output's width wraps onto more lines (the box
+// grows with them), so it keeps its start (what happened) and its end (the
+// file and the reason) whole.
 int toast_text_size(const menu_state& m);
 int toast_box_height(const menu_state& m);
 int menu_toast_top(const menu_state& m, int h);
+constexpr int toast_max_lines = 4;
+struct toast_lines {
+    int32_t count;
+    int32_t width;  // of the widest line
+    char line[toast_max_lines][sizeof(toast_state::text) + 4];
+};
+// The toast's text laid out in lines at most as wide as the output leaves it
+// (the view's width); what even four lines cannot hold is cut in the middle
+// of the last one.
+toast_lines toast_lay_out(const menu_state& m);
 
 // The accent colours "Azure", "Amber", "Crimson", "Jade", "Violet", "Silver" (index mod 6).
 uint32_t accent_colour(int accent);
@@ -157,6 +174,17 @@ void menu_page_changed(menu_state& m);
 
 // Header and list geometry of a page; returns the visible row count.
 int menu_page_begin(menu_state& m, const char* title, const char* subtitle);
+// As menu_page_begin, for a page whose rows hold long values (key names):
+// its list spans the page's whole width.
+int menu_page_begin_wide(menu_state& m, const char* title, const char* subtitle);
+// Whether a row's label and value fit beside each other in the list of the
+// page being laid out (a changeable row measured with the frame it shows
+// when selected).
+bool menu_row_fits(const menu_state& m, const char* label, const char* value, bool changeable);
+// Makes every row of the page being laid out two lines tall, its value on
+// the second line under its label, for a page whose rows do not all fit
+// beside each other. Call it before the first row; returns the visible row count.
+int menu_two_line_rows(menu_state& m);
 // One row. A non-null change output marks the row as changeable and receives
 // -1, 0 or +1. Returns 1 when the row was activated this frame.
 int menu_item(menu_state& m, const char* label, const char* value, int* change, const char* help);

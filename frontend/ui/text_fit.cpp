@@ -113,7 +113,28 @@ int text_wrap(const char* text, int size, int max_width, text_line* lines, int m
             end++;
         }
         size_t stop = end;
-        if (!newline && end < chars.size() && last_break > c) stop = last_break;  // break after a whole word
+        // Break after a whole word; a word wider than a whole line (a path)
+        // is cut where the line is full rather than moved to a line of its own.
+        if (!newline && end < chars.size() && last_break > c) {
+            double word = 0;
+            for (size_t k = last_break + 1; k < chars.size(); k++) {
+                const char ch = text[chars[k].start];
+                if (ch == ' ' || ch == '\n') break;
+                word += chars[k].advance;
+            }
+            if (width_of(word, size) <= max_width) stop = last_break;
+        }
+        // A word cut where the line is full breaks after a path's or a name's
+        // separator when one lies in the line's second half.
+        if (!newline && stop == end && end < chars.size() && text[chars[end].start] != ' ') {
+            for (size_t k = end; k > c + (end - c) / 2; k--) {
+                const char ch = text[chars[k - 1].start];
+                if (ch == '/' || ch == '\\' || ch == '-' || ch == '_') {
+                    stop = k;
+                    break;
+                }
+            }
+        }
         lines[count++] = {byte_at(c), byte_at(stop) - byte_at(c)};
         c = stop;
         while (c < chars.size() && text[chars[c].start] == ' ') c++;

@@ -17,7 +17,7 @@ void text_elide_middle(const char* text, int size, int max_width, char* out, siz
 int text_fit_size(const char* text, int size, int min_size, int max_width);
 
 // Lays a text out in lines at most max_width wide, breaking at spaces (a
-// word longer than the width is cut); "\n" ends a line. Writes each line's
+// word wider than a line is cut where the line is full); "\n" ends a line. Writes each line's
 // start and length (spaces at a break belong to no line) and returns how many
 // there are, at most max_lines.
 struct text_line {

@@ -3,6 +3,7 @@
 // stays whole at the end, and a long path loses its middle, never its file name.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -23,11 +24,22 @@ bool ends_with(const std::string& text, const std::string& end) {
     return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
 }
 
-// The toast's drawn line of the frame (the one text that starts so).
+std::string without_spaces(std::string s) {
+    s.erase(std::remove(s.begin(), s.end(), ' '), s.end());
+    return s;
+}
+
+// The toast's drawn lines of the frame (it wraps in a small window), from the
+// one that starts so, joined without the spaces where they break.
 std::string drawn_starting(const harness::frame_capture& f, const std::string& start) {
-    for (const std::string& t : f.texts)
-        if (t.rfind(start, 0) == 0) return t;
-    return "";
+    std::string joined;
+    for (size_t i = 0, k = 0; i < f.records.size(); i++) {
+        if (f.records[i].kind != draw_record::text_box) continue;
+        const std::string& t = f.texts[k++];
+        if (f.records[i].colour != 0xFFF6F2F0u || (joined.empty() && t.rfind(start, 0) != 0)) continue;
+        joined += t;
+    }
+    return without_spaces(joined);
 }
 
 }  // namespace
@@ -66,7 +78,7 @@ TEST(failure_reasons, a_save_and_a_screenshot_in_a_read_only_folder_say_the_file
             const harness::frame_capture f = harness::capture_pass(run);
             const std::string drawn = drawn_starting(f, std::string(r.starts).substr(0, 10));
             ASSERT_FALSE(drawn.empty()) << toast;
-            EXPECT_TRUE(ends_with(drawn, r.file_end + reason)) << "the end stays on screen: " << drawn;
+            EXPECT_TRUE(ends_with(drawn, without_spaces(r.file_end + reason))) << "the end stays on screen: " << drawn;
         }
         run.finish();
     });

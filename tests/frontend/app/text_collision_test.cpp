@@ -20,11 +20,14 @@
 // - A toast over a menu sits above the footer's separator, so it hides
 //   neither the help nor the hint.
 // - Long texts are drawn whole, wrapped (the subtitles, the About text, which
-//   scrolls where its box is too small for it).
+//   scrolls where its box is too small for it, an error box's text, which
+//   scrolls likewise, a toast).
+// - The Controls page shows both players' labels and key names whole.
 #include <gtest/gtest.h>
 
 #include <SDL2/SDL.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -299,6 +302,9 @@ struct layout : ::testing::TestWithParam<SDL_Point> {
             if (all.find(" " + w + " ") == std::string::npos && all.find(" " + w) == std::string::npos) return false;
         return true;
     }
+    bool was_drawn_exactly(const std::string& text) const {
+        return std::find(drawn.begin(), drawn.end(), text) != drawn.end();
+    }
     // Whether a text beginning so was drawn (the checks above see only what is drawn).
     bool was_drawn(const std::string& start) const {
         for (const std::string& t : drawn)
@@ -343,6 +349,13 @@ TEST_P(layout, every_page_keeps_its_texts_apart) {
     app->status_message[0] = 0;
     each_row("main, ready");
 
+    // Player 2's buttons keep their keypad keys and get long keypad names as
+    // their alternate keys.
+    const char* alternates[] = {"Keypad Backspace", "Keypad MemRecall", "Keypad ClearEntry",
+                                "Keypad MemDivide", "Keypad MemStore", "Keypad MemClear"};
+    for (uint64_t i = 0, b = 0; i < app->game->input_count; i++)
+        if (std::string(app->game->inputs[i].id).rfind("p2_b", 0) == 0)
+            app->bindings[i].alt_key = int(SDL_GetScancodeFromName(alternates[b++ % 6]));
     for (int page : {PAGE_DISPLAY, PAGE_AUDIO, PAGE_CONTROLS, PAGE_PLAYER_CONTROLLERS, PAGE_HOTKEYS,
                      PAGE_GAMEPLAY, PAGE_GADGETS, PAGE_EXTRAS, PAGE_ABOUT, PAGE_ROM_SELECTION}) {
         show(PAGE_MAIN, page);
@@ -363,6 +376,13 @@ TEST_P(layout, every_page_keeps_its_texts_apart) {
     EXPECT_TRUE(words_drawn("Cabinet DIP switches - applied when the game is next started or restarted"))
         << "the Gameplay subtitle whole";
     EXPECT_TRUE(was_drawn_containing("P2 Button 5")) << "both players' rows";
+    for (uint64_t i = 0; i < app->game->input_count; i++) {
+        char value[200];
+        page_binding_text(app->bindings[i], value, sizeof value);
+        EXPECT_TRUE(was_drawn_exactly(app->game->inputs[i].label)) << "whole: " << app->game->inputs[i].label;
+        EXPECT_TRUE(was_drawn_exactly(value)) << "whole: " << value;
+        EXPECT_TRUE(was_drawn_exactly(std::string("<  ") + value + "  >")) << "whole, selected: " << value;
+    }
     show(PAGE_MAIN, PAGE_GADGETS);
     app->gadget_slot = GADGET_INPUT_DISPLAY;
     menu_push(app->menu, PAGE_GADGET_PLACEMENT);
@@ -385,6 +405,9 @@ TEST_P(layout, pages_over_a_running_game_keep_their_texts_apart) {
     each_row("display, running");
     show(PAGE_PAUSE, PAGE_EXTRAS);
     each_row("extras, running");
+    // The Controls page's list spans the window, over the game's picture.
+    show(PAGE_PAUSE, PAGE_CONTROLS);
+    each_row("controls, running");
 
     // Slots: one usable, one from another ROM revision, the rest empty.
     ASSERT_TRUE(slot_save(app->paths.states_dir, app->game, app->picture.frame_xrgb.data(), 1234, 2, &app->notify));
@@ -415,12 +438,46 @@ TEST_P(layout, overlays_keep_their_texts_apart) {
     dialog_open(app->menu, CONFIRM_SWITCH_ROM, 0, "Switch to %s? The current game will end.",
                 "a-rather-long-archive-name-for-the-same-game-revision-two.zip");
     compose("confirm, long");
+    {
+        std::string name = "a-very-long-archive-name";
+        while (name.size() < 200) name += "-and-more";
+        show(PAGE_MAIN, PAGE_ROM_SELECTION);
+        dialog_open(app->menu, CONFIRM_SWITCH_ROM, 0, "Switch to %s.zip? The current game will end.", name.c_str());
+        compose("confirm, longest");
+        EXPECT_TRUE(words_drawn("The current game will end.")) << "the longest question's end";
+    }
     show(PAGE_MAIN, PAGE_ROM_SELECTION);
     error_box_show(app->menu, "ROM not usable",
                    "a-rather-long-archive-name.zip\n\nThe archive holds no file named vashmere-prg0.ic21 of the "
                    "expected size, and 14 other files of the set are missing or have another checksum.\n\n"
                    "Expected: vashmere.zip (Ostrel set, unmodified).");
     compose("error");
+    // Error boxes longer than their room, read to their ends with the Down
+    // key: the ROM chooser's for a zip that is not the set, and a long list.
+    std::string missing = "Not_the_set.zip\n\nNot the Ostrel 'vashmere' set. Missing:";
+    for (const char* f : {"program_00.rom", "program_01.rom", "program_02.rom", "program_03.rom", "sprite_04.rom",
+                          "sprite_05.rom", "sprite_06.rom", "sprite_07.rom", "sprite_08.rom", "sprite_09.rom",
+                          "sprite_10.rom", "sprite_11.rom", "sprite_hi_12.rom", "sprite_hi_13.rom", "sprite_hi_14.rom",
+                          "sprite_hi_15.rom", "tile_16.rom", "tile_17.rom", "tile_18.rom", "tile_19.rom",
+                          "tile_hi_20.rom", "tile_hi_21.rom", "sound_22.rom", "sound_23.rom", "samples_24.rom",
+                          "samples_25.rom", "samples_26.rom"})
+        missing += std::string(" ") + f;
+    missing += "\n\nExpected: vashmere.zip (Ostrel set, unmodified).";
+    std::string list = "These files could not be read:";
+    for (int i = 0; i < 30; i++) list += "\nsample_bank_" + std::to_string(i) + ".bin";
+    for (const std::string& text : {missing, list}) {
+        show(PAGE_MAIN, PAGE_ROM_SELECTION);
+        error_box_show(app->menu, "ROM not usable", "%s", text.c_str());
+        for (int step = 0; step < 40; step++) {
+            compose("long error, scrolled " + std::to_string(step));
+            menu_input_clear(app->menu.input);
+            app->menu.input.down = 1;
+        }
+        menu_input_clear(app->menu.input);
+        EXPECT_TRUE(words_drawn(text)) << "every word of " << text;
+    }
+    EXPECT_TRUE(was_drawn("Expected: vashmere.zip (Ostrel set, unmodified)."));
+    EXPECT_TRUE(was_drawn("sample_bank_29.bin"));
     for (int field : {CAPTURE_KEY, CAPTURE_PAD}) {
         for (int hotkey : {0, 1}) {
             show(PAGE_MAIN, hotkey ? PAGE_HOTKEYS : PAGE_CONTROLS);
@@ -433,6 +490,18 @@ TEST_P(layout, overlays_keep_their_texts_apart) {
     show(PAGE_MAIN, PAGE_DISPLAY);
     toast_show(app->menu.toast, "Screenshot saved: shot-20240101-000000-123.png");
     each_row("toast over the display page");
+    // A toast longer than the window wraps, over a menu and over the game.
+    const std::string long_toast = "ROM " + dir.path + "/some/long/folder/of/archives/vashmer.zip not found; using " +
+                                   dir.path + "/vashmere.zip";
+    toast_show(app->menu.toast, "%s", long_toast.c_str());
+    app->menu.toast.expires_at = UINT64_MAX;  // shown through every frame, however slow the host
+    each_row("long toast over the display page");
+    show(PAGE_MAIN, PAGE_CONTROLS);
+    each_row("long toast over the controls page");
+    app->menu_open = false;
+    app->menu.depth = 0;
+    compose("long toast over the game");
+    EXPECT_TRUE(words_drawn("not found; using")) << "the toast's middle";
     for (const char* t : {"Yes", "No", "Press Enter / A to continue", "Press a key for",
                           "Press a controller button or move a stick for", "Toggle Fullscreen", "Screenshot saved"})
         EXPECT_TRUE(was_drawn(t)) << t;

@@ -2,6 +2,7 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <string>
 
 #include "tests/frontend/support/headless_renderer.h"
@@ -174,6 +175,26 @@ TEST_F(font_draw_test, colour_tints_the_glyphs_and_spaces_draw_nothing) {
     EXPECT_GT(lit, 20);
     for (uint32_t p : draw("   ", 10, align_left)) EXPECT_EQ(p, 0u);
     EXPECT_GT(last_width, 0);
+}
+
+TEST_F(font_draw_test, thin_strokes_stay_seen_at_every_small_size) {
+    // The underscore, the thinnest stroke, the dash and the equals sign: at
+    // every size from the smallest the menus use (8 pixels at scale 1) up,
+    // each is lit clearly (drawn straight from the 44-pixel atlas, an
+    // underscore at 9 pixels fell between the texels the filter reads).
+    // (Averaged over its texels, a one-pixel stroke is lit to about half; the
+    // stroke that fell between texels was lit to a few percent.)
+    struct { const char* text; int min_lit; } cases[] = {{"___", 35}, {"---", 35}, {"=", 35}};
+    for (const auto& c : cases) {
+        for (int size = 8; size <= 30; size++) {
+            clear(0xFF000000);
+            draw_text(renderer, c.text, 10, 10, size, 0xFFFFFFFF, align_left);
+            int brightest = 0;
+            for (uint32_t p : pixels()) brightest = std::max(brightest, int(p & 0xFF));
+            // White text on black: the stroke's brightest pixel.
+            EXPECT_GE(brightest, c.min_lit * 255 / 100) << "\"" << c.text << "\" at size " << size;
+        }
+    }
 }
 
 TEST_F(font_draw_test, without_an_atlas_text_measures_but_draws_nothing) {

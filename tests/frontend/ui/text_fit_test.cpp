@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "frontend/ui/font.h"
 #include "frontend/ui/text_fit.h"
@@ -74,4 +75,33 @@ TEST(text_fit, lines_wrap_at_spaces_and_at_line_feeds) {
     for (int i = 0; i < m; i++) joined += std::string(word + lines[i].start, lines[i].length);
     EXPECT_EQ(joined, word);
     EXPECT_EQ(text_wrap(t, 20, width, lines, 2), 2) << "at most max_lines";
+}
+
+TEST(text_fit, a_word_wider_than_a_line_starts_beside_its_neighbour_and_breaks_after_a_separator) {
+    struct wrap_case {
+        const char* text;
+        const char* width_of;  // the line's width: this text's
+        std::vector<std::string> lines;
+    };
+    const wrap_case cases[] = {
+        // A path wider than the line is not moved off the line "ROM" starts:
+        // it fills it, and breaks after its last "/" in the line's second half.
+        {"ROM /home/someone/archives/old/vashmer.zip not found", "ROM /home/someone/archives/ol",
+         {"ROM /home/someone/archives/", "old/vashmer.zip not found"}},
+        // A name breaks after "_" or "-" likewise.
+        {"sprite_hi_12_and_more.rom", "sprite_hi_12_an", {"sprite_hi_12_", "and_more.rom"}},
+        {"one-two-three-four", "one-two-thr", {"one-two-", "three-four"}},
+        // A separator in the line's first half is not used: the word is cut where the line is full.
+        {"a/bcdefghijklmnop", "a/bcdefgh", {"a/bcdefgh", "ijklmnop"}},
+        // A word that fits a line of its own still moves there whole.
+        {"one two three", "one two th", {"one two", "three"}},
+    };
+    for (const wrap_case& c : cases) {
+        text_line lines[8];
+        const int n = text_wrap(c.text, 20, text_width(c.width_of, 20), lines, 8);
+        std::vector<std::string> got;
+        for (int i = 0; i < n; i++) got.emplace_back(c.text + lines[i].start, lines[i].length);
+        EXPECT_EQ(got, c.lines) << c.text;
+        for (const std::string& l : got) EXPECT_LE(text_width(l.c_str(), 20), text_width(c.width_of, 20)) << l;
+    }
 }
