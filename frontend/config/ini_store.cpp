@@ -233,10 +233,7 @@ ini_file ini_load_file(ini_store* store, const char* path, int* error_number) {
     uint64_t file_size = 0;
     errno = 0;
     if (!file_size_of(path, &file_size)) return failed(errno);
-    if (file_size > ini_max_file_size) {
-        log_printf("settings: %s is larger than %zu bytes; not read", path, ini_max_file_size);
-        return ini_file::too_large;
-    }
+    if (file_size > ini_max_file_size) return ini_file::too_large;
     size_t size = 0;
     errno = 0;
     unsigned char* data = read_file(path, &size);
