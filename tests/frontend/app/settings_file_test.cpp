@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
-#include <grp.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -20,6 +19,7 @@
 #include <vector>
 
 #include "tests/frontend/app/app_harness.h"
+#include "tests/frontend/support/other_user.h"
 #include "tests/frontend/support/program_runner.h"
 #include "tests/frontend/support/read_only_folder.h"
 #include "tests/frontend/support/temp_folder.h"
@@ -58,29 +58,6 @@ bool frame_shows_toast(const harness::frame_capture& f, const std::string& toast
         ends |= ends_with(t, last_word);
     }
     return starts && ends;
-}
-
-// A user who is not root and does not own the file: a mode of 000 stops no
-// read of root's, so as root the child becomes another user that owns the
-// whole home but the settings file. The parent gives the file's mode back.
-constexpr uid_t other_user = 54321;
-void prepare_unreadable(const std::string& root, const std::string& file) {
-    if (geteuid() != 0) {
-        ASSERT_EQ(chmod(file.c_str(), 0), 0);
-        return;
-    }
-    ASSERT_EQ(chown(root.c_str(), other_user, other_user), 0);
-    for (const auto& e : fs::recursive_directory_iterator(root))
-        if (e.path() != file) {
-            ASSERT_EQ(lchown(e.path().c_str(), other_user, other_user), 0) << e.path();
-        }
-    ASSERT_EQ(chmod(file.c_str(), 0600), 0);
-}
-void become_the_other_user() {
-    if (geteuid() != 0) return;
-    ASSERT_EQ(setgroups(0, nullptr), 0);
-    ASSERT_EQ(setgid(other_user), 0);
-    ASSERT_EQ(setuid(other_user), 0);
 }
 
 std::string lines_of(const std::string& line, int n) {
@@ -141,9 +118,9 @@ TEST(settings_file, what_the_start_finds_in_settings_ini_is_said_once_and_nothin
         } else {
             put(file, r.text);
         }
-        if (r.kind == made::unreadable) prepare_unreadable(root.path, file);
+        if (r.kind == made::unreadable) other_user::prepare(root.path, {file});
         harness::in_child([&] {
-            if (r.kind == made::unreadable) become_the_other_user();
+            if (r.kind == made::unreadable) other_user::become();
             if (r.kind == made::unreadable && access(file.c_str(), R_OK) == 0) {
                 ADD_FAILURE() << "the settings file can still be read";
                 return;
@@ -168,7 +145,7 @@ TEST(settings_file, what_the_start_finds_in_settings_ini_is_said_once_and_nothin
             EXPECT_EQ(count(log, "could not write settings"), 0u) << r.what << ": " << log;
             EXPECT_EQ(run.finish(), 0) << r.what;
         });
-        if (r.kind == made::unreadable && geteuid() != 0) chmod(file.c_str(), 0600);
+        if (r.kind == made::unreadable) other_user::restore({file});
         if (r.kind == made::folder) {
             EXPECT_TRUE(fs::is_directory(file)) << r.what;
             EXPECT_EQ(get(file + "/notes.txt"), "a folder of the user's") << r.what;
