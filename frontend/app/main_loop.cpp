@@ -256,7 +256,7 @@ void main_loop_pass(frontend_app& app) {
         if (rewind_exists(&app.rewind) && rewind_held) {
             app_step_back(app);
         } else {
-            app_rewind_unavailable(app, rewind_held && !rewind_exists(&app.rewind));
+            app_rewind_unavailable(app, rewind_held);
             app.rewinding = false;
             // The picture changes only when a frame ran.
             if (app_run_frames(app, elapsed_ms) > 0 && app.running) {

@@ -204,23 +204,6 @@ void ini_parse(ini_store* store, const char* text, size_t size) {
     }
 }
 
-// The size of a file without reading it, so one far over the limit is never
-// read into memory. False, with errno the reason, when it cannot be opened.
-static bool file_size_of(const char* path, uint64_t* size) {
-    FILE* f = fopen_utf8(path, "rb");
-    if (!f) return false;
-    long end = -1;
-    if (std::fseek(f, 0, SEEK_END) == 0) end = std::ftell(f);
-    const int why = errno;
-    std::fclose(f);
-    if (end < 0) {
-        errno = why ? why : EIO;
-        return false;
-    }
-    *size = uint64_t(end);
-    return true;
-}
-
 ini_file ini_load_file(ini_store* store, const char* path, int* error_number) {
     if (error_number) *error_number = 0;
     if (!store) return ini_file::unreadable;

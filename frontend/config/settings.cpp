@@ -253,11 +253,8 @@ static bool keep_copy(const settings_context& c, char* bad, size_t bad_size) {
         str_copy(bad, bad_size, "a copy");
         return false;
     }
-    FILE* f = fopen_utf8(c.file_path, "rb");
-    long size = -1;
-    if (f && std::fseek(f, 0, SEEK_END) == 0) size = std::ftell(f);
-    if (f) std::fclose(f);
-    if (size < 0 || uint64_t(size) > max_copied_size) return false;
+    uint64_t size = 0;
+    if (!file_size_of(c.file_path, &size) || size > max_copied_size) return false;
     size_t n = 0;
     unsigned char* data = read_file(c.file_path, &n);
     const bool kept = data && write_file_atomic(bad, data, n);

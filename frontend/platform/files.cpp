@@ -53,6 +53,21 @@ unsigned char* read_file(const char* path, size_t* size) {
     return buf;
 }
 
+bool file_size_of(const char* path, uint64_t* size) {
+    FILE* f = fopen_utf8(path, "rb");
+    if (!f) return false;
+    long end = -1;
+    if (std::fseek(f, 0, SEEK_END) == 0) end = std::ftell(f);
+    const int why = errno;
+    std::fclose(f);
+    if (end < 0) {
+        errno = why ? why : EIO;
+        return false;
+    }
+    *size = uint64_t(end);
+    return true;
+}
+
 static void set_error(char* err, size_t err_size, const char* text, const char* path) {
     if (err && err_size > 0) std::snprintf(err, err_size, text, path);
 }

@@ -3,6 +3,7 @@
 // come back as the result (false, null, -1); the callers decide what to say.
 #pragma once
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 
 struct dir_entry {
@@ -20,6 +21,11 @@ FILE* fopen_utf8(const char* path, const char* mode);
 // errno holding the reason, when the file cannot be opened or read whole, or
 // memory runs out. Free with free().
 unsigned char* read_file(const char* path, size_t* size);
+
+// The size of a file without reading it (a file far over what the caller reads
+// is then never read into memory). False, with errno the reason, when it
+// cannot be opened.
+bool file_size_of(const char* path, uint64_t* size);
 
 // Writes data to "<path>.tmp", flushes it to the disk, then moves it over the
 // path, so the target is either the old file or the complete new one. On
