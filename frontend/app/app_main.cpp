@@ -85,23 +85,15 @@ int app_shutdown(frontend_app& app) {
     log_printf("exit: %llu frames, %d audio underruns, %d drops", (unsigned long long)app.frame_count,
                app.audio.underruns, app.audio.drops);
     // What could not be written back is said (the log lines also go to
-    // standard error) and makes the exit code 1.
-    bool lost = false;
-    if (app.exit_autosave_failed) {
-        log_printf("exit: the game could not be autosaved (see above)");
-        lost = true;
-    }
-    if (app.paths.settings_file[0] && !app_write_settings(app)) {
+    // standard error, with the system's reason); the run itself ended
+    // normally, so the exit code stays 0.
+    if (app.exit_autosave_failed) log_printf("exit: the game could not be autosaved (see above)");
+    if (app.paths.settings_file[0] && !app_write_settings(app))
         log_printf("exit: the settings could not be saved to %s", app.paths.settings_file);
-        lost = true;
-    }
-    if (!nvram_save(app)) {
-        log_printf("exit: the NVRAM file could not be written (see above)");
-        lost = true;
-    }
+    if (!nvram_save(app)) log_printf("exit: the NVRAM file could not be written (see above)");
     movie_stop(&app.movie, &app.notify);
     release_all(app);
-    return lost ? 1 : 0;
+    return 0;
 }
 
 // A failed start-up: the reason in the log, everything made so far released,
@@ -164,15 +156,7 @@ int app_start(frontend_app& app, const game_descriptor* game, int argc, char** a
     app.current_slot = 1;
     settings_damage damage;
     settings_load(app_settings_context(app), &damage);
-    if (damage.lost_lines > 0) {
-        // The log has the details already; the screen gets one line.
-        char text[sizeof app.menu.toast.text];
-        std::snprintf(text, sizeof text,
-                      damage.kept ? "settings.ini: %d lines could not be read; the file was kept as settings.ini.bad"
-                                  : "settings.ini: %d lines could not be read, and no copy of it could be kept",
-                      damage.lost_lines);
-        toast_post(app.menu.toast, text);
-    }
+    app_tell_settings_read(app, damage);
     if (!app.features[FEATURE_REWIND]) app.settings.rewind = 0;
     if (cli.rotate >= 0) app.settings.rotation = cli.rotate & 3;
     if (cli.fullscreen >= 0) app.settings.fullscreen = cli.fullscreen;
@@ -223,7 +207,7 @@ int app_start(frontend_app& app, const game_descriptor* game, int argc, char** a
     char stored_rom[fe_path_max];
     str_copy(stored_rom, sizeof stored_rom, app.rom_path);
     if (cli.rom[0]) str_copy(app.rom_path, sizeof app.rom_path, cli.rom);
-    rom_find(app);
+    rom_find(app, stored_rom);
     if (app.rom_path[0]) {
         // Only a --rom that is itself the file loaded is remembered; a set
         // found in its place leaves [paths] rom as it was.

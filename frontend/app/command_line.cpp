@@ -1,4 +1,5 @@
 // The command line of the program.
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 
@@ -17,10 +18,82 @@ static bool parse_whole_int(const char* text, int32_t* out) {
     return end && end != text;
 }
 
-static void note_ignored(command_line* cli, const char* option, const char* why) {
-    if (cli->ignored_count < command_line::max_ignored)
-        std::snprintf(cli->ignored[cli->ignored_count], sizeof cli->ignored[0], "%.100s%s", option, why);
+// One line for the log, kept in order: an argument that does nothing must not
+// do so silently.
+static void note_ignored(command_line* cli, const char* format, ...) __attribute__((format(printf, 2, 3)));
+static void note_ignored(command_line* cli, const char* format, ...) {
+    if (cli->ignored_count < command_line::max_ignored) {
+        va_list args;
+        va_start(args, format);
+        std::vsnprintf(cli->ignored[cli->ignored_count], sizeof cli->ignored[0], format, args);
+        va_end(args);
+    }
     cli->ignored_count++;
+}
+
+// Whether an argument is one of the options the program knows.
+static bool known_option(const char* a) {
+    static const char* const names[] = {"--rom",     "--fullscreen", "--windowed", "--scale",  "--window",
+                                        "--portable", "--profile",   "--state",    "--no-menu", "--rotate",
+                                        "--frames",  "--screenshot", "--help",     "-h"};
+    for (const char* n : names)
+        if (!std::strcmp(a, n)) return true;
+    return false;
+}
+
+// A value refused: said with what was wanted, and, when the value was itself
+// an option the user meant on its own, that it was taken as the value.
+static void refuse_value(command_line* cli, const char* option, const char* value, const char* wanted) {
+    note_ignored(cli, "ignoring %s %.60s: %s%s%s", option, value, wanted, known_option(value) ? "; " : "",
+                 known_option(value) ? "the option after it was taken as its value" : "");
+}
+
+namespace {
+// The options whose value is a number, and the least value each takes.
+struct number_option {
+    const char* name;
+    int32_t command_line::*field;
+    int32_t least;
+    const char* wanted;
+};
+const number_option number_options[] = {
+    {"--scale", &command_line::scale, 1, "not a number above 0"},
+    {"--rotate", &command_line::rotate, 0, "not a number of 0 or more"},
+    {"--frames", &command_line::frames, 1, "not a number above 0"},
+};
+// The options whose value is a path.
+struct path_option {
+    const char* name;
+    char (command_line::*field)[fe_path_max];
+};
+const path_option path_options[] = {
+    {"--profile", &command_line::profile},
+    {"--state", &command_line::state},
+    {"--screenshot", &command_line::screenshot},
+};
+}  // namespace
+
+// A path that does not fit is dropped: a cut path could name another file.
+static bool take_path(command_line* cli, char* field, const char* option, const char* value) {
+    if (str_copy(field, fe_path_max, value)) return true;
+    field[0] = 0;
+    note_ignored(cli, "ignoring %s: the path is longer than %zu bytes", option, fe_path_max - 1);
+    return false;
+}
+
+// The window size: two numbers "%dx%d", at least the smallest window.
+static void take_window(command_line* cli, const char* v) {
+    int w = 0, h = 0;
+    if (std::sscanf(v, "%dx%d", &w, &h) != 2) {
+        refuse_value(cli, "--window", v, "not a size WxH");
+    } else if (w < 320 || h < 240) {
+        refuse_value(cli, "--window", v, "smaller than 320x240");
+    } else if (w > 16384 || h > 16384) {
+        refuse_value(cli, "--window", v, "larger than 16384x16384");
+    } else {
+        cli->window_w = w;
+        cli->window_h = h;
+    }
 }
 
 void command_line_parse(command_line* cli, int argc, char** argv) {
@@ -31,65 +104,55 @@ void command_line_parse(command_line* cli, int argc, char** argv) {
         bool has_value = i + 1 < argc && argv[i + 1];
         auto value = [&]() -> const char* {
             if (has_value) return argv[++i];
-            note_ignored(cli, a, " (it needs a value)");
+            note_ignored(cli, "%s needs a value; ignoring it", a);
             return nullptr;
         };
-        if (!std::strcmp(a, "--rom")) {
+        const number_option* number = nullptr;
+        for (const number_option& o : number_options)
+            if (!std::strcmp(a, o.name)) number = &o;
+        const path_option* path = nullptr;
+        for (const path_option& o : path_options)
+            if (!std::strcmp(a, o.name)) path = &o;
+        if (number) {
+            int32_t n = 0;
             if (const char* v = value()) {
-                // A path that does not fit is dropped: a cut path could name another file.
-                if (str_copy(cli->rom, sizeof cli->rom, v)) rom_from_option = true;
-                else cli->rom[0] = 0;
+                if (parse_whole_int(v, &n) && n >= number->least) cli->*number->field = n;
+                else refuse_value(cli, a, v, number->wanted);
             }
+        } else if (path) {
+            if (const char* v = value()) take_path(cli, cli->*path->field, a, v);
+        } else if (!std::strcmp(a, "--rom")) {
+            if (const char* v = value(); v && take_path(cli, cli->rom, a, v)) rom_from_option = true;
         } else if (!std::strcmp(a, "--fullscreen")) {
             cli->fullscreen = 1;
         } else if (!std::strcmp(a, "--windowed")) {
             cli->fullscreen = 0;
-        } else if (!std::strcmp(a, "--scale")) {
-            int32_t n = 0;
-            if (const char* v = value(); v && parse_whole_int(v, &n) && n > 0) cli->scale = n;
         } else if (!std::strcmp(a, "--window")) {
-            if (const char* v = value()) {
-                int w = 0, h = 0;
-                if (std::sscanf(v, "%dx%d", &w, &h) == 2 && w >= 320 && h >= 240 && w <= 16384 && h <= 16384) {
-                    cli->window_w = w;
-                    cli->window_h = h;
-                }
-            }
+            if (const char* v = value()) take_window(cli, v);
         } else if (!std::strcmp(a, "--portable")) {
             cli->portable = 1;
-        } else if (!std::strcmp(a, "--profile")) {
-            if (const char* v = value())
-                if (!str_copy(cli->profile, sizeof cli->profile, v)) cli->profile[0] = 0;
-        } else if (!std::strcmp(a, "--state")) {
-            if (const char* v = value())
-                if (!str_copy(cli->state, sizeof cli->state, v)) cli->state[0] = 0;
         } else if (!std::strcmp(a, "--no-menu")) {
             cli->no_menu = 1;
-        } else if (!std::strcmp(a, "--rotate")) {
-            int32_t n = 0;
-            if (const char* v = value(); v && parse_whole_int(v, &n) && n >= 0) cli->rotate = n & 3;
-        } else if (!std::strcmp(a, "--frames")) {
-            int32_t n = 0;
-            if (const char* v = value(); v && parse_whole_int(v, &n) && n > 0) cli->frames = n;
-        } else if (!std::strcmp(a, "--screenshot")) {
-            if (const char* v = value())
-                if (!str_copy(cli->screenshot, sizeof cli->screenshot, v)) cli->screenshot[0] = 0;
         } else if (!std::strcmp(a, "--help") || !std::strcmp(a, "-h")) {
+            // The rest is still read, only for what it would ignore: the usage
+            // text comes with the same warnings as a run.
             cli->help = 1;
-            return;
         } else if (a[0] == '-') {
-            note_ignored(cli, a, "");
+            note_ignored(cli, "ignoring unknown option: %.100s", a);
         } else if (!cli->rom[0] && !rom_from_option) {
-            if (!str_copy(cli->rom, sizeof cli->rom, a)) cli->rom[0] = 0;
+            take_path(cli, cli->rom, "the ROM archive", a);
+        } else {
+            note_ignored(cli, "ignoring %.60s: the ROM archive is already %.60s", a, cli->rom);
         }
     }
+    if (cli->rotate >= 0) cli->rotate &= 3;
 }
 
 void command_line_report_ignored(const command_line* cli) {
     const int kept = cli->ignored_count < command_line::max_ignored ? cli->ignored_count : command_line::max_ignored;
-    for (int i = 0; i < kept; i++) log_printf("ignoring unknown option: %s", cli->ignored[i]);
+    for (int i = 0; i < kept; i++) log_printf("%s", cli->ignored[i]);
     if (cli->ignored_count > kept)
-        log_printf("ignoring unknown option: %d more", int(cli->ignored_count - kept));
+        log_printf("ignoring %d more argument(s) that would do nothing", int(cli->ignored_count - kept));
 }
 
 void usage_print(const char* program, const char* rom_archive) {

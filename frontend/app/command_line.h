@@ -17,22 +17,26 @@ struct command_line {
     int32_t frames;  // 0 none
     char screenshot[fe_path_max];
     int32_t help;
-    // Options not understood (or missing their value), in order, for one
-    // line each once the log is open: a mistyped option must not silently
-    // do nothing.
+    // What the command line asked for that does nothing, one notice each, in
+    // order, for the log once it is open: unknown options, a value an option
+    // refuses, an option missing its value, a second ROM archive. A mistyped
+    // argument must not silently do nothing.
     static constexpr int max_ignored = 16;
-    char ignored[max_ignored][128];
+    char ignored[max_ignored][192];
     int32_t ignored_count;
 };
 
 // No option given: no overrides (fullscreen and rotate -1), everything else 0.
 void command_line_defaults(command_line* cli);
 // Reads the arguments after the program name. A bare argument is the ROM
-// path; unknown options, and options that miss their value, are ignored and
-// kept in `ignored`; --help or -h sets help and ends the read.
+// path unless one is set; an option that takes a value takes the next
+// argument when there is one. Unknown options, refused values, options
+// missing their value and further bare arguments change nothing and are kept
+// in `ignored`; --help or -h sets help (the rest is read for its notices only).
 void command_line_parse(command_line* cli, int argc, char** argv);
-// One line "ignoring unknown option: %s" per ignored option, on standard
-// error and in the log.
+// Each notice of `ignored` as one line on standard error and in the log:
+// "ignoring unknown option: %s", "ignoring --scale abc: not a number above 0",
+// "--rom needs a value; ignoring it", "ignoring b.zip: the ROM archive is already a.zip".
 void command_line_report_ignored(const command_line* cli);
 // The usage text (program path, expected archive name).
 void usage_print(const char* program, const char* rom_archive);

@@ -29,6 +29,16 @@ static void folder_name_from_title(const char* title, char* out, size_t out_size
     if (!out[0]) str_copy(out, out_size, "game");
 }
 
+// The toast's form of a notice: the format's one path elided in its middle so
+// that the system's reason and what follows from it stay whole in the line.
+static void brief_notice(data_folder_notice& notice, const char* format, const char* path, const char* reason) {
+    const size_t fixed = std::strlen(format) - 4 + std::strlen(reason);
+    const size_t room = sizeof notice.brief - 1;
+    char shown[fe_path_max];
+    path_elide_middle(path, fixed + 3 < room ? room - fixed : 3, shown, sizeof shown);
+    std::snprintf(notice.brief, sizeof notice.brief, format, shown, reason);
+}
+
 bool data_folder_choose(frontend_app& app, bool portable_asked, data_folder_notice& notice) {
     notice.text[0] = notice.brief[0] = '\0';
     if (char* base = SDL_GetBasePath()) {
@@ -52,16 +62,21 @@ bool data_folder_choose(frontend_app& app, bool portable_asked, data_folder_noti
         if (named && make_dirs(pref)) {
             str_copy(app.paths.data_dir, sizeof app.paths.data_dir, pref);
         } else {
+            const char* reason = named ? plat_error_text(errno) : "neither XDG_DATA_HOME nor HOME names an absolute folder";
             str_copy(app.paths.data_dir, sizeof app.paths.data_dir, app.base_path);
             char why[fe_path_max + 128];
-            if (named) std::snprintf(why, sizeof why, "%s: %s", pref, plat_error_text(errno));
-            else str_copy(why, sizeof why, "neither XDG_DATA_HOME nor HOME names an absolute folder");
+            if (named) std::snprintf(why, sizeof why, "%s: %s", pref, reason);
+            else str_copy(why, sizeof why, reason);
             std::snprintf(notice.text, sizeof notice.text,
                           "The per-user data folder could not be made (%s). Settings, save states and the log "
                           "are kept in %s instead.",
                           why, app.base_path[0] ? app.base_path : "the current folder");
-            str_copy(notice.brief, sizeof notice.brief,
-                     "No per-user data folder: settings and save states are kept beside the program.");
+            if (named)
+                brief_notice(notice, "No per-user data folder %s (%s): files are kept beside the program.",
+                             pref, reason);
+            else
+                std::snprintf(notice.brief, sizeof notice.brief,
+                              "No per-user data folder (%s): files are kept beside the program.", reason);
         }
     }
     // Without a trailing "/" the log line and the joined paths read cleanly.
@@ -71,11 +86,12 @@ bool data_folder_choose(frontend_app& app, bool portable_asked, data_folder_noti
     char why[160];
     if (!make_dirs(app.paths.data_dir)) {
         if (!notice.text[0]) {
+            str_copy(why, sizeof why, plat_error_text(errno));
             std::snprintf(notice.text, sizeof notice.text,
-                          "The data folder %s cannot be made: settings and save states will not be kept.",
-                          app.paths.data_dir);
-            str_copy(notice.brief, sizeof notice.brief,
-                     "The data folder cannot be made: settings and save states will not be kept.");
+                          "The data folder %s cannot be made (%s): settings and save states will not be kept.",
+                          app.paths.data_dir, why);
+            brief_notice(notice, "The data folder %s cannot be made (%s); nothing will be saved.",
+                         app.paths.data_dir, why);
         }
     } else if (!plat_dir_writable(app.paths.data_dir, why, sizeof why)) {
         // A read-only mount, or a folder of another user: the game runs, and
@@ -85,8 +101,8 @@ bool data_folder_choose(frontend_app& app, bool portable_asked, data_folder_noti
                       "%sThe data folder %s cannot be written to (%s): settings, save states, NVRAM and the log "
                       "will not be kept.",
                       n ? " " : "", app.paths.data_dir, why);
-        str_copy(notice.brief, sizeof notice.brief,
-                 "The data folder cannot be written to: settings, save states and NVRAM will not be kept.");
+        brief_notice(notice, "The data folder %s cannot be written to (%s); nothing will be saved.",
+                     app.paths.data_dir, why);
     }
     fe_paths& p = app.paths;
     bool ok = path_join(p.settings_file, sizeof p.settings_file, p.data_dir, "settings.ini") &&

@@ -252,10 +252,11 @@ void main_loop_pass(frontend_app& app) {
     bool game_ran_before = app.running;
     if (app.running && !app.paused && !app.menu_open) {
         input_config cfg = input_config_from_settings(&app.settings);
-        if (rewind_exists(&app.rewind) &&
-            binding_active(app.bindings[hotkey_binding_base + HOTKEY_REWIND], 0, app.devices, cfg)) {
+        const bool rewind_held = binding_active(app.bindings[hotkey_binding_base + HOTKEY_REWIND], 0, app.devices, cfg);
+        if (rewind_exists(&app.rewind) && rewind_held) {
             app_step_back(app);
         } else {
+            app_rewind_unavailable(app, rewind_held);
             app.rewinding = false;
             // The picture changes only when a frame ran.
             if (app_run_frames(app, elapsed_ms) > 0 && app.running) {

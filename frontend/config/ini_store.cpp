@@ -1,5 +1,6 @@
 #include "frontend/config/ini_store.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -133,13 +134,21 @@ static bool trim_to_field(std::string& text, size_t field_size) {
 }
 
 
+// Whether a header's name can be kept as the section it names: a NUL inside
+// the line, an empty name or one cut to fit would put its entries under some
+// other section.
+static bool usable_section(const std::string& name, bool whole_line) {
+    return whole_line && !name.empty() && name.size() < ini_section_size;
+}
+
 void ini_parse(ini_store* store, const char* text, size_t size) {
     std::string section;
     std::string line;
     bool warned = false;
     // After a header that could not be read, the entries meant for its
-    // section land in the one before, where nothing reads them: they count
-    // as lost too (they stay in the store, as every unknown entry does).
+    // section have no section to go to: the one before would take them (a
+    // lost "[audio" would rewrite "volume" under [display]). They count as
+    // lost and are left out of the store until the next readable header.
     bool header_lost = false;
     size_t pos = 0;
     // A byte-order mark, as some editors write, is not part of the first line.
@@ -162,9 +171,10 @@ void ini_parse(ini_store* store, const char* text, size_t size) {
         if (line[0] == '[') {
             size_t close = line.find(']');
             if (close != std::string::npos) {
-                section = line.substr(1, close - 1);
-                header_lost = false;
-                if (!kept || section.size() >= ini_section_size) store->lost_lines++;
+                std::string name = line.substr(1, close - 1);
+                header_lost = !usable_section(name, kept);
+                if (header_lost) store->lost_lines++;
+                else section = std::move(name);
                 continue;
             }
         }
@@ -174,13 +184,17 @@ void ini_parse(ini_store* store, const char* text, size_t size) {
             if (line[0] == '[') header_lost = true;
             continue;
         }
-        if (header_lost) kept = false;
         std::string key = line.substr(0, eq);
         std::string value = line.substr(eq + 1);
         // Trimmed, cut to the entry's field, then trimmed again: a cut can leave
         // blanks at the end, which the next read of the written file would trim.
         kept &= trim_to_field(key, ini_key_size);
         kept &= trim_to_field(value, ini_value_size);
+        // An empty key names nothing a later read could find again.
+        if (header_lost || key.empty()) {
+            store->lost_lines++;
+            continue;
+        }
         if (!ini_set(store, section.c_str(), key.c_str(), value.c_str())) {
             kept = false;
             if (!warned) log_printf("settings: too many entries; the rest of the file is ignored");
@@ -190,24 +204,31 @@ void ini_parse(ini_store* store, const char* text, size_t size) {
     }
 }
 
-bool ini_load(ini_store* store, const char* path) {
-    if (!store) return false;
+ini_file ini_load_file(ini_store* store, const char* path, int* error_number) {
+    if (error_number) *error_number = 0;
+    if (!store) return ini_file::unreadable;
+    auto failed = [&](int why) {
+        if (error_number) *error_number = why ? why : EIO;
+        // A file that is not there is the first run's normal case; anything
+        // else names a file that exists and holds what the user set.
+        return why == ENOENT ? ini_file::missing : ini_file::unreadable;
+    };
+    uint64_t file_size = 0;
+    errno = 0;
+    if (!file_size_of(path, &file_size)) return failed(errno);
+    if (file_size > ini_max_file_size) return ini_file::too_large;
     size_t size = 0;
+    errno = 0;
     unsigned char* data = read_file(path, &size);
-    if (!data) return false;
-    bool ok = size <= ini_max_file_size;
-    if (ok) {
-        ini_parse(store, reinterpret_cast<const char*>(data), size);
-    } else {
-        log_printf("settings: %s is larger than %zu bytes; ignored", path, ini_max_file_size);
-        // Every line of it is lost (counted up to what the count can hold).
-        size_t lines = 1;
-        for (size_t i = 0; i + 1 < size; i++) lines += data[i] == '\n';
-        store->lost_lines = lines < size_t(INT_MAX) ? int(lines) : INT_MAX;
-    }
+    if (!data) return failed(errno);
+    ini_file result = ini_file::read;
+    if (size <= ini_max_file_size) ini_parse(store, reinterpret_cast<const char*>(data), size);
+    else result = ini_file::too_large;  // it grew between the two looks
     std::free(data);
-    return ok;
+    return result;
 }
+
+bool ini_load(ini_store* store, const char* path) { return ini_load_file(store, path, nullptr) == ini_file::read; }
 
 char* ini_format(const ini_store* store, size_t* size) {
     // Each entry's section as the first entry that has it, found among the
@@ -230,10 +251,16 @@ char* ini_format(const ini_store* store, size_t* size) {
         if (first_of[size_t(i)] == i) sections.push_back({h, i});
     }
     std::string text = ini_header;
+    // The entries of no section (lines before any header) come first and
+    // without a header: "[]" is no readable header.
+    std::stable_partition(sections.begin(), sections.end(),
+                          [&](const section_seen& seen) { return store->entries[seen.first].section[0] == '\0'; });
     for (const section_seen& seen : sections) {
-        text += "\n[";
-        text += store->entries[seen.first].section;
-        text += "]\n";
+        if (store->entries[seen.first].section[0]) {
+            text += "\n[";
+            text += store->entries[seen.first].section;
+            text += "]\n";
+        }
         for (int j = seen.first; j < store->count; j++) {
             if (first_of[size_t(j)] != seen.first) continue;
             const ini_entry& e = store->entries[j];

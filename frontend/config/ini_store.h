@@ -27,10 +27,15 @@ struct ini_store {
     int count = 0;
     int capacity = 0;
     // Lines of the text read that the store does not hold as they stand: no
-    // "=" and no section, a NUL inside, a name or value cut to fit, past the
-    // entry limit, or every line of a file over the size limit. A rewrite
-    // would lose them (the settings add the values they cannot read).
+    // "=" and no section, a NUL inside, an empty key, a name or value cut to
+    // fit, a header with no usable name ("[]", "[audio" without its "]") and
+    // every entry after one up to the next header, past the entry limit. A
+    // rewrite would lose them (the settings add the values they cannot read).
     int lost_lines = 0;
+    // The file exists but was not read (it could not be, or it is over the
+    // size limit): what it holds is the user's, so it is never written over
+    // while the program runs.
+    bool leave_file = false;
 };
 
 // Limits that keep a hostile file from taking the program's time or memory:
@@ -38,9 +43,15 @@ struct ini_store {
 constexpr size_t ini_max_file_size = 1 << 20;
 constexpr int ini_max_entries = 4096;
 
+// What the read of a settings file found.
+enum class ini_file { read, missing, unreadable, too_large };
+
 // Parses a whole file into the store (a repeated pair replaces the earlier
-// value in place). False when the file cannot be read or is over the size
-// limit (its lines then all count as lost).
+// value in place). A file over the size limit is not read at all; for one that
+// cannot be read, *error_number (when given) gets the system's reason.
+ini_file ini_load_file(ini_store* store, const char* path, int* error_number);
+
+// ini_load_file, true when the file was read.
 bool ini_load(ini_store* store, const char* path);
 
 // Parses text, as ini_load does with a file's contents.
@@ -64,8 +75,9 @@ int32_t ini_get_int(const ini_store* store, const char* section, const char* key
 bool ini_set(ini_store* store, const char* section, const char* key, const char* value);
 bool ini_set_int(ini_store* store, const char* section, const char* key, int32_t value);
 
-// The file text: the header line, then each section (in the order of its
-// first entry) after a blank line, its entries as "key = value" lines.
+// The file text: the header line, the entries of no section, then each
+// section (in the order of its first entry) after a blank line, its entries
+// as "key = value" lines.
 // Null when memory fails; free with free().
 char* ini_format(const ini_store* store, size_t* size);
 

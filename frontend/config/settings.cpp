@@ -1,10 +1,10 @@
 #include "frontend/config/settings.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <iterator>
-
-#include <cstdlib>
 
 #include "frontend/platform/files.h"
 #include "frontend/platform/log.h"
@@ -245,48 +245,79 @@ int settings_apply_store(const settings_context& c) {
     return bad;
 }
 
-// The file as it was read, beside it as "%s.bad" (replacing an older copy),
-// before the first rewrite drops the lines the program could not read.
+// The file beside itself as "%s.bad" (replacing an older copy). A copy is
+// read whole, so a file far over any settings file's size is not copied.
+constexpr size_t max_copied_size = 16u << 20;
+static bool keep_copy(const settings_context& c, char* bad, size_t bad_size) {
+    if (std::snprintf(bad, bad_size, "%s.bad", c.file_path) >= int(bad_size)) {
+        str_copy(bad, bad_size, "a copy");
+        return false;
+    }
+    uint64_t size = 0;
+    if (!file_size_of(c.file_path, &size) || size > max_copied_size) return false;
+    size_t n = 0;
+    unsigned char* data = read_file(c.file_path, &n);
+    const bool kept = data && write_file_atomic(bad, data, n);
+    std::free(data);
+    return kept;
+}
+
+// The file as it was read, beside it as "%s.bad", before the first rewrite
+// drops the lines the program could not read.
 static bool keep_unreadable_original(const settings_context& c) {
     ini_store* st = c.store;
     if (st->lost_lines == 0) return true;
     char bad[fe_path_max];
-    size_t size = 0;
-    unsigned char* data = nullptr;
-    const bool named = std::snprintf(bad, sizeof bad, "%s.bad", c.file_path) < int(sizeof bad);
-    if (named) data = read_file(c.file_path, &size);
-    const bool kept = data && write_file_atomic(bad, data, size);
+    const bool kept = keep_copy(c, bad, sizeof bad);
     if (kept)
         log_printf("settings: %d line(s) of %s could not be read; the file as it was is kept as %s", st->lost_lines,
                    c.file_path, bad);
     else
         log_printf("settings: %d line(s) of %s could not be read, and the file cannot be kept as %s", st->lost_lines,
-                   c.file_path, named ? bad : "a copy");
-    std::free(data);
+                   c.file_path, bad);
     // Once: the file rewritten from now on holds only what was read.
     st->lost_lines = 0;
     return kept;
 }
 
 bool settings_load(const settings_context& c, settings_damage* damage) {
-    if (damage) *damage = {};
+    settings_damage local{};
+    settings_damage& d = damage ? *damage : local;
+    d = {};
     if (!c.store || !c.file_path) return false;
-    bool read = ini_load(c.store, c.file_path);
-    if (read) c.store->lost_lines += settings_apply_store(c);
-    if (read && damage && c.store->lost_lines > 0) {
+    int why = 0;
+    const ini_file got = ini_load_file(c.store, c.file_path, &why);
+    if (got == ini_file::missing) return false;
+    if (got != ini_file::read) {
+        c.store->leave_file = true;
+        d.left_alone = true;
+        if (got == ini_file::too_large)
+            std::snprintf(d.reason, sizeof d.reason, "larger than %zu MiB", ini_max_file_size >> 20);
+        else
+            std::snprintf(d.reason, sizeof d.reason, "%s", plat_error_text(why));
+        char bad[fe_path_max] = "";
+        d.kept = got == ini_file::too_large && keep_copy(c, bad, sizeof bad);
+        log_printf("settings: %s was not read (%s): the defaults are used, and the file is left as it is%s%s",
+                   c.file_path, d.reason, d.kept ? "; a copy is kept as " : "", d.kept ? bad : "");
+        return false;
+    }
+    c.store->lost_lines += settings_apply_store(c);
+    if (damage && c.store->lost_lines > 0) {
         // Kept at once, not at the first write: the user is told at start
         // that the copy is there.
-        damage->lost_lines = c.store->lost_lines;
-        damage->kept = keep_unreadable_original(c);
+        d.lost_lines = c.store->lost_lines;
+        d.kept = keep_unreadable_original(c);
     }
-    return read;
+    return true;
 }
 
-bool settings_write(const settings_context& c) {
+bool settings_write(const settings_context& c, char* why, size_t why_size) {
     ini_store* st = c.store;
     const fe_settings* s = c.settings;
     const game_descriptor* game = c.game;
+    if (why && why_size > 0) why[0] = '\0';
     if (!st || !s || !c.file_path) return false;
+    if (st->leave_file) return true;
     bool ok = true;
     auto put_ints = [&](const int_group& g) {
         for (size_t i = 0; i < g.count; i++)
@@ -323,10 +354,16 @@ bool settings_write(const settings_context& c) {
             ok &= ini_set(st, "gadgets", key, text);
         }
     }
-    if (ok) keep_unreadable_original(c);
-    if (!ok || !ini_write(st, c.file_path)) {
-        log_printf("could not write settings to %s", c.file_path);
-        return false;
+    char reason[128];
+    if (!ok) {
+        std::snprintf(reason, sizeof reason, "the file holds too many entries (at most %d)", ini_max_entries);
+    } else {
+        keep_unreadable_original(c);
+        errno = 0;
+        if (ini_write(st, c.file_path)) return true;
+        std::snprintf(reason, sizeof reason, "%s", plat_error_text(errno ? errno : EIO));
     }
-    return true;
+    log_printf("could not write settings to %s: %s", c.file_path, reason);
+    if (why && why_size > 0) str_copy(why, why_size, reason);
+    return false;
 }

@@ -98,19 +98,29 @@ void settings_clamp(fe_settings* s);
 int settings_apply_store(const settings_context& c);
 
 // The start-up read: loads the file into the store and applies it. False
-// (everything left as it was) when the file cannot be read. The store's lost
+// (everything left as it was) when the file was not read. The store's lost
 // lines then include the malformed values. With `damage`, a file that lost
 // lines is kept as "%s.bad" at once and the count and whether the copy was
 // made are given back.
+//
+// A file that exists but cannot be read, or is over the size limit, holds
+// the user's settings all the same: the store is marked to leave it as it is
+// (settings_write then writes nothing over it), the defaults stay, one log
+// line says why, and `damage` gives the reason; one over the limit is also
+// kept as "%s.bad" where it can be read.
 struct settings_damage {
     int lost_lines;
-    bool kept;
+    bool kept;           // a copy of the file as it was is beside it as "%s.bad"
+    bool left_alone;     // the file exists but was not read: never written over in this run
+    char reason[128];    // why it was not read: the system's reason, or its size
 };
 bool settings_load(const settings_context& c, settings_damage* damage = nullptr);
 
 // Puts every setting into the store in the fixed order and writes the file;
-// unknown entries stay. Logs "could not write settings to %s" on failure.
-// The first write after a read that lost lines (ini_store::lost_lines)
-// first keeps the file as it was as "%s.bad", replacing an older copy, and
-// says so in the log.
-bool settings_write(const settings_context& c);
+// unknown entries stay. Logs "could not write settings to %s: %s" with the
+// reason on failure, which also goes into `why` when given. The first write
+// after a read that lost lines (ini_store::lost_lines) first keeps the file
+// as it was as "%s.bad", replacing an older copy, and says so in the log.
+// A file the start-up read left alone is not written (true: there is nothing
+// new to say, the start said it).
+bool settings_write(const settings_context& c, char* why = nullptr, size_t why_size = 0);

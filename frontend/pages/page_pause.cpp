@@ -38,7 +38,7 @@ void page_pause(frontend_app& app) {
     static const page_link links[] = {
         {"Display Settings", nullptr, PAGE_DISPLAY},
         {"Audio Settings", nullptr, PAGE_AUDIO},
-        {"Controller Configuration", nullptr, PAGE_CONTROLS},
+        {"Controller Settings", nullptr, PAGE_CONTROLS},  // the main page's name for it
         {"Gadgets", nullptr, PAGE_GADGETS},
         {"Extras", "Rewind, input movie recording, screenshots.", PAGE_EXTRAS},
     };

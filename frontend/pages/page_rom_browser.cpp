@@ -1,3 +1,4 @@
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -6,6 +7,7 @@
 #include "frontend/pages/page_values.h"
 #include "frontend/pages/pages.h"
 #include "frontend/platform/files.h"
+#include "frontend/platform/notice.h"
 #include "frontend/session/app_settings.h"
 
 namespace {
@@ -40,11 +42,17 @@ void open_folder(frontend_app& app, const char* folder) {
     if (!path_make_absolute(f, app.browse_dir, sizeof app.browse_dir))
         std::snprintf(app.browse_dir, sizeof app.browse_dir, "%s", f);
     dir_entry* e = nullptr;
+    errno = 0;
     const int n = list_dir(f, &e);
     if (n < 0) {
+        const int why = errno;
         std::free(e);
         app.browser_count = 0;
-        toast_show(app.menu.toast, "Cannot open %s", f);
+        // With the system's reason: a folder of another user and one that
+        // is gone call for different fixes.
+        char text[sizeof app.menu.toast.text];
+        file_failure_text("Cannot open", f, why, sizeof text - 1, text, sizeof text);
+        toast_show(app.menu.toast, "%s", text);
     } else {
         app.browser_entries = e;
         app.browser_count = n;

@@ -79,17 +79,18 @@ void page_states(frontend_app& app, int save) {
     char chosen_label[32] = "", chosen_value[64] = "";
     for (int i = first; i < slot_count; ++i) {
         const slot_info& s = app.slots[i];
-        char label[32], value[64];
-        if (i == 0)
-            std::snprintf(label, sizeof label, "Autosave");
-        else
-            std::snprintf(label, sizeof label, "Slot %d%s", i, i == app.current_slot ? "  *" : "");
+        // The row's name, and its label with the current slot's mark; the
+        // load question names the slot without the mark.
+        char name[24], label[32], value[64];
+        if (i == 0) std::snprintf(name, sizeof name, "Autosave");
+        else std::snprintf(name, sizeof name, "Slot %d", i);
+        std::snprintf(label, sizeof label, "%s%s", name, i != 0 && i == app.current_slot ? "  *" : "");
         slot_value(s, value, sizeof value);
         const bool enabled = save ? true : s.usable != 0;
         if (menu_item_enabled(m, label, value, enabled, nullptr, (s.present && !s.usable) ? s.error : nullptr) &&
             chosen < 0) {
             chosen = i;
-            std::snprintf(chosen_label, sizeof chosen_label, "%s", label);
+            std::snprintf(chosen_label, sizeof chosen_label, "%s", name);
             std::snprintf(chosen_value, sizeof chosen_value, "%s", value);
         }
     }

@@ -12,7 +12,14 @@
 #include "frontend/platform/text.h"
 
 FILE* fopen_utf8(const char* path, const char* mode) {
-    if (!path || !mode || std::strlen(path) >= fe_path_max || std::strlen(mode) > 8) return nullptr;
+    if (!path || !mode || std::strlen(mode) > 8) {
+        errno = EINVAL;
+        return nullptr;
+    }
+    if (std::strlen(path) >= fe_path_max) {
+        errno = ENAMETOOLONG;
+        return nullptr;
+    }
     return plat_fopen(path, mode);
 }
 
@@ -22,21 +29,43 @@ unsigned char* read_file(const char* path, size_t* size) {
     if (!f) return nullptr;
     unsigned char* buf = nullptr;
     long end = -1;
+    int why = 0;
     if (std::fseek(f, 0, SEEK_END) == 0) end = std::ftell(f);
-    if (end >= 0 && uint64_t(end) < SIZE_MAX && std::fseek(f, 0, SEEK_SET) == 0) {
+    if (end < 0 || uint64_t(end) >= SIZE_MAX || std::fseek(f, 0, SEEK_SET) != 0) {
+        why = errno ? errno : EIO;
+    } else {
         size_t n = size_t(end);
         buf = static_cast<unsigned char*>(std::malloc(n + 1));
-        if (buf && std::fread(buf, 1, n, f) != n) {
+        if (!buf) {
+            why = ENOMEM;
+        } else if (std::fread(buf, 1, n, f) != n) {
+            // A read error gives its reason; a file that shrank while read has none.
+            why = std::ferror(f) && errno ? errno : EIO;
             std::free(buf);
             buf = nullptr;
-        }
-        if (buf) {
+        } else {
             buf[n] = 0;
             if (size) *size = n;
         }
     }
     std::fclose(f);
+    if (!buf) errno = why;
     return buf;
+}
+
+bool file_size_of(const char* path, uint64_t* size) {
+    FILE* f = fopen_utf8(path, "rb");
+    if (!f) return false;
+    long end = -1;
+    if (std::fseek(f, 0, SEEK_END) == 0) end = std::ftell(f);
+    const int why = errno;
+    std::fclose(f);
+    if (end < 0) {
+        errno = why ? why : EIO;
+        return false;
+    }
+    *size = uint64_t(end);
+    return true;
 }
 
 static void set_error(char* err, size_t err_size, const char* text, const char* path) {
@@ -163,10 +192,15 @@ int compare_entries(const void* a, const void* b) {
 
 int list_dir(const char* folder, dir_entry** entries) {
     if (entries) *entries = nullptr;
-    if (!folder || !folder[0] || !entries || std::strlen(folder) >= fe_path_max) return -1;
+    if (!folder || !folder[0] || !entries || std::strlen(folder) >= fe_path_max) {
+        errno = folder && folder[0] ? ENAMETOOLONG : ENOENT;
+        return -1;
+    }
     listing l;
     if (!plat_enumerate(folder, visit_entry, &l)) {
+        const int why = errno;  // the caller tells the user why
         std::free(l.items);
+        errno = why;
         return -1;
     }
     if (l.count > 1) std::qsort(l.items, size_t(l.count), sizeof(dir_entry), compare_entries);

@@ -3,6 +3,7 @@
 // come back as the result (false, null, -1); the callers decide what to say.
 #pragma once
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 
 struct dir_entry {
@@ -12,12 +13,19 @@ struct dir_entry {
 
 // Opens a file by its UTF-8 path with a C mode text (at most 8 characters).
 // Only regular files open: reading a pipe or a device could block forever.
+// On failure errno holds the system's reason (EISDIR for a folder).
 FILE* fopen_utf8(const char* path, const char* mode);
 
 // Reads a whole file into a malloc'ed buffer one byte longer than the file,
-// NUL-terminated; *size gets the length without the terminator. Null when the
-// file cannot be opened or read whole, or memory runs out. Free with free().
+// NUL-terminated; *size gets the length without the terminator. Null, with
+// errno holding the reason, when the file cannot be opened or read whole, or
+// memory runs out. Free with free().
 unsigned char* read_file(const char* path, size_t* size);
+
+// The size of a file without reading it (a file far over what the caller reads
+// is then never read into memory). False, with errno the reason, when it
+// cannot be opened.
+bool file_size_of(const char* path, uint64_t* size);
 
 // Writes data to "<path>.tmp", flushes it to the disk, then moves it over the
 // path, so the target is either the old file or the complete new one. On
@@ -37,7 +45,7 @@ int dir_entry_compare(const dir_entry* a, const dir_entry* b);
 
 // The visible entries of a folder (no ".", "..", dot files, nor special files),
 // sorted with dir_entry_compare, in a malloc'ed array (free with free()).
-// Returns the count, or -1 when the folder cannot be read.
+// Returns the count, or -1 (errno the reason) when the folder cannot be read.
 int list_dir(const char* folder, dir_entry** entries);
 
 // The places the ROM browser offers as roots: "/" and the home folder.

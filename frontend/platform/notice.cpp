@@ -23,16 +23,23 @@ void notify_error_box(const fe_notify* n, const char* title, const char* text) {
     else log_printf("%s: %s", title, text);
 }
 
-void file_failure_text(const char* what, const char* path, int error_number, size_t max_bytes, char* out,
-                       size_t out_size) {
+void failure_notice_text(const char* what, const char* path, const char* reason, const char* tail, size_t max_bytes,
+                         char* out, size_t out_size) {
     if (!out || out_size == 0) return;
     if (max_bytes >= out_size) max_bytes = out_size - 1;
-    const char* reason = error_number ? plat_error_text(error_number) : "unknown error";
     if (!what) what = "";
-    const size_t fixed = std::strlen(what) + 1 + 2 + std::strlen(reason);
+    if (!reason || !reason[0]) reason = "unknown error";
+    if (!tail) tail = "";
+    const size_t fixed = std::strlen(what) + 1 + 2 + std::strlen(reason) + std::strlen(tail);
     char shown[fe_path_max];
     path_elide_middle(path ? path : "", fixed < max_bytes ? max_bytes - fixed : 3, shown, sizeof shown);
-    std::snprintf(out, max_bytes + 1, "%s %s: %s", what, shown, reason);
+    std::snprintf(out, max_bytes + 1, "%s %s: %s%s", what, shown, reason, tail);
+}
+
+void file_failure_text(const char* what, const char* path, int error_number, size_t max_bytes, char* out,
+                       size_t out_size) {
+    failure_notice_text(what, path, error_number ? plat_error_text(error_number) : nullptr, "", max_bytes, out,
+                        out_size);
 }
 
 void notify_file_failure(const fe_notify* n, const char* what, const char* path, int error_number) {

@@ -25,5 +25,10 @@ void notify_error_box(const fe_notify* n, const char* title, const char* text);
 void file_failure_text(const char* what, const char* path, int error_number, size_t max_bytes, char* out,
                        size_t out_size);
 
+// "<what> <path>: <reason><tail>" in at most max_bytes, the path elided in its
+// middle so that the reason and the tail (what follows from the failure) stay whole.
+void failure_notice_text(const char* what, const char* path, const char* reason, const char* tail, size_t max_bytes,
+                         char* out, size_t out_size);
+
 // A failed file operation as a toast, in the form of file_failure_text.
 void notify_file_failure(const fe_notify* n, const char* what, const char* path, int error_number);

@@ -76,6 +76,28 @@ static bool copy_whole(char* out, size_t out_size, const std::string& text) {
     return false;
 }
 
+// The folder a ".." leaves: the parent of the folder the steps so far name
+// on the disk. Through a symbolic link that is the parent of the link's
+// target, not the folder that holds the link, so the prefix is resolved
+// first; a prefix that does not exist (yet) is taken by its names.
+static void step_up(std::vector<std::string>& steps) {
+    std::string prefix;
+    for (const std::string& s : steps) prefix += "/" + s;
+    char real[fe_path_max];
+    if (!prefix.empty() && plat_real_path(prefix.c_str(), real, sizeof real)) {
+        steps.clear();
+        const std::string resolved = real;
+        size_t at = 1;
+        while (at < resolved.size()) {
+            size_t end = resolved.find('/', at);
+            if (end == std::string::npos) end = resolved.size();
+            if (end > at) steps.push_back(resolved.substr(at, end - at));
+            at = end + 1;
+        }
+    }
+    if (!steps.empty()) steps.pop_back();
+}
+
 bool path_make_absolute(const char* path, char* out, size_t out_size) {
     if (!out || out_size == 0) return false;
     const std::string given = path ? path : "";  // out may be the path itself
@@ -89,18 +111,16 @@ bool path_make_absolute(const char* path, char* out, size_t out_size) {
         full += '/';
     }
     full += given;
-    // The steps between separators, "." dropped and ".." taking back the one before.
+    // The steps between separators, "." dropped and ".." going up as the file
+    // system goes up; every other step is kept by the name the user gave.
     std::vector<std::string> steps;
     size_t at = 0;
     while (at <= full.size()) {
         size_t end = full.find('/', at);
         if (end == std::string::npos) end = full.size();
         std::string step = full.substr(at, end - at);
-        if (step == "..") {
-            if (!steps.empty()) steps.pop_back();
-        } else if (!step.empty() && step != ".") {
-            steps.push_back(step);
-        }
+        if (step == "..") step_up(steps);
+        else if (!step.empty() && step != ".") steps.push_back(step);
         at = end + 1;
     }
     std::string result;

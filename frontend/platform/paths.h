@@ -21,11 +21,13 @@ int path_dirname(const char* path, char* out, size_t out_size);
 bool path_is_absolute(const char* path);
 
 // The path as an absolute one: a relative path is taken from the current
-// folder, and "." and ".." steps are resolved by their names (links are not
-// followed, so the path reads as the user gave it). A path remembered for a
-// later run must not depend on the folder the program started in. False, with
-// out empty, when the path is empty, the current folder cannot be told, or
-// the result does not fit.
+// folder, "." steps are dropped and a ".." goes up as the file system goes
+// up (from a symbolic link to the parent of its target, so the path names
+// the file the system would open). Steps without a ".." after them keep the
+// names the user gave, links included. A path remembered for a later run
+// must not depend on the folder the program started in. False, with out
+// empty, when the path is empty, the current folder cannot be told, or the
+// result does not fit.
 bool path_make_absolute(const char* path, char* out, size_t out_size);
 
 // The native separator, "/".

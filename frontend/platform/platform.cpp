@@ -44,17 +44,20 @@ FILE* plat_fopen(const char* path, const char* mode) {
     int fd = open(path, flags | O_CLOEXEC | O_NONBLOCK, 0666);
     if (fd < 0) return nullptr;
     struct stat st;
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    int why = 0;
+    if (fstat(fd, &st) != 0) why = errno;
+    // The reason a user is shown: a folder is "Is a directory", not some
+    // error the program made up.
+    else if (S_ISDIR(st.st_mode)) why = EISDIR;
+    else if (!S_ISREG(st.st_mode)) why = ENXIO;
+    int fl = why ? -1 : fcntl(fd, F_GETFL);
+    if (!why && (fl < 0 || fcntl(fd, F_SETFL, fl & ~O_NONBLOCK) != 0)) why = errno;
+    FILE* f = why ? nullptr : fdopen(fd, mode);
+    if (!f) {
+        if (!why) why = errno;
         close(fd);
-        return nullptr;
+        errno = why;
     }
-    int fl = fcntl(fd, F_GETFL);
-    if (fl < 0 || fcntl(fd, F_SETFL, fl & ~O_NONBLOCK) != 0) {
-        close(fd);
-        return nullptr;
-    }
-    FILE* f = fdopen(fd, mode);
-    if (!f) close(fd);
     return f;
 }
 
@@ -96,7 +99,7 @@ bool plat_remove(const char* path) { return unlink(path) == 0; }
 bool plat_enumerate(const char* folder, void (*visit)(const char* name, bool is_dir, void* user),
                     void* user) {
     DIR* d = opendir(folder);
-    if (!d) return false;
+    if (!d) return false;  // errno holds the system's reason
     int dfd = dirfd(d);
     while (struct dirent* e = readdir(d)) {
         if (e->d_name[0] == '.') continue;  // ".", ".." and hidden entries
@@ -118,6 +121,17 @@ bool plat_current_dir(char* out, size_t size) {
         return false;
     }
     return true;
+}
+
+bool plat_real_path(const char* path, char* out, size_t size) {
+    if (!path || !out || size == 0) return false;
+    out[0] = '\0';
+    char* real = realpath(path, nullptr);
+    if (!real) return false;
+    const bool fits = std::strlen(real) < size;
+    if (fits) std::memcpy(out, real, std::strlen(real) + 1);
+    std::free(real);
+    return fits;
 }
 
 const char* plat_error_text(int error_number) { return std::strerror(error_number); }

@@ -41,6 +41,10 @@ bool plat_remove(const char* path);
 bool plat_enumerate(const char* folder, void (*visit)(const char* name, bool is_dir, void* user),
                     void* user);
 
+// The path with every symbolic link, "." and ".." resolved, as the system
+// resolves it; the path must exist. False when it cannot be resolved or does not fit.
+bool plat_real_path(const char* path, char* out, size_t size);
+
 // The current working folder, absolute. False when it cannot be told or does not fit.
 bool plat_current_dir(char* out, size_t size);
 

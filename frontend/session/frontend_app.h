@@ -117,6 +117,7 @@ struct frontend_app {
     slot_info slots[slot_count];
     rewind_ring rewind;
     bool rewinding;
+    bool rewind_key_was_down;  // the rewind hotkey in the last game pass, for the hint on a new press
     movie_state movie;
     menu_state menu;
     fe_notify notify;  // the notice sink of the parts below the menus: the menu's toast and error box

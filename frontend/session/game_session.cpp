@@ -80,6 +80,14 @@ void app_step_back(frontend_app& app) {
     app.pacing_accumulator = 0;
 }
 
+void app_rewind_unavailable(frontend_app& app, bool held) {
+    if (held && !app.rewind_key_was_down && !app.settings.rewind)
+        toast_show(app.menu.toast, "%s",
+                   app.features[FEATURE_REWIND] ? "Rewind is off: turn it on with Rewind on the Extras page of the menu (Esc)."
+                                                : "This game does not support rewind.");
+    app.rewind_key_was_down = held;
+}
+
 void game_start(frontend_app& app) {
     const game_descriptor& g = *app.game;
     movie_stop(&app.movie, &app.notify);

@@ -26,6 +26,10 @@ void game_start(frontend_app& app);
 bool game_end(frontend_app& app, bool autosave);
 // One main-loop pass of stepping back through the rewind ring.
 void app_step_back(frontend_app& app);
+// The rewind hotkey in a game pass that keeps no rewind ring: the game runs
+// on as ever, and a new press says why nothing went back and where rewind is
+// turned on.
+void app_rewind_unavailable(frontend_app& app, bool held);
 
 // The menu over the game (or over nothing): the page alone on the stack, the
 // game's inputs held back, the sound paused; and back to the game.

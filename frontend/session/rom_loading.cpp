@@ -52,7 +52,19 @@ static bool rom_search(frontend_app& app) {
     return true;
 }
 
-void rom_find(frontend_app& app) {
+// Said on screen and in the log: otherwise a mistyped path silently runs
+// some other set.
+static void say_used_instead(frontend_app& app, const char* asked) {
+    log_printf("ROM %s not found; using %s", asked, app.rom_path);
+    char a[60], f[76];
+    path_elide_middle(asked, sizeof a - 1, a, sizeof a);
+    path_elide_middle(app.rom_path, sizeof f - 1, f, sizeof f);
+    char text[sizeof app.menu.toast.text];
+    std::snprintf(text, sizeof text, "ROM %s not found; using %s", a, f);
+    toast_post(app.menu.toast, text);
+}
+
+void rom_find(frontend_app& app, const char* remembered) {
     // A remembered or given path is tried as it stands (a relative one from
     // the current folder) and kept absolute.
     if (app.rom_path[0] && file_exists(app.rom_path)) {
@@ -61,6 +73,13 @@ void rom_find(frontend_app& app) {
     }
     char asked[fe_path_max];
     str_copy(asked, sizeof asked, app.rom_path);
+    // The set the user last played is the stand-in they expect for a path
+    // mistyped on the command line, before any copy the search may find.
+    if (asked[0] && remembered && remembered[0] && std::strcmp(remembered, asked) != 0 && file_exists(remembered)) {
+        keep_rom_path(app, remembered);
+        say_used_instead(app, asked);
+        return;
+    }
     if (!rom_search(app)) {
         // Nothing in its place: the load that follows fails and says why.
         if (asked[0]) {
@@ -69,15 +88,7 @@ void rom_find(frontend_app& app) {
         }
         return;
     }
-    if (!asked[0]) return;
-    // Said on screen: otherwise a mistyped path silently runs some other set.
-    log_printf("ROM %s not found; using %s", asked, app.rom_path);
-    char a[60], f[76];
-    path_elide_middle(asked, sizeof a - 1, a, sizeof a);
-    path_elide_middle(app.rom_path, sizeof f - 1, f, sizeof f);
-    char text[sizeof app.menu.toast.text];
-    std::snprintf(text, sizeof text, "ROM %s not found; using %s", a, f);
-    toast_post(app.menu.toast, text);
+    if (asked[0]) say_used_instead(app, asked);
 }
 
 bool rom_path_usable(const char* path, char* reason, size_t reason_size) {

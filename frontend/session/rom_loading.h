@@ -4,11 +4,13 @@
 
 #include "frontend/session/frontend_app.h"
 
-// When no remembered or given path names a file, looks for the archive (the
-// profile's name for it, else the descriptor's) beside the executable, in the
-// data folder and its "roms", in the user's "Downloads" and "roms", and in the
-// current folder; the first found becomes rom_path.
-void rom_find(frontend_app& app);
+// When rom_path (given or remembered) names no file, it becomes the
+// remembered archive when that is another path and exists; otherwise the
+// archive (the profile's name for it, else the descriptor's) is looked for
+// beside the executable, in the data folder and its "roms", in the user's
+// "Downloads" and "roms", and in the current folder, and the first found
+// becomes rom_path. What is used instead is said ("ROM %s not found; using %s").
+void rom_find(frontend_app& app, const char* remembered = nullptr);
 // Unloads whatever was loaded and loads the archive (its NVRAM file restored).
 // False, with the reason in status_message, when it cannot be loaded.
 bool rom_load(frontend_app& app, const char* path);

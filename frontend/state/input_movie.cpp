@@ -230,7 +230,13 @@ bool movie_play_latest(movie_state* m, const char* movies_dir, const game_descri
         return false;
     }
     size_t size = 0;
+    errno = 0;
     uint8_t* file = read_file(path, &size);
+    if (!file) {
+        // Not the file's content but the system stops it: say why.
+        notify_file_failure(notify, "Cannot play movie", path, errno ? errno : EIO);
+        return false;
+    }
     return movie_play_buffer(m, file, size, path, game, notify);
 }
 

@@ -83,7 +83,8 @@ bool movie_play_buffer(movie_state* m, uint8_t* file, size_t size, const char* n
                        const game_descriptor* game, const fe_notify* notify);
 
 // Plays the newest movie of the folder (movie_find_latest, then
-// movie_play_buffer). Toasts "No recorded movies yet" when there is none.
+// movie_play_buffer). Toasts "No recorded movies yet" when there is none, and
+// "Cannot play movie <path>: <reason>" when the file cannot be read.
 // On success the caller resumes the game (running, inputs cleared, audio
 // emptied).
 bool movie_play_latest(movie_state* m, const char* movies_dir, const game_descriptor* game,

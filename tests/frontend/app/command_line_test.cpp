@@ -69,10 +69,10 @@ TEST(app_cmdline, values_and_ranges) {
 TEST(app_cmdline, options_not_understood_are_kept_for_the_log_in_order) {
     command_line c = parse({"--fulscreen", "a.zip", "-x", "--frobnicate=3", "--scale", "2", "--frames"});
     ASSERT_EQ(c.ignored_count, 4);
-    EXPECT_STREQ(c.ignored[0], "--fulscreen");
-    EXPECT_STREQ(c.ignored[1], "-x");
-    EXPECT_STREQ(c.ignored[2], "--frobnicate=3");
-    EXPECT_STREQ(c.ignored[3], "--frames (it needs a value)");
+    EXPECT_STREQ(c.ignored[0], "ignoring unknown option: --fulscreen");
+    EXPECT_STREQ(c.ignored[1], "ignoring unknown option: -x");
+    EXPECT_STREQ(c.ignored[2], "ignoring unknown option: --frobnicate=3");
+    EXPECT_STREQ(c.ignored[3], "--frames needs a value; ignoring it") << "named as the known option it is";
     EXPECT_EQ(c.scale, 2) << "what was understood still counts";
     EXPECT_STREQ(c.rom, "a.zip");
     EXPECT_EQ(parse({"--rom", "a.zip", "--windowed"}).ignored_count, 0);
@@ -80,5 +80,46 @@ TEST(app_cmdline, options_not_understood_are_kept_for_the_log_in_order) {
     std::vector<std::string> many(40, "--bogus");
     command_line m = parse(many);
     EXPECT_EQ(m.ignored_count, 40);
-    EXPECT_STREQ(m.ignored[command_line::max_ignored - 1], "--bogus");
+    EXPECT_STREQ(m.ignored[command_line::max_ignored - 1], "ignoring unknown option: --bogus");
+}
+
+// A value an option refuses leaves what it sets as the option's absence
+// would, and says why, once.
+TEST(app_cmdline, refused_values_change_nothing_and_say_why) {
+    struct row {
+        std::vector<std::string> args;
+        const char* notice;
+    } rows[] = {
+        {{"--scale", "abc"}, "ignoring --scale abc: not a number above 0"},
+        {{"--scale", "0"}, "ignoring --scale 0: not a number above 0"},
+        {{"--scale", "--fullscreen"},
+         "ignoring --scale --fullscreen: not a number above 0; the option after it was taken as its value"},
+        {{"--window", "10x10"}, "ignoring --window 10x10: smaller than 320x240"},
+        {{"--window", "800x"}, "ignoring --window 800x: not a size WxH"},
+        {{"--window", "20000x900"}, "ignoring --window 20000x900: larger than 16384x16384"},
+        {{"--frames", "abc"}, "ignoring --frames abc: not a number above 0"},
+        {{"--frames", "-4"}, "ignoring --frames -4: not a number above 0"},
+        {{"--rotate", "-1"}, "ignoring --rotate -1: not a number of 0 or more"},
+        {{"a.zip", "b.zip"}, "ignoring b.zip: the ROM archive is already a.zip"},
+        {{"--rom", "a.zip", "b.zip"}, "ignoring b.zip: the ROM archive is already a.zip"},
+        {{"--rom"}, "--rom needs a value; ignoring it"},
+        {{"--state"}, "--state needs a value; ignoring it"},
+        {{"--rom", std::string(3000, 'r')}, "ignoring --rom: the path is longer than 2047 bytes"},
+        {{"--help", "--bogus"}, "ignoring unknown option: --bogus"},
+    };
+    const command_line none = parse({});
+    for (const row& r : rows) {
+        command_line c = parse(r.args);
+        ASSERT_EQ(c.ignored_count, 1) << r.notice;
+        EXPECT_STREQ(c.ignored[0], r.notice);
+        EXPECT_EQ(c.scale, none.scale) << r.notice;
+        EXPECT_EQ(c.window_w, none.window_w) << r.notice;
+        EXPECT_EQ(c.window_h, none.window_h) << r.notice;
+        EXPECT_EQ(c.frames, none.frames) << r.notice;
+        EXPECT_EQ(c.rotate, none.rotate) << r.notice;
+        EXPECT_EQ(c.fullscreen, none.fullscreen) << "an option taken as a value does not count: " << r.notice;
+        EXPECT_STREQ(c.state, "") << r.notice;
+    }
+    EXPECT_EQ(parse({"--help", "--bogus"}).help, 1) << "the usage text still comes";
+    EXPECT_EQ(parse({"b.zip", "--rom", "a.zip"}).ignored_count, 0) << "a later --rom replaces the bare one";
 }

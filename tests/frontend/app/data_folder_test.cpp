@@ -48,7 +48,17 @@ struct read_only_data : ::testing::TestWithParam<harness::renderer_kind> {
 };
 
 const char full_notice[] = "cannot be written to (";
-const char toast_text[] = "The data folder cannot be written to: settings, save states and NVRAM will not be kept.";
+// The toast names the folder (its middle elided to fit) and the system's reason.
+const std::string toast_start = "The data folder /", toast_ends[] = {
+    " cannot be written to (Read-only file system); nothing will be saved.",
+    " cannot be written to (Permission denied); nothing will be saved."};
+
+bool is_the_toast(const std::string& text) {
+    if (text.rfind(toast_start, 0) != 0 || text.size() > 159) return false;
+    for (const std::string& end : toast_ends)
+        if (text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0) return true;
+    return false;
+}
 
 }  // namespace
 
@@ -59,18 +69,20 @@ TEST_P(read_only_data, over_a_game_started_at_once_a_toast_says_it_and_the_game_
         harness::app_run run;
         ASSERT_TRUE(run.start(home.path, {"--rom", set, "--no-menu"}, GetParam()));
         EXPECT_TRUE(run.app->running);
-        EXPECT_STREQ(run.app->menu.toast.text, toast_text);
+        EXPECT_TRUE(is_the_toast(run.app->menu.toast.text)) << run.app->menu.toast.text;
         // The toast shows for two seconds from the start: whether the first pass draws
         // it is judged only when the host left it more than a second of that.
         if (SDL_GetPerformanceCounter() + SDL_GetPerformanceFrequency() < run.app->menu.toast.expires_at) {
             harness::frame_capture first = harness::capture_pass(run);
-            EXPECT_TRUE(first.has_text(toast_text));
+            // Looked for by its words: a toast too long for its line goes on to a second one.
+            EXPECT_TRUE(first.has_text_containing("cannot be written") || first.has_text_containing("will be saved"))
+                << "the toast on screen";
         }
         EXPECT_FALSE(run.app->menu_open) << "no box stops the game";
         // Five NVRAM intervals, every write refused.
         while (run.app->frame_count < 600 && run.app->running) run_game_frame(*run.app);
         EXPECT_EQ(run.app->frame_count, 600u);
-        EXPECT_EQ(run.finish(), 1) << "what could not be kept makes the exit code 1";
+        EXPECT_EQ(run.finish(), 0) << "what could not be kept is said; the run itself ended normally";
         std::fflush(stderr);
         const std::string said = get(err);
         EXPECT_EQ(count(said, std::string("The data folder ") + data + " " + full_notice), 1u) << said;

@@ -10,6 +10,7 @@
 
 #include "frontend/platform/notice.h"
 #include "tests/frontend/app/app_harness.h"
+#include "tests/frontend/support/other_user.h"
 #include "tests/frontend/support/program_runner.h"
 #include "tests/frontend/support/read_only_folder.h"
 #include "tests/frontend/support/temp_folder.h"
@@ -107,5 +108,76 @@ TEST(failure_reasons, the_failure_text_elides_the_middle_of_the_path_and_keeps_t
         } else {
             EXPECT_EQ(t, "Save failed: cannot write " + r.expected_end);
         }
+    }
+}
+
+// A notice of something that could not be opened names it and gives the
+// system's reason: --state given a folder, the ROM browser at a folder the
+// user may not list, the latest movie when it may not be read.
+TEST(failure_reasons, what_cannot_be_opened_is_named_with_the_system_s_reason) {
+    enum class what { state_folder, browser_folder, movie };
+    struct row {
+        const char* name;
+        what kind;
+    } rows[] = {
+        {"--state given a folder", what::state_folder},
+        {"the ROM browser at a folder that may not be listed", what::browser_folder},
+        {"a movie that may not be read", what::movie},
+    };
+    const std::string set = program_runner::idle_set();
+    for (const row& r : rows) {
+        temp_folder root("fe_why_open");
+        const std::string home = root / "home";
+        const std::string data = program_runner::data_dir(home);
+        fs::create_directories(data + "/movies");
+        const std::string locked = root / "locked";
+        fs::create_directories(locked);
+        const std::string movie = data + "/movies/movie-20240101-000000.femv";
+        put(movie, "FEMOVIE1");
+        if (r.kind == what::browser_folder) put(data + "/settings.ini", "[paths]\nbrowse_dir = " + locked + "\n");
+        std::vector<std::string> kept;
+        if (r.kind == what::browser_folder) kept = {locked};
+        if (r.kind == what::movie) kept = {movie};
+        if (!kept.empty()) other_user::prepare(root.path, kept);
+        harness::in_child([&] {
+            if (!kept.empty()) other_user::become();
+            harness::app_run run;
+            std::vector<std::string> args = {"--rom", set};
+            if (r.kind == what::state_folder) args.insert(args.end(), {"--state", locked});
+            ASSERT_TRUE(run.start(home, args, harness::renderer_kind::opengl)) << r.name;
+            const std::string log = run.log();
+            std::string said;
+            if (r.kind == what::state_folder) {
+                ASSERT_TRUE(run.shown(PAGE_ERROR)) << r.name;
+                said = run.app->menu.error_box.text;
+                EXPECT_NE(said.find("cannot read file (Is a directory)"), std::string::npos) << said;
+                EXPECT_TRUE(harness::contains(log, "--state " + locked + " rejected: cannot read file (Is a directory)"))
+                    << log;
+                const harness::frame_capture f = harness::capture_pass(run);
+                EXPECT_TRUE(f.has_text_containing("Is a directory")) << "in the box";
+            } else {
+                if (r.kind == what::browser_folder) {
+                    menu_push(run.app->menu, PAGE_ROM_SELECTION);
+                } else {
+                    menu_push(run.app->menu, PAGE_EXTRAS);
+                    run.pass();
+                    run.app->menu.cursor[PAGE_EXTRAS] = 6;  // Play Latest Movie, with no rewind history shown
+                    run.key(SDL_SCANCODE_RETURN);
+                }
+                run.pass();
+                said = run.app->menu.toast.text;
+                const std::string start = r.kind == what::movie ? "Cannot play movie /" : "Cannot open /";
+                const std::string end = r.kind == what::movie ? "movie-20240101-000000.femv: Permission denied"
+                                                              : "/locked: Permission denied";
+                EXPECT_EQ(said.rfind(start, 0), 0u) << r.name << ": " << said;
+                EXPECT_TRUE(ends_with(said, end)) << r.name << ": " << said;
+                EXPECT_TRUE(harness::contains(run.log(), said)) << r.name << ": logged";
+                run.app->menu.toast.expires_at = UINT64_MAX;
+                const harness::frame_capture f = harness::capture_pass(run);
+                EXPECT_FALSE(drawn_starting(f, start.substr(0, start.size() - 1)).empty()) << r.name << ": on screen";
+            }
+            EXPECT_EQ(run.finish(), 0);
+        });
+        other_user::restore(kept);
     }
 }

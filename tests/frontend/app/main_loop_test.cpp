@@ -739,7 +739,7 @@ TEST(main_loop, a_rom_path_that_cannot_be_opened_is_not_remembered) {
     EXPECT_TRUE(contains(get(settings_dir(home) + "/settings.ini"), "rom = " + (home / "good.zip")));
 }
 
-TEST(main_loop, what_cannot_be_written_at_exit_is_said_and_fails_the_exit_code) {
+TEST(main_loop, what_cannot_be_written_at_exit_is_said_and_the_run_still_ends_with_0) {
     temp_folder home("fe_loop");
     harness::in_child([&] {
         app_run run;
@@ -755,7 +755,7 @@ TEST(main_loop, what_cannot_be_written_at_exit_is_said_and_fails_the_exit_code) 
         run.quit();
         run.pass();
         EXPECT_TRUE(app.quit);
-        EXPECT_EQ(run.finish(), 1);
+        EXPECT_EQ(run.finish(), 0) << "a normal end, whatever could not be written";
         const std::string log = get(settings_dir(home) + "/frontend.log");
         EXPECT_TRUE(contains(log, "exit: the game could not be autosaved")) << log;
         EXPECT_TRUE(contains(log, "exit: the settings could not be saved to " + settings_dir(home) + "/settings.ini"))
@@ -843,7 +843,8 @@ TEST(main_loop, every_confirmation_of_the_pages_runs_its_action) {
         choose_row(run, 1);  // slot 1 (row 0 is the autosave)
         ASSERT_EQ(run.top(), PAGE_CONFIRM);
         EXPECT_EQ(app.menu.dialog.action, CONFIRM_LOAD_SLOT);
-        EXPECT_STREQ(app.menu.dialog.message, "Load Slot 1  *? Unsaved progress will be lost.");
+        // The question names the slot without the current slot's mark of its row.
+        EXPECT_STREQ(app.menu.dialog.message, "Load Slot 1? Unsaved progress will be lost.");
         answer_yes(run);
         EXPECT_FALSE(app.menu_open);
         EXPECT_TRUE(toast_is(run, "Loaded slot 1")) << app.menu.toast.text;

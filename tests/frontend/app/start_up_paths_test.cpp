@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <iterator>
 #include <string>
 
 #include "tests/frontend/app/app_harness.h"
@@ -121,27 +122,46 @@ TEST(start_up_paths, a_relative_path_already_remembered_is_tried_as_it_stands_th
     EXPECT_EQ(remembered_rom(f.home), copy);
 }
 
-TEST(start_up_paths, a_mistyped_rom_says_what_is_used_instead_on_screen_and_is_not_remembered) {
+// A --rom that names no file: the set remembered from the last run is the
+// stand-in a user expects, the search's find only when that is gone; either
+// way the start says which is used, the menu shows it, and the remembered
+// path stays.
+TEST(start_up_paths, a_mistyped_rom_falls_back_to_the_remembered_set_then_to_the_search_and_says_which) {
+    struct row {
+        const char* what;
+        bool remembered_exists;
+    } rows[] = {{"the remembered archive", true}, {"the search's find", false}};
+    for (const row& r : rows) {
+        folders f;
+        const std::string set = f.set_in_roms();
+        const std::string kept = f.root / "stored.zip";
+        if (r.remembered_exists) fs::copy_file(set, kept);
+        const std::string used = r.remembered_exists ? kept : set;
+        harness::in_child([&] {
+            ASSERT_EQ(chdir(f.roms.c_str()), 0);
+            remember(f.home, kept);
+            harness::app_run run;
+            ASSERT_TRUE(run.start(f.home, {"--rom", "vashmer.zip"}, harness::renderer_kind::opengl));
+            EXPECT_TRUE(run.app->rom_ready) << r.what;
+            EXPECT_EQ(std::string(run.app->rom_path), used) << r.what;
+            EXPECT_EQ(std::string(run.app->menu.toast.text), "ROM vashmer.zip not found; using " + used) << r.what;
+            ASSERT_TRUE(run.shown(PAGE_MAIN));
+            const harness::frame_capture shown = first_frame_with_the_toast(run);
+            EXPECT_TRUE(shown.has_text_containing("not found; using ")) << r.what << ": a toast says it";
+            EXPECT_TRUE(shown.has_text(fs::path(used).filename().string()))
+                << r.what << ": the ROM Selection row shows the set in use";
+            EXPECT_FALSE(shown.has_text("not set")) << r.what;
+            const std::string log = run.log();
+            EXPECT_EQ(count(log, "ROM vashmer.zip not found; using " + used + "\n"), 1u) << r.what << ": " << log;
+            EXPECT_FALSE(harness::contains(log, "no other copy")) << r.what << ": " << log;
+            EXPECT_EQ(remembered_rom(f.home), kept) << r.what << ": the start-up write keeps the path remembered before";
+            EXPECT_EQ(run.finish(), 0);
+            EXPECT_EQ(remembered_rom(f.home), kept) << r.what << ": and so does the write at exit";
+        });
+    }
+    // The set a user then picks is remembered again.
     folders f;
     const std::string set = f.set_in_roms();
-    const std::string kept = f.root / "stored.zip";
-    fs::copy_file(set, kept);
-    harness::in_child([&] {
-        ASSERT_EQ(chdir(f.roms.c_str()), 0);
-        remember(f.home, kept);
-        harness::app_run run;
-        ASSERT_TRUE(run.start(f.home, {"--rom", "missing.zip"}, harness::renderer_kind::opengl));
-        EXPECT_TRUE(run.app->rom_ready);
-        EXPECT_STREQ(run.app->rom_path, set.c_str()) << "the search's find, whole";
-        EXPECT_EQ(std::string(run.app->menu.toast.text), "ROM missing.zip not found; using " + set);
-        const harness::frame_capture shown = first_frame_with_the_toast(run);
-        EXPECT_TRUE(shown.has_text_containing("missing.zip not found; using ")) << "a toast says it";
-        EXPECT_TRUE(harness::contains(run.log(), "ROM missing.zip not found; using " + set)) << run.log();
-        EXPECT_EQ(remembered_rom(f.home), kept) << "the start-up write keeps the path remembered before";
-        EXPECT_EQ(run.finish(), 0);
-        EXPECT_EQ(remembered_rom(f.home), kept) << "and so does the write at exit";
-    });
-    // The set a user then picks is remembered again.
     harness::in_child([&] {
         ASSERT_EQ(chdir(f.elsewhere.c_str()), 0);
         harness::app_run run;
@@ -152,6 +172,24 @@ TEST(start_up_paths, a_mistyped_rom_says_what_is_used_instead_on_screen_and_is_n
         EXPECT_EQ(run.finish(), 0);
     });
     EXPECT_EQ(remembered_rom(f.home), set) << "a dropped file, given relative, is remembered whole";
+}
+
+// A path with ".." goes up from where a symbolic link leads, as the system
+// opens it: the set loaded and remembered is the one in the link's target's
+// parent, not a copy beside the link.
+TEST(start_up_paths, a_path_through_a_symbolic_link_and_dot_dot_is_the_file_the_system_opens) {
+    folders f;
+    // roms/vashmere.zip, as the system names it (the temporary folder may itself be reached through a link).
+    const std::string real = fs::canonical(f.set_in_roms()).string();
+    fs::create_directories(f.roms + "/inner");
+    fs::create_symlink(f.roms + "/inner", f.elsewhere + "/lnk");
+    // A different file where reading the path by its names would land.
+    put(f.elsewhere + "/vashmere.zip", "not the set");
+    program_runner::run_result r = program_runner::run_command(
+        f.elsewhere, f.home, std::string("'") + FE_PROGRAM_PATH + "' --rom lnk/../vashmere.zip --frames 2");
+    ASSERT_EQ(r.exit_code, 0) << r.output;
+    EXPECT_TRUE(harness::contains(r.output, "ROM loaded: " + real + " (")) << r.output;
+    EXPECT_EQ(remembered_rom(f.home), real);
 }
 
 TEST(start_up_paths, the_rom_browser_remembers_its_folder_whole) {
@@ -171,23 +209,43 @@ TEST(start_up_paths, the_rom_browser_remembers_its_folder_whole) {
     EXPECT_TRUE(harness::contains(get(settings_file(f.home)), "browse_dir = " + f.roms + "\n"));
 }
 
-TEST(start_up_paths, options_not_understood_are_said_once_each_and_change_no_exit_code) {
+// Every argument that does nothing is said once, on standard error and in the
+// log, with what was wanted; what the run does is left as the arguments give it.
+TEST(start_up_paths, arguments_that_do_nothing_are_said_once_each_and_change_no_exit_code) {
     temp_folder home("fe_paths");
-    program_runner::run_result r =
-        program_runner::run_program(home.path, "--fulscreen --bogus --frobnicate=3 --version --frames 2 --scale");
+    const std::string args =
+        "--fulscreen --bogus --frames abc --frames 2 --scale abc --scale 0 --window 10x10 --scale --fullscreen "
+        "a.zip b.zip --rom";
+    const char* notices[] = {
+        "ignoring unknown option: --fulscreen",
+        "ignoring unknown option: --bogus",
+        "ignoring --frames abc: not a number above 0",
+        "ignoring --scale abc: not a number above 0",
+        "ignoring --scale 0: not a number above 0",
+        "ignoring --window 10x10: smaller than 320x240",
+        "ignoring --scale --fullscreen: not a number above 0; the option after it was taken as its value",
+        "ignoring b.zip: the ROM archive is already a.zip",
+        "--rom needs a value; ignoring it",
+    };
+    program_runner::run_result r = program_runner::run_program(home.path, args);
     EXPECT_EQ(r.exit_code, 0) << r.output;
-    for (const char* o : {"--fulscreen", "--bogus", "--frobnicate=3", "--version", "--scale (it needs a value)"})
-        EXPECT_EQ(count(r.output, std::string("ignoring unknown option: ") + o + "\n"), 1u) << o << ": " << r.output;
     const std::string log = get(program_runner::data_dir(home.path) + "/frontend.log");
-    EXPECT_EQ(count(log, "ignoring unknown option: "), 5u) << log;
-    EXPECT_TRUE(harness::contains(r.output, "exit: 2 frames") || harness::contains(r.output, "exit: 0 frames"))
-        << "--frames 2 still read: " << r.output;
+    for (const char* n : notices) {
+        EXPECT_EQ(count(r.output, std::string("] ") + n + "\n"), 1u) << n << ": " << r.output;
+        EXPECT_EQ(count(log, std::string("] ") + n + "\n"), 1u) << n << ": " << log;
+    }
+    EXPECT_EQ(count(log, "ignoring"), std::size(notices)) << "nothing else, once each: " << log;
+    EXPECT_TRUE(harness::contains(r.output, "exit: 0 frames")) << "--frames 2 still read (passes without a game)";
+    EXPECT_TRUE(harness::contains(get(program_runner::data_dir(home.path) + "/settings.ini"), "fullscreen = 0\n"))
+        << "--fullscreen, taken as --scale's value, did not count";
 
-    // With the usage text: exit code 0, the usage whole on standard output.
-    r = program_runner::run_program(home.path, "--bogus -h");
-    EXPECT_EQ(r.exit_code, 0) << r.output;
-    EXPECT_EQ(count(r.output, "ignoring unknown option: --bogus\n"), 1u) << r.output;
-    EXPECT_TRUE(harness::contains(r.output, "  --rom PATH        ROM archive (vashmere.zip)\n")) << r.output;
+    // With the usage text, before or after it: exit code 0, the usage whole on standard output.
+    for (const char* line : {"--bogus -h", "--help --bogus"}) {
+        r = program_runner::run_program(home.path, line);
+        EXPECT_EQ(r.exit_code, 0) << r.output;
+        EXPECT_EQ(count(r.output, "ignoring unknown option: --bogus\n"), 1u) << line << ": " << r.output;
+        EXPECT_TRUE(harness::contains(r.output, "  --rom PATH        ROM archive (vashmere.zip)\n")) << r.output;
+    }
 }
 
 TEST(start_up_paths, an_empty_or_relative_xdg_data_home_counts_as_unset) {

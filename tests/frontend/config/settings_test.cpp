@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -113,9 +114,11 @@ TEST(IniStore, ParsesSectionsKeysAndComments) {
     EXPECT_STREQ(ini_get(&st, "Display", "window_scale"), "2");
     EXPECT_STREQ(ini_get(&st, "display", "path"), "a=b");
     EXPECT_STREQ(ini_get(&st, " spaced ", "k"), "");
-    EXPECT_STREQ(ini_get(&st, " spaced ", "x"), "1");  // "[unterminated" has no "]" nor "="
+    // "[unterminated" has no "]" nor "=": the entry meant for it is not moved
+    // into the section before.
+    EXPECT_EQ(ini_get(&st, " spaced ", "x"), nullptr);
     EXPECT_EQ(ini_get(&st, "display", "# comment"), nullptr);
-    EXPECT_EQ(st.count, 6);
+    EXPECT_EQ(st.count, 5);
     EXPECT_EQ(st.lost_lines, 3) << "no equals sign here, [unterminated and the x = 1 meant for it";
     EXPECT_STREQ(st.entries[1].key, "window_scale");
     EXPECT_STREQ(st.entries[1].section, "display");
@@ -176,15 +179,15 @@ TEST(IniStore, CutEntriesReadBackEqualAfterAWrite) {
         std::string(63, 'q') + "  = 2",                                  // a key exactly at its size
         "v = " + value2040 + "          end",                            // a value cut among blanks
         "w =\t  " + value2040 + "\t\t\t\t\t\t\t\t\tx",                       // among tabs
-        "[" + std::string(45, 's') + "   more]",                         // a section cut among blanks
-        "x = y",
+        "[" + std::string(45, 's') + "   more]",                         // a section too long to keep
+        "x = y",                                                         // its entry, kept nowhere else
     };
     std::string text;
     for (const std::string& l : lines) text += l + "\n";
     ini_store first{};
     ini_parse(&first, text.data(), text.size());
-    ASSERT_EQ(first.count, 5);
-    EXPECT_EQ(first.lost_lines, 4) << "every line that was cut";
+    ASSERT_EQ(first.count, 4);
+    EXPECT_EQ(first.lost_lines, 5) << "every line that was cut, and the entry of the section that could not be";
     EXPECT_EQ(std::string(first.entries[0].key), key60);
     EXPECT_EQ(std::string(first.entries[1].key), std::string(63, 'q'));
     EXPECT_EQ(std::string(first.entries[2].value), value2040);
@@ -222,12 +225,13 @@ TEST(IniStore, CountsTheLinesItCannotKeep) {
         {"garbage\n", 1},
         {"[open\n", 1},
         {"[open = 1\n", 0},  // an entry of the section it is in
-        {"= value\n", 0},    // an empty key is kept
+        {"= value\n", 1},    // an empty key names nothing
+        {"[]\nk = 1\n", 2},  // a header without a name, and what it would hold
         {nul, 1},
         {nul_comment, 1},
         {nul_section, 1},
         {"[" + std::string(47, 's') + "]\nk = 1\n", 0},
-        {"[" + std::string(48, 's') + "]\nk = 1\n", 1},
+        {"[" + std::string(48, 's') + "]\nk = 1\n", 2},
         {std::string(63, 'k') + " = 1\n", 0},
         {std::string(64, 'k') + " = 1\n", 1},
         {"k = " + std::string(2047, 'v') + "\n", 0},
@@ -235,6 +239,7 @@ TEST(IniStore, CountsTheLinesItCannotKeep) {
         {"one\ntwo\nk = 1\nthree", 3},
         // The entries meant for a header that could not be read, up to the next one.
         {"[display]\n[audio\nvolume = 5\n# note\nmute = 1\n[ui]\nslot = 2\n", 3},
+        {"[display]\nwindow_scale = 3\n[]\nwindow_scale = 2\n = novalue\n[audio]\nvolume = 5\n", 3},
         // A byte-order mark is not part of the first header.
         {"\xEF\xBB\xBF[display]\nwindow_scale = 2\n", 0},
     };
@@ -273,9 +278,39 @@ TEST(IniStore, WritesSectionsInOrderOfTheirFirstEntry) {
     EXPECT_FALSE(ini_write(&st, (t / "none/s.ini").c_str()));
     ini_free(&st);
     EXPECT_FALSE(ini_load(&st, (t / "missing.ini").c_str()));
+    int why = -1;
+    EXPECT_EQ(ini_load_file(&st, (t / "missing.ini").c_str(), &why), ini_file::missing);
+    EXPECT_EQ(why, ENOENT);
     put(t / "big.ini", std::string(ini_max_file_size, '#') + "\nx = 1\n");
-    EXPECT_FALSE(ini_load(&st, (t / "big.ini").c_str()));
-    EXPECT_EQ(st.lost_lines, 2) << "a file over the limit is lost whole";
+    EXPECT_EQ(ini_load_file(&st, (t / "big.ini").c_str(), &why), ini_file::too_large);
+    EXPECT_EQ(st.count, 0) << "a file over the limit is not read at all";
+    std::filesystem::create_directory(t / "folder.ini");
+    EXPECT_EQ(ini_load_file(&st, (t / "folder.ini").c_str(), &why), ini_file::unreadable);
+    EXPECT_EQ(why, EISDIR);
+}
+
+// Lines before any header belong to no section: written first, with no "[]"
+// header (which no read takes for a section), they read back where they were.
+TEST(IniStore, EntriesOfNoSectionAreWrittenFirstWithoutAHeader) {
+    ini_store st{};
+    const std::string text = "[b]\nx = 1\n";
+    ini_parse(&st, text.data(), text.size());
+    ASSERT_TRUE(ini_set(&st, "", "loose", "2"));
+    size_t size = 0;
+    char* written = ini_format(&st, &size);
+    ASSERT_NE(written, nullptr);
+    EXPECT_EQ(std::string(written, size),
+              "# Settings written by the frontend. Safe to edit while the game is closed.\n"
+              "loose = 2\n"
+              "\n[b]\nx = 1\n");
+    ini_store back{};
+    ini_parse(&back, written, size);
+    EXPECT_EQ(back.lost_lines, 0);
+    EXPECT_STREQ(ini_get(&back, "", "loose"), "2");
+    EXPECT_STREQ(ini_get(&back, "b", "x"), "1");
+    std::free(written);
+    ini_free(&st);
+    ini_free(&back);
 }
 
 TEST(Settings, DefaultsFollowTheGame) {
@@ -510,13 +545,22 @@ TEST(Settings, AFileWithUnreadableLinesIsKeptAsBadBeforeItIsRewritten) {
         EXPECT_FALSE(std::filesystem::exists(bad));
     }
     {
-        // Over the size limit the file is not read at all, and kept whole.
+        // Over the size limit the file is not read at all, kept as a copy, and
+        // never written over: the settings stay the defaults.
         const std::string big = std::string(ini_max_file_size, ';') + "\n[display]\nwindow_scale = 2\n";
         put(file, big);
         settings_fixture h(file);
-        EXPECT_FALSE(settings_load(h.ctx()));
-        ASSERT_TRUE(settings_write(h.ctx()));
+        settings_damage damage;
+        EXPECT_FALSE(settings_load(h.ctx(), &damage));
+        EXPECT_TRUE(damage.left_alone);
+        EXPECT_TRUE(damage.kept);
+        EXPECT_STREQ(damage.reason, "larger than 1 MiB");
+        EXPECT_EQ(h.s.window_scale, 3);
         EXPECT_EQ(get(bad), big);
+        h.s.window_scale = 5;
+        ASSERT_TRUE(settings_write(h.ctx()));
+        EXPECT_EQ(get(file), big) << "not written over";
+        EXPECT_FALSE(std::filesystem::exists(file + ".tmp"));
     }
     log_close();
     const std::string said = get(log);
@@ -524,8 +568,94 @@ TEST(Settings, AFileWithUnreadableLinesIsKeptAsBadBeforeItIsRewritten) {
               std::string::npos)
         << said;
     const std::string kept = "could not be read; the file as it was is kept as";
-    EXPECT_NE(said.find(kept, said.find(kept) + 1), std::string::npos) << "the large file's copy too: " << said;
-    EXPECT_EQ(said.find(kept, said.find(kept, said.find(kept) + 1) + 1), std::string::npos) << "once each: " << said;
+    EXPECT_EQ(said.find(kept, said.find(kept) + 1), std::string::npos) << "once: " << said;
+    const std::string large = "settings: " + file + " was not read (larger than 1 MiB): the defaults are used, and "
+                              "the file is left as it is; a copy is kept as " + bad;
+    EXPECT_NE(said.find(large), std::string::npos) << said;
+    EXPECT_EQ(said.find(large, said.find(large) + 1), std::string::npos) << "once: " << said;
+}
+
+// What the settings file holds is never moved under another section: the
+// entries after a broken header are left out of the rewrite (the copy keeps
+// them), and "[]" is no header at all.
+TEST(Settings, EntriesAfterABrokenHeaderAreNotRewrittenUnderTheSectionBefore) {
+    env_off env;
+    temp_folder t;
+    struct row {
+        const char* what;
+        std::string text;
+        int lost;
+        const char* never_written;  // a line the rewrite must not hold
+    } rows[] = {
+        {"a header without its ]", "[display]\nwindow_scale = 2\n[audio\nvolume = 55\n", 2, "volume = 55"},
+        {"an empty header", "[display]\nwindow_scale = 2\n[]\nwindow_scale = 4\n = novalue\n", 3, "[]"},
+    };
+    for (const row& r : rows) {
+        const std::string file = t / "settings.ini";
+        put(file, r.text);
+        settings_fixture f(file);
+        settings_damage damage;
+        ASSERT_TRUE(settings_load(f.ctx(), &damage)) << r.what;
+        EXPECT_EQ(damage.lost_lines, r.lost) << r.what;
+        EXPECT_TRUE(damage.kept) << r.what;
+        EXPECT_EQ(get(file + ".bad"), r.text) << r.what;
+        EXPECT_EQ(f.s.window_scale, 2) << r.what;
+        EXPECT_EQ(f.s.volume, 80) << r.what;
+        ASSERT_TRUE(settings_write(f.ctx())) << r.what;
+        const std::string written = get(file);
+        EXPECT_EQ(written.find(r.never_written), std::string::npos) << r.what << ":\n" << written;
+        EXPECT_EQ(written.find("novalue"), std::string::npos) << r.what << ":\n" << written;
+        EXPECT_NE(written.find("\n[audio]\nvolume = 80\n"), std::string::npos) << r.what << ":\n" << written;
+        EXPECT_NE(written.find("\n[display]\nwindow_scale = 2\n"), std::string::npos) << r.what << ":\n" << written;
+        // The rewrite reads whole.
+        settings_fixture g(file);
+        settings_damage again;
+        ASSERT_TRUE(settings_load(g.ctx(), &again)) << r.what;
+        EXPECT_EQ(again.lost_lines, 0) << r.what;
+        std::filesystem::remove(file + ".bad");
+    }
+}
+
+// A settings file that exists but cannot be read holds the user's settings
+// all the same: it is never written over, and the reason is the system's.
+TEST(Settings, AFileThatCannotBeReadIsLeftAsItIs) {
+    env_off env;
+    temp_folder t;
+    const std::string file = t / "settings.ini";
+    std::filesystem::create_directory(file);
+    put(file + "/inside", "kept");
+    settings_fixture f(file);
+    settings_damage damage;
+    EXPECT_FALSE(settings_load(f.ctx(), &damage));
+    EXPECT_TRUE(damage.left_alone);
+    EXPECT_FALSE(damage.kept) << "nothing to copy";
+    EXPECT_STREQ(damage.reason, "Is a directory");
+    char why[128] = "x";
+    EXPECT_TRUE(settings_write(f.ctx(), why, sizeof why)) << "nothing new to say";
+    EXPECT_STREQ(why, "");
+    EXPECT_TRUE(std::filesystem::is_directory(file));
+    EXPECT_EQ(get(file + "/inside"), "kept");
+    EXPECT_FALSE(std::filesystem::exists(file + ".tmp"));
+    EXPECT_FALSE(std::filesystem::exists(file + ".bad"));
+}
+
+// A write that fails gives the system's reason.
+TEST(Settings, AFailedWriteSaysWhy) {
+    temp_folder t;
+    struct row {
+        std::string file;
+        const char* reason;
+    } rows[] = {
+        {t / "missing_folder/settings.ini", "No such file or directory"},
+        {t / "in_the_way/settings.ini", "Is a directory"},  // a folder where its temporary file goes
+    };
+    std::filesystem::create_directories(t / "in_the_way/settings.ini.tmp");
+    for (const row& r : rows) {
+        settings_fixture f(r.file);
+        char why[128] = "";
+        EXPECT_FALSE(settings_write(f.ctx(), why, sizeof why)) << r.file;
+        EXPECT_STREQ(why, r.reason) << r.file;
+    }
 }
 
 TEST(ParseInt32List, ReadsLikeScanfWithoutOverflow) {

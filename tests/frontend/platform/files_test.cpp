@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
@@ -37,14 +38,36 @@ TEST(ReadFile, ReadsWholeFilesWithATerminator) {
 TEST(ReadFile, RefusesMissingFilesFoldersAndPipes) {
     temp_folder t;
     size_t size = 5;
+    // Each with the system's reason in errno, for the notice that tells the user.
+    errno = 0;
     EXPECT_EQ(read_file((t / "missing").c_str(), &size), nullptr);
+    EXPECT_EQ(errno, ENOENT);
     EXPECT_EQ(size, 0u);
+    errno = 0;
     EXPECT_EQ(read_file(t.path.c_str(), &size), nullptr);
+    EXPECT_EQ(errno, EISDIR) << "a folder is \"Is a directory\", not some other error";
     // A pipe with no writer would block a plain open for ever.
     ASSERT_EQ(mkfifo((t / "pipe").c_str(), 0600), 0);
+    errno = 0;
     EXPECT_EQ(read_file((t / "pipe").c_str(), &size), nullptr);
+    EXPECT_NE(errno, 0);
     EXPECT_EQ(fopen_utf8((t / "pipe").c_str(), "wb"), nullptr);
     EXPECT_EQ(read_file("", &size), nullptr);
+    errno = 0;
+    EXPECT_EQ(read_file(std::string(5000, 'x').c_str(), &size), nullptr);
+    EXPECT_EQ(errno, ENAMETOOLONG);
+    uint64_t length = 0;
+    put(t / "f", "12345");
+    ASSERT_TRUE(file_size_of((t / "f").c_str(), &length));
+    EXPECT_EQ(length, 5u);
+    errno = 0;
+    EXPECT_FALSE(file_size_of(t.path.c_str(), &length));
+    EXPECT_EQ(errno, EISDIR);
+    // A folder that cannot be listed gives its reason too.
+    dir_entry* entries = nullptr;
+    errno = 0;
+    EXPECT_EQ(list_dir((t / "missing").c_str(), &entries), -1);
+    EXPECT_EQ(errno, ENOENT);
 }
 
 TEST(FopenUtf8, OpensUtf8NamesAndRefusesBadModes) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -172,6 +173,39 @@ TEST(PathMakeAbsolute, TakesRelativePathsFromTheCurrentFolderAndResolvesDotSteps
     char small[6];
     EXPECT_FALSE(path_make_absolute("/abcdef", small, sizeof small));
     EXPECT_STREQ(small, "");
+}
+
+// A ".." goes up as the system goes up: from a symbolic link to the parent of
+// its target. Steps with no ".." after them keep the names given.
+TEST(PathMakeAbsolute, GoesUpThroughSymbolicLinksAsTheSystemDoes) {
+    char base[] = "/tmp/fe_links_XXXXXX";
+    ASSERT_NE(mkdtemp(base), nullptr);
+    char real_base[fe_path_max];
+    ASSERT_NE(realpath(base, real_base), nullptr);
+    const std::string b = base, rb = real_base;
+    ASSERT_EQ(mkdir((b + "/target").c_str(), 0700), 0);
+    ASSERT_EQ(mkdir((b + "/target/inner").c_str(), 0700), 0);
+    ASSERT_EQ(mkdir((b + "/holder").c_str(), 0700), 0);
+    ASSERT_EQ(symlink((b + "/target/inner").c_str(), (b + "/holder/lnk").c_str()), 0);
+    struct row {
+        std::string path, want;
+    } rows[] = {
+        {b + "/holder/lnk/../x.zip", rb + "/target/x.zip"},
+        {b + "/holder/lnk/./../../x.zip", rb + "/x.zip"},
+        {b + "/holder/lnk/x.zip", b + "/holder/lnk/x.zip"},     // no "..": the link's name stays
+        {b + "/holder/../holder/x.zip", rb + "/holder/x.zip"},  // a plain folder: the same folder
+        {b + "/holder/missing/../x.zip", b + "/holder/x.zip"},  // a step that is not there: by its name
+    };
+    for (const row& r : rows) {
+        char out[fe_path_max];
+        ASSERT_TRUE(path_make_absolute(r.path.c_str(), out, sizeof out)) << r.path;
+        EXPECT_EQ(std::string(out), r.want) << r.path;
+    }
+    unlink((b + "/holder/lnk").c_str());
+    rmdir((b + "/holder").c_str());
+    rmdir((b + "/target/inner").c_str());
+    rmdir((b + "/target").c_str());
+    rmdir(base);
 }
 
 TEST(PathElideMiddle, KeepsTheStartAndTheFileName) {
