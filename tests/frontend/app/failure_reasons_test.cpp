@@ -174,7 +174,8 @@ TEST(failure_reasons, what_cannot_be_opened_is_named_with_the_system_s_reason) {
                 EXPECT_TRUE(harness::contains(run.log(), said)) << r.name << ": logged";
                 run.app->menu.toast.expires_at = UINT64_MAX;
                 const harness::frame_capture f = harness::capture_pass(run);
-                EXPECT_FALSE(drawn_starting(f, start.substr(0, start.size() - 1)).empty()) << r.name << ": on screen";
+                // The toast wraps by words, so its first line may end before the path.
+                EXPECT_FALSE(drawn_starting(f, start.substr(0, start.size() - 2)).empty()) << r.name << ": on screen";
             }
             EXPECT_EQ(run.finish(), 0);
         });
