@@ -219,8 +219,12 @@ TEST(InputLineRules, RaisesAndFallsBetweenInstructionsTakeTheRuleSaysWhat) {
         b.poke_word(0x6002, 0x4E71);
         m68000_device& c = *b.cpu;
         acknowledge_record record(c, true);
-        if (!row.held)
-            for (mv::input_line& l : record.record.lines) l.state = mv::line_assert;
+        // The vector a record stores for its lines is not the core's: it takes the
+        // acknowledge read's answer.
+        for (mv::input_line& l : record.record.lines) {
+            l.current_vector = l.stored_vector = 0x50;
+            if (!row.held) l.state = mv::line_assert;
+        }
         c.sr = uint16_t(0x2000 | row.mask << 8);
         c.regs[16] = 0x8000;
         b.boundary_at(0x1000);
@@ -234,6 +238,7 @@ TEST(InputLineRules, RaisesAndFallsBetweenInstructionsTakeTheRuleSaysWhat) {
         EXPECT_EQ(levels, row.levels);
         EXPECT_EQ(record.reported, row.reported);
         EXPECT_EQ(c.sr & 0x0700, row.mask << 8) << "every handler returned";
+        EXPECT_EQ(c.vector_addr, row.levels.empty() ? 0u : 0x100u);
     }
 }
 
