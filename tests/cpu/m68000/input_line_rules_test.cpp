@@ -34,8 +34,18 @@ uint32_t pending_for(uint32_t latch, uint32_t level, uint32_t mask) {
     return level > mask ? (level << 24) | 4 : 0;
 }
 
+// The device as start() leaves it (its state block loaded: a start rebuilds the decode
+// table, which a row need not pay for), in supervisor mode under `mask`.
 m68000_device& fresh(m68000_device& d, uint32_t mask) {
-    d.start();
+    static const std::vector<uint8_t> started = [] {
+        m68000_device s;
+        s.start();
+        mv::state_writer w;
+        s.save_state(w);
+        return w.data;
+    }();
+    mv::state_reader r(started.data(), started.size());
+    d.load_state(r);
     d.sr = uint16_t(0x2000 | mask << 8);
     return d;
 }
@@ -189,7 +199,7 @@ struct boundary_row {
 // NOPs at 0x1000 with every level's handler an RTE at 0x6000: lines change between
 // the first and the second NOP, then the core runs on; which interrupts are taken
 // and which lines their acknowledges report.
-TEST(InputLineRules, RaisesAndFallsBetweenInstructionsTakeTheRuleSaysWhat) {
+TEST(InputLineRules, RaisesAndFallsBetweenInstructionsDecideWhichInterruptsAreTaken) {
     const std::vector<boundary_row> rows = {
         {"7 up and down under mask 7: taken once, line 7 reported", 7, {{7, 1}, {7, 0}}, true, {7}, {7}},
         {"10 up and down under mask 7: line 10 reported", 7, {{10, 1}, {10, 0}}, true, {7}, {10}},

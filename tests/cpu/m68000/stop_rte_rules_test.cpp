@@ -281,3 +281,21 @@ TEST(DeviceHelpers, TheHaltedStateEndsEverySliceAtOnceAfterPayingTheDebt) {
     }
     EXPECT_TRUE(b.log.empty());
 }
+
+TEST(DeviceHelpers, TheOpcodeConstantComesFromTheOpcodesLine) {
+    const struct {
+        uint16_t ird, constant;
+    } rows[] = {{0x4E71, 0x0080}, {0x4AFC, 0x0080}, {0x5000, 8},      {0x5E48, 7},      {0x5248, 1},
+                {0xE048, 8},      {0xE248, 1},      {0xEE48, 7},      {0x6000, 0x0000}, {0x60FE, 0xFFFE},
+                {0x6080, 0xFF80}, {0x707F, 0x007F}, {0x7080, 0xFF80}, {0x7FFF, 0xFFFF}, {0x8000, 15},
+                {0xC1C1, 15},     {0x0000, 0},      {0x1000, 0},      {0x2000, 0},      {0x3000, 0},
+                {0x9000, 0},      {0xA000, 0},      {0xB000, 0},      {0xD000, 0},      {0xF000, 0}};
+    m68000_device d;
+    d.start();
+    for (const auto& row : rows) {
+        d.ird = row.ird;
+        d.opcode_constant = 0x5A5A;
+        d.derive_opcode_constant();
+        EXPECT_EQ(d.opcode_constant, row.constant) << std::hex << row.ird;
+    }
+}
