@@ -149,6 +149,13 @@ const std::vector<reference_case>& reference_cases() {
     return cases;
 }
 
+std::string missing_reference_files() {
+    std::string missing;
+    for (const char* p : {M68000_REFERENCE_CASES, M68000_REFERENCE_CASES_MORE})
+        if (!readable(p)) missing += std::string(missing.empty() ? "" : ", ") + p;
+    return missing;
+}
+
 std::string missing_reference_cases() {
     std::string missing;
     int file = 0;

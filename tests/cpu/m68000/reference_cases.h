@@ -60,6 +60,8 @@ std::vector<std::string> reference_case_paths();
 const std::vector<reference_case>& reference_cases();
 // Empty when both shared files are there and each gave cases; else which are missing.
 std::string missing_reference_cases();
+// The same by the files' presence alone, without reading them.
+std::string missing_reference_files();
 // Set (M68000_REFERENCE_CASES_REQUIRED=1, as scripts/test.sh sets it) where a run must
 // have the shared cases: there a missing file fails the tests that need it.
 bool reference_cases_required();

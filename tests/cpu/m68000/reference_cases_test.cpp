@@ -30,7 +30,7 @@ bool built(const bench& b, const reference_case& rc) {
 // Both shared files are there where a run requires them, so a run without them cannot
 // pass for one with them.
 TEST(ReferenceCases, TheSharedFilesAreThereWhereARunRequiresThem) {
-    const std::string missing = missing_reference_cases();
+    const std::string missing = missing_reference_files();
     if (!missing.empty() && !reference_cases_required())
         GTEST_SKIP() << "not required here; missing: " << missing;
     EXPECT_EQ(missing, "") << "the shared reference cases are required (M68000_REFERENCE_CASES_REQUIRED)";
