@@ -1,7 +1,7 @@
 // STOP pass by pass (its sample, its status-register update, its dispatch without a
 // trace check, what it leaves in the registers), RTE's interrupt sample against its
 // status-register update with a line raised behind each of its accesses, and the
-// small helpers of the device that the board and the states call: the function code,
+// small calls of the device that the board and the states make: the function code,
 // the stack pointer choice, the slice-end request and the halted state.
 #include <gtest/gtest.h>
 
@@ -217,7 +217,7 @@ TEST(RteRules, TheSampleSeesTheRestoredMaskAndLinesRaisedUpToTheLastAccess) {
         }
 }
 
-TEST(DeviceHelpers, FunctionCodeAndStackPointerFollowTheSupervisorBit) {
+TEST(DeviceCalls, FunctionCodeAndStackPointerFollowTheSupervisorBit) {
     const struct {
         uint16_t sr, status;
         uint32_t fc;
@@ -235,7 +235,7 @@ TEST(DeviceHelpers, FunctionCodeAndStackPointerFollowTheSupervisorBit) {
     }
 }
 
-TEST(DeviceHelpers, TheSliceEndRequestSavesAndGivesBackTheCycles) {
+TEST(DeviceCalls, TheSliceEndRequestSavesAndGivesBackTheCycles) {
     const struct {
         int request;
         int32_t saved;
@@ -262,7 +262,7 @@ TEST(DeviceHelpers, TheSliceEndRequestSavesAndGivesBackTheCycles) {
     }
 }
 
-TEST(DeviceHelpers, TheHaltedStateEndsEverySliceAtOnceAfterPayingTheDebt) {
+TEST(DeviceCalls, TheHaltedStateEndsEverySliceAtOnceAfterPayingTheDebt) {
     bench b;
     m68000_device& c = *b.cpu;
     c.state = state_halted;
@@ -282,7 +282,7 @@ TEST(DeviceHelpers, TheHaltedStateEndsEverySliceAtOnceAfterPayingTheDebt) {
     EXPECT_TRUE(b.log.empty());
 }
 
-TEST(DeviceHelpers, TheOpcodeConstantComesFromTheOpcodesLine) {
+TEST(DeviceCalls, TheOpcodeConstantComesFromTheOpcodesLine) {
     const struct {
         uint16_t ird, constant;
     } rows[] = {{0x4E71, 0x0080}, {0x4AFC, 0x0080}, {0x5000, 8},      {0x5E48, 7},      {0x5248, 1},
