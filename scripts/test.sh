@@ -38,6 +38,9 @@ run_suite() {
 }
 
 export SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy
+# The sound CPU's tests need the shared reference cases: here their absence fails the
+# run rather than skipping those tests, so no run passes without them.
+export M68000_REFERENCE_CASES_REQUIRED=1
 export ASAN_OPTIONS=halt_on_error=1:detect_leaks=1
 export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 

@@ -98,8 +98,8 @@ std::string paged_run_differs(bench& b, const reference_case& rc, const case_run
 }
 
 TEST(ReadAndWritePages, LeaveWhatTheBusFunctionsLeaveOnTheReferenceCases) {
+    M68000_NEED_REFERENCE_CASES();
     const std::vector<reference_case>& cases = reference_cases();
-    if (cases.empty()) GTEST_SKIP() << "the shared reference cases are not there: " << M68000_REFERENCE_CASES;
     bench b;
     int failed = 0, compared = 0;
     std::set<std::string> seen;

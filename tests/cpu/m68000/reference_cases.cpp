@@ -3,6 +3,7 @@
 #include <zlib.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <sstream>
 
@@ -146,6 +147,30 @@ const std::vector<reference_case>& reference_cases() {
         return all;
     }();
     return cases;
+}
+
+std::string missing_reference_files() {
+    std::string missing;
+    for (const char* p : {M68000_REFERENCE_CASES, M68000_REFERENCE_CASES_MORE})
+        if (!readable(p)) missing += std::string(missing.empty() ? "" : ", ") + p;
+    return missing;
+}
+
+std::string missing_reference_cases() {
+    std::string missing;
+    int file = 0;
+    for (const char* p : {M68000_REFERENCE_CASES, M68000_REFERENCE_CASES_MORE}) {
+        size_t n = 0;
+        for (const reference_case& rc : reference_cases()) n += rc.file == file;
+        if (n == 0) missing += std::string(missing.empty() ? "" : ", ") + p + (readable(p) ? " (no case in it)" : "");
+        file++;
+    }
+    return missing;
+}
+
+bool reference_cases_required() {
+    const char* v = std::getenv("M68000_REFERENCE_CASES_REQUIRED");
+    return v && *v && std::string(v) != "0";
 }
 
 case_run run_case(bench& b, const reference_case& rc, const bench::slicing& how) {

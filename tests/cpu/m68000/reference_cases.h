@@ -58,6 +58,28 @@ std::string reference_case_path();
 std::vector<std::string> reference_case_paths();
 // Every case of those files in order, read once per process; empty when none is there.
 const std::vector<reference_case>& reference_cases();
+// Empty when both shared files are there and each gave cases; else which are missing.
+std::string missing_reference_cases();
+// The same by the files' presence alone, without reading them.
+std::string missing_reference_files();
+// Set (M68000_REFERENCE_CASES_REQUIRED=1, as scripts/test.sh sets it) where a run must
+// have the shared cases: there a missing file fails the tests that need it.
+bool reference_cases_required();
+
+// At the top of a test that needs the shared cases: without them the test fails where
+// they are required and is skipped, saying why, where they are not (a developer's run
+// of the binary in a checkout without the shared data). With one file of the two the
+// test runs on it, unless the cases are required.
+#define M68000_NEED_REFERENCE_CASES()                                                              \
+    if (const std::string missing_ = m68k_bench::missing_reference_cases(); !missing_.empty()) {   \
+        if (m68k_bench::reference_cases_required())                                                \
+            GTEST_FAIL() << "the shared reference cases are required (M68000_REFERENCE_CASES_REQUIRED) " \
+                            "and missing: "                                                        \
+                         << missing_;                                                              \
+        if (m68k_bench::reference_cases().empty())                                                 \
+            GTEST_SKIP() << "the shared reference cases are not there: " << missing_               \
+                         << " (set M68000_REFERENCE_CASES_REQUIRED=1 to make this a failure)";      \
+    }
 
 // One case run on the core.
 struct case_run {

@@ -27,14 +27,17 @@ bool built(const bench& b, const reference_case& rc) {
 
 }  // namespace
 
-// A macro, not a function: GTEST_SKIP returns from the function it stands in, and the
-// test must end there.
-#define SKIP_WITHOUT_CASES()                                                                   \
-    if (reference_cases().empty())                                                              \
-    GTEST_SKIP() << "the shared reference cases are not there: " << M68000_REFERENCE_CASES
+// Both shared files are there where a run requires them, so a run without them cannot
+// pass for one with them.
+TEST(ReferenceCases, TheSharedFilesAreThereWhereARunRequiresThem) {
+    const std::string missing = missing_reference_files();
+    if (!missing.empty() && !reference_cases_required())
+        GTEST_SKIP() << "not required here; missing: " << missing;
+    EXPECT_EQ(missing, "") << "the shared reference cases are required (M68000_REFERENCE_CASES_REQUIRED)";
+}
 
 TEST(ReferenceCases, BuiltStatesAgreeWithTheReferenceModel) {
-    SKIP_WITHOUT_CASES();
+    M68000_NEED_REFERENCE_CASES();
     bench b;
     // Per rule, the cases it explains in each file.
     std::map<std::string, std::map<int, int>> explained;
@@ -99,7 +102,7 @@ TEST(ReferenceCases, BuiltStatesAgreeWithTheReferenceModel) {
 // run equals the composed expectation and neither the reference's record nor the
 // first rule's expectation alone.
 TEST(ReferenceCases, EachComposedPairOfRulesShowsOnACaseOfItsOwn) {
-    SKIP_WITHOUT_CASES();
+    M68000_NEED_REFERENCE_CASES();
     struct pair {
         const known_difference *first, *second;
         bool shown = false;
@@ -165,7 +168,7 @@ void sweep_splits(bool save_load, std::vector<int32_t> (*budgets)(const case_run
 }
 
 TEST(ReferenceCases, SplitAtEveryCycleGivesTheSameRun) {
-    SKIP_WITHOUT_CASES();
+    M68000_NEED_REFERENCE_CASES();
     sweep_splits(false, [](const case_run& whole) {
         std::vector<int32_t> every;
         for (int32_t budget = 1; budget <= whole.outcome.cycles; budget++) every.push_back(budget);
@@ -174,7 +177,7 @@ TEST(ReferenceCases, SplitAtEveryCycleGivesTheSameRun) {
 }
 
 TEST(ReferenceCases, SaveAndLoadAtEverySplitGivesTheSameRun) {
-    SKIP_WITHOUT_CASES();
+    M68000_NEED_REFERENCE_CASES();
     // Slices of 1 split the run behind every access; 3 and 6 end slices between them too.
     sweep_splits(true, [](const case_run&) { return std::vector<int32_t>{1, 3, 6}; });
 }

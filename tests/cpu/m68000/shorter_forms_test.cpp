@@ -22,8 +22,8 @@ struct step_by_step {
 };
 
 TEST(ShorterForms, AgreeWithTheStepByStepFormOnTheReferenceCases) {
+    M68000_NEED_REFERENCE_CASES();
     const std::vector<reference_case>& cases = reference_cases();
-    if (cases.empty()) GTEST_SKIP() << "the shared reference cases are not there: " << M68000_REFERENCE_CASES;
     bench b;
     int failed = 0;
     std::set<std::string> seen;
