@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 #include "frontend/media/audio_background.h"
 #include "frontend/platform/log.h"
@@ -13,6 +14,12 @@ double host_seconds() {
     return f ? double(SDL_GetPerformanceCounter()) / double(f) : double(SDL_GetTicks64()) / 1000.0;
 }
 
+// SDL's audio may not have started (no driver): then an open fails at once and
+// is made on the caller's thread.
+bool open_in_background(const char* name, const SDL_AudioSpec* desired, int allowed) {
+    return SDL_WasInit(SDL_INIT_AUDIO) && audio_background_open(name, desired, allowed);
+}
+
 }  // namespace
 
 const audio_api& sdl_audio_api() {
@@ -22,6 +29,8 @@ const audio_api& sdl_audio_api() {
         SDL_UnlockAudioDevice,  host_seconds,         SDL_GetError,
         audio_background_close, audio_background_restart, audio_background_restarting,
         audio_background_closing, audio_background_error,
+        open_in_background,     audio_background_open_done, audio_background_wait_open,
+        audio_background_wait,
     };
     return api;
 }
@@ -79,9 +88,12 @@ const char* shown_name(const audio_output& a) { return a.open_name[0] ? a.open_n
 
 // The device's thread may take seconds to stop (audio_background.h): the close
 // goes on without the caller.
-void close_device(audio_output& a) {
+void close_device_id(audio_output& a, SDL_AudioDeviceID device) {
     const audio_api& api = api_of(a);
-    if (a.device) (api.close_later ? api.close_later : api.close_device)(a.device);
+    if (device) (api.close_later ? api.close_later : api.close_device)(device);
+}
+void close_device(audio_output& a) {
+    close_device_id(a, a.device);
     a.device = 0;
 }
 
@@ -177,39 +189,59 @@ void lose_device(audio_output& a, const char*) {
     retry_later(a, false);
 }
 
-// Opens the chosen device, or the default when that is refused; quiet leaves the
-// refusals to the log (a retry every couple of seconds tells the user nothing new).
-bool open_device(audio_output& a, const fe_settings& s, bool quiet) {
-    close_device(a);
+SDL_AudioSpec wanted_spec(int latency_ms) {
     SDL_AudioSpec want;
     SDL_zero(want);
     want.freq = audio_output_rate;
     want.format = AUDIO_S16LSB;
     want.channels = 2;
-    want.samples = Uint16(audio_buffer_samples(s.latency_ms));
+    want.samples = Uint16(audio_buffer_samples(latency_ms));
     want.callback = nullptr;  // queue mode
-    const int allowed = SDL_AUDIO_ALLOW_FREQUENCY_CHANGE | SDL_AUDIO_ALLOW_CHANNELS_CHANGE;
-    SDL_AudioSpec got;
-    SDL_zero(got);
-    a.open_name[0] = 0;
+    return want;
+}
+constexpr int allowed_changes = SDL_AUDIO_ALLOW_FREQUENCY_CHANGE | SDL_AUDIO_ALLOW_CHANNELS_CHANGE;
+
+// Tells what an open refused; quiet leaves the refusals to the log (a retry every
+// couple of seconds tells the user nothing new).
+void tell_refusals(audio_output& a, const char* name, const audio_open_result& r, bool quiet) {
+    if (quiet) return;
+    if (r.named_refused) {
+        log_printf("audio device '%s' unavailable (%s); using default", name, r.named_error);
+        notify_toast(a.notify, "Audio device '%s' unavailable; using the default", name);
+    }
+    // Where SDL's audio never started, that is the reason, not the open's.
+    if (!r.device) notify_toast(a.notify, "Audio disabled: %s", a.init_error[0] ? a.init_error : r.error);
+}
+
+bool adopt_device(audio_output& a, int latency_ms, const char* name, const audio_open_result& r, bool quiet);
+
+// Opens the chosen device, or the default when that is refused, on this thread.
+bool open_device(audio_output& a, const fe_settings& s, bool quiet) {
+    close_device(a);
+    const SDL_AudioSpec want = wanted_spec(s.latency_ms);
+    audio_open_result r;
     if (s.device[0]) {
-        a.device = api_of(a).open_device(s.device, 0, &want, &got, allowed);
-        if (a.device) {
-            std::snprintf(a.open_name, sizeof a.open_name, "%s", s.device);
-        } else if (!quiet) {
-            const char* why = api_of(a).get_error();
-            log_printf("audio device '%s' unavailable (%s); using default", s.device, why);
-            notify_toast(a.notify, "Audio device '%s' unavailable; using the default", s.device);
+        r.device = api_of(a).open_device(s.device, 0, &want, &r.obtained, allowed_changes);
+        if (!r.device) {
+            r.named_refused = true;
+            std::snprintf(r.named_error, sizeof r.named_error, "%s", api_of(a).get_error());
         }
     }
-    if (!a.device) {
-        a.device = api_of(a).open_device(nullptr, 0, &want, &got, allowed);
-        if (!a.device) {
-            // Where SDL's audio never started, that is the reason, not the open's.
-            if (!quiet) notify_toast(a.notify, "Audio disabled: %s", a.init_error[0] ? a.init_error : api_of(a).get_error());
-            return false;
-        }
+    if (!r.device) {
+        r.device = api_of(a).open_device(nullptr, 0, &want, &r.obtained, allowed_changes);
+        if (!r.device) std::snprintf(r.error, sizeof r.error, "%s", api_of(a).get_error());
     }
+    tell_refusals(a, s.device, r, quiet);
+    return r.device && adopt_device(a, s.latency_ms, r.named_refused ? "" : s.device, r, quiet);
+}
+
+// The device an open gave: its format checked, the converter and the record of
+// what is queued made ready, the queue primed and playback started (or left
+// paused under a menu).
+bool adopt_device(audio_output& a, int latency_ms, const char* name, const audio_open_result& r, bool quiet) {
+    a.device = r.device;
+    const SDL_AudioSpec& got = r.obtained;
+    std::snprintf(a.open_name, sizeof a.open_name, "%s", name ? name : "");
     a.init_error[0] = 0;
     const char* why = nullptr;
     if (got.format != AUDIO_S16LSB || got.channels == 0 || got.freq <= 0) {
@@ -225,10 +257,10 @@ bool open_device(audio_output& a, const fe_settings& s, bool quiet) {
         return false;
     }
     a.obtained = got;
-    a.latency_ms = s.latency_ms;
+    a.latency_ms = latency_ms;
     const uint32_t fb = frame_bytes_of(a), bps = bytes_per_second_of(a);
-    const uint32_t limit = audio_queue_limit(bps, s.latency_ms);
-    const uint32_t target = audio_queue_target(bps, fb, s.latency_ms);
+    const uint32_t limit = audio_queue_limit(bps, latency_ms);
+    const uint32_t target = audio_queue_target(bps, fb, latency_ms);
     // Room for the queue at its limit, what a late start can add to it, and a
     // device buffer more.
     const size_t record = size_t((limit > 2 * target ? limit : 2 * target) / fb) +
@@ -245,7 +277,7 @@ bool open_device(audio_output& a, const fe_settings& s, bool quiet) {
     a.ramp_in = int(ramp_frames_of(a));
     a.prime = true;
     log_printf("audio: %d Hz, %d ch, buffer %d samples, target latency %d ms", got.freq, got.channels,
-               got.samples, s.latency_ms);
+               got.samples, latency_ms);
     // Playback starts with the target's worth of silence already queued, so the
     // device's start takes none of the game's first sound.
     a.unplayed = 0;
@@ -344,23 +376,25 @@ void to_device_samples(audio_output& a) {
 
 namespace {
 
-// Opens the device now, telling the user what failed, or that it is back after a
-// failure; a failure is retried.
-bool open_now(audio_output& a, const fe_settings& s) {
-    a.wanted = true;
-    a.reopen_pending = a.reopen_after_close = false;
-    if (restarting_now(a)) {
-        // SDL's audio is being started again: the open waits for it.
-        close_device(a);
-        a.reopen_pending = true;
-        a.last_change_s = -1e9;
-        return false;
+// What an open's result means to the user, and what follows a failure. An open
+// asked for (at start, by the Audio page) tells what failed and that the sound is
+// back after a failure, and a failure is retried; a retry is quiet while it fails
+// and told once it works, and the device holds the game's sound back until it
+// plays (the game went on meanwhile). A backend with one device refuses a new
+// open while the old one's close is still under way: then the open is made again
+// once the close is done.
+bool opened(audio_output& a, audio_output::open_kind kind, bool ok, bool closing) {
+    if (kind == audio_output::open_kind::retry) {
+        if (!ok) {
+            a.restart_next = true;
+            return false;
+        }
+        a.hold = true;
+        a.failed = false;
+        notify_toast(a.notify, "Audio restored: %s", shown_name(a));
+        return true;
     }
-    // A backend with one device refuses a new open while the old one's close is
-    // still under way: then the open is made again once the close is done.
-    close_device(a);
-    const bool closing = closing_now(a);
-    if (!open_device(a, s, closing)) {
+    if (!ok) {
         if (closing) {
             a.reopen_pending = a.reopen_after_close = true;
             a.last_change_s = -1e9;
@@ -374,17 +408,82 @@ bool open_now(audio_output& a, const fe_settings& s) {
     return true;
 }
 
-// A retry: quiet while it fails, told once it works. The device holds the game's
-// sound back until it plays (the game went on meanwhile).
-void retry_open(audio_output& a, const fe_settings& s) {
-    if (!open_device(a, s, true)) {
-        a.restart_next = true;
+// An open in the background has come back. Meanwhile another open may have been
+// asked for (a later change on the Audio page): the device is kept when it is
+// what that asks for, else closed, and the open asked for follows; either way it
+// is opened once and none is lost.
+void finish_open(audio_output& a, const fe_settings& s, const audio_open_result& r) {
+    a.opening = false;
+    if (!a.wanted) {
+        if (r.device) close_device_id(a, r.device);
         return;
     }
-    a.hold = true;
-    a.failed = false;
-    notify_toast(a.notify, "Audio restored: %s", shown_name(a));
+    const bool same = a.open_latency == s.latency_ms && std::strcmp(a.open_request, s.device) == 0;
+    if (a.reopen_pending && !(same && r.device)) {
+        if (r.device) close_device_id(a, r.device);
+        return;
+    }
+    if (a.reopen_pending) a.reopen_pending = a.reopen_after_close = false;
+    const bool quiet = a.open_quiet;
+    tell_refusals(a, a.open_request, r, quiet);
+    const bool ok = r.device && adopt_device(a, a.open_latency, r.named_refused ? "" : a.open_request, r, quiet);
+    opened(a, a.open_which, ok, a.open_closing);
 }
+
+// Takes the result of an open under way once it is there; true when none is
+// under way any more.
+bool collect_open(audio_output& a, const fe_settings& s) {
+    if (!a.opening) return true;
+    const audio_api& api = api_of(a);
+    audio_open_result r;
+    if (!api.open_done || !api.open_done(&r)) return false;
+    finish_open(a, s, r);
+    return true;
+}
+
+// Opens the chosen device (the default when it is refused). Where the calls can
+// wait on a sound server the open is made in the background, waited for only a
+// moment (a server that answers does within it), and taken up by audio_poll
+// once it is done.
+bool start_open(audio_output& a, const fe_settings& s, audio_output::open_kind kind) {
+    const audio_api& api = api_of(a);
+    close_device(a);
+    const bool closing = closing_now(a);
+    const bool quiet = kind == audio_output::open_kind::retry || closing;
+    if (!api.open_later) return opened(a, kind, open_device(a, s, quiet), closing);
+    const SDL_AudioSpec want = wanted_spec(s.latency_ms);
+    if (!api.open_later(s.device[0] ? s.device : nullptr, &want, allowed_changes)) {
+        // No thread to open on: on this one.
+        return opened(a, kind, open_device(a, s, quiet), closing);
+    }
+    a.opening = true;
+    a.open_which = kind;
+    a.open_quiet = quiet;
+    a.open_closing = closing;
+    a.open_latency = s.latency_ms;
+    std::snprintf(a.open_request, sizeof a.open_request, "%s", s.device);
+    a.open_started_s = now_s(a);
+    if (kind == audio_output::open_kind::asked && api.wait_open) api.wait_open(audio_open_wait_ms);
+    collect_open(a, s);
+    return a.device != 0;
+}
+
+// Opens the device now, or once the open under way is done.
+bool open_now(audio_output& a, const fe_settings& s) {
+    a.wanted = true;
+    a.reopen_pending = a.reopen_after_close = false;
+    if (restarting_now(a) || a.opening) {
+        // SDL's audio is being started again, or a device is being opened: the
+        // open waits for it.
+        close_device(a);
+        a.reopen_pending = true;
+        a.last_change_s = -1e9;
+        return false;
+    }
+    return start_open(a, s, audio_output::open_kind::asked);
+}
+
+void retry_open(audio_output& a, const fe_settings& s) { start_open(a, s, audio_output::open_kind::retry); }
 
 }  // namespace
 
@@ -394,6 +493,8 @@ bool audio_open(audio_output& a, const fe_settings& s, double game_rate, const f
     a.paused = false;  // an open always leaves the device playing
     return open_now(a, s);
 }
+
+bool audio_opening(const audio_output& a) { return a.opening; }
 
 void audio_set_init_error(audio_output& a, const char* why) {
     std::snprintf(a.init_error, sizeof a.init_error, "%s", why && why[0] ? why : "SDL's audio did not start");
@@ -412,6 +513,11 @@ void audio_request_reopen(audio_output& a, const fe_settings& s) {
 }
 
 bool audio_holds_game(audio_output& a) {
+    // The device asked for is still being opened: the game's first sound waits
+    // for it as it would for its start.
+    if (a.opening)
+        return a.open_which == audio_output::open_kind::asked && a.wanted && !a.paused &&
+               now_s(a) - a.open_started_s < audio_start_hold_s;
     if (!a.device || a.paused || a.hold || a.lost || a.released) return false;
     // The game's first frame runs at once: the program's first frame is its
     // slowest (the picture's first upload), and is better over before the device
@@ -546,6 +652,7 @@ void audio_device_removed(audio_output& a, SDL_AudioDeviceID which) {
 }
 
 void audio_poll(audio_output& a, const fe_settings& s) {
+    if (!collect_open(a, s)) return;
     if (!a.wanted || restarting_now(a)) return;
     const double now = now_s(a);
     if (a.reopen_pending) {
@@ -577,13 +684,22 @@ void audio_poll(audio_output& a, const fe_settings& s) {
     retry_open(a, s);
 }
 
-void audio_close(audio_output& a) {
-    // At shutdown the close may wait for the device's thread: SDL is shut down
-    // right after, and must find nothing of it under way.
+bool audio_close(audio_output& a, int wait_ms) {
+    // Nothing here waits on the sound server but the bounded wait at the end:
+    // SDL is shut down right after, and must find nothing of the output's under
+    // way; what still is after the wait is left to the end of the process.
     const audio_api& api = api_of(a);
-    if (a.device) api.close_device(a.device);
-    a.device = 0;
+    close_device(a);
     a.wanted = a.lost = a.reopen_pending = a.open_after_restart = false;
-    if (api.closing == audio_background_closing) audio_background_wait(3000);
     audio_resampler_close(a.resampler);
+    if (!api.wait_background) return true;
+    const double from = now_s(a);
+    if (a.opening && api.wait_open) api.wait_open(wait_ms);
+    audio_open_result r;
+    if (a.opening && api.open_done && api.open_done(&r)) {
+        a.opening = false;
+        close_device_id(a, r.device);
+    }
+    const int left = wait_ms - int(1000.0 * (now_s(a) - from));
+    return api.wait_background(left > 0 ? left : 0) && !a.opening;
 }

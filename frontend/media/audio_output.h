@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "frontend/config/settings.h"
+#include "frontend/media/audio_background.h"
 #include "frontend/media/audio_rate_control.h"
 #include "frontend/media/audio_resampler.h"
 #include "frontend/platform/notice.h"
@@ -49,6 +50,14 @@ struct audio_api {
     bool (*restarting)();             // null: never
     bool (*closing)();                // a close_later still under way; null: never
     const char* (*restart_error)();   // why the last restart failed, "" when it worked
+    // Opens in the background, the default when the name is refused (null: the
+    // open is made on the caller's thread); false when none could be started.
+    bool (*open_later)(const char* name, const SDL_AudioSpec* desired, int allowed_changes);
+    bool (*open_done)(audio_open_result* result);  // once it is done, its result, once
+    bool (*wait_open)(int max_ms);                 // waits that long at most for it
+    // Waits that long at most for every close, restart and open under way; false
+    // when one still is (null: nothing is ever left under way).
+    bool (*wait_background)(int max_ms);
 };
 
 // The real SDL calls.
@@ -56,6 +65,12 @@ const audio_api& sdl_audio_api();
 
 constexpr int audio_output_rate = 48000;
 constexpr int audio_ramp_ms = 4;          // the fade at a break in the sound
+// An open asked for is waited for this long (a sound server that answers does
+// within it); past it the window goes on and the open is taken up once it is done.
+constexpr int audio_open_wait_ms = 20;
+// At exit, what is still under way (a close, an open, a restart on a sound server
+// that does not answer) is waited for this long at most.
+constexpr int audio_shutdown_wait_ms = 2000;
 constexpr double audio_retry_s = 2.0;   // between attempts to open a device while none is open
 // A change on the Audio page this soon after the last is applied only once the
 // changes stop for this long: a burst of steps reopens the device once.
@@ -100,6 +115,14 @@ struct audio_output {
     bool reopen_pending = false;
     bool reopen_after_close = false;  // the open was refused while the last close went on
     double last_change_s = -1e9;
+    // An open under way in the background: what it was asked for and when.
+    enum class open_kind { asked, retry };
+    bool opening = false;
+    open_kind open_which = open_kind::asked;
+    bool open_quiet = false, open_closing = false;
+    int open_latency = 0;
+    char open_request[256] = {};
+    double open_started_s = 0;
     char init_error[256] = {};      // why SDL's audio did not start, told at the first open
     bool paused = false;
     double game_rate = 0;          // the game's usual rate, for frames that bring none
@@ -200,6 +223,9 @@ void audio_device_removed(audio_output& a, SDL_AudioDeviceID which);
 // sound comes back, primed and faded in, once the device plays. Never waits for
 // SDL: a restart under way is looked at again on the next pass.
 void audio_poll(audio_output& a, const fe_settings& s);
-// Closes the device and wants no more sound (shutdown); waits a bounded while
-// for a close or restart still under way.
-void audio_close(audio_output& a);
+// Whether an open is under way in the background.
+bool audio_opening(const audio_output& a);
+// Closes the device and wants no more sound (shutdown); waits at most wait_ms for
+// a close, open or restart still under way. False when one still is: then SDL's
+// audio must not be shut down (that would wait for it).
+bool audio_close(audio_output& a, int wait_ms = audio_shutdown_wait_ms);

@@ -238,6 +238,7 @@ inline const audio_api sim_audio_api = {
     sim_audio_calls::unlock, sim_audio_calls::seconds,  sim_audio_calls::error,
     sim_audio_calls::close_later, sim_audio_calls::restart, sim_audio_calls::restarting,
     sim_audio_calls::closing, sim_audio_calls::restart_error,
+    nullptr, nullptr, nullptr, nullptr,
 };
 
 // The game's side: a sine of `hz` at a peak of `amplitude`, made at a rate that may
