@@ -1,7 +1,9 @@
 #include "frontend/media/audio_output.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "frontend/media/audio_background.h"
@@ -20,6 +22,18 @@ bool open_in_background(const char* name, const SDL_AudioSpec* desired, int allo
     return SDL_WasInit(SDL_INIT_AUDIO) && audio_background_open(name, desired, allowed);
 }
 
+// SDL's PulseAudio backend asks the server to hold one device buffer; the client
+// library takes the length from PULSE_LATENCY_MSEC instead where that is set. A
+// user who set it has the say.
+bool hold_in_pulse_server(double ms) {
+    static const bool users_own = std::getenv("PULSE_LATENCY_MSEC") != nullptr;
+    const char* driver = SDL_GetCurrentAudioDriver();
+    if (users_own || !driver || std::strcmp(driver, "pulseaudio") != 0 || !(ms >= 1)) return false;
+    char value[32];
+    std::snprintf(value, sizeof value, "%ld", std::lround(ms));
+    return setenv("PULSE_LATENCY_MSEC", value, 1) == 0;
+}
+
 }  // namespace
 
 const audio_api& sdl_audio_api() {
@@ -30,7 +44,7 @@ const audio_api& sdl_audio_api() {
         audio_background_close, audio_background_restart, audio_background_restarting,
         audio_background_closing, audio_background_error,
         open_in_background,     audio_background_open_done, audio_background_wait_open,
-        audio_background_wait,
+        audio_background_wait,  hold_in_pulse_server,
     };
     return api;
 }
@@ -58,9 +72,25 @@ uint32_t audio_queue_limit(uint32_t bytes_per_second, int latency_ms) {
 }
 
 uint32_t audio_queue_target(uint32_t bytes_per_second, uint32_t device_frame_bytes, int latency_ms) {
-    if (bytes_per_second < 1000 || device_frame_bytes == 0 || latency_ms <= 0) return 0;
-    const uint32_t bytes = (bytes_per_second / 1000) * uint32_t(latency_ms);
+    return audio_queue_target_of(bytes_per_second, device_frame_bytes, latency_ms);
+}
+
+uint32_t audio_queue_target_of(uint32_t bytes_per_second, uint32_t device_frame_bytes, double ms) {
+    if (bytes_per_second < 1000 || device_frame_bytes == 0 || !(ms > 0)) return 0;
+    const uint32_t bytes = uint32_t(double(bytes_per_second / 1000) * ms);
     return bytes - bytes % device_frame_bytes;
+}
+
+double audio_backend_hold_ms(int latency_ms) {
+    const double buffer_ms = 1000.0 * audio_buffer_samples(latency_ms) / audio_output_rate;
+    const double most = latency_ms + 0.5 * buffer_ms - audio_queue_headroom_ms;
+    return std::max(buffer_ms, std::min(audio_backend_buffers * buffer_ms, most));
+}
+
+double audio_queue_target_ms(int latency_ms, bool backend_holds) {
+    if (!backend_holds) return latency_ms;
+    const double buffer_ms = 1000.0 * audio_buffer_samples(latency_ms) / audio_output_rate;
+    return latency_ms + buffer_ms - audio_backend_hold_ms(latency_ms);
 }
 
 namespace {
@@ -82,6 +112,10 @@ uint32_t bytes_per_second_of(const audio_output& a) {
 }
 uint32_t ramp_frames_of(const audio_output& a) {
     return uint32_t(a.obtained.freq > 0 ? a.obtained.freq : 0) * audio_ramp_ms / 1000;
+}
+
+uint32_t target_of(const audio_output& a) {
+    return audio_queue_target_of(bytes_per_second_of(a), frame_bytes_of(a), a.queue_ms);
 }
 
 const char* shown_name(const audio_output& a) { return a.open_name[0] ? a.open_name : "System default"; }
@@ -214,11 +248,13 @@ void tell_refusals(audio_output& a, const char* name, const audio_open_result& r
 }
 
 bool adopt_device(audio_output& a, int latency_ms, const char* name, const audio_open_result& r, bool quiet);
+bool hold_in_backend(audio_output& a, int latency_ms);
 
 // Opens the chosen device, or the default when that is refused, on this thread.
 bool open_device(audio_output& a, const fe_settings& s, bool quiet) {
     close_device(a);
     const SDL_AudioSpec want = wanted_spec(s.latency_ms);
+    a.open_held = hold_in_backend(a, s.latency_ms);
     audio_open_result r;
     if (s.device[0]) {
         r.device = api_of(a).open_device(s.device, 0, &want, &r.obtained, allowed_changes);
@@ -233,6 +269,13 @@ bool open_device(audio_output& a, const fe_settings& s, bool quiet) {
     }
     tell_refusals(a, s.device, r, quiet);
     return r.device && adopt_device(a, s.latency_ms, r.named_refused ? "" : s.device, r, quiet);
+}
+
+// Asks the backend to hold the setting's share (audio_backend_hold_ms) for the
+// next open; false when it holds what SDL asks of it (a buffer).
+bool hold_in_backend(audio_output& a, int latency_ms) {
+    const audio_api& api = api_of(a);
+    return api.hold_in_backend && api.hold_in_backend(audio_backend_hold_ms(latency_ms));
 }
 
 // The device an open gave: its format checked, the converter and the record of
@@ -258,9 +301,10 @@ bool adopt_device(audio_output& a, int latency_ms, const char* name, const audio
     }
     a.obtained = got;
     a.latency_ms = latency_ms;
+    a.queue_ms = audio_queue_target_ms(latency_ms, a.open_held);
     const uint32_t fb = frame_bytes_of(a), bps = bytes_per_second_of(a);
     const uint32_t limit = audio_queue_limit(bps, latency_ms);
-    const uint32_t target = audio_queue_target(bps, fb, latency_ms);
+    const uint32_t target = target_of(a);
     // Room for the queue at its limit, what a late start can add to it, and a
     // device buffer more.
     const size_t record = size_t((limit > 2 * target ? limit : 2 * target) / fb) +
@@ -278,6 +322,8 @@ bool adopt_device(audio_output& a, int latency_ms, const char* name, const audio
     a.prime = true;
     log_printf("audio: %d Hz, %d ch, buffer %d samples, target latency %d ms", got.freq, got.channels,
                got.samples, latency_ms);
+    if (a.open_held)
+        log_printf("audio: the backend holds %.0f ms, the queue %.0f ms", audio_backend_hold_ms(latency_ms), a.queue_ms);
     // Playback starts with the target's worth of silence already queued, so the
     // device's start takes none of the game's first sound.
     a.unplayed = 0;
@@ -452,6 +498,7 @@ bool start_open(audio_output& a, const fe_settings& s, audio_output::open_kind k
     const bool quiet = kind == audio_output::open_kind::retry || closing;
     if (!api.open_later) return opened(a, kind, open_device(a, s, quiet), closing);
     const SDL_AudioSpec want = wanted_spec(s.latency_ms);
+    a.open_held = hold_in_backend(a, s.latency_ms);
     if (!api.open_later(s.device[0] ? s.device : nullptr, &want, allowed_changes)) {
         // No thread to open on: on this one.
         return opened(a, kind, open_device(a, s, quiet), closing);
@@ -526,7 +573,7 @@ bool audio_holds_game(audio_output& a) {
     const Uint32 queued = look_at_device(a);
     const double now = now_s(a);
     const uint32_t fb = frame_bytes_of(a);
-    const uint32_t target = audio_queue_target(bytes_per_second_of(a), fb, a.latency_ms);
+    const uint32_t target = target_of(a);
     // Released once the device has reached the game's sound (it must not be held
     // up then), or has had long enough.
     if (!fb || queued / fb <= a.game_frames || now - a.waited_from_s >= audio_start_hold_s) {
@@ -559,8 +606,8 @@ void audio_queue_frame(audio_output& a, const int16_t* samples, int frames, doub
     if (!(std::isfinite(rate) && rate >= 1.0 && rate < 1e7)) return;
     a.frame_rate = rate;
     const uint32_t fb = frame_bytes_of(a), bps = bytes_per_second_of(a);
-    const uint32_t target = audio_queue_target(bps, fb, s.latency_ms);
-    const uint32_t limit = audio_queue_limit(bps, s.latency_ms);
+    const uint32_t target = target_of(a);
+    const uint32_t limit = audio_queue_limit(bps, a.latency_ms);
     Uint32 queued = look_at_device(a);
     const double now = now_s(a);
     if (a.started && queued == 0 && frame_count > 120) a.underruns++;
@@ -628,7 +675,7 @@ void audio_flush(audio_output& a) {
     cut_queue(a, 0);
     // Silence up to the target after the fade, so the device does not run dry
     // before the next sound comes (and that sound has the latency's headroom).
-    const uint32_t target = audio_queue_target(bytes_per_second_of(a), frame_bytes_of(a), a.latency_ms);
+    const uint32_t target = target_of(a);
     const Uint32 queued = api_of(a).queued_size(a.device);
     if (queued < target) queue_silence(a, target - queued);
     audio_resampler_reset(a.resampler);

@@ -58,6 +58,9 @@ struct audio_api {
     // Waits that long at most for every close, restart and open under way; false
     // when one still is (null: nothing is ever left under way).
     bool (*wait_background)(int max_ms);
+    // Asks the backend to hold this many ms of sound ahead of the device for the
+    // next open; false (or null) when it holds what SDL asks of it, one buffer.
+    bool (*hold_in_backend)(double ms);
 };
 
 // The real SDL calls.
@@ -100,6 +103,8 @@ struct audio_output {
     SDL_AudioDeviceID device = 0;  // 0 while no device is open ("audio disabled" or lost)
     SDL_AudioSpec obtained = {};   // as SDL returned it
     int latency_ms = 0;            // the target it was opened for
+    double queue_ms = 0;           // the queue's share of it
+    bool open_held = false;        // the backend was asked to hold its share
     int32_t underruns = 0;         // frames that found the queue empty once the device had started
     int32_t drops = 0;             // times the queue was over its limit and its oldest sound was dropped
     char open_name[256] = {};      // the device playing: its name, empty for the system default
@@ -161,6 +166,24 @@ struct audio_output {
 // Device buffer size in samples for a latency target in ms: 256 up to 23 ms,
 // then 512, 1,024, 2,048 and 4,096.
 int audio_buffer_samples(int latency_ms);
+
+// How the latency is shared. Behind the program's queue SDL's audio thread holds
+// the buffer it is handing on (half a buffer on average), and its backend what it
+// asks the backend to hold: SDL's PulseAudio backend asks the server for one
+// buffer. Only what the backend holds protects the sound from SDL's thread waking
+// late, while the queue protects it from the program's passes coming late; with
+// one buffer in the backend, 21 ms of the default 64 ms protected against the
+// first and the queue's 64 ms against the second. Where the backend can be asked
+// to hold more (audio_api::hold_in_backend), it holds up to two buffers, as far
+// as the queue keeps half a buffer and audio_queue_headroom_ms more than a whole
+// one on average, and the queue is shorter by as much as the backend holds more:
+// the latency heard stays what it was.
+constexpr double audio_backend_buffers = 2.0;
+constexpr double audio_queue_headroom_ms = 20.0;
+double audio_backend_hold_ms(int latency_ms);
+// The queue's target in ms, for a backend that holds audio_backend_hold_ms or
+// (false) one buffer.
+double audio_queue_target_ms(int latency_ms, bool backend_holds);
 // Gain in 1/256 steps: 0 when muted, else volume * 256 / 100.
 int audio_gain(int volume, int mute);
 // The queue limit in bytes for a device byte rate, or 0 (no limit) below 1,000 bytes/s.
@@ -168,6 +191,8 @@ uint32_t audio_queue_limit(uint32_t bytes_per_second, int latency_ms);
 // The device queue's target in bytes for a device byte rate: latency_ms of sound,
 // whole device frames; 0 below 1,000 bytes/s (no target).
 uint32_t audio_queue_target(uint32_t bytes_per_second, uint32_t device_frame_bytes, int latency_ms);
+// The same for a target in ms.
+uint32_t audio_queue_target_of(uint32_t bytes_per_second, uint32_t device_frame_bytes, double ms);
 
 // Closes any open device, opens the chosen device (the default when it is empty or
 // refused) at 48 kHz signed 16-bit stereo (the device may change the rate and the

@@ -10,6 +10,7 @@ namespace {
 constexpr double level_filter_s = 1.0;
 constexpr double level_slack_s = 0.012;
 constexpr double level_gain = 0.015;
+constexpr double take_margin_s = 0.005;
 // Looks further apart than this: the host stalled (game frames come three times
 // as often).
 constexpr double host_stall_s = 0.05;
@@ -71,7 +72,10 @@ double audio_rate_control_step(audio_rate_control& c, const audio_rate_view& v) 
     if (v.steer) {
         const double target = v.target_frames / v.device_rate;
         const double high = target + audio_rate_control_band_s(buffer_s);
-        const double low = target - std::min(buffer_s + level_slack_s, 0.5 * target);
+        // Never so low that the queue, as it swings by a buffer about its level,
+        // is short of a buffer when SDL's thread takes one.
+        const double above_half_buffer = std::max(0.0, target - 0.5 * buffer_s - take_margin_s);
+        const double low = target - std::min({buffer_s + level_slack_s, 0.5 * target, above_half_buffer});
         if (c.level_s > high) steer = -level_gain * (c.level_s - high);
         else if (c.level_s < low) steer = level_gain * (low - c.level_s);
     }

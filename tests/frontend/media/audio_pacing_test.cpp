@@ -238,6 +238,43 @@ TEST_F(audio_clock, a_host_stall_costs_at_most_a_gap_never_the_pitch) {
     }
 }
 
+// SDL's audio thread is not run for 40 ms now and then (a busy host), at the
+// default latency: the backend plays on from what it holds. Where it holds two
+// buffers (the server is asked for the setting's share) nothing is lost, the
+// queue never runs dry and the pitch holds; where it held what SDL asks for
+// itself, one buffer (21 ms), each such wake is a gap.
+TEST_F(audio_clock, a_device_thread_late_by_40_ms_now_and_then_loses_no_sound) {
+    for (const bool asked : {true, false}) {
+        SCOPED_TRACE(asked ? "the backend holds its share" : "the backend holds a buffer");
+        restart();
+        dev.backend = true;
+        dev.holds_asked = asked;
+        dev.late_every = 37;  // about every 0.8 s
+        dev.late_s = 0.040;
+        dev.clock_error = 0.0005;
+        ASSERT_TRUE(open());
+        run(20);
+        ASSERT_GT(dev.takes, 37 * 10);
+        if (!asked) {
+            EXPECT_GE(dev.gaps, dev.takes / 37 - 1);
+            continue;
+        }
+        EXPECT_NEAR(dev.asked_hold_s, 2.0 * dev.obtained.samples / dev.freq, 1e-3);
+        EXPECT_EQ(dev.gaps, 0);
+        EXPECT_EQ(dev.dry_buffers, 0);
+        EXPECT_EQ(out.drops, 0);
+        EXPECT_EQ(out.underruns, 0);
+        EXPECT_EQ(quiet_runs().size(), 0u);
+        // What is heard is as late as before: the queue holds less by what the
+        // backend holds more.
+        const double buffer_ms = 1000.0 * dev.obtained.samples / dev.freq;
+        EXPECT_NEAR(out.queue_ms + 2 * buffer_ms, s.latency_ms + buffer_ms, 1e-9);
+        const std::vector<double> hz = pitch_by_second(3, 19);
+        ASSERT_GE(hz.size(), 15u);
+        for (size_t k = 0; k < hz.size(); k++) EXPECT_NEAR(hz[k], game.hz, game.hz * 0.001) << "second " << k;
+    }
+}
+
 // A device that plays a while after it is opened: a sound server that takes four
 // buffers at once when it starts, late; one that takes a buffer at once (SDL's
 // thread fills the server's buffer) and plays it only a moment later; and one that
