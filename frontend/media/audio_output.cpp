@@ -315,8 +315,10 @@ bool adopt_device(audio_output& a, int latency_ms, const char* name, const audio
     a.lost = false;
     a.restart_next = a.open_after_restart = false;
     a.started = a.settled = a.hold = a.released = false;
+    a.catching_up = a.stall_cut = a.unsteady = false;
     a.game_frames = 0;
-    a.taken = 0;
+    a.taken = a.last_taken = a.taken_at_stall = 0;
+    a.last_take_s = now_s(a);
     a.waited_from_s = now_s(a);
     a.ramp_in = int(ramp_frames_of(a));
     a.prime = true;
@@ -630,29 +632,71 @@ void audio_queue_frame(audio_output& a, const int16_t* samples, int frames, doub
         if (queued < a.start_low) a.start_low = queued;
         if (now - a.started_s >= audio_settle_s) {
             // The first second of play is over: a queue that never came down near
-            // the target holds the lag of a late start, which the pacing would take
-            // minutes to bring back. Cut it once; the controller starts from here.
+            // the target holds the lag of a late start. A lag the trim can take
+            // back within a few tens of seconds is taken back so (nothing of the
+            // sound is lost); only a longer one (the device did not start in time)
+            // is cut, once. The controller starts from here.
             a.settled = true;
             const double band = audio_rate_control_band_s(double(a.obtained.samples) / a.obtained.freq);
             if (target && a.start_low > target + uint32_t(band * bps)) {
-                a.drops++;
-                cut_queue(a, target / fb);
-                queued = api.queued_size(a.device);
+                const double excess_s = double(a.start_low - target) / bps - band;
+                if (excess_s <= audio_start_absorb_s) {
+                    a.catching_up = true;
+                } else {
+                    a.drops++;
+                    cut_queue(a, target / fb);
+                    queued = api.queued_size(a.device);
+                }
             }
         }
     } else if (limit && queued > limit && (a.settled || stalled_start)) {
-        // The device stalled: drop the oldest sound down to the target.
-        a.drops++;
+        // The device stalled: drop the oldest sound down to the target. However
+        // long it stays stalled (the queue is cut again as it fills), that is
+        // one drop.
+        if (!a.stall_cut) a.drops++;
+        a.stall_cut = true;
+        a.taken_at_stall = a.taken;
         cut_queue(a, target / fb);
         queued = api.queued_size(a.device);
+    }
+    // Takes that resume after the device took nothing for a while (a sound server
+    // that froze, then refills what it holds at once) say nothing of its clock:
+    // for a moment they are left out, and the level is taken afresh after them.
+    if (a.started && a.taken > a.last_taken) {
+        if (now - a.last_take_s > audio_device_stall_s) {
+            a.unsteady_until_s = now + audio_resume_settle_s;
+            a.unsteady = true;
+            // A server that froze takes at once, as it thaws, what it holds, and
+            // so the queue is short by that: what is left of the newest sound
+            // fades out and the queue starts again from its target, so the
+            // device does not run dry over and over while the trim makes it up.
+            if (a.stall_cut) {
+                a.stall_cut = false;
+                audio_flush(a);
+                a.prime = false;
+                queued = api.queued_size(a.device);
+                a.unplayed = queued;
+            }
+        }
+        a.last_taken = a.taken;
+        a.last_take_s = now;
+    }
+    if (a.stall_cut && a.taken > a.taken_at_stall) a.stall_cut = false;
+    const bool unsteady = a.unsteady && now < a.unsteady_until_s;
+    if (a.unsteady && !unsteady) {
+        a.unsteady = false;
+        audio_rate_control_restart(a.control);
     }
     // The device's clock is followed from its first takes as it plays; its level
     // is left alone through its first second of play.
     double trim = 0;
     if (target && a.started) {
-        const audio_rate_view view = {now, a.taken, queued / fb, uint32_t(a.obtained.samples),
-                                      double(a.obtained.freq), double(target / fb), a.settled};
+        audio_rate_view view = {now, a.taken, queued / fb, uint32_t(a.obtained.samples),
+                                double(a.obtained.freq), double(target / fb), a.settled && !unsteady};
+        view.unsteady = unsteady;
+        view.catch_up = a.catching_up ? audio_catch_up_trim : 0.0;
         trim = audio_rate_control_step(a.control, view);
+        if (a.catching_up && audio_rate_control_caught_up(a.control, view)) a.catching_up = false;
     }
     const double speed = std::isfinite(a.speed) && a.speed > 0.5 && a.speed < 2.0 ? a.speed : 1.0;
     const double ratio = double(a.obtained.freq) / (rate * speed) * (1.0 + trim);

@@ -94,6 +94,15 @@ constexpr int audio_start_fill_buffers = 4;
 // started, and plays, once it has taken more than this many buffers.
 constexpr int audio_start_buffers = 2;
 constexpr double audio_settle_s = 1.0;      // nothing is dropped in a device's first second of play
+// The lag a late start leaves beyond the band the trim leaves alone is taken back
+// by the trim, audio_catch_up_trim at most (at 0.25%, 100 ms in 40 s), up to
+// this much; more is cut.
+constexpr double audio_start_absorb_s = 0.1;
+constexpr double audio_catch_up_trim = 0.0025;
+// A device that took nothing for this long has stalled; its takes after it
+// resumes are left out of its clock for audio_resume_settle_s.
+constexpr double audio_device_stall_s = 0.25;
+constexpr double audio_resume_settle_s = 0.5;
 constexpr double audio_start_wait_s = 3.0;  // a device that has not started this long after it was
                                             // opened or resumed has stalled
 
@@ -151,6 +160,11 @@ struct audio_output {
     double started_s = 0, waited_from_s = 0;
     uint64_t taken = 0;
     Uint32 start_low = 0, unplayed = 0;
+    // A late start's lag being taken back by the trim; a stall's drop counted
+    // (until the device takes again); takes resumed after a stall.
+    bool catching_up = false, stall_cut = false, unsteady = false;
+    uint64_t taken_at_stall = 0, last_taken = 0;
+    double last_take_s = 0, unsteady_until_s = 0;
     int ramp_in = 0;  // device frames of the next sound still to fade in
 
     audio_rate_control control;

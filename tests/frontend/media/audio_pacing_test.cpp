@@ -275,6 +275,80 @@ TEST_F(audio_clock, a_device_thread_late_by_40_ms_now_and_then_loses_no_sound) {
     }
 }
 
+// The sound server freezes for 5 s during play, the game running on, then thaws
+// and takes at once what it holds: the queue is held to its limit meanwhile, which
+// is one drop however long the freeze, and once the device plays again the pitch
+// is back within 0.1% within a second, the sound whole from there on.
+TEST_F(audio_clock, a_five_second_server_freeze_is_one_drop_and_the_pitch_comes_back) {
+    for (const bool asked : {true, false}) {
+        SCOPED_TRACE(asked ? "the backend holds its share" : "the backend holds a buffer");
+        restart();
+        dev.backend = true;
+        dev.holds_asked = asked;
+        dev.clock_error = 0.0008;
+        ASSERT_TRUE(open());
+        run(10);
+        ASSERT_EQ(out.drops, 0);
+        dev.freeze_from_s = dev.host_s;
+        dev.freeze_to_s = dev.host_s + 5.0;
+        run(5);
+        const size_t resumed = dev.played.size() / size_t(dev.channels);
+        // As it thaws the server takes at once more than the queue may hold then:
+        // what runs short does so there, and never after.
+        run(0.3);
+        const int dry_at_thaw = dev.dry_buffers;
+        EXPECT_LE(dry_at_thaw, 2);
+        run(12);
+        EXPECT_EQ(out.drops, 1);
+        EXPECT_EQ(dev.dry_buffers, dry_at_thaw);
+        EXPECT_LE(dev.max_queued_bytes, limit() + uint32_t(game.rate / game.fps + 2) * dev.frame_bytes() * 2);
+        for (double tr : trims) ASSERT_LE(std::fabs(tr), audio_max_rate_change);
+        // From a second after the resume (past the fades of the cut), every 100 ms.
+        const std::vector<int16_t> l = dev.left();
+        const double r = dev.device_rate();
+        const size_t tenth = size_t(r / 10);
+        int windows = 0;
+        for (size_t from = resumed + size_t(r); from + tenth <= l.size(); from += tenth, windows++)
+            EXPECT_NEAR(measure_pitch(l, r, from, from + tenth).hz, game.hz, game.hz * 0.001)
+                << (from - resumed) / r << " s after the resume";
+        EXPECT_GT(windows, 100);
+        // Quiet only where the server froze, up to the queue's target and what the
+        // backend took at once as it thawed.
+        double quiet_s = 0;
+        for (const quiet_run& q : quiet_runs()) {
+            EXPECT_GE(q.from + q.frames, resumed);
+            EXPECT_LE(q.from, resumed + size_t(0.3 * r));
+            quiet_s += double(q.frames) / r;
+        }
+        const double backend_s = asked ? dev.asked_hold_s : double(dev.obtained.samples) / dev.freq;
+        EXPECT_LE(quiet_s, out.queue_ms / 1000 + backend_s + 0.01);
+    }
+}
+
+// A start on a busy host: the device starts 0.09 s after its first sound was
+// queued, so its first second leaves the queue a lag beyond the band the trim
+// leaves alone. It is taken back by the trim, at most audio_catch_up_trim, with
+// nothing cut: no drop, no gap, and the queue back near its target in under 40 s.
+TEST_F(audio_clock, a_late_start_lag_is_taken_back_by_the_trim_not_cut) {
+    dev.start_delay_s = 0.09;
+    ASSERT_TRUE(open());
+    run(40);
+    EXPECT_EQ(out.drops, 0);
+    EXPECT_EQ(dev.dry_buffers, 0);
+    EXPECT_EQ(quiet_runs().size(), 0u);
+    double most = 0;
+    for (double tr : trims) most = std::max(most, std::fabs(tr));
+    EXPECT_GT(most, 0.5 * audio_catch_up_trim) << "the lag was taken back";
+    EXPECT_LE(most, audio_catch_up_trim + 0.001);
+    EXPECT_FALSE(out.catching_up);
+    const double ms = dev.freq * dev.frame_bytes() / 1000.0;
+    double level = 0;
+    const size_t last = frame_at(2.0);
+    for (size_t k = levels.size() - last; k < levels.size(); k++) level += levels[k];
+    const double buffer_ms = 1000.0 * dev.obtained.samples / dev.freq;
+    EXPECT_LT(level / double(last) / ms, s.latency_ms + 1000.0 / game.fps + buffer_ms);
+}
+
 // A device that plays a while after it is opened: a sound server that takes four
 // buffers at once when it starts, late; one that takes a buffer at once (SDL's
 // thread fills the server's buffer) and plays it only a moment later; and one that

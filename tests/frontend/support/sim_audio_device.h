@@ -58,6 +58,10 @@ struct sim_audio_device {
     double asked_hold_s = 0;
     int late_every = 0;        // every this many takes, one comes late_s late (its thread was not run)
     double late_s = 0;
+    // The sound server freezes over [freeze_from_s, freeze_to_s): nothing is
+    // taken or played; when it thaws it takes at once what its backend holds,
+    // then plays on.
+    double freeze_from_s = 0, freeze_to_s = 0;
 
     // What the output asked for.
     std::vector<std::string> opened;  // names tried, "" for the default
@@ -111,6 +115,12 @@ struct sim_audio_device {
     void advance_to(double t) {
         if (id && !paused && !stopped && !locked && (!waits_for_host || host_idle)) {
             while (next_take_s <= t) {
+                if (next_take_s >= freeze_from_s && next_take_s < freeze_to_s) {
+                    if (t < freeze_to_s) break;
+                    const int burst = int(std::ceil(backend_hold_s() / period_s() - 1e-9));
+                    for (int k = 1; k < burst; k++) take_buffer();
+                    due_s = next_take_s = freeze_to_s;
+                }
                 if (!started) {
                     for (int k = 1; k < start_buffers; k++) take_buffer();
                     started = true;
