@@ -330,6 +330,7 @@ bool adopt_device(audio_output& a, int latency_ms, const char* name, const audio
     // device's start takes none of the game's first sound.
     a.unplayed = 0;
     queue_silence(a, target);
+    a.pause_pending = false;
     api_of(a).pause_device(a.device, a.paused ? 1 : 0);
     return true;
 }
@@ -728,13 +729,21 @@ void audio_flush(audio_output& a) {
 }
 
 void audio_pause(audio_output& a) {
+    if (a.paused) return;
     a.paused = true;
-    if (a.device) api_of(a).pause_device(a.device, 1);
+    if (!a.device) return;
+    // The fade a flush has just queued is played first: the device is paused
+    // (audio_poll) once it has taken that and a buffer more, or after a moment.
+    look_at_device(a);
+    a.pause_pending = true;
+    a.pause_after_taken = a.taken + ramp_frames_of(a) + uint64_t(a.obtained.samples);
+    a.pause_by_s = now_s(a) + audio_pause_fade_s;
 }
 
 void audio_resume(audio_output& a) {
-    if (a.paused) a.waited_from_s = now_s(a);
-    a.paused = false;
+    // A device that was paused starts again: it is waited for as at an open.
+    if (a.paused && !a.pause_pending) a.waited_from_s = now_s(a);
+    a.paused = a.pause_pending = false;
     if (a.device) api_of(a).pause_device(a.device, 0);
 }
 
@@ -744,6 +753,13 @@ void audio_device_removed(audio_output& a, SDL_AudioDeviceID which) {
 
 void audio_poll(audio_output& a, const fe_settings& s) {
     if (!collect_open(a, s)) return;
+    if (a.pause_pending && a.device) {
+        look_at_device(a);
+        if (a.taken >= a.pause_after_taken || now_s(a) >= a.pause_by_s) {
+            a.pause_pending = false;
+            api_of(a).pause_device(a.device, 1);
+        }
+    }
     if (!a.wanted || restarting_now(a)) return;
     const double now = now_s(a);
     if (a.reopen_pending) {

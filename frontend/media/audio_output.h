@@ -93,6 +93,8 @@ constexpr int audio_start_fill_buffers = 4;
 // take a second or two to play a new stream's first sound): the device has
 // started, and plays, once it has taken more than this many buffers.
 constexpr int audio_start_buffers = 2;
+// A pause lets the device play the fade out first, for this long at most.
+constexpr double audio_pause_fade_s = 0.25;
 constexpr double audio_settle_s = 1.0;      // nothing is dropped in a device's first second of play
 // The lag a late start leaves beyond the band the trim leaves alone is taken back
 // by the trim, audio_catch_up_trim at most (at 0.25%, 100 ms in 40 s), up to
@@ -139,6 +141,10 @@ struct audio_output {
     double open_started_s = 0;
     char init_error[256] = {};      // why SDL's audio did not start, told at the first open
     bool paused = false;
+    // Paused, the device still to be paused once it has played the fade.
+    bool pause_pending = false;
+    uint64_t pause_after_taken = 0;
+    double pause_by_s = 0;
     double game_rate = 0;          // the game's usual rate, for frames that bring none
     double speed = 1.0;            // the game's frames per second over its own rate (display sync)
     double frame_rate = 0;         // the rate of the last frame queued
@@ -251,7 +257,9 @@ void audio_queue_frame(audio_output& a, const int16_t* samples, int frames, doub
 // what the device was about to play fades out, the rest is dropped, the queue is
 // primed with silence again and the next sound fades in.
 void audio_flush(audio_output& a);
-void audio_pause(audio_output& a);   // while a menu or the error box is shown
+// While a menu or the error box is shown (after a flush): the device plays the
+// fade out and is paused then (audio_poll); resumed, it plays again.
+void audio_pause(audio_output& a);
 void audio_resume(audio_output& a);
 // SDL told of a removed audio device: when it is the one playing, it is lost.
 void audio_device_removed(audio_output& a, SDL_AudioDeviceID which);

@@ -263,10 +263,22 @@ TEST_F(audio_test, flush_pause_resume_and_close_reach_the_device) {
     queue_constant(5000, 5000, 505, 1);
     EXPECT_LT(std::abs(dev.queue[q.size()]), 5000 / 100);
     EXPECT_NEAR(dev.queue.back(), 5000, 2);
+    // A pause lets the device play the fade first, then pauses it.
     audio_pause(out);
+    EXPECT_EQ(dev.pauses, 0);
+    audio_poll(out, s);
+    EXPECT_EQ(dev.pauses, 0);
+    dev.advance_to(0.2);
+    audio_poll(out, s);
     EXPECT_EQ(dev.pauses, 1);
     audio_resume(out);
     EXPECT_EQ(dev.resumes, 2);
+    // Resumed before the fade was played, it is never paused.
+    audio_pause(out);
+    audio_resume(out);
+    dev.advance_to(1.0);
+    audio_poll(out, s);
+    EXPECT_EQ(dev.pauses, 1);
     audio_close(out);
     EXPECT_EQ(dev.open_devices, 0);
     EXPECT_EQ(out.device, 0u);

@@ -349,6 +349,48 @@ TEST_F(audio_clock, a_late_start_lag_is_taken_back_by_the_trim_not_cut) {
     EXPECT_LT(level / double(last) / ms, s.latency_ms + 1000.0 / game.fps + buffer_ms);
 }
 
+// The menu opens mid-note and closes a second later, as menu_open and menu_close
+// do it (a flush and a pause, a resume), the main loop polling the output each
+// pass meanwhile: the note fades out before the device is paused, nothing of it
+// is left to play when the menu closes, and the new sound fades in. No step is
+// steeper than the note's own.
+TEST_F(audio_clock, the_menu_fades_the_sound_out_and_in) {
+    for (const int latency_ms : {64, 250}) {
+        SCOPED_TRACE(latency_ms);
+        restart();
+        dev.backend = true;
+        dev.holds_asked = true;
+        s.latency_ms = latency_ms;
+        ASSERT_TRUE(open());
+        run(3);
+        audio_flush(out);
+        audio_pause(out);
+        const size_t at_open = dev.played.size() / size_t(dev.channels);
+        for (int pass = 1; pass <= 120; pass++) {
+            dev.advance_to(dev.host_s + 0.008);
+            audio_poll(out, s);
+        }
+        lost_s += 120 * 0.008;  // the game's time stood still meanwhile
+        EXPECT_TRUE(dev.paused) << "paused under the menu";
+        const size_t at_close = dev.played.size() / size_t(dev.channels);
+        audio_resume(out);
+        run(3);
+        EXPECT_LE(largest_step(), int(steepest_step() * 1.05) + 2);
+        const std::vector<int16_t> l = dev.left();
+        // The fade (and what was queued and taken before it), then silence up to
+        // the close and past it, up to the target primed again.
+        const size_t fade_end = at_open + size_t(dev.obtained.samples) + size_t(audio_ramp_ms * dev.freq / 1000);
+        ASSERT_LT(fade_end, at_close);
+        for (size_t i = fade_end; i < at_close; i++) ASSERT_LT(std::abs(int(l[i])), 2) << i - at_open;
+        size_t first = at_close;
+        while (first < l.size() && std::abs(int(l[first])) < 200) first++;
+        ASSERT_LT(first, l.size());
+        const double primed_s = out.queue_ms / 1000;
+        EXPECT_NEAR(double(first - at_close) / dev.freq, primed_s, double(dev.obtained.samples) / dev.freq + 0.02);
+        EXPECT_EQ(out.drops, 0);
+    }
+}
+
 // A device that plays a while after it is opened: a sound server that takes four
 // buffers at once when it starts, late; one that takes a buffer at once (SDL's
 // thread fills the server's buffer) and plays it only a moment later; and one that
