@@ -144,7 +144,8 @@ TEST(audio_start, a_sound_server_that_stops_answering_holds_neither_the_window_n
         ASSERT_TRUE(run.pass_until([&] { return app.audio.device != 0; }, 200));
         const int opens = server.count(server.opens);
 
-        // Two Latency presses, both waiting on the server.
+        // Two Latency presses, both waiting on the server, the Audio page shown.
+        menu_push(app.menu, PAGE_AUDIO);
         server.set(server.hold_open, true);
         server.set(server.hold_close, true);
         app.settings.latency_ms = 72;
