@@ -55,11 +55,12 @@ static bool load_state_file(frontend_app& app, const char* file, char* err, size
 }
 
 // Releases everything start-up made, in reverse order, and shuts SDL down;
-// writes no file.
-static void release_all(frontend_app& app) {
+// writes no file. The audio output goes last, after the window: a sound server
+// that does not answer gets a bounded while, and past it the process ends
+// (exit_code) without SDL's shutdown, which would wait for it for good.
+static void release_all(frontend_app& app, int exit_code) {
     rewind_free(&app.rewind);
     slots_release(app.slots);
-    audio_close(app.audio);
     controllers_close(&app.controllers);
     if (app.game->unload) app.game->unload();
     font_shutdown();
@@ -75,6 +76,13 @@ static void release_all(frontend_app& app) {
     std::free(app.browser_entries);
     app.browser_entries = nullptr;
     ini_free(&app.store);
+    if (!audio_close(app.audio)) {
+        log_printf("exit: the sound server did not answer within %d ms; ending without waiting for it",
+                   audio_shutdown_wait_ms);
+        log_close();
+        std::fflush(nullptr);
+        std::_Exit(exit_code);
+    }
     log_close();
     SDL_Quit();
 }
@@ -92,7 +100,7 @@ int app_shutdown(frontend_app& app) {
         log_printf("exit: the settings could not be saved to %s", app.paths.settings_file);
     if (!nvram_save(app)) log_printf("exit: the NVRAM file could not be written (see above)");
     movie_stop(&app.movie, &app.notify);
-    release_all(app);
+    release_all(app, 0);
     return 0;
 }
 
@@ -100,7 +108,7 @@ int app_shutdown(frontend_app& app) {
 // nothing written.
 static int fail_start(frontend_app& app, const char* format, const char* detail) {
     log_printf(format, detail);
-    release_all(app);
+    release_all(app, 1);
     return 1;
 }
 

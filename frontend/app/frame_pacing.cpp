@@ -55,6 +55,9 @@ int app_run_frames(frontend_app& app, double elapsed_ms) {
     }
     app.audio.speed = 1.0;
     const double period = app.frame_period_ms;
+    // A time that is not a number would stop the game for good: it counts as none.
+    if (!(elapsed_ms > 0 && elapsed_ms < 1e9)) elapsed_ms = 0;
+    if (!(app.pacing_accumulator >= 0 && app.pacing_accumulator < 1e9)) app.pacing_accumulator = 0;
     app.pacing_accumulator += elapsed_ms;
     if (app.pacing_accumulator > 4 * period) app.pacing_accumulator = 4 * period;
     int run = 0;

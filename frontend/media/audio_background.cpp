@@ -6,21 +6,64 @@
 
 namespace {
 
-std::atomic<int> closing{0}, restarting{0};
+void sdl_quit_audio() { SDL_QuitSubSystem(SDL_INIT_AUDIO); }
+int sdl_init_audio() { return SDL_InitSubSystem(SDL_INIT_AUDIO); }
+
+const audio_background_calls sdl_calls = {SDL_OpenAudioDevice, SDL_CloseAudioDevice, sdl_quit_audio, sdl_init_audio,
+                                          SDL_GetError};
+std::atomic<const audio_background_calls*> calls{&sdl_calls};
+
+std::atomic<int> closing{0}, restarting{0}, opening{0};
+std::atomic<bool> open_ready{false};
 char restart_error[256];  // written by the restart thread, read once it is done
 
+// The open's request and result: written by the main thread before the open's
+// thread starts, and by that thread before it says it is done.
+struct open_job {
+    bool named = false;
+    char name[256] = {};
+    SDL_AudioSpec desired = {};
+    int allowed = 0;
+    audio_open_result result;
+} job;
+
 int close_thread(void* data) {
-    SDL_CloseAudioDevice(SDL_AudioDeviceID(uintptr_t(data)));
+    calls.load()->close(SDL_AudioDeviceID(uintptr_t(data)));
     closing.fetch_sub(1);
     return 0;
 }
 
-int restart_thread(void*) {
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+void restart_now() {
+    const audio_background_calls& c = *calls.load();
+    c.quit_audio();
     restart_error[0] = 0;
     // SDL's error text belongs to the thread that made it: take it here.
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) std::snprintf(restart_error, sizeof restart_error, "%s", SDL_GetError());
+    if (c.init_audio() != 0) std::snprintf(restart_error, sizeof restart_error, "%s", c.error());
+}
+
+int restart_thread(void*) {
+    restart_now();
     restarting.fetch_sub(1);
+    return 0;
+}
+
+int open_thread(void*) {
+    const audio_background_calls& c = *calls.load();
+    audio_open_result& r = job.result;
+    r = audio_open_result{};
+    if (job.named) {
+        r.device = c.open(job.name, 0, &job.desired, &r.obtained, job.allowed);
+        if (!r.device) {
+            r.named_refused = true;
+            std::snprintf(r.named_error, sizeof r.named_error, "%s", c.error());
+        }
+    }
+    if (!r.device) {
+        r.device = c.open(nullptr, 0, &job.desired, &r.obtained, job.allowed);
+        if (!r.device) std::snprintf(r.error, sizeof r.error, "%s", c.error());
+    }
+    open_ready.store(true);
+    opening.fetch_sub(1);
     return 0;
 }
 
@@ -35,29 +78,55 @@ bool start(std::atomic<int>& count, SDL_ThreadFunction run, const char* name, vo
     return true;
 }
 
-}  // namespace
-
-void audio_background_close(SDL_AudioDeviceID device) {
-    if (!device) return;
-    if (!start(closing, close_thread, "audio close", reinterpret_cast<void*>(uintptr_t(device)))) SDL_CloseAudioDevice(device);
-}
-
-void audio_background_restart() {
-    if (start(restarting, restart_thread, "audio restart", nullptr)) return;
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
-    restart_error[0] = 0;
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) std::snprintf(restart_error, sizeof restart_error, "%s", SDL_GetError());
-}
-
-bool audio_background_closing() { return closing.load() != 0; }
-bool audio_background_restarting() { return restarting.load() != 0; }
-
-const char* audio_background_error() { return audio_background_restarting() ? "" : restart_error; }
-
-bool audio_background_wait(int max_ms) {
-    for (int waited = 0; audio_background_closing() || audio_background_restarting(); waited += 5) {
+bool wait_while(bool (*busy)(), int max_ms) {
+    for (int waited = 0; busy(); waited += 5) {
         if (waited >= max_ms) return false;
         SDL_Delay(5);
     }
     return true;
 }
+
+bool anything_under_way() {
+    return audio_background_closing() || audio_background_restarting() || audio_background_opening();
+}
+
+}  // namespace
+
+void audio_background_use(const audio_background_calls* c) { calls.store(c ? c : &sdl_calls); }
+
+void audio_background_close(SDL_AudioDeviceID device) {
+    if (!device) return;
+    if (!start(closing, close_thread, "audio close", reinterpret_cast<void*>(uintptr_t(device))))
+        calls.load()->close(device);
+}
+
+void audio_background_restart() {
+    if (start(restarting, restart_thread, "audio restart", nullptr)) return;
+    restart_now();
+}
+
+bool audio_background_open(const char* name, const SDL_AudioSpec* desired, int allowed_changes) {
+    if (opening.load() != 0 || open_ready.load() || !desired) return false;
+    job.named = name && name[0];
+    std::snprintf(job.name, sizeof job.name, "%s", job.named ? name : "");
+    job.desired = *desired;
+    job.allowed = allowed_changes;
+    return start(opening, open_thread, "audio open", nullptr);
+}
+
+bool audio_background_closing() { return closing.load() != 0; }
+bool audio_background_restarting() { return restarting.load() != 0; }
+bool audio_background_opening() { return opening.load() != 0; }
+
+bool audio_background_open_done(audio_open_result* result) {
+    if (!open_ready.load()) return false;
+    if (result) *result = job.result;
+    open_ready.store(false);
+    return true;
+}
+
+const char* audio_background_error() { return audio_background_restarting() ? "" : restart_error; }
+
+bool audio_background_wait(int max_ms) { return wait_while(anything_under_way, max_ms); }
+
+bool audio_background_wait_open(int max_ms) { return wait_while(audio_background_opening, max_ms); }

@@ -1,32 +1,71 @@
-// The two SDL audio calls that can hold their caller for seconds, made on a
+// The SDL audio calls that can hold their caller for seconds, made on a
 // short-lived thread of their own so the window never waits for them:
 //
+// - Opening a device connects to the sound server and waits for its stream to
+//   be ready; a server that has stopped answering holds that until it answers.
 // - Closing a device joins SDL's audio thread, which sleeps until the backend
 //   asks for more sound. A PulseAudio server whose sink is idle (a null sink, or
 //   any sink just woken) asks for the next buffer only at the end of its current
 //   block, up to 2 s after a stream started, and SDL 2.26 does not wake its
 //   thread at a close: each close within about 2 s of the open waited that long.
+//   A server that has stopped answering holds it for good.
 // - Starting SDL's audio subsystem again (so a sound server started after the
 //   program is found) connects to the server and lists its devices; a server
 //   that accepts the connection and then does not answer holds that forever.
 //
-// While either runs, the program makes no other SDL audio call that could meet
-// it (audio_output and the Audio page ask audio_background_restarting first); SDL's
-// own audio calls for other devices (queueing, a new open) may go on meanwhile.
+// While a restart runs, the program makes no other SDL audio call that could
+// meet it (audio_output and the Audio page ask audio_background_restarting
+// first); one open runs at a time. SDL's own audio calls for other devices
+// (queueing, a close) may go on meanwhile.
 #pragma once
 #include <SDL.h>
+
+#include <cstddef>
+
+// What an open in the background came to: the device (0 when none could be
+// opened) as SDL returned its spec, and why the named device, then the
+// default, were refused.
+struct audio_open_result {
+    SDL_AudioDeviceID device = 0;
+    SDL_AudioSpec obtained = {};
+    bool named_refused = false;  // a name was asked for and refused: `device` is the default's
+    char named_error[256] = {};
+    char error[256] = {};        // why the default was refused too
+};
+
+// The SDL calls the background threads make; tests put calls in their place that
+// wait until they are let go, as a server that stopped answering would.
+struct audio_background_calls {
+    SDL_AudioDeviceID (*open)(const char* name, int iscapture, const SDL_AudioSpec* desired,
+                              SDL_AudioSpec* obtained, int allowed_changes);
+    void (*close)(SDL_AudioDeviceID dev);
+    void (*quit_audio)();
+    int (*init_audio)();
+    const char* (*error)();
+};
+// Null: SDL's own.
+void audio_background_use(const audio_background_calls* calls);
 
 // Closes the device on a thread of its own (at once, on this thread, when no
 // thread can be made).
 void audio_background_close(SDL_AudioDeviceID device);
 // Quits and starts SDL's audio subsystem again on a thread of its own.
 void audio_background_restart();
-// Whether a close, or a restart, is still under way.
+// Opens the named device (null: the default), the default when that is refused,
+// on a thread of its own; false when an open is under way already or no thread
+// could be made (then nothing was started).
+bool audio_background_open(const char* name, const SDL_AudioSpec* desired, int allowed_changes);
+// Whether a close, a restart or an open is still under way.
 bool audio_background_closing();
 bool audio_background_restarting();
+bool audio_background_opening();
+// Hands over the result of the last open once it is done (true), once.
+bool audio_background_open_done(audio_open_result* result);
 // The error of the last restart that failed, empty when it worked; read only
 // while nothing is under way.
 const char* audio_background_error();
 // Waits up to max_ms for what is under way (shutdown); false when it is still
 // under way after that.
 bool audio_background_wait(int max_ms);
+// Waits up to max_ms for an open under way; true once none is.
+bool audio_background_wait_open(int max_ms);

@@ -1,7 +1,10 @@
 #include "frontend/media/audio_output.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
 #include "frontend/media/audio_background.h"
 #include "frontend/platform/log.h"
@@ -13,6 +16,24 @@ double host_seconds() {
     return f ? double(SDL_GetPerformanceCounter()) / double(f) : double(SDL_GetTicks64()) / 1000.0;
 }
 
+// SDL's audio may not have started (no driver): then an open fails at once and
+// is made on the caller's thread.
+bool open_in_background(const char* name, const SDL_AudioSpec* desired, int allowed) {
+    return SDL_WasInit(SDL_INIT_AUDIO) && audio_background_open(name, desired, allowed);
+}
+
+// SDL's PulseAudio backend asks the server to hold one device buffer; the client
+// library takes the length from PULSE_LATENCY_MSEC instead where that is set. A
+// user who set it has the say.
+bool hold_in_pulse_server(double ms) {
+    static const bool users_own = std::getenv("PULSE_LATENCY_MSEC") != nullptr;
+    const char* driver = SDL_GetCurrentAudioDriver();
+    if (users_own || !driver || std::strcmp(driver, "pulseaudio") != 0 || !(ms >= 1)) return false;
+    char value[32];
+    std::snprintf(value, sizeof value, "%ld", std::lround(ms));
+    return setenv("PULSE_LATENCY_MSEC", value, 1) == 0;
+}
+
 }  // namespace
 
 const audio_api& sdl_audio_api() {
@@ -22,6 +43,8 @@ const audio_api& sdl_audio_api() {
         SDL_UnlockAudioDevice,  host_seconds,         SDL_GetError,
         audio_background_close, audio_background_restart, audio_background_restarting,
         audio_background_closing, audio_background_error,
+        open_in_background,     audio_background_open_done, audio_background_wait_open,
+        audio_background_wait,  hold_in_pulse_server,
     };
     return api;
 }
@@ -49,9 +72,25 @@ uint32_t audio_queue_limit(uint32_t bytes_per_second, int latency_ms) {
 }
 
 uint32_t audio_queue_target(uint32_t bytes_per_second, uint32_t device_frame_bytes, int latency_ms) {
-    if (bytes_per_second < 1000 || device_frame_bytes == 0 || latency_ms <= 0) return 0;
-    const uint32_t bytes = (bytes_per_second / 1000) * uint32_t(latency_ms);
+    return audio_queue_target_of(bytes_per_second, device_frame_bytes, latency_ms);
+}
+
+uint32_t audio_queue_target_of(uint32_t bytes_per_second, uint32_t device_frame_bytes, double ms) {
+    if (bytes_per_second < 1000 || device_frame_bytes == 0 || !(ms > 0)) return 0;
+    const uint32_t bytes = uint32_t(double(bytes_per_second / 1000) * ms);
     return bytes - bytes % device_frame_bytes;
+}
+
+double audio_backend_hold_ms(int latency_ms) {
+    const double buffer_ms = 1000.0 * audio_buffer_samples(latency_ms) / audio_output_rate;
+    const double most = latency_ms + 0.5 * buffer_ms - audio_queue_headroom_ms;
+    return std::max(buffer_ms, std::min(audio_backend_buffers * buffer_ms, most));
+}
+
+double audio_queue_target_ms(int latency_ms, bool backend_holds) {
+    if (!backend_holds) return latency_ms;
+    const double buffer_ms = 1000.0 * audio_buffer_samples(latency_ms) / audio_output_rate;
+    return latency_ms + buffer_ms - audio_backend_hold_ms(latency_ms);
 }
 
 namespace {
@@ -75,13 +114,20 @@ uint32_t ramp_frames_of(const audio_output& a) {
     return uint32_t(a.obtained.freq > 0 ? a.obtained.freq : 0) * audio_ramp_ms / 1000;
 }
 
+uint32_t target_of(const audio_output& a) {
+    return audio_queue_target_of(bytes_per_second_of(a), frame_bytes_of(a), a.queue_ms);
+}
+
 const char* shown_name(const audio_output& a) { return a.open_name[0] ? a.open_name : "System default"; }
 
 // The device's thread may take seconds to stop (audio_background.h): the close
 // goes on without the caller.
-void close_device(audio_output& a) {
+void close_device_id(audio_output& a, SDL_AudioDeviceID device) {
     const audio_api& api = api_of(a);
-    if (a.device) (api.close_later ? api.close_later : api.close_device)(a.device);
+    if (device) (api.close_later ? api.close_later : api.close_device)(device);
+}
+void close_device(audio_output& a) {
+    close_device_id(a, a.device);
     a.device = 0;
 }
 
@@ -177,39 +223,68 @@ void lose_device(audio_output& a, const char*) {
     retry_later(a, false);
 }
 
-// Opens the chosen device, or the default when that is refused; quiet leaves the
-// refusals to the log (a retry every couple of seconds tells the user nothing new).
-bool open_device(audio_output& a, const fe_settings& s, bool quiet) {
-    close_device(a);
+SDL_AudioSpec wanted_spec(int latency_ms) {
     SDL_AudioSpec want;
     SDL_zero(want);
     want.freq = audio_output_rate;
     want.format = AUDIO_S16LSB;
     want.channels = 2;
-    want.samples = Uint16(audio_buffer_samples(s.latency_ms));
+    want.samples = Uint16(audio_buffer_samples(latency_ms));
     want.callback = nullptr;  // queue mode
-    const int allowed = SDL_AUDIO_ALLOW_FREQUENCY_CHANGE | SDL_AUDIO_ALLOW_CHANNELS_CHANGE;
-    SDL_AudioSpec got;
-    SDL_zero(got);
-    a.open_name[0] = 0;
+    return want;
+}
+constexpr int allowed_changes = SDL_AUDIO_ALLOW_FREQUENCY_CHANGE | SDL_AUDIO_ALLOW_CHANNELS_CHANGE;
+
+// Tells what an open refused; quiet leaves the refusals to the log (a retry every
+// couple of seconds tells the user nothing new).
+void tell_refusals(audio_output& a, const char* name, const audio_open_result& r, bool quiet) {
+    if (quiet) return;
+    if (r.named_refused) {
+        log_printf("audio device '%s' unavailable (%s); using default", name, r.named_error);
+        notify_toast(a.notify, "Audio device '%s' unavailable; using the default", name);
+    }
+    // Where SDL's audio never started, that is the reason, not the open's.
+    if (!r.device) notify_toast(a.notify, "Audio disabled: %s", a.init_error[0] ? a.init_error : r.error);
+}
+
+bool adopt_device(audio_output& a, int latency_ms, const char* name, const audio_open_result& r, bool quiet);
+bool hold_in_backend(audio_output& a, int latency_ms);
+
+// Opens the chosen device, or the default when that is refused, on this thread.
+bool open_device(audio_output& a, const fe_settings& s, bool quiet) {
+    close_device(a);
+    const SDL_AudioSpec want = wanted_spec(s.latency_ms);
+    a.open_held = hold_in_backend(a, s.latency_ms);
+    audio_open_result r;
     if (s.device[0]) {
-        a.device = api_of(a).open_device(s.device, 0, &want, &got, allowed);
-        if (a.device) {
-            std::snprintf(a.open_name, sizeof a.open_name, "%s", s.device);
-        } else if (!quiet) {
-            const char* why = api_of(a).get_error();
-            log_printf("audio device '%s' unavailable (%s); using default", s.device, why);
-            notify_toast(a.notify, "Audio device '%s' unavailable; using the default", s.device);
+        r.device = api_of(a).open_device(s.device, 0, &want, &r.obtained, allowed_changes);
+        if (!r.device) {
+            r.named_refused = true;
+            std::snprintf(r.named_error, sizeof r.named_error, "%s", api_of(a).get_error());
         }
     }
-    if (!a.device) {
-        a.device = api_of(a).open_device(nullptr, 0, &want, &got, allowed);
-        if (!a.device) {
-            // Where SDL's audio never started, that is the reason, not the open's.
-            if (!quiet) notify_toast(a.notify, "Audio disabled: %s", a.init_error[0] ? a.init_error : api_of(a).get_error());
-            return false;
-        }
+    if (!r.device) {
+        r.device = api_of(a).open_device(nullptr, 0, &want, &r.obtained, allowed_changes);
+        if (!r.device) std::snprintf(r.error, sizeof r.error, "%s", api_of(a).get_error());
     }
+    tell_refusals(a, s.device, r, quiet);
+    return r.device && adopt_device(a, s.latency_ms, r.named_refused ? "" : s.device, r, quiet);
+}
+
+// Asks the backend to hold the setting's share (audio_backend_hold_ms) for the
+// next open; false when it holds what SDL asks of it (a buffer).
+bool hold_in_backend(audio_output& a, int latency_ms) {
+    const audio_api& api = api_of(a);
+    return api.hold_in_backend && api.hold_in_backend(audio_backend_hold_ms(latency_ms));
+}
+
+// The device an open gave: its format checked, the converter and the record of
+// what is queued made ready, the queue primed and playback started (or left
+// paused under a menu).
+bool adopt_device(audio_output& a, int latency_ms, const char* name, const audio_open_result& r, bool quiet) {
+    a.device = r.device;
+    const SDL_AudioSpec& got = r.obtained;
+    std::snprintf(a.open_name, sizeof a.open_name, "%s", name ? name : "");
     a.init_error[0] = 0;
     const char* why = nullptr;
     if (got.format != AUDIO_S16LSB || got.channels == 0 || got.freq <= 0) {
@@ -225,10 +300,11 @@ bool open_device(audio_output& a, const fe_settings& s, bool quiet) {
         return false;
     }
     a.obtained = got;
-    a.latency_ms = s.latency_ms;
+    a.latency_ms = latency_ms;
+    a.queue_ms = audio_queue_target_ms(latency_ms, a.open_held);
     const uint32_t fb = frame_bytes_of(a), bps = bytes_per_second_of(a);
-    const uint32_t limit = audio_queue_limit(bps, s.latency_ms);
-    const uint32_t target = audio_queue_target(bps, fb, s.latency_ms);
+    const uint32_t limit = audio_queue_limit(bps, latency_ms);
+    const uint32_t target = target_of(a);
     // Room for the queue at its limit, what a late start can add to it, and a
     // device buffer more.
     const size_t record = size_t((limit > 2 * target ? limit : 2 * target) / fb) +
@@ -239,17 +315,22 @@ bool open_device(audio_output& a, const fe_settings& s, bool quiet) {
     a.lost = false;
     a.restart_next = a.open_after_restart = false;
     a.started = a.settled = a.hold = a.released = false;
+    a.catching_up = a.stall_cut = a.unsteady = false;
     a.game_frames = 0;
-    a.taken = 0;
+    a.taken = a.last_taken = a.taken_at_stall = 0;
+    a.last_take_s = now_s(a);
     a.waited_from_s = now_s(a);
     a.ramp_in = int(ramp_frames_of(a));
     a.prime = true;
     log_printf("audio: %d Hz, %d ch, buffer %d samples, target latency %d ms", got.freq, got.channels,
-               got.samples, s.latency_ms);
+               got.samples, latency_ms);
+    if (a.open_held)
+        log_printf("audio: the backend holds %.0f ms, the queue %.0f ms", audio_backend_hold_ms(latency_ms), a.queue_ms);
     // Playback starts with the target's worth of silence already queued, so the
     // device's start takes none of the game's first sound.
     a.unplayed = 0;
     queue_silence(a, target);
+    a.pause_pending = false;
     api_of(a).pause_device(a.device, a.paused ? 1 : 0);
     return true;
 }
@@ -344,23 +425,25 @@ void to_device_samples(audio_output& a) {
 
 namespace {
 
-// Opens the device now, telling the user what failed, or that it is back after a
-// failure; a failure is retried.
-bool open_now(audio_output& a, const fe_settings& s) {
-    a.wanted = true;
-    a.reopen_pending = a.reopen_after_close = false;
-    if (restarting_now(a)) {
-        // SDL's audio is being started again: the open waits for it.
-        close_device(a);
-        a.reopen_pending = true;
-        a.last_change_s = -1e9;
-        return false;
+// What an open's result means to the user, and what follows a failure. An open
+// asked for (at start, by the Audio page) tells what failed and that the sound is
+// back after a failure, and a failure is retried; a retry is quiet while it fails
+// and told once it works, and the device holds the game's sound back until it
+// plays (the game went on meanwhile). A backend with one device refuses a new
+// open while the old one's close is still under way: then the open is made again
+// once the close is done.
+bool opened(audio_output& a, audio_output::open_kind kind, bool ok, bool closing) {
+    if (kind == audio_output::open_kind::retry) {
+        if (!ok) {
+            a.restart_next = true;
+            return false;
+        }
+        a.hold = true;
+        a.failed = false;
+        notify_toast(a.notify, "Audio restored: %s", shown_name(a));
+        return true;
     }
-    // A backend with one device refuses a new open while the old one's close is
-    // still under way: then the open is made again once the close is done.
-    close_device(a);
-    const bool closing = closing_now(a);
-    if (!open_device(a, s, closing)) {
+    if (!ok) {
         if (closing) {
             a.reopen_pending = a.reopen_after_close = true;
             a.last_change_s = -1e9;
@@ -374,17 +457,83 @@ bool open_now(audio_output& a, const fe_settings& s) {
     return true;
 }
 
-// A retry: quiet while it fails, told once it works. The device holds the game's
-// sound back until it plays (the game went on meanwhile).
-void retry_open(audio_output& a, const fe_settings& s) {
-    if (!open_device(a, s, true)) {
-        a.restart_next = true;
+// An open in the background has come back. Meanwhile another open may have been
+// asked for (a later change on the Audio page): the device is kept when it is
+// what that asks for, else closed, and the open asked for follows; either way it
+// is opened once and none is lost.
+void finish_open(audio_output& a, const fe_settings& s, const audio_open_result& r) {
+    a.opening = false;
+    if (!a.wanted) {
+        if (r.device) close_device_id(a, r.device);
         return;
     }
-    a.hold = true;
-    a.failed = false;
-    notify_toast(a.notify, "Audio restored: %s", shown_name(a));
+    const bool same = a.open_latency == s.latency_ms && std::strcmp(a.open_request, s.device) == 0;
+    if (a.reopen_pending && !(same && r.device)) {
+        if (r.device) close_device_id(a, r.device);
+        return;
+    }
+    if (a.reopen_pending) a.reopen_pending = a.reopen_after_close = false;
+    const bool quiet = a.open_quiet;
+    tell_refusals(a, a.open_request, r, quiet);
+    const bool ok = r.device && adopt_device(a, a.open_latency, r.named_refused ? "" : a.open_request, r, quiet);
+    opened(a, a.open_which, ok, a.open_closing);
 }
+
+// Takes the result of an open under way once it is there; true when none is
+// under way any more.
+bool collect_open(audio_output& a, const fe_settings& s) {
+    if (!a.opening) return true;
+    const audio_api& api = api_of(a);
+    audio_open_result r;
+    if (!api.open_done || !api.open_done(&r)) return false;
+    finish_open(a, s, r);
+    return true;
+}
+
+// Opens the chosen device (the default when it is refused). Where the calls can
+// wait on a sound server the open is made in the background, waited for only a
+// moment (a server that answers does within it), and taken up by audio_poll
+// once it is done.
+bool start_open(audio_output& a, const fe_settings& s, audio_output::open_kind kind) {
+    const audio_api& api = api_of(a);
+    close_device(a);
+    const bool closing = closing_now(a);
+    const bool quiet = kind == audio_output::open_kind::retry || closing;
+    if (!api.open_later) return opened(a, kind, open_device(a, s, quiet), closing);
+    const SDL_AudioSpec want = wanted_spec(s.latency_ms);
+    a.open_held = hold_in_backend(a, s.latency_ms);
+    if (!api.open_later(s.device[0] ? s.device : nullptr, &want, allowed_changes)) {
+        // No thread to open on: on this one.
+        return opened(a, kind, open_device(a, s, quiet), closing);
+    }
+    a.opening = true;
+    a.open_which = kind;
+    a.open_quiet = quiet;
+    a.open_closing = closing;
+    a.open_latency = s.latency_ms;
+    std::snprintf(a.open_request, sizeof a.open_request, "%s", s.device);
+    a.open_started_s = now_s(a);
+    if (kind == audio_output::open_kind::asked && api.wait_open) api.wait_open(audio_open_wait_ms);
+    collect_open(a, s);
+    return a.device != 0;
+}
+
+// Opens the device now, or once the open under way is done.
+bool open_now(audio_output& a, const fe_settings& s) {
+    a.wanted = true;
+    a.reopen_pending = a.reopen_after_close = false;
+    if (restarting_now(a) || a.opening) {
+        // SDL's audio is being started again, or a device is being opened: the
+        // open waits for it.
+        close_device(a);
+        a.reopen_pending = true;
+        a.last_change_s = -1e9;
+        return false;
+    }
+    return start_open(a, s, audio_output::open_kind::asked);
+}
+
+void retry_open(audio_output& a, const fe_settings& s) { start_open(a, s, audio_output::open_kind::retry); }
 
 }  // namespace
 
@@ -394,6 +543,8 @@ bool audio_open(audio_output& a, const fe_settings& s, double game_rate, const f
     a.paused = false;  // an open always leaves the device playing
     return open_now(a, s);
 }
+
+bool audio_opening(const audio_output& a) { return a.opening; }
 
 void audio_set_init_error(audio_output& a, const char* why) {
     std::snprintf(a.init_error, sizeof a.init_error, "%s", why && why[0] ? why : "SDL's audio did not start");
@@ -412,6 +563,11 @@ void audio_request_reopen(audio_output& a, const fe_settings& s) {
 }
 
 bool audio_holds_game(audio_output& a) {
+    // The device asked for is still being opened: the game's first sound waits
+    // for it as it would for its start.
+    if (a.opening)
+        return a.open_which == audio_output::open_kind::asked && a.wanted && !a.paused &&
+               now_s(a) - a.open_started_s < audio_start_hold_s;
     if (!a.device || a.paused || a.hold || a.lost || a.released) return false;
     // The game's first frame runs at once: the program's first frame is its
     // slowest (the picture's first upload), and is better over before the device
@@ -420,7 +576,7 @@ bool audio_holds_game(audio_output& a) {
     const Uint32 queued = look_at_device(a);
     const double now = now_s(a);
     const uint32_t fb = frame_bytes_of(a);
-    const uint32_t target = audio_queue_target(bytes_per_second_of(a), fb, a.latency_ms);
+    const uint32_t target = target_of(a);
     // Released once the device has reached the game's sound (it must not be held
     // up then), or has had long enough.
     if (!fb || queued / fb <= a.game_frames || now - a.waited_from_s >= audio_start_hold_s) {
@@ -453,8 +609,8 @@ void audio_queue_frame(audio_output& a, const int16_t* samples, int frames, doub
     if (!(std::isfinite(rate) && rate >= 1.0 && rate < 1e7)) return;
     a.frame_rate = rate;
     const uint32_t fb = frame_bytes_of(a), bps = bytes_per_second_of(a);
-    const uint32_t target = audio_queue_target(bps, fb, s.latency_ms);
-    const uint32_t limit = audio_queue_limit(bps, s.latency_ms);
+    const uint32_t target = target_of(a);
+    const uint32_t limit = audio_queue_limit(bps, a.latency_ms);
     Uint32 queued = look_at_device(a);
     const double now = now_s(a);
     if (a.started && queued == 0 && frame_count > 120) a.underruns++;
@@ -477,29 +633,71 @@ void audio_queue_frame(audio_output& a, const int16_t* samples, int frames, doub
         if (queued < a.start_low) a.start_low = queued;
         if (now - a.started_s >= audio_settle_s) {
             // The first second of play is over: a queue that never came down near
-            // the target holds the lag of a late start, which the pacing would take
-            // minutes to bring back. Cut it once; the controller starts from here.
+            // the target holds the lag of a late start. A lag the trim can take
+            // back within a few tens of seconds is taken back so (nothing of the
+            // sound is lost); only a longer one (the device did not start in time)
+            // is cut, once. The controller starts from here.
             a.settled = true;
             const double band = audio_rate_control_band_s(double(a.obtained.samples) / a.obtained.freq);
             if (target && a.start_low > target + uint32_t(band * bps)) {
-                a.drops++;
-                cut_queue(a, target / fb);
-                queued = api.queued_size(a.device);
+                const double excess_s = double(a.start_low - target) / bps - band;
+                if (excess_s <= audio_start_absorb_s) {
+                    a.catching_up = true;
+                } else {
+                    a.drops++;
+                    cut_queue(a, target / fb);
+                    queued = api.queued_size(a.device);
+                }
             }
         }
     } else if (limit && queued > limit && (a.settled || stalled_start)) {
-        // The device stalled: drop the oldest sound down to the target.
-        a.drops++;
+        // The device stalled: drop the oldest sound down to the target. However
+        // long it stays stalled (the queue is cut again as it fills), that is
+        // one drop.
+        if (!a.stall_cut) a.drops++;
+        a.stall_cut = true;
+        a.taken_at_stall = a.taken;
         cut_queue(a, target / fb);
         queued = api.queued_size(a.device);
+    }
+    // Takes that resume after the device took nothing for a while (a sound server
+    // that froze, then refills what it holds at once) say nothing of its clock:
+    // for a moment they are left out, and the level is taken afresh after them.
+    if (a.started && a.taken > a.last_taken) {
+        if (now - a.last_take_s > audio_device_stall_s) {
+            a.unsteady_until_s = now + audio_resume_settle_s;
+            a.unsteady = true;
+            // A server that froze takes at once, as it thaws, what it holds, and
+            // so the queue is short by that: what is left of the newest sound
+            // fades out and the queue starts again from its target, so the
+            // device does not run dry over and over while the trim makes it up.
+            if (a.stall_cut) {
+                a.stall_cut = false;
+                audio_flush(a);
+                a.prime = false;
+                queued = api.queued_size(a.device);
+                a.unplayed = queued;
+            }
+        }
+        a.last_taken = a.taken;
+        a.last_take_s = now;
+    }
+    if (a.stall_cut && a.taken > a.taken_at_stall) a.stall_cut = false;
+    const bool unsteady = a.unsteady && now < a.unsteady_until_s;
+    if (a.unsteady && !unsteady) {
+        a.unsteady = false;
+        audio_rate_control_restart(a.control);
     }
     // The device's clock is followed from its first takes as it plays; its level
     // is left alone through its first second of play.
     double trim = 0;
     if (target && a.started) {
-        const audio_rate_view view = {now, a.taken, queued / fb, uint32_t(a.obtained.samples),
-                                      double(a.obtained.freq), double(target / fb), a.settled};
+        audio_rate_view view = {now, a.taken, queued / fb, uint32_t(a.obtained.samples),
+                                double(a.obtained.freq), double(target / fb), a.settled && !unsteady};
+        view.unsteady = unsteady;
+        view.catch_up = a.catching_up ? audio_catch_up_trim : 0.0;
         trim = audio_rate_control_step(a.control, view);
+        if (a.catching_up && audio_rate_control_caught_up(a.control, view)) a.catching_up = false;
     }
     const double speed = std::isfinite(a.speed) && a.speed > 0.5 && a.speed < 2.0 ? a.speed : 1.0;
     const double ratio = double(a.obtained.freq) / (rate * speed) * (1.0 + trim);
@@ -522,7 +720,7 @@ void audio_flush(audio_output& a) {
     cut_queue(a, 0);
     // Silence up to the target after the fade, so the device does not run dry
     // before the next sound comes (and that sound has the latency's headroom).
-    const uint32_t target = audio_queue_target(bytes_per_second_of(a), frame_bytes_of(a), a.latency_ms);
+    const uint32_t target = target_of(a);
     const Uint32 queued = api_of(a).queued_size(a.device);
     if (queued < target) queue_silence(a, target - queued);
     audio_resampler_reset(a.resampler);
@@ -531,13 +729,21 @@ void audio_flush(audio_output& a) {
 }
 
 void audio_pause(audio_output& a) {
+    if (a.paused) return;
     a.paused = true;
-    if (a.device) api_of(a).pause_device(a.device, 1);
+    if (!a.device) return;
+    // The fade a flush has just queued is played first: the device is paused
+    // (audio_poll) once it has taken that and a buffer more, or after a moment.
+    look_at_device(a);
+    a.pause_pending = true;
+    a.pause_after_taken = a.taken + ramp_frames_of(a) + uint64_t(a.obtained.samples);
+    a.pause_by_s = now_s(a) + audio_pause_fade_s;
 }
 
 void audio_resume(audio_output& a) {
-    if (a.paused) a.waited_from_s = now_s(a);
-    a.paused = false;
+    // A device that was paused starts again: it is waited for as at an open.
+    if (a.paused && !a.pause_pending) a.waited_from_s = now_s(a);
+    a.paused = a.pause_pending = false;
     if (a.device) api_of(a).pause_device(a.device, 0);
 }
 
@@ -546,6 +752,14 @@ void audio_device_removed(audio_output& a, SDL_AudioDeviceID which) {
 }
 
 void audio_poll(audio_output& a, const fe_settings& s) {
+    if (!collect_open(a, s)) return;
+    if (a.pause_pending && a.device) {
+        look_at_device(a);
+        if (a.taken >= a.pause_after_taken || now_s(a) >= a.pause_by_s) {
+            a.pause_pending = false;
+            api_of(a).pause_device(a.device, 1);
+        }
+    }
     if (!a.wanted || restarting_now(a)) return;
     const double now = now_s(a);
     if (a.reopen_pending) {
@@ -577,13 +791,22 @@ void audio_poll(audio_output& a, const fe_settings& s) {
     retry_open(a, s);
 }
 
-void audio_close(audio_output& a) {
-    // At shutdown the close may wait for the device's thread: SDL is shut down
-    // right after, and must find nothing of it under way.
+bool audio_close(audio_output& a, int wait_ms) {
+    // Nothing here waits on the sound server but the bounded wait at the end:
+    // SDL is shut down right after, and must find nothing of the output's under
+    // way; what still is after the wait is left to the end of the process.
     const audio_api& api = api_of(a);
-    if (a.device) api.close_device(a.device);
-    a.device = 0;
+    close_device(a);
     a.wanted = a.lost = a.reopen_pending = a.open_after_restart = false;
-    if (api.closing == audio_background_closing) audio_background_wait(3000);
     audio_resampler_close(a.resampler);
+    if (!api.wait_background) return true;
+    const double from = now_s(a);
+    if (a.opening && api.wait_open) api.wait_open(wait_ms);
+    audio_open_result r;
+    if (a.opening && api.open_done && api.open_done(&r)) {
+        a.opening = false;
+        close_device_id(a, r.device);
+    }
+    const int left = wait_ms - int(1000.0 * (now_s(a) - from));
+    return api.wait_background(left > 0 ? left : 0) && !a.opening;
 }

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "frontend/config/settings.h"
+#include "frontend/media/audio_background.h"
 #include "frontend/media/audio_rate_control.h"
 #include "frontend/media/audio_resampler.h"
 #include "frontend/platform/notice.h"
@@ -49,6 +50,17 @@ struct audio_api {
     bool (*restarting)();             // null: never
     bool (*closing)();                // a close_later still under way; null: never
     const char* (*restart_error)();   // why the last restart failed, "" when it worked
+    // Opens in the background, the default when the name is refused (null: the
+    // open is made on the caller's thread); false when none could be started.
+    bool (*open_later)(const char* name, const SDL_AudioSpec* desired, int allowed_changes);
+    bool (*open_done)(audio_open_result* result);  // once it is done, its result, once
+    bool (*wait_open)(int max_ms);                 // waits that long at most for it
+    // Waits that long at most for every close, restart and open under way; false
+    // when one still is (null: nothing is ever left under way).
+    bool (*wait_background)(int max_ms);
+    // Asks the backend to hold this many ms of sound ahead of the device for the
+    // next open; false (or null) when it holds what SDL asks of it, one buffer.
+    bool (*hold_in_backend)(double ms);
 };
 
 // The real SDL calls.
@@ -56,6 +68,12 @@ const audio_api& sdl_audio_api();
 
 constexpr int audio_output_rate = 48000;
 constexpr int audio_ramp_ms = 4;          // the fade at a break in the sound
+// An open asked for is waited for this long (a sound server that answers does
+// within it); past it the window goes on and the open is taken up once it is done.
+constexpr int audio_open_wait_ms = 20;
+// At exit, what is still under way (a close, an open, a restart on a sound server
+// that does not answer) is waited for this long at most.
+constexpr int audio_shutdown_wait_ms = 2000;
 constexpr double audio_retry_s = 2.0;   // between attempts to open a device while none is open
 // A change on the Audio page this soon after the last is applied only once the
 // changes stop for this long: a burst of steps reopens the device once.
@@ -75,7 +93,18 @@ constexpr int audio_start_fill_buffers = 4;
 // take a second or two to play a new stream's first sound): the device has
 // started, and plays, once it has taken more than this many buffers.
 constexpr int audio_start_buffers = 2;
+// A pause lets the device play the fade out first, for this long at most.
+constexpr double audio_pause_fade_s = 0.25;
 constexpr double audio_settle_s = 1.0;      // nothing is dropped in a device's first second of play
+// The lag a late start leaves beyond the band the trim leaves alone is taken back
+// by the trim, audio_catch_up_trim at most (at 0.25%, 100 ms in 40 s), up to
+// this much; more is cut.
+constexpr double audio_start_absorb_s = 0.1;
+constexpr double audio_catch_up_trim = 0.0025;
+// A device that took nothing for this long has stalled; its takes after it
+// resumes are left out of its clock for audio_resume_settle_s.
+constexpr double audio_device_stall_s = 0.25;
+constexpr double audio_resume_settle_s = 0.5;
 constexpr double audio_start_wait_s = 3.0;  // a device that has not started this long after it was
                                             // opened or resumed has stalled
 
@@ -85,6 +114,8 @@ struct audio_output {
     SDL_AudioDeviceID device = 0;  // 0 while no device is open ("audio disabled" or lost)
     SDL_AudioSpec obtained = {};   // as SDL returned it
     int latency_ms = 0;            // the target it was opened for
+    double queue_ms = 0;           // the queue's share of it
+    bool open_held = false;        // the backend was asked to hold its share
     int32_t underruns = 0;         // frames that found the queue empty once the device had started
     int32_t drops = 0;             // times the queue was over its limit and its oldest sound was dropped
     char open_name[256] = {};      // the device playing: its name, empty for the system default
@@ -100,8 +131,20 @@ struct audio_output {
     bool reopen_pending = false;
     bool reopen_after_close = false;  // the open was refused while the last close went on
     double last_change_s = -1e9;
+    // An open under way in the background: what it was asked for and when.
+    enum class open_kind { asked, retry };
+    bool opening = false;
+    open_kind open_which = open_kind::asked;
+    bool open_quiet = false, open_closing = false;
+    int open_latency = 0;
+    char open_request[256] = {};
+    double open_started_s = 0;
     char init_error[256] = {};      // why SDL's audio did not start, told at the first open
     bool paused = false;
+    // Paused, the device still to be paused once it has played the fade.
+    bool pause_pending = false;
+    uint64_t pause_after_taken = 0;
+    double pause_by_s = 0;
     double game_rate = 0;          // the game's usual rate, for frames that bring none
     double speed = 1.0;            // the game's frames per second over its own rate (display sync)
     double frame_rate = 0;         // the rate of the last frame queued
@@ -123,6 +166,11 @@ struct audio_output {
     double started_s = 0, waited_from_s = 0;
     uint64_t taken = 0;
     Uint32 start_low = 0, unplayed = 0;
+    // A late start's lag being taken back by the trim; a stall's drop counted
+    // (until the device takes again); takes resumed after a stall.
+    bool catching_up = false, stall_cut = false, unsteady = false;
+    uint64_t taken_at_stall = 0, last_taken = 0;
+    double last_take_s = 0, unsteady_until_s = 0;
     int ramp_in = 0;  // device frames of the next sound still to fade in
 
     audio_rate_control control;
@@ -138,6 +186,24 @@ struct audio_output {
 // Device buffer size in samples for a latency target in ms: 256 up to 23 ms,
 // then 512, 1,024, 2,048 and 4,096.
 int audio_buffer_samples(int latency_ms);
+
+// How the latency is shared. Behind the program's queue SDL's audio thread holds
+// the buffer it is handing on (half a buffer on average), and its backend what it
+// asks the backend to hold: SDL's PulseAudio backend asks the server for one
+// buffer. Only what the backend holds protects the sound from SDL's thread waking
+// late, while the queue protects it from the program's passes coming late; with
+// one buffer in the backend, 21 ms of the default 64 ms protected against the
+// first and the queue's 64 ms against the second. Where the backend can be asked
+// to hold more (audio_api::hold_in_backend), it holds up to two buffers, as far
+// as the queue keeps half a buffer and audio_queue_headroom_ms more than a whole
+// one on average, and the queue is shorter by as much as the backend holds more:
+// the latency heard stays what it was.
+constexpr double audio_backend_buffers = 2.0;
+constexpr double audio_queue_headroom_ms = 20.0;
+double audio_backend_hold_ms(int latency_ms);
+// The queue's target in ms, for a backend that holds audio_backend_hold_ms or
+// (false) one buffer.
+double audio_queue_target_ms(int latency_ms, bool backend_holds);
 // Gain in 1/256 steps: 0 when muted, else volume * 256 / 100.
 int audio_gain(int volume, int mute);
 // The queue limit in bytes for a device byte rate, or 0 (no limit) below 1,000 bytes/s.
@@ -145,6 +211,8 @@ uint32_t audio_queue_limit(uint32_t bytes_per_second, int latency_ms);
 // The device queue's target in bytes for a device byte rate: latency_ms of sound,
 // whole device frames; 0 below 1,000 bytes/s (no target).
 uint32_t audio_queue_target(uint32_t bytes_per_second, uint32_t device_frame_bytes, int latency_ms);
+// The same for a target in ms.
+uint32_t audio_queue_target_of(uint32_t bytes_per_second, uint32_t device_frame_bytes, double ms);
 
 // Closes any open device, opens the chosen device (the default when it is empty or
 // refused) at 48 kHz signed 16-bit stereo (the device may change the rate and the
@@ -189,7 +257,9 @@ void audio_queue_frame(audio_output& a, const int16_t* samples, int frames, doub
 // what the device was about to play fades out, the rest is dropped, the queue is
 // primed with silence again and the next sound fades in.
 void audio_flush(audio_output& a);
-void audio_pause(audio_output& a);   // while a menu or the error box is shown
+// While a menu or the error box is shown (after a flush): the device plays the
+// fade out and is paused then (audio_poll); resumed, it plays again.
+void audio_pause(audio_output& a);
 void audio_resume(audio_output& a);
 // SDL told of a removed audio device: when it is the one playing, it is lost.
 void audio_device_removed(audio_output& a, SDL_AudioDeviceID which);
@@ -200,6 +270,9 @@ void audio_device_removed(audio_output& a, SDL_AudioDeviceID which);
 // sound comes back, primed and faded in, once the device plays. Never waits for
 // SDL: a restart under way is looked at again on the next pass.
 void audio_poll(audio_output& a, const fe_settings& s);
-// Closes the device and wants no more sound (shutdown); waits a bounded while
-// for a close or restart still under way.
-void audio_close(audio_output& a);
+// Whether an open is under way in the background.
+bool audio_opening(const audio_output& a);
+// Closes the device and wants no more sound (shutdown); waits at most wait_ms for
+// a close, open or restart still under way. False when one still is: then SDL's
+// audio must not be shut down (that would wait for it).
+bool audio_close(audio_output& a, int wait_ms = audio_shutdown_wait_ms);

@@ -10,6 +10,7 @@ namespace {
 constexpr double level_filter_s = 1.0;
 constexpr double level_slack_s = 0.012;
 constexpr double level_gain = 0.015;
+constexpr double take_margin_s = 0.005;
 // Looks further apart than this: the host stalled (game frames come three times
 // as often).
 constexpr double host_stall_s = 0.05;
@@ -21,6 +22,10 @@ double clamp_trim(double d) { return std::clamp(d, -audio_max_rate_change, audio
 double audio_rate_control_band_s(double buffer_s) { return 0.5 * buffer_s + level_slack_s; }
 
 void audio_rate_control_restart(audio_rate_control& c) { c.have_level = false; }
+
+bool audio_rate_control_caught_up(const audio_rate_control& c, const audio_rate_view& v) {
+    return c.have_level && v.device_rate > 0 && c.level_s <= v.target_frames / v.device_rate;
+}
 
 void audio_rate_control_forget(audio_rate_control& c) { c = audio_rate_control{}; }
 
@@ -35,11 +40,11 @@ double audio_rate_control_step(audio_rate_control& c, const audio_rate_view& v) 
         since_s = v.host_s - c.look_s;
         // The host stalled: whatever the device did meanwhile (ran dry, or went on
         // from further on once SDL's thread could feed it again) is a new stretch.
-        if (since_s > host_stall_s) c.broken = true;
+        if (since_s > host_stall_s || v.unsteady) c.broken = true;
         const uint64_t took = v.taken - c.look_taken;
         if (took % v.buffer_frames != 0) {
             c.broken = true;  // part of a buffer: the queue ran dry and SDL made up the rest
-        } else if (took) {
+        } else if (took && !v.unsteady) {
             // The last of the takes since the last look, within a buffer's time of now.
             audio_clock_fit_add(c.clock, double(v.taken), std::max(c.look_s, v.host_s - buffer_s), v.host_s,
                                 c.broken, v.device_rate);
@@ -71,8 +76,12 @@ double audio_rate_control_step(audio_rate_control& c, const audio_rate_view& v) 
     if (v.steer) {
         const double target = v.target_frames / v.device_rate;
         const double high = target + audio_rate_control_band_s(buffer_s);
-        const double low = target - std::min(buffer_s + level_slack_s, 0.5 * target);
-        if (c.level_s > high) steer = -level_gain * (c.level_s - high);
+        // Never so low that the queue, as it swings by a buffer about its level,
+        // is short of a buffer when SDL's thread takes one.
+        const double above_half_buffer = std::max(0.0, target - 0.5 * buffer_s - take_margin_s);
+        const double low = target - std::min({buffer_s + level_slack_s, 0.5 * target, above_half_buffer});
+        if (v.catch_up > 0 && c.level_s > target) steer = -v.catch_up;
+        else if (c.level_s > high) steer = -level_gain * (c.level_s - high);
         else if (c.level_s < low) steer = level_gain * (low - c.level_s);
     }
     c.trim = clamp_trim(c.device_clock + steer);

@@ -42,8 +42,14 @@ struct audio_rate_view {
     double device_rate;
     double target_frames;
     bool steer;
+    // The takes say nothing of the clock now (the device is catching up after a
+    // stall); and the trim toward the target while a start's lag is taken back.
+    bool unsteady = false;
+    double catch_up = 0;
 };
 double audio_rate_control_step(audio_rate_control& c, const audio_rate_view& v);
+// Whether the level has come back to the target, so a catch-up is over.
+bool audio_rate_control_caught_up(const audio_rate_control& c, const audio_rate_view& v);
 // How far, in seconds, the level may sit above the target before the trim draws it
 // back, for a device buffer of buffer_s seconds.
 double audio_rate_control_band_s(double buffer_s);

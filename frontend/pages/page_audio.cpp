@@ -43,11 +43,14 @@ void page_audio(frontend_app& app) {
     a = menu_item(m, "Mute", page_on_off(s.mute), &ch, nullptr);
     page_toggle(s.mute, a, ch);
 
-    // While SDL's audio is being started again its device list is not there.
-    const int n = SDL_WasInit(SDL_INIT_AUDIO) && !audio_restarting(app.audio) ? SDL_GetNumAudioDevices(0) : 0;
+    // While SDL's audio is being started again its device list is not there, and
+    // while a device is being opened SDL holds the list locked until the sound
+    // server answers: the page does not wait for it.
+    const bool list_ready = SDL_WasInit(SDL_INIT_AUDIO) && !audio_restarting(app.audio) && !audio_opening(app.audio);
+    const int n = list_ready ? SDL_GetNumAudioDevices(0) : 0;
     const int cur = current_device(s.device, n);
     const char* cur_name = cur >= 0 ? SDL_GetAudioDeviceName(cur, 0) : nullptr;
-    std::snprintf(v, sizeof v, "%s", cur_name ? cur_name : "System default");
+    std::snprintf(v, sizeof v, "%s", cur_name ? cur_name : !list_ready && s.device[0] ? s.device : "System default");
     a = menu_item_enabled(m, "Output Device", v, n > 0, &ch, "Changes take effect immediately.");
     if (n > 0 && (a || ch)) {
         // -1 (system default), then devices 0 .. n - 1, then the default again.
@@ -69,7 +72,8 @@ void page_audio(frontend_app& app) {
     if (out.device)
         std::snprintf(v, sizeof v, "%s", out.open_name[0] ? out.open_name : "System default");
     else
-        std::snprintf(v, sizeof v, "%s", out.reopen_pending ? "Opening" : out.lost ? "Lost, retrying" : "None");
+        std::snprintf(v, sizeof v, "%s",
+                      out.reopen_pending || audio_opening(out) ? "Opening" : out.lost ? "Lost, retrying" : "None");
     menu_item_enabled(m, "Playing On", v, false, nullptr, "The device the sound goes to now.");
     a = menu_item(m, "Reopen Audio Device", nullptr, &ch, "Opens the chosen device again, or the default.");
     if (a) reopen_audio(app);

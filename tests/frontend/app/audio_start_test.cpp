@@ -4,8 +4,12 @@
 // without a restart of the program.
 #include <gtest/gtest.h>
 
+#include <condition_variable>
+#include <filesystem>
+#include <mutex>
 #include <string>
 
+#include "frontend/media/audio_background.h"
 #include "tests/frontend/app/app_harness.h"
 #include "tests/frontend/support/test_game.h"
 
@@ -48,6 +52,160 @@ TEST(audio_start, a_program_whose_audio_cannot_start_runs_silent_and_finds_sound
         EXPECT_EQ(SDL_GetAudioDeviceStatus(app.audio.device), SDL_AUDIO_PAUSED) << "paused under the menu";
         EXPECT_EQ(run.finish(), 0);
     });
+}
+
+// A sound server that stops answering: SDL's calls that wait on it (open, close,
+// the audio subsystem's quit and start) wait until the test lets them go.
+struct hung_server {
+    std::mutex m;
+    std::condition_variable cv;
+    bool hold_open = false, hold_close = false, hold_restart = false, refuse = false;
+    int opens = 0, closes = 0, restarts = 0, opened = 0;
+    int held = 0;  // calls waiting now
+
+    void wait_while(const bool& held_flag) {
+        std::unique_lock<std::mutex> l(m);
+        held++;
+        cv.wait(l, [&] { return !held_flag; });
+        held--;
+    }
+    void set(bool& flag, bool on) {
+        {
+            std::lock_guard<std::mutex> l(m);
+            flag = on;
+        }
+        cv.notify_all();
+    }
+    void release(bool& held_flag) { set(held_flag, false); }
+    int count(const int& n) {
+        std::lock_guard<std::mutex> l(m);
+        return n;
+    }
+};
+hung_server* g_server = nullptr;
+
+SDL_AudioDeviceID held_open(const char* name, int capture, const SDL_AudioSpec* want, SDL_AudioSpec* got,
+                            int allowed) {
+    {
+        std::lock_guard<std::mutex> l(g_server->m);
+        g_server->opens++;
+    }
+    g_server->wait_while(g_server->hold_open);
+    bool refuse;
+    {
+        std::lock_guard<std::mutex> l(g_server->m);
+        refuse = g_server->refuse;
+    }
+    if (refuse) {
+        SDL_SetError("the server refused the stream");
+        return 0;
+    }
+    const SDL_AudioDeviceID dev = SDL_OpenAudioDevice(name, capture, want, got, allowed);
+    std::lock_guard<std::mutex> l(g_server->m);
+    if (dev) g_server->opened++;
+    return dev;
+}
+void held_close(SDL_AudioDeviceID dev) {
+    g_server->wait_while(g_server->hold_close);
+    SDL_CloseAudioDevice(dev);
+    std::lock_guard<std::mutex> l(g_server->m);
+    g_server->closes++;
+}
+void held_quit() {
+    {
+        std::lock_guard<std::mutex> l(g_server->m);
+        g_server->restarts++;
+    }
+    g_server->wait_while(g_server->hold_restart);
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+}
+int held_init() { return SDL_InitSubSystem(SDL_INIT_AUDIO); }
+const audio_background_calls held_calls = {held_open, held_close, held_quit, held_init, SDL_GetError};
+
+// The real program in its menu while its sound server stops answering: a change
+// of the latency (twice, the second while the first open still waits), then a
+// lost device whose reopen is refused, so SDL's audio is started again, and at
+// last the window closed with a close that never returns. Every pass of the main
+// loop goes on meanwhile (a pass that waited on the server would hold the count
+// back for good); one open runs at a time, one device is open in the end, the
+// last one asked for; and the program ends, its settings written, though the
+// close never came back.
+TEST(audio_start, a_sound_server_that_stops_answering_holds_neither_the_window_nor_the_exit) {
+    temp_folder home("fe_audio_hang");
+    const std::string returned = home / "returned";
+    harness::in_child([&] {
+        static hung_server server;
+        g_server = &server;
+        audio_background_use(&held_calls);
+        harness::app_run run;
+        ASSERT_TRUE(run.start(home.path, {"--windowed"}, harness::renderer_kind::software,
+                              &test_game::descriptor()));
+        frontend_app& app = *run.app;
+        ASSERT_TRUE(run.pass_until([&] { return app.audio.device != 0; }, 200));
+        const int opens = server.count(server.opens);
+
+        // Two Latency presses, both waiting on the server, the Audio page shown.
+        menu_push(app.menu, PAGE_AUDIO);
+        server.set(server.hold_open, true);
+        server.set(server.hold_close, true);
+        app.settings.latency_ms = 72;
+        audio_request_reopen(app.audio, app.settings);
+        run.pass(30);
+        EXPECT_TRUE(audio_opening(app.audio));
+        EXPECT_EQ(app.audio.device, 0u);
+        app.settings.latency_ms = 80;
+        audio_request_reopen(app.audio, app.settings);
+        run.pass(30);
+        EXPECT_EQ(server.count(server.opens), opens + 1) << "one open at a time";
+        server.release(server.hold_open);
+        server.release(server.hold_close);
+        ASSERT_TRUE(run.pass_until(
+            [&] { return app.audio.device != 0 && !audio_opening(app.audio) && !app.audio.reopen_pending; }, 500));
+        // (SDL's dummy driver has one device: an open while the old one's close
+        // still waits is refused, and made again once that is done.)
+        ASSERT_TRUE(run.pass_until([&] { return server.count(server.opened) - server.count(server.closes) == 1; }, 100))
+            << "one device open: none lost, none opened twice";
+        EXPECT_LE(server.count(server.opened), 3);
+        EXPECT_GE(server.count(server.opens), opens + 2);
+        EXPECT_EQ(app.audio.latency_ms, 80);
+        EXPECT_EQ(app.audio.obtained.samples, audio_buffer_samples(80));
+
+        // The device goes away and the server refuses it again: the retry after
+        // that starts SDL's audio again, which waits on the server.
+        server.set(server.refuse, true);
+        server.set(server.hold_restart, true);
+        audio_device_removed(app.audio, app.audio.device);
+        ASSERT_TRUE(run.pass_until([&] { return server.count(server.restarts) > 0; }, 3000));
+        ASSERT_TRUE(run.pass_until([&] { return server.count(server.held) > 0; }, 100));
+        run.pass(30);
+        EXPECT_TRUE(audio_restarting(app.audio));
+        server.set(server.refuse, false);
+        server.release(server.hold_restart);
+        ASSERT_TRUE(run.pass_until([&] { return app.audio.device != 0; }, 3000));
+
+        // The window is closed while the server holds every close.
+        server.set(server.hold_close, true);
+        SDL_Event quit{};
+        quit.type = SDL_QUIT;
+        SDL_PushEvent(&quit);
+        run.pass();
+        ASSERT_TRUE(app.quit);
+        if (::testing::Test::HasFailure()) _exit(1);
+        run.finish();
+        // Not reached: the close never returns, and the program ends without it.
+        std::FILE* f = std::fopen(returned.c_str(), "w");
+        if (f) std::fclose(f);
+    });
+    EXPECT_FALSE(std::filesystem::exists(returned)) << "ended past the bound, not after the close";
+    const std::string data = home / ".local/share";
+    bool settings = false, said = false;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(data)) {
+        if (e.path().filename() == "settings.ini") settings = true;
+        if (e.path().extension() == ".log")
+            said = said || get(e.path().string()).find("the sound server did not answer") != std::string::npos;
+    }
+    EXPECT_TRUE(settings) << "written before the sound was shut down";
+    EXPECT_TRUE(said);
 }
 
 }  // namespace

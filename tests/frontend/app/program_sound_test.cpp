@@ -191,6 +191,53 @@ TEST_F(sound_run, while_a_late_device_starts_the_game_waits_and_its_picture_stay
     }
 }
 
+// Whatever the device does, the game's start hold and its pacing end: a device
+// that never plays, one that starts a second late, a server that freezes for
+// 5 s 1.4 s in, a device lost 1.4 s in and back 2 s later, the menu opened 1.4 s
+// in for a second. Passes of the main loop's shape (the output polled, the
+// frames run from the elapsed time) on the stand-in clock: in every 3 s stretch
+// the game runs, and over the run it keeps its rate once the hold is over.
+TEST_F(sound_run, the_start_hold_and_the_pacing_always_end) {
+    enum what { never_plays, starts_late, freezes, lost, menu };
+    for (const what w : {never_plays, starts_late, freezes, lost, menu}) {
+        harness::in_child([&] {
+            SCOPED_TRACE(int(w));
+            harness::app_run run;
+            sim_audio_device dev;
+            dev.backend = true;
+            dev.holds_asked = true;
+            if (w == never_plays) dev.start_delay_s = 1e9;
+            if (w == starts_late) dev.start_delay_s = 1.0;
+            ASSERT_NO_FATAL_FAILURE(start_on(run, dev));
+            frontend_app& app = *run.app;
+            const double pass_s = 1.0 / 120, run_s = 14;
+            std::vector<uint64_t> frames_at;  // the frame count at each whole second
+            for (int pass = 1; pass <= int(run_s / pass_s) && app.running; pass++) {
+                const double t = pass * pass_s;
+                if (std::fabs(t - 1.4) < pass_s / 2) {
+                    if (w == freezes) dev.freeze_from_s = t, dev.freeze_to_s = t + 5;
+                    if (w == lost) dev.present = false;
+                    if (w == menu) menu_open(app, PAGE_PAUSE);
+                }
+                if (w == lost && std::fabs(t - 3.4) < pass_s / 2) dev.present = true;
+                if (w == menu && std::fabs(t - 2.4) < pass_s / 2) menu_close(app);
+                dev.advance_to(t);
+                audio_poll(app.audio, app.settings);
+                if (!app.menu_open) app_run_frames(app, 1000.0 * pass_s);
+                if (pass % 120 == 0) frames_at.push_back(app.frame_count);
+            }
+            ASSERT_EQ(frames_at.size(), size_t(run_s));
+            for (size_t k = 3; k < frames_at.size(); k++)
+                EXPECT_GT(frames_at[k], frames_at[k - 3]) << "the game stood still up to second " << k;
+            const double fps = 1000.0 / app.frame_period_ms;
+            const double stopped_s = w == menu ? 1.0 : 0.0;
+            EXPECT_GE(double(app.frame_count), fps * (run_s - audio_start_hold_s - stopped_s) - 2);
+            EXPECT_EQ(run.finish(), 0);
+            g_sim_audio = nullptr;
+        });
+    }
+}
+
 // The same on SDL's dummy driver at the program's own pacing. Its thread sleeps a
 // buffer's time between takes: on a quiet host its clock runs 1.4-2.3% fast (it sleeps
 // whole milliseconds), and on a busy one it wakes late, and a pass held up for longer

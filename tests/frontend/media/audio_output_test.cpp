@@ -75,6 +75,34 @@ TEST(audio_sizes, buffer_samples_follow_the_latency_target) {
     for (auto c : cases) EXPECT_EQ(audio_buffer_samples(c.latency), c.samples) << c.latency;
 }
 
+// The latency's shares where the backend can be asked to hold more: the backend
+// (two buffers where the queue can spare them), the queue the rest. What is heard
+// (the queue, half a buffer in SDL's thread, the backend) is what it was with one
+// buffer in the backend, at every setting, and the queue keeps half a buffer and
+// the headroom more than a whole one, or holds the setting as before.
+TEST(audio_sizes, the_backend_holds_up_to_two_buffers_and_the_queue_the_rest) {
+    struct { int latency; double hold_ms, queue_ms; } cases[] = {
+        {16, 16.0 / 3, 16}, {32, 52.0 / 3, 76.0 / 3}, {64, 128.0 / 3, 128.0 / 3}, {250, 512.0 / 3, 494.0 / 3},
+    };
+    for (auto c : cases) {
+        SCOPED_TRACE(c.latency);
+        EXPECT_NEAR(audio_backend_hold_ms(c.latency), c.hold_ms, 1e-9);
+        EXPECT_NEAR(audio_queue_target_ms(c.latency, true), c.queue_ms, 1e-9);
+        EXPECT_EQ(audio_queue_target_ms(c.latency, false), c.latency);
+    }
+    for (int latency = 16; latency <= 250; latency++) {
+        SCOPED_TRACE(latency);
+        const double buffer_ms = 1000.0 * audio_buffer_samples(latency) / audio_output_rate;
+        const double hold = audio_backend_hold_ms(latency), queue = audio_queue_target_ms(latency, true);
+        EXPECT_NEAR(queue + 0.5 * buffer_ms + hold, latency + 1.5 * buffer_ms, 1e-9);
+        EXPECT_GE(hold, buffer_ms - 1e-9);
+        EXPECT_LE(hold, 2 * buffer_ms + 1e-9);
+        if (hold > buffer_ms + 1e-9) {
+            EXPECT_GE(queue - 0.5 * buffer_ms, audio_queue_headroom_ms - 1e-9);
+        }
+    }
+}
+
 TEST(audio_sizes, gain_queue_limit_and_target) {
     EXPECT_EQ(audio_gain(80, 0), 204);
     EXPECT_EQ(audio_gain(100, 0), 256);
@@ -263,10 +291,22 @@ TEST_F(audio_test, flush_pause_resume_and_close_reach_the_device) {
     queue_constant(5000, 5000, 505, 1);
     EXPECT_LT(std::abs(dev.queue[q.size()]), 5000 / 100);
     EXPECT_NEAR(dev.queue.back(), 5000, 2);
+    // A pause lets the device play the fade first, then pauses it.
     audio_pause(out);
+    EXPECT_EQ(dev.pauses, 0);
+    audio_poll(out, s);
+    EXPECT_EQ(dev.pauses, 0);
+    dev.advance_to(0.2);
+    audio_poll(out, s);
     EXPECT_EQ(dev.pauses, 1);
     audio_resume(out);
     EXPECT_EQ(dev.resumes, 2);
+    // Resumed before the fade was played, it is never paused.
+    audio_pause(out);
+    audio_resume(out);
+    dev.advance_to(1.0);
+    audio_poll(out, s);
+    EXPECT_EQ(dev.pauses, 1);
     audio_close(out);
     EXPECT_EQ(dev.open_devices, 0);
     EXPECT_EQ(out.device, 0u);

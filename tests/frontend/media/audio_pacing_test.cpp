@@ -238,6 +238,159 @@ TEST_F(audio_clock, a_host_stall_costs_at_most_a_gap_never_the_pitch) {
     }
 }
 
+// SDL's audio thread is not run for 40 ms now and then (a busy host), at the
+// default latency: the backend plays on from what it holds. Where it holds two
+// buffers (the server is asked for the setting's share) nothing is lost, the
+// queue never runs dry and the pitch holds; where it held what SDL asks for
+// itself, one buffer (21 ms), each such wake is a gap.
+TEST_F(audio_clock, a_device_thread_late_by_40_ms_now_and_then_loses_no_sound) {
+    for (const bool asked : {true, false}) {
+        SCOPED_TRACE(asked ? "the backend holds its share" : "the backend holds a buffer");
+        restart();
+        dev.backend = true;
+        dev.holds_asked = asked;
+        dev.late_every = 37;  // about every 0.8 s
+        dev.late_s = 0.040;
+        dev.clock_error = 0.0005;
+        ASSERT_TRUE(open());
+        run(20);
+        ASSERT_GT(dev.takes, 37 * 10);
+        if (!asked) {
+            EXPECT_GE(dev.gaps, dev.takes / 37 - 1);
+            continue;
+        }
+        EXPECT_NEAR(dev.asked_hold_s, 2.0 * dev.obtained.samples / dev.freq, 1e-3);
+        EXPECT_EQ(dev.gaps, 0);
+        EXPECT_EQ(dev.dry_buffers, 0);
+        EXPECT_EQ(out.drops, 0);
+        EXPECT_EQ(out.underruns, 0);
+        EXPECT_EQ(quiet_runs().size(), 0u);
+        // What is heard is as late as before: the queue holds less by what the
+        // backend holds more.
+        const double buffer_ms = 1000.0 * dev.obtained.samples / dev.freq;
+        EXPECT_NEAR(out.queue_ms + 2 * buffer_ms, s.latency_ms + buffer_ms, 1e-9);
+        const std::vector<double> hz = pitch_by_second(3, 19);
+        ASSERT_GE(hz.size(), 15u);
+        for (size_t k = 0; k < hz.size(); k++) EXPECT_NEAR(hz[k], game.hz, game.hz * 0.001) << "second " << k;
+    }
+}
+
+// The sound server freezes for 5 s during play, the game running on, then thaws
+// and takes at once what it holds: the queue is held to its limit meanwhile, which
+// is one drop however long the freeze, and once the device plays again the pitch
+// is back within 0.1% within a second, the sound whole from there on.
+TEST_F(audio_clock, a_five_second_server_freeze_is_one_drop_and_the_pitch_comes_back) {
+    for (const bool asked : {true, false}) {
+        SCOPED_TRACE(asked ? "the backend holds its share" : "the backend holds a buffer");
+        restart();
+        dev.backend = true;
+        dev.holds_asked = asked;
+        dev.clock_error = 0.0008;
+        ASSERT_TRUE(open());
+        run(10);
+        ASSERT_EQ(out.drops, 0);
+        dev.freeze_from_s = dev.host_s;
+        dev.freeze_to_s = dev.host_s + 5.0;
+        run(5);
+        const size_t resumed = dev.played.size() / size_t(dev.channels);
+        // As it thaws the server takes at once more than the queue may hold then:
+        // what runs short does so there, and never after.
+        run(0.3);
+        const int dry_at_thaw = dev.dry_buffers;
+        EXPECT_LE(dry_at_thaw, 2);
+        run(12);
+        EXPECT_EQ(out.drops, 1);
+        EXPECT_EQ(dev.dry_buffers, dry_at_thaw);
+        EXPECT_LE(dev.max_queued_bytes, limit() + uint32_t(game.rate / game.fps + 2) * dev.frame_bytes() * 2);
+        for (double tr : trims) ASSERT_LE(std::fabs(tr), audio_max_rate_change);
+        // From a second after the resume (past the fades of the cut), every 100 ms.
+        const std::vector<int16_t> l = dev.left();
+        const double r = dev.device_rate();
+        const size_t tenth = size_t(r / 10);
+        int windows = 0;
+        for (size_t from = resumed + size_t(r); from + tenth <= l.size(); from += tenth, windows++)
+            EXPECT_NEAR(measure_pitch(l, r, from, from + tenth).hz, game.hz, game.hz * 0.001)
+                << (from - resumed) / r << " s after the resume";
+        EXPECT_GT(windows, 100);
+        // Quiet only where the server froze, up to the queue's target and what the
+        // backend took at once as it thawed.
+        double quiet_s = 0;
+        for (const quiet_run& q : quiet_runs()) {
+            EXPECT_GE(q.from + q.frames, resumed);
+            EXPECT_LE(q.from, resumed + size_t(0.3 * r));
+            quiet_s += double(q.frames) / r;
+        }
+        const double backend_s = asked ? dev.asked_hold_s : double(dev.obtained.samples) / dev.freq;
+        EXPECT_LE(quiet_s, out.queue_ms / 1000 + backend_s + 0.01);
+    }
+}
+
+// A start on a busy host: the device starts 0.09 s after its first sound was
+// queued, so its first second leaves the queue a lag beyond the band the trim
+// leaves alone. It is taken back by the trim, at most audio_catch_up_trim, with
+// nothing cut: no drop, no gap, and the queue back near its target in under 40 s.
+TEST_F(audio_clock, a_late_start_lag_is_taken_back_by_the_trim_not_cut) {
+    dev.start_delay_s = 0.09;
+    ASSERT_TRUE(open());
+    run(40);
+    EXPECT_EQ(out.drops, 0);
+    EXPECT_EQ(dev.dry_buffers, 0);
+    EXPECT_EQ(quiet_runs().size(), 0u);
+    double most = 0;
+    for (double tr : trims) most = std::max(most, std::fabs(tr));
+    EXPECT_GT(most, 0.5 * audio_catch_up_trim) << "the lag was taken back";
+    EXPECT_LE(most, audio_catch_up_trim + 0.001);
+    EXPECT_FALSE(out.catching_up);
+    const double ms = dev.freq * dev.frame_bytes() / 1000.0;
+    double level = 0;
+    const size_t last = frame_at(2.0);
+    for (size_t k = levels.size() - last; k < levels.size(); k++) level += levels[k];
+    const double buffer_ms = 1000.0 * dev.obtained.samples / dev.freq;
+    EXPECT_LT(level / double(last) / ms, s.latency_ms + 1000.0 / game.fps + buffer_ms);
+}
+
+// The menu opens mid-note and closes a second later, as menu_open and menu_close
+// do it (a flush and a pause, a resume), the main loop polling the output each
+// pass meanwhile: the note fades out before the device is paused, nothing of it
+// is left to play when the menu closes, and the new sound fades in. No step is
+// steeper than the note's own.
+TEST_F(audio_clock, the_menu_fades_the_sound_out_and_in) {
+    for (const int latency_ms : {64, 250}) {
+        SCOPED_TRACE(latency_ms);
+        restart();
+        dev.backend = true;
+        dev.holds_asked = true;
+        s.latency_ms = latency_ms;
+        ASSERT_TRUE(open());
+        run(3);
+        audio_flush(out);
+        audio_pause(out);
+        const size_t at_open = dev.played.size() / size_t(dev.channels);
+        for (int pass = 1; pass <= 120; pass++) {
+            dev.advance_to(dev.host_s + 0.008);
+            audio_poll(out, s);
+        }
+        lost_s += 120 * 0.008;  // the game's time stood still meanwhile
+        EXPECT_TRUE(dev.paused) << "paused under the menu";
+        const size_t at_close = dev.played.size() / size_t(dev.channels);
+        audio_resume(out);
+        run(3);
+        EXPECT_LE(largest_step(), int(steepest_step() * 1.05) + 2);
+        const std::vector<int16_t> l = dev.left();
+        // The fade (and what was queued and taken before it), then silence up to
+        // the close and past it, up to the target primed again.
+        const size_t fade_end = at_open + size_t(dev.obtained.samples) + size_t(audio_ramp_ms * dev.freq / 1000);
+        ASSERT_LT(fade_end, at_close);
+        for (size_t i = fade_end; i < at_close; i++) ASSERT_LT(std::abs(int(l[i])), 2) << i - at_open;
+        size_t first = at_close;
+        while (first < l.size() && std::abs(int(l[first])) < 200) first++;
+        ASSERT_LT(first, l.size());
+        const double primed_s = out.queue_ms / 1000;
+        EXPECT_NEAR(double(first - at_close) / dev.freq, primed_s, double(dev.obtained.samples) / dev.freq + 0.02);
+        EXPECT_EQ(out.drops, 0);
+    }
+}
+
 // A device that plays a while after it is opened: a sound server that takes four
 // buffers at once when it starts, late; one that takes a buffer at once (SDL's
 // thread fills the server's buffer) and plays it only a moment later; and one that

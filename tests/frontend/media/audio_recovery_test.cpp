@@ -252,6 +252,7 @@ TEST_F(audio_recovery, a_burst_of_latency_changes_opens_the_device_at_most_twice
     }
     run(1.0);
     EXPECT_GE(std::max(longest, longest_pass_s), 1.9);
+    out.api = &sim_audio_api;  // the calls above end with this test; the fixture closes after it
 }
 
 // The Audio page's changes while SDL's audio is being started again wait for it,

@@ -49,6 +49,19 @@ struct sim_audio_device {
     bool found_at_restart = true;
     double close_wait_s = 0;   // host time a close waits for the device's thread
     double restart_s = 0;      // host time a restart of the subsystem takes, in the background
+    // The backend behind SDL's thread (a sound server): it holds one buffer, or
+    // what the output asks of it where `holds_asked` (the server's length set
+    // for the stream), and plays on from it while the thread is late; a take
+    // later than that leaves it dry for the rest, heard as a gap (`gaps`, the
+    // device then going on from later). Off (`backend` false): every take plays.
+    bool backend = false, holds_asked = false;
+    double asked_hold_s = 0;
+    int late_every = 0;        // every this many takes, one comes late_s late (its thread was not run)
+    double late_s = 0;
+    // The sound server freezes over [freeze_from_s, freeze_to_s): nothing is
+    // taken or played; when it thaws it takes at once what its backend holds,
+    // then plays on.
+    double freeze_from_s = 0, freeze_to_s = 0;
 
     // What the output asked for.
     std::vector<std::string> opened;  // names tried, "" for the default
@@ -72,11 +85,15 @@ struct sim_audio_device {
     std::deque<int16_t> held;     // taken from the queue, not played yet
     std::vector<int16_t> played;  // interleaved, every frame the device played
     int dry_buffers = 0;          // buffers that found the queue short, once started
+    int gaps = 0;                 // times the backend ran dry
+    double gap_s = 0;             // and for how long in all
+    int takes = 0;
     uint32_t max_queued_bytes = 0;
 
     uint32_t frame_bytes() const { return uint32_t(channels) * 2; }
     double period_s() const { return double(obtained.samples) / (double(freq) * (1.0 + clock_error)); }
     uint32_t queued_bytes() const { return uint32_t(queue.size() * 2); }
+    double backend_hold_s() const { return holds_asked && asked_hold_s > 0 ? asked_hold_s : period_s(); }
 
     // One buffer from the queue (silence where it is short) behind what is held.
     void fetch_buffer() {
@@ -98,14 +115,30 @@ struct sim_audio_device {
     void advance_to(double t) {
         if (id && !paused && !stopped && !locked && (!waits_for_host || host_idle)) {
             while (next_take_s <= t) {
+                if (next_take_s >= freeze_from_s && next_take_s < freeze_to_s) {
+                    if (t < freeze_to_s) break;
+                    const int burst = int(std::ceil(backend_hold_s() / period_s() - 1e-9));
+                    for (int k = 1; k < burst; k++) take_buffer();
+                    due_s = next_take_s = freeze_to_s;
+                }
                 if (!started) {
                     for (int k = 1; k < start_buffers; k++) take_buffer();
                     started = true;
                 }
+                // Late by more than the backend holds: it ran dry meanwhile.
+                const double dry_s = backend ? next_take_s - due_s - backend_hold_s() : 0;
+                if (dry_s > 0) {
+                    gaps++;
+                    gap_s += dry_s;
+                    played.insert(played.end(), size_t(dry_s * device_rate()) * size_t(channels), int16_t(0));
+                    due_s += dry_s;
+                }
                 take_buffer();
+                takes++;
                 due_s += period_s();
                 jitter_rng = jitter_rng * 1664525u + 1013904223u;
                 next_take_s = due_s + take_jitter_s * double(jitter_rng >> 8) / double(1u << 24);
+                if (late_every > 0 && takes % late_every == 0) next_take_s += late_s;
             }
         }
         host_s = t;
@@ -228,6 +261,12 @@ inline void unlock(SDL_AudioDeviceID dev) {
     if (dev == g_sim_audio->id) g_sim_audio->locked = false;
 }
 inline double seconds() { return g_sim_audio->host_s; }
+inline bool hold(double ms) {
+    sim_audio_device& d = *g_sim_audio;
+    if (!d.holds_asked) return false;
+    d.asked_hold_s = ms / 1000.0;
+    return true;
+}
 inline const char* error() { return "no such device"; }
 
 }  // namespace sim_audio_calls
@@ -238,6 +277,7 @@ inline const audio_api sim_audio_api = {
     sim_audio_calls::unlock, sim_audio_calls::seconds,  sim_audio_calls::error,
     sim_audio_calls::close_later, sim_audio_calls::restart, sim_audio_calls::restarting,
     sim_audio_calls::closing, sim_audio_calls::restart_error,
+    nullptr, nullptr, nullptr, nullptr, sim_audio_calls::hold,
 };
 
 // The game's side: a sine of `hz` at a peak of `amplitude`, made at a rate that may
