@@ -123,6 +123,7 @@ int app_start(frontend_app& app, const game_descriptor* game, int argc, char** a
         usage_print(argc > 0 && argv[0] ? argv[0] : "vashmere", game->rom_archive);
         return 0;
     }
+    audio_prepare_environment();
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "0");
     SDL_SetHint(SDL_HINT_GAMECONTROLLER_USE_BUTTON_LABELS, "0");
     SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "0");

@@ -22,19 +22,34 @@ bool open_in_background(const char* name, const SDL_AudioSpec* desired, int allo
     return SDL_WasInit(SDL_INIT_AUDIO) && audio_background_open(name, desired, allowed);
 }
 
+bool pulse_latency_is_users() {
+    static const bool users_own = std::getenv("PULSE_LATENCY_MSEC") != nullptr;
+    return users_own;
+}
+
 // SDL's PulseAudio backend asks the server to hold one device buffer; the client
 // library takes the length from PULSE_LATENCY_MSEC instead where that is set. A
 // user who set it has the say.
 bool hold_in_pulse_server(double ms) {
-    static const bool users_own = std::getenv("PULSE_LATENCY_MSEC") != nullptr;
     const char* driver = SDL_GetCurrentAudioDriver();
-    if (users_own || !driver || std::strcmp(driver, "pulseaudio") != 0 || !(ms >= 1)) return false;
+    if (pulse_latency_is_users() || !driver || std::strcmp(driver, "pulseaudio") != 0 || !(ms >= 1)) return false;
     char value[32];
     std::snprintf(value, sizeof value, "%ld", std::lround(ms));
     return setenv("PULSE_LATENCY_MSEC", value, 1) == 0;
 }
 
 }  // namespace
+
+void audio_prepare_environment() {
+    // Added while the process has one thread, so that the later settings before
+    // each open only replace the variable's value: adding it then could move the
+    // environment under a getenv of one of SDL's threads. Every open through
+    // PulseAudio sets its own value first.
+    if (pulse_latency_is_users()) return;
+    char value[32];
+    std::snprintf(value, sizeof value, "%ld", std::lround(audio_backend_hold_ms(64)));
+    setenv("PULSE_LATENCY_MSEC", value, 0);
+}
 
 const audio_api& sdl_audio_api() {
     static const audio_api api = {

@@ -201,6 +201,10 @@ int audio_buffer_samples(int latency_ms);
 constexpr double audio_backend_buffers = 2.0;
 constexpr double audio_queue_headroom_ms = 20.0;
 double audio_backend_hold_ms(int latency_ms);
+// Called once at the process's start, before SDL or any other thread starts:
+// readies the environment variable through which the PulseAudio client is told
+// how much to hold (audio_backend_hold_ms), unless the user set it.
+void audio_prepare_environment();
 // The queue's target in ms, for a backend that holds audio_backend_hold_ms or
 // (false) one buffer.
 double audio_queue_target_ms(int latency_ms, bool backend_holds);
