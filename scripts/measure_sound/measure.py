@@ -1,0 +1,395 @@
+"""Measures the program's sound on a real sound server: a private PulseAudio
+server with a 48 kHz null sink, its monitor recorded with parec, the program on
+the sound test set (vashmere-sound-demo.zip) on two cores of its own, optionally
+with CPU-bound busy loops on the machine's other cores.
+
+Modes (several may be given; "report" is all of them with the counts below):
+  record   N recorded runs of SECONDS each: gaps, clicks, the worst 100 ms pitch
+           window after the first second, the exit line's underruns and drops,
+           the server's underruns, the longest main-loop pass after start-up
+  starts   N short recorded starts: drops (and gaps) of the start
+  freeze   the server stopped (SIGSTOP) for HOLD s while a Latency change, an
+           Output Device change and a Reopen are sent as real key presses
+           (Xvfb, xdotool): the longest main-loop pass
+  close    the server stopped, then the window closed (WM_DELETE_WINDOW) and,
+           in a second run, SIGTERM: the time to the end of the process
+  stall    the server stopped for HOLD s during play: drops, the longest pass,
+           gaps, and the worst pitch window from one second after the resume
+
+The longest main-loop pass is measured from outside: pass_timer.c, loaded with
+LD_PRELOAD, stamps every call of SDL_GetMouseState, which the main loop makes
+once at the start of each pass.
+"""
+import argparse
+import json
+import os
+import shutil
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+
+import program_run  # noqa: E402
+import recording_analysis  # noqa: E402
+import sound_server  # noqa: E402
+
+REPO = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+# Key presses from the first pause-menu entry to each Audio page entry.
+PAUSE_TO_AUDIO = ["Down"] * 5 + ["Return"]
+AUDIO_ITEMS = {"device": (2, "Right"), "latency": (3, "Right"), "reopen": (5, "Return")}
+START_UP_S = 2.0  # passes before this much time after the first one are the start's
+
+
+class Context:
+    def __init__(self, args):
+        self.args = args
+        self.work = args.work or tempfile.mkdtemp(prefix="measure-sound-")
+        os.makedirs(self.work, exist_ok=True)
+        self.pass_timer = program_run.build_pass_timer(self.work)
+        self.program = args.program or os.environ.get("VASHMERE_PROGRAM") or os.path.join(
+            REPO, "build", "release", "frontend", "vashmere")
+        if not os.access(self.program, os.X_OK):
+            raise RuntimeError("no program at %s (build it, or give --program / VASHMERE_PROGRAM)" % self.program)
+        self.rom = args.set or self._build_set()
+        all_cores = sorted(os.sched_getaffinity(0))
+        self.cores = [int(c) for c in args.cores.split(",")] if args.cores else all_cores[:2]
+        self.others = [c for c in all_cores if c not in self.cores]
+        self.runs = 0
+        self.results = {}
+
+    def _build_set(self):
+        tool = os.environ.get("VASHMERE_SOUND_SET_TOOL") or os.path.join(
+            os.path.dirname(os.path.dirname(self.program)), "tests", "frontend", "sound_demo_set")
+        if not os.access(tool, os.X_OK):
+            raise RuntimeError("no sound_demo_set at %s (build the target sound_demo_set, or give --set)" % tool)
+        out = os.path.join(self.work, "vashmere-sound-demo.zip")
+        subprocess.run([tool, out], check=True, stdout=subprocess.DEVNULL)
+        return out
+
+    def run_folder(self, name):
+        self.runs += 1
+        d = os.path.join(self.work, "%02d-%s" % (self.runs, name))
+        os.makedirs(d, exist_ok=True)
+        return d
+
+    def settings(self, folder, latency_ms):
+        """A settings file with the latency, in the run's fresh data folder."""
+        if not latency_ms:
+            return
+        data = os.path.join(folder, "data", "Brindlewood", "Vashmere")
+        os.makedirs(data, exist_ok=True)
+        with open(os.path.join(data, "settings.ini"), "w") as f:
+            f.write("[audio]\nlatency_ms = %d\n" % latency_ms)
+
+    def busy(self):
+        return program_run.BusyLoops(self.args.busy, self.others)
+
+    def say(self, text):
+        print(text, flush=True)
+
+
+def loop_figures(program, from_s=None, to_s=None):
+    passes, end = program.passes()
+    if from_s is None and passes:
+        from_s = passes[0][0] + START_UP_S
+    ms, at = program_run.longest_pass(passes, from_s, to_s)
+    return {"longest_pass_ms": round(ms, 1), "longest_pass_at_s": at, "passes": len(passes)}
+
+
+def recorded_run(ctx, name, seconds, latency_ms=0, during=None):
+    """One recorded run with the program's own --frames end. during(program,
+    server, recorder) runs while it plays and returns extra figures."""
+    folder = ctx.run_folder(name)
+    server = sound_server.PrivateServer(os.path.join(folder, "server"))
+    busy = None
+    program = None
+    try:
+        server.start()
+        recorder = sound_server.MonitorRecorder(server, os.path.join(folder, "monitor.raw"))
+        recorder.start()
+        offset = server.log_size()
+        ctx.settings(folder, latency_ms)
+        busy = ctx.busy()
+        time.sleep(0.3)  # the loops at full speed before the program starts
+        frames = int(round(seconds * program_run.GAME_FPS))
+        program = program_run.Program(ctx.program, ctx.rom, folder, server, ctx.pass_timer, ctx.cores, frames)
+        extra = during(program, server, recorder) if during else {}
+        ended = program.wait(seconds + 60)
+        if ended is None:
+            program.kill()
+        time.sleep(0.4)
+        recorder.stop()
+        busy.close()
+        busy = None
+        fig = {"ended": ended is not None}
+        ex = program.exit_figures()
+        fig.update(frames=ex[0], underruns=ex[1], drops=ex[2]) if ex else fig.update(frames=None, underruns=None,
+                                                                                      drops=None)
+        fig["server_underruns"] = server.underruns_since(offset)
+        fig.update(loop_figures(program))
+        judge = extra.pop("judge_pitch_from_s", None)
+        if judge is not None:
+            judge -= recorder.started_s
+        a = recording_analysis.analyse(recorder.path, server.rate, judge)
+        fig.update({k: a.get(k) for k in ("sound_s", "gap_count", "longest_gap_ms", "click_count",
+                                          "worst_pitch_pct", "worst_pitch_at_s", "pitch_median_hz",
+                                          "pitch_windows_over_0_3pct", "worst_pitch_after_pct")})
+        fig["gaps"] = [(round(g["at_s"], 3), round(g["ms"], 1)) for g in a.get("gaps", [])]
+        fig["clicks_at_s"] = [round(c, 3) for c in a.get("clicks", [])]
+        fig.update(extra)
+        return fig
+    finally:
+        if program:
+            program.kill()
+        if busy:
+            busy.close()
+        server.close()
+        if not ctx.args.keep:
+            shutil.rmtree(folder, ignore_errors=True)
+
+
+def mode_record(ctx, runs, seconds, latency_ms, label="record"):
+    out = []
+    for i in range(runs):
+        fig = recorded_run(ctx, label, seconds, latency_ms)
+        out.append(fig)
+        ctx.say("%s %d/%d: gaps %s (longest %.1f ms) clicks %s, worst pitch %+.2f%% at %.1f s, exit: %s underruns, "
+                "%s drops; server underruns %d; longest pass %.1f ms" % (
+                    label, i + 1, runs, fig["gap_count"], fig["longest_gap_ms"] or 0, fig["click_count"],
+                    fig["worst_pitch_pct"] or 0, fig["worst_pitch_at_s"] or 0, fig["underruns"], fig["drops"],
+                    fig["server_underruns"], fig["longest_pass_ms"]))
+        if fig["gaps"] or fig["clicks_at_s"]:
+            ctx.say("    gaps (s, ms): %s; clicks at s: %s" % (fig["gaps"], fig["clicks_at_s"]))
+    return out
+
+
+def desktop_run(ctx, name, act):
+    """The program under Xvfb (real key events), playing; act(program, server,
+    desktop, window) does the measurement and returns its figures."""
+    folder = ctx.run_folder(name)
+    server = sound_server.PrivateServer(os.path.join(folder, "server"))
+    desktop = busy = program = None
+    try:
+        server.start()
+        desktop = program_run.Desktop(folder)
+        busy = ctx.busy()
+        program = program_run.Program(ctx.program, ctx.rom, folder, server, ctx.pass_timer, ctx.cores,
+                                      video="x11", display=desktop.display)
+        window = desktop.window_of(program.process.pid)
+        if not program.wait_for_line(r"ROM loaded", 30):
+            raise RuntimeError("the program did not load the set:\n" + "\n".join(l for _, l in program.log()))
+        time.sleep(2.0)  # playing, past the start
+        return act(program, server, desktop, window)
+    finally:
+        if program:
+            program.kill()
+        if busy:
+            busy.close()
+        if desktop:
+            desktop.close()
+        server.close()
+        if not ctx.args.keep:
+            shutil.rmtree(folder, ignore_errors=True)
+
+
+def freeze_action(ctx, action, hold_s):
+    downs, key = AUDIO_ITEMS[action]
+
+    def act(program, server, desktop, window):
+        desktop.keys(window, "Escape", *PAUSE_TO_AUDIO, *(["Down"] * downs))
+        time.sleep(0.5)
+        before = len(program.opens())
+        stopped = server.freeze()
+        time.sleep(0.2)
+        desktop.keys(window, key)
+        pressed = time.monotonic()
+        time.sleep(hold_s)
+        resumed = server.thaw()
+        time.sleep(3.0)
+        fig = loop_figures(program, stopped, None)
+        at = fig.pop("longest_pass_at_s")
+        fig["pass_ended_after_resume_ms"] = round(
+            (at + fig["longest_pass_ms"] / 1000.0 - resumed) * 1000.0, 1) if at is not None else None
+        fig["opens_after_key"] = len(program.opens()) - before
+        fig["server_stopped_s"] = round(resumed - stopped, 2)
+        fig["key_after_stop_s"] = round(pressed - stopped, 2)
+        program.terminate()
+        fig["ended"] = program.poll_end(10) is not None
+        return fig
+
+    return desktop_run(ctx, "freeze-" + action, act)
+
+
+def mode_freeze(ctx, actions, hold_s):
+    out = {}
+    for action in actions:
+        fig = freeze_action(ctx, action, hold_s)
+        out[action] = fig
+        ctx.say("freeze %s: server stopped %.1f s; longest main-loop pass %.1f ms (ended %s ms after the resume); "
+                "device opens after the key %d" % (action, fig["server_stopped_s"], fig["longest_pass_ms"],
+                                                   fig["pass_ended_after_resume_ms"], fig["opens_after_key"]))
+    return out
+
+
+def close_run(ctx, by, limit_s):
+    def act(program, server, desktop, window):
+        stopped = server.freeze()
+        time.sleep(0.5)
+        asked = desktop.close_window(window) if by == "window" else program.terminate()
+        ended = program.poll_end(limit_s)
+        resumed = None
+        if ended is None:
+            resumed = server.thaw()
+            ended = program.poll_end(20)
+        exit_line = program.wait_for_line(r"exit: ", 0)
+        passes, end = program.passes()
+        fig = {
+            "server_stopped_before_s": round(asked - stopped, 2),
+            "exit_line_after_s": round(exit_line[0] - asked, 3) if exit_line else None,
+            "process_end_after_s": round(ended - asked, 3) if ended else None,
+            "ended_while_server_stopped": resumed is None and ended is not None,
+            "ended_after_resume_s": round(ended - resumed, 3) if (ended and resumed) else None,
+            "pass_timer_end_after_s": round(end[0] - asked, 3) if end else None,
+        }
+        if not ended:
+            fig["process_end_after_s"] = ">%.0f" % (limit_s + 20)
+        return fig
+
+    return desktop_run(ctx, "close-" + by, act)
+
+
+def mode_close(ctx, ways, limit_s):
+    out = {}
+    for by in ways:
+        fig = close_run(ctx, by, limit_s)
+        out[by] = fig
+        end = fig["process_end_after_s"]
+        ctx.say("close by %s with the server stopped: exit line after %s s, process end after %s s%s" % (
+            by, fig["exit_line_after_s"], end,
+            "" if fig["ended_while_server_stopped"] else
+            " (only after the server was resumed at %.0f s: %s s later)" % (limit_s, fig["ended_after_resume_s"])))
+    return out
+
+
+def mode_stall(ctx, seconds, hold_s, latency_ms):
+    def during(program, server, recorder):
+        time.sleep(min(6.0, seconds / 3))
+        stopped = server.freeze()
+        time.sleep(hold_s)
+        resumed = server.thaw()
+        time.sleep(0.1)
+        return {"judge_pitch_from_s": resumed + 1.0, "stopped_at_s": stopped - recorder.started_s,
+                "resumed_at_s": resumed - recorder.started_s, "resumed_mono": resumed}
+
+    fig = recorded_run(ctx, "stall", seconds, latency_ms, during)
+    fig.pop("resumed_mono", None)
+    ctx.say("stall %.1f s: exit: %s drops; longest pass %.1f ms; gaps %s %s; worst pitch from 1 s after the resume "
+            "%+.2f%%" % (hold_s, fig["drops"], fig["longest_pass_ms"], fig["gap_count"], fig["gaps"],
+                         fig["worst_pitch_after_pct"] or 0))
+    return fig
+
+
+def summary(ctx):
+    r = ctx.results
+    lines = []
+    if "record" in r:
+        runs = r["record"]
+        lines.append("recorded %d x %.0f s at %s latency, %d busy loops: runs with gaps %d/%d, gaps %s, longest %.1f ms; "
+                     "clicks %s; worst pitch window %s%%; drops %s; exit-line underruns %s; server underruns %s; "
+                     "longest pass (after start-up) %.1f ms" % (
+                         len(runs), ctx.args.seconds, ctx.args.latency or "the default", ctx.args.busy,
+                         sum(1 for f in runs if f["gap_count"]), len(runs), sum(f["gap_count"] or 0 for f in runs),
+                         max(f["longest_gap_ms"] or 0 for f in runs), sum(f["click_count"] or 0 for f in runs),
+                         "%+.2f" % max((f["worst_pitch_pct"] or 0 for f in runs), key=abs),
+                         [f["drops"] for f in runs], [f["underruns"] for f in runs],
+                         [f["server_underruns"] for f in runs], max(f["longest_pass_ms"] for f in runs)))
+    if "starts" in r:
+        runs = r["starts"]
+        lines.append("loaded starts %d: drops %s (starts with a drop %d), gaps %s" % (
+            len(runs), [f["drops"] for f in runs], sum(1 for f in runs if f["drops"]), [f["gap_count"] for f in runs]))
+    if "freeze" in r:
+        for action, fig in r["freeze"].items():
+            lines.append("server stopped %.1f s during %s: longest pass %.1f ms" % (
+                fig["server_stopped_s"], action, fig["longest_pass_ms"]))
+    if "close" in r:
+        for by, fig in r["close"].items():
+            lines.append("close by %s, server stopped: process end after %s s" % (by, fig["process_end_after_s"]))
+    if "stall" in r:
+        f = r["stall"]
+        lines.append("stall: drops %s, longest pass %.1f ms, gaps %s, worst pitch 1 s after resume %+.2f%%" % (
+            f["drops"], f["longest_pass_ms"], f["gaps"], f["worst_pitch_after_pct"] or 0))
+    if r:
+        ctx.say("== summary (median pitch %s Hz)" % (
+            round(statistics.median([f["pitch_median_hz"] for f in r.get("record", []) if f["pitch_median_hz"]]), 2)
+            if r.get("record") else "-"))
+    for line in lines:
+        ctx.say(line)
+
+
+def parse(argv):
+    p = argparse.ArgumentParser(prog="measure_sound.sh", description=__doc__,
+                                formatter_class=argparse.RawDescriptionHelpFormatter)
+    p.add_argument("modes", nargs="*", default=["report"],
+                   choices=["report", "record", "starts", "freeze", "close", "stall"], metavar="MODE",
+                   help="report (default), record, starts, freeze, close, stall")
+    p.add_argument("--program", help="the program (default: $VASHMERE_PROGRAM or build/release/frontend/vashmere)")
+    p.add_argument("--set", help="the sound test set (default: made with sound_demo_set beside the program's build)")
+    p.add_argument("--runs", type=int, default=10, help="recorded runs (default 10)")
+    p.add_argument("--starts", type=int, default=10, help="loaded starts (default 10)")
+    p.add_argument("--seconds", type=float, default=20.0, help="length of a recorded run (default 20)")
+    p.add_argument("--start-seconds", type=float, default=5.0, help="length of a start run (default 5)")
+    p.add_argument("--busy", type=int, default=2, help="CPU-bound busy loops on the other cores (default 2)")
+    p.add_argument("--cores", help="the program's cores, e.g. 0,1 (default: the first two)")
+    p.add_argument("--latency", type=int, default=0, help="the Latency setting in ms (default: the program's)")
+    p.add_argument("--hold", type=float, default=5.0, help="seconds the server stays stopped (default 5)")
+    p.add_argument("--actions", default="latency,device,reopen",
+                   help="freeze: Audio page actions (default latency,device,reopen)")
+    p.add_argument("--close-by", default="window,sigterm", help="close: window, sigterm or both (default)")
+    p.add_argument("--close-limit", type=float, default=15.0,
+                   help="close: seconds to wait for the end before the server is resumed (default 15)")
+    p.add_argument("--work", help="folder for the runs (default: a new temporary one, removed after)")
+    p.add_argument("--keep", action="store_true", help="keep the work folder (recordings, logs, pass times)")
+    p.add_argument("--json", help="write every figure to this file")
+    return p.parse_args(argv)
+
+
+def main(argv):
+    args = parse(argv)
+    missing = sound_server.tools_missing()
+    if missing:
+        print("measure_sound: missing %s (apt-get install pulseaudio pulseaudio-utils)" % ", ".join(missing),
+              file=sys.stderr)
+        return 77
+    modes = set(args.modes)
+    if "report" in modes:
+        modes = {"record", "starts", "freeze", "close"}
+    ctx = Context(args)
+    made_work = not args.work
+    try:
+        ctx.say("program %s on cores %s, %d busy loops on cores %s; work folder %s" % (
+            ctx.program, ctx.cores, args.busy, ctx.others, ctx.work))
+        if "record" in modes:
+            ctx.results["record"] = mode_record(ctx, args.runs, args.seconds, args.latency)
+        if "starts" in modes:
+            ctx.results["starts"] = mode_record(ctx, args.starts, args.start_seconds, args.latency, "starts")
+        if "freeze" in modes:
+            ctx.results["freeze"] = mode_freeze(ctx, [a for a in args.actions.split(",") if a], args.hold)
+        if "close" in modes:
+            ctx.results["close"] = mode_close(ctx, [b for b in args.close_by.split(",") if b], args.close_limit)
+        if "stall" in modes:
+            ctx.results["stall"] = mode_stall(ctx, args.seconds, args.hold, args.latency)
+        summary(ctx)
+        if args.json:
+            with open(args.json, "w") as f:
+                json.dump(ctx.results, f, indent=1)
+    finally:
+        if made_work and not args.keep:
+            shutil.rmtree(ctx.work, ignore_errors=True)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv[1:]))
