@@ -15,6 +15,8 @@ Modes (several may be given; "report" is all of them with the counts below):
            in a second run, SIGTERM: the time to the end of the process
   stall    the server stopped for HOLD s during play: drops, the longest pass,
            gaps, and the worst pitch window from one second after the resume
+  menu     the menu opened during play and closed again (real key presses):
+           the sound's stretches around it, with their fades and steps
 
 The longest main-loop pass is measured from outside: pass_timer.c, loaded with
 LD_PRELOAD, stamps every call of SDL_GetMouseState, which the main loop makes
@@ -30,6 +32,7 @@ import sys
 import tempfile
 import time
 
+sys.dont_write_bytecode = True  # no cache files beside the sources
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 import program_run  # noqa: E402
@@ -91,6 +94,15 @@ class Context:
         print(text, flush=True)
 
 
+def load_average():
+    """The machine's 1-minute load: how busy the host was beside the busy loops."""
+    try:
+        with open("/proc/loadavg") as f:
+            return float(f.read().split()[0])
+    except (OSError, ValueError, IndexError):
+        return None
+
+
 def loop_figures(program, from_s=None, to_s=None):
     passes, end = program.passes()
     if from_s is None and passes:
@@ -115,7 +127,8 @@ def recorded_run(ctx, name, seconds, latency_ms=0, during=None):
         busy = ctx.busy()
         time.sleep(0.3)  # the loops at full speed before the program starts
         frames = int(round(seconds * program_run.GAME_FPS))
-        program = program_run.Program(ctx.program, ctx.rom, folder, server, ctx.pass_timer, ctx.cores, frames)
+        program = program_run.Program(ctx.program, ctx.rom, folder, server, ctx.pass_timer, ctx.cores, frames,
+                                      nice=ctx.args.nice)
         extra = during(program, server, recorder) if during else {}
         ended = program.wait(seconds + 60)
         if ended is None:
@@ -135,8 +148,11 @@ def recorded_run(ctx, name, seconds, latency_ms=0, during=None):
             judge -= recorder.started_s
         a = recording_analysis.analyse(recorder.path, server.rate, judge)
         fig.update({k: a.get(k) for k in ("sound_s", "gap_count", "longest_gap_ms", "click_count",
-                                          "worst_pitch_pct", "worst_pitch_at_s", "pitch_median_hz",
-                                          "pitch_windows_over_0_3pct", "worst_pitch_after_pct")})
+                                          "worst_pitch_pct", "worst_pitch_at_s", "pitch_median_hz", "median_vs_set_note_pct",
+                                          "pitch_windows_over_0_3pct", "worst_clean_pitch_pct",
+                                          "worst_pitch_after_pct", "worst_clean_pitch_after_pct",
+                                          "pitch_within_0_1pct_after_s")})
+        fig["load"] = load_average()
         fig["gaps"] = [(round(g["at_s"], 3), round(g["ms"], 1)) for g in a.get("gaps", [])]
         fig["clicks_at_s"] = [round(c, 3) for c in a.get("clicks", [])]
         fig.update(extra)
@@ -156,36 +172,43 @@ def mode_record(ctx, runs, seconds, latency_ms, label="record"):
     for i in range(runs):
         fig = recorded_run(ctx, label, seconds, latency_ms)
         out.append(fig)
-        ctx.say("%s %d/%d: gaps %s (longest %.1f ms) clicks %s, worst pitch %+.2f%% at %.1f s, exit: %s underruns, "
-                "%s drops; server underruns %d; longest pass %.1f ms" % (
+        ctx.say("%s %d/%d: gaps %s (longest %.1f ms) clicks %s, worst pitch %+.2f%% at %.1f s (without gaps "
+                "%+.2f%%), exit: %s underruns, %s drops; server underruns %d; longest pass %.1f ms; load %s" % (
                     label, i + 1, runs, fig["gap_count"], fig["longest_gap_ms"] or 0, fig["click_count"],
-                    fig["worst_pitch_pct"] or 0, fig["worst_pitch_at_s"] or 0, fig["underruns"], fig["drops"],
-                    fig["server_underruns"], fig["longest_pass_ms"]))
+                    fig["worst_pitch_pct"] or 0, fig["worst_pitch_at_s"] or 0, fig["worst_clean_pitch_pct"] or 0,
+                    fig["underruns"], fig["drops"], fig["server_underruns"], fig["longest_pass_ms"], fig["load"]))
+        if not fig["ended"]:
+            ctx.say("    the program had not ended %.0f s after its frames were due; it was killed" % (seconds + 60))
         if fig["gaps"] or fig["clicks_at_s"]:
             ctx.say("    gaps (s, ms): %s; clicks at s: %s" % (fig["gaps"], fig["clicks_at_s"]))
     return out
 
 
-def desktop_run(ctx, name, act):
+def desktop_run(ctx, name, act, record=False):
     """The program under Xvfb (real key events), playing; act(program, server,
-    desktop, window) does the measurement and returns its figures."""
+    desktop, window, recorder) does the measurement and returns its figures."""
     folder = ctx.run_folder(name)
     server = sound_server.PrivateServer(os.path.join(folder, "server"))
-    desktop = busy = program = None
+    desktop = busy = program = recorder = None
     try:
         server.start()
+        if record:
+            recorder = sound_server.MonitorRecorder(server, os.path.join(folder, "monitor.raw"))
+            recorder.start()
         desktop = program_run.Desktop(folder)
         busy = ctx.busy()
         program = program_run.Program(ctx.program, ctx.rom, folder, server, ctx.pass_timer, ctx.cores,
-                                      video="x11", display=desktop.display)
+                                      video="x11", display=desktop.display, nice=ctx.args.nice)
         window = desktop.window_of(program.process.pid)
         if not program.wait_for_line(r"ROM loaded", 30):
             raise RuntimeError("the program did not load the set:\n" + "\n".join(l for _, l in program.log()))
         time.sleep(2.0)  # playing, past the start
-        return act(program, server, desktop, window)
+        return act(program, server, desktop, window, recorder)
     finally:
         if program:
             program.kill()
+        if recorder:
+            recorder.stop()
         if busy:
             busy.close()
         if desktop:
@@ -198,14 +221,13 @@ def desktop_run(ctx, name, act):
 def freeze_action(ctx, action, hold_s):
     downs, key = AUDIO_ITEMS[action]
 
-    def act(program, server, desktop, window):
+    def act(program, server, desktop, window, recorder):
         desktop.keys(window, "Escape", *PAUSE_TO_AUDIO, *(["Down"] * downs))
         time.sleep(0.5)
         before = len(program.opens())
         stopped = server.freeze()
         time.sleep(0.2)
-        desktop.keys(window, key)
-        pressed = time.monotonic()
+        pressed = desktop.keys(window, key)
         time.sleep(hold_s)
         resumed = server.thaw()
         time.sleep(3.0)
@@ -235,7 +257,7 @@ def mode_freeze(ctx, actions, hold_s):
 
 
 def close_run(ctx, by, limit_s):
-    def act(program, server, desktop, window):
+    def act(program, server, desktop, window, recorder):
         stopped = server.freeze()
         time.sleep(0.5)
         asked = desktop.close_window(window) if by == "window" else program.terminate()
@@ -281,14 +303,42 @@ def mode_stall(ctx, seconds, hold_s, latency_ms):
         time.sleep(hold_s)
         resumed = server.thaw()
         time.sleep(0.1)
-        return {"judge_pitch_from_s": resumed + 1.0, "stopped_at_s": stopped - recorder.started_s,
+        return {"judge_pitch_from_s": resumed, "stopped_at_s": stopped - recorder.started_s,
                 "resumed_at_s": resumed - recorder.started_s, "resumed_mono": resumed}
 
     fig = recorded_run(ctx, "stall", seconds, latency_ms, during)
     fig.pop("resumed_mono", None)
     ctx.say("stall %.1f s: exit: %s drops; longest pass %.1f ms; gaps %s %s; worst pitch from 1 s after the resume "
-            "%+.2f%%" % (hold_s, fig["drops"], fig["longest_pass_ms"], fig["gap_count"], fig["gaps"],
-                         fig["worst_pitch_after_pct"] or 0))
+            "%+.2f%% (without gaps %+.2f%%); pitch within 0.1%% for a second from %s s after the resume" % (
+                hold_s, fig["drops"], fig["longest_pass_ms"], fig["gap_count"], fig["gaps"],
+                fig["worst_pitch_after_pct"] or 0, fig["worst_clean_pitch_after_pct"] or 0,
+                fig["pitch_within_0_1pct_after_s"]))
+    return fig
+
+
+def mode_menu(ctx):
+    """The menu opened during play and closed again: how the sound ends at the
+    open and starts again at the close (a fade, or a cut; a stale piece)."""
+
+    def act(program, server, desktop, window, recorder):
+        opened = desktop.keys(window, "Escape") - recorder.started_s
+        time.sleep(1.5)
+        closed = desktop.keys(window, "Escape") - recorder.started_s
+        time.sleep(2.0)
+        program.terminate()
+        program.poll_end(10)
+        time.sleep(0.3)
+        recorder.stop()
+        parts = recording_analysis.segments(recorder.path, server.rate, max(0.0, opened - 1.0))
+        return {"menu_opened_s": round(opened, 3), "menu_closed_s": round(closed, 3), "segments": parts}
+
+    fig = desktop_run(ctx, "menu", act, record=True)
+    ctx.say("menu opened at %.2f s, closed at %.2f s (recording time; the sound reaches the recording some tens of "
+            "ms later); the sound's stretches from a second before the open (at, ms, rise ms, fall ms, first and "
+            "last step as a share of the sine's steepest):" % (fig["menu_opened_s"], fig["menu_closed_s"]))
+    for p in fig["segments"]:
+        ctx.say("    %8.3f s %8.1f ms  rise %s  fall %s  steps %s / %s" % (
+            p["at_s"], p["ms"], p["rise_ms"], p["fall_ms"], p["first_step"], p["last_step"]))
     return fig
 
 
@@ -298,12 +348,13 @@ def summary(ctx):
     if "record" in r:
         runs = r["record"]
         lines.append("recorded %d x %.0f s at %s latency, %d busy loops: runs with gaps %d/%d, gaps %s, longest %.1f ms; "
-                     "clicks %s; worst pitch window %s%%; drops %s; exit-line underruns %s; server underruns %s; "
+                     "clicks %s; worst pitch window %s%% (without gaps %s%%); drops %s; exit-line underruns %s; server underruns %s; "
                      "longest pass (after start-up) %.1f ms" % (
                          len(runs), ctx.args.seconds, ctx.args.latency or "the default", ctx.args.busy,
                          sum(1 for f in runs if f["gap_count"]), len(runs), sum(f["gap_count"] or 0 for f in runs),
                          max(f["longest_gap_ms"] or 0 for f in runs), sum(f["click_count"] or 0 for f in runs),
                          "%+.2f" % max((f["worst_pitch_pct"] or 0 for f in runs), key=abs),
+                         "%+.2f" % max((f["worst_clean_pitch_pct"] or 0 for f in runs), key=abs),
                          [f["drops"] for f in runs], [f["underruns"] for f in runs],
                          [f["server_underruns"] for f in runs], max(f["longest_pass_ms"] for f in runs)))
     if "starts" in r:
@@ -319,8 +370,10 @@ def summary(ctx):
             lines.append("close by %s, server stopped: process end after %s s" % (by, fig["process_end_after_s"]))
     if "stall" in r:
         f = r["stall"]
-        lines.append("stall: drops %s, longest pass %.1f ms, gaps %s, worst pitch 1 s after resume %+.2f%%" % (
-            f["drops"], f["longest_pass_ms"], f["gaps"], f["worst_pitch_after_pct"] or 0))
+        lines.append("stall: drops %s, longest pass %.1f ms, gaps %s, worst pitch 1 s after resume %+.2f%% "
+                     "(without gaps %+.2f%%), within 0.1%% from %s s after it" % (
+                         f["drops"], f["longest_pass_ms"], f["gaps"], f["worst_pitch_after_pct"] or 0,
+                         f["worst_clean_pitch_after_pct"] or 0, f["pitch_within_0_1pct_after_s"]))
     if r:
         ctx.say("== summary (median pitch %s Hz)" % (
             round(statistics.median([f["pitch_median_hz"] for f in r.get("record", []) if f["pitch_median_hz"]]), 2)
@@ -329,12 +382,32 @@ def summary(ctx):
         ctx.say(line)
 
 
+def check_measured(ctx):
+    """What kept a recorded run from being measured; empty when all were."""
+    faults = []
+    for label in ("record", "starts"):
+        for i, f in enumerate(ctx.results.get(label, [])):
+            name = "%s run %d" % (label, i + 1)
+            seconds = ctx.args.seconds if label == "record" else ctx.args.start_seconds
+            if f["frames"] is None:
+                faults.append(name + ": no exit line in the program's log")
+            if not f["passes"]:
+                faults.append(name + ": no main-loop pass was timed")
+            if not f["sound_s"] or f["sound_s"] < 0.8 * seconds:
+                faults.append("%s: sound for %s s of %.0f" % (name, f["sound_s"], seconds))
+            if f["median_vs_set_note_pct"] is None or abs(f["median_vs_set_note_pct"]) > 0.5:
+                faults.append("%s: the median pitch %s Hz is not the set's note" % (name, f["pitch_median_hz"]))
+    if not any(ctx.results.get(k) for k in ("record", "starts")):
+        faults.append("no recorded run")
+    return faults
+
+
 def parse(argv):
     p = argparse.ArgumentParser(prog="measure_sound.sh", description=__doc__,
                                 formatter_class=argparse.RawDescriptionHelpFormatter)
     p.add_argument("modes", nargs="*", default=["report"],
-                   choices=["report", "record", "starts", "freeze", "close", "stall"], metavar="MODE",
-                   help="report (default), record, starts, freeze, close, stall")
+                   choices=["report", "record", "starts", "freeze", "close", "stall", "menu"], metavar="MODE",
+                   help="report (default), record, starts, freeze, close, stall, menu")
     p.add_argument("--program", help="the program (default: $VASHMERE_PROGRAM or build/release/frontend/vashmere)")
     p.add_argument("--set", help="the sound test set (default: made with sound_demo_set beside the program's build)")
     p.add_argument("--runs", type=int, default=10, help="recorded runs (default 10)")
@@ -343,6 +416,8 @@ def parse(argv):
     p.add_argument("--start-seconds", type=float, default=5.0, help="length of a start run (default 5)")
     p.add_argument("--busy", type=int, default=2, help="CPU-bound busy loops on the other cores (default 2)")
     p.add_argument("--cores", help="the program's cores, e.g. 0,1 (default: the first two)")
+    p.add_argument("--nice", type=int, default=0,
+                   help="the program's niceness (e.g. -5 to keep other work on the machine from starving it)")
     p.add_argument("--latency", type=int, default=0, help="the Latency setting in ms (default: the program's)")
     p.add_argument("--hold", type=float, default=5.0, help="seconds the server stays stopped (default 5)")
     p.add_argument("--actions", default="latency,device,reopen",
@@ -353,6 +428,9 @@ def parse(argv):
     p.add_argument("--work", help="folder for the runs (default: a new temporary one, removed after)")
     p.add_argument("--keep", action="store_true", help="keep the work folder (recordings, logs, pass times)")
     p.add_argument("--json", help="write every figure to this file")
+    p.add_argument("--check", action="store_true",
+                   help="exit 1 unless every recorded run measured: the set's note heard for most of the run, "
+                        "the program's exit line and its timed passes")
     return p.parse_args(argv)
 
 
@@ -365,7 +443,7 @@ def main(argv):
         return 77
     modes = set(args.modes)
     if "report" in modes:
-        modes = {"record", "starts", "freeze", "close"}
+        modes = (modes - {"report"}) | {"record", "starts", "freeze", "close"}
     ctx = Context(args)
     made_work = not args.work
     try:
@@ -381,10 +459,18 @@ def main(argv):
             ctx.results["close"] = mode_close(ctx, [b for b in args.close_by.split(",") if b], args.close_limit)
         if "stall" in modes:
             ctx.results["stall"] = mode_stall(ctx, args.seconds, args.hold, args.latency)
+        if "menu" in modes:
+            ctx.results["menu"] = mode_menu(ctx)
         summary(ctx)
         if args.json:
             with open(args.json, "w") as f:
                 json.dump(ctx.results, f, indent=1)
+        if args.check:
+            faults = check_measured(ctx)
+            for fault in faults:
+                print("measure_sound: " + fault, file=sys.stderr)
+            if faults:
+                return 1
     finally:
         if made_work and not args.keep:
             shutil.rmtree(ctx.work, ignore_errors=True)

@@ -119,11 +119,15 @@ class Desktop:
         raise RuntimeError("the program's window did not appear")
 
     def keys(self, window, *names, gap_s=0.12):
-        """Real key presses (XTEST) into the focused program window, one at a time."""
+        """Real key presses (XTEST) into the focused program window, one at a
+        time; the moment the last one was sent."""
         self.xdotool("windowfocus", str(window))
+        sent = time.monotonic()
         for name in names:
             self.xdotool("key", name)
+            sent = time.monotonic()
             time.sleep(gap_s)
+        return sent
 
     def close_window(self, window):
         """WM_DELETE_WINDOW, as a window manager's close button sends it."""
@@ -171,7 +175,7 @@ class Program:
     kept with the moment it arrived (the log's own stamps are whole seconds)."""
 
     def __init__(self, exe, rom, folder, server, pass_timer, cores=None, frames=0, video="dummy",
-                 display=None, extra_args=()):
+                 display=None, extra_args=(), nice=0):
         self.folder = folder
         os.makedirs(folder, exist_ok=True)
         self.pass_log = os.path.join(folder, "passes.txt")
@@ -193,6 +197,8 @@ class Program:
             args += ["--frames", str(frames)]
         if cores:
             args = ["taskset", "-c", ",".join(str(c) for c in sorted(cores))] + args
+        if nice:
+            args = ["nice", "-n", str(nice)] + args
         self.lines = []
         self.lock = threading.Lock()
         self.started_s = time.monotonic()

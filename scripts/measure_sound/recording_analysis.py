@@ -34,6 +34,9 @@ PITCH_WINDOW_MS = 100.0
 # The pitch is judged from this long after the first sound: the first note
 # (the set's first quarter second) and the start's ramp are not the held tone.
 PITCH_SKIP_S = 1.0
+# The held note: the ES5505's output rate x its frequency register / 1024 over the
+# 256-word sine.
+SET_NOTE_HZ = 29761.0 * (0x0F00 / 1024.0) / 256.0
 
 
 def read_raw(path):
@@ -174,27 +177,101 @@ def analyse(path, rate=48000, judge_pitch_from_s=None):
     median = percentile(heard, 0.5) if heard else 0.0
     result["pitch_median_hz"] = median
     result["pitch_windows"] = len(windows)
+    result["median_vs_set_note_pct"] = 100.0 * (median / SET_NOTE_HZ - 1.0) if median else None
 
-    def worst(from_frame):
+    # Windows with a gap or a click in them show the cut, not the rate the sound
+    # plays at: the "clean" figures leave them out.
+    width = int(rate * PITCH_WINDOW_MS / 1000)
+    spans = sorted([(g[0], g[0] + g[1]) for g in gaps] + [(c, c + 1) for c in clicks])
+
+    def clean(start):
+        return all(e <= start or b >= start + width for b, e in spans)
+
+    def deviation(hz):
+        return 100.0 * (hz / median - 1.0) if hz > 0 else -100.0
+
+    def worst(from_frame, only_clean=False):
         best = None
         for start, hz in windows:
-            if start < from_frame or median <= 0:
+            if start < from_frame or median <= 0 or (only_clean and not clean(start)):
                 continue
-            dev = 100.0 * (hz / median - 1.0) if hz > 0 else -100.0
+            dev = deviation(hz)
             if best is None or abs(dev) > abs(best[1]):
                 best = (start / rate, dev)
-        return best
+        return best or (0.0, 0.0)
 
-    w = worst(0)
-    result["worst_pitch_pct"] = w[1] if w else 0.0
-    result["worst_pitch_at_s"] = w[0] if w else 0.0
+    result["worst_pitch_at_s"], result["worst_pitch_pct"] = worst(0)
+    result["worst_clean_pitch_at_s"], result["worst_clean_pitch_pct"] = worst(0, True)
     result["pitch_windows_over_0_3pct"] = sum(
-        1 for _, hz in windows if median > 0 and (hz <= 0 or abs(hz / median - 1.0) > 0.003))
+        1 for _, hz in windows if median > 0 and abs(deviation(hz)) > 0.3)
     if judge_pitch_from_s is not None:
-        w = worst(int(judge_pitch_from_s * rate))
-        result["worst_pitch_after_pct"] = w[1] if w else 0.0
-        result["worst_pitch_after_at_s"] = w[0] if w else 0.0
+        # After a stall: the worst window from a second after the resume, and how
+        # long after the resume the clean windows stay within 0.1% for a second.
+        at = int(judge_pitch_from_s * rate)
+        result["worst_pitch_after_at_s"], result["worst_pitch_after_pct"] = worst(at + rate)
+        result["worst_clean_pitch_after_at_s"], result["worst_clean_pitch_after_pct"] = worst(at + rate, True)
+        run, settled = 0, None
+        for start, hz in windows:
+            if start < at or not clean(start):
+                continue
+            if abs(deviation(hz)) <= 0.1:
+                run += 1
+                if run == 1:
+                    first_in = start
+                if run * PITCH_WINDOW_MS >= 1000:
+                    settled = (first_in - at) / rate
+                    break
+            else:
+                run = 0
+        result["pitch_within_0_1pct_after_s"] = settled
     return result
+
+
+def segments(path, rate=48000, from_s=0.0, min_gap_ms=MIN_GAP_MS):
+    """The stretches of sound from from_s on, split by silences of min_gap_ms or
+    more: for each, where it starts, how long it is, how long its level takes to
+    rise to and fall from 90% of the sound's typical peak (a fade of a few ms,
+    or none for a cut), and its largest sample step in its last and first 2 ms
+    as a share of the held sine's steepest (above 1.5 is a click)."""
+    left, right = read_raw(path)
+    n = len(left)
+    level = list(map(max, map(abs, left), map(abs, right)))
+    if not n or not max(level):
+        return []
+    block = max(1, rate // 100)
+    peaks = sorted(max(level[i : i + block]) for i in range(0, n, block))
+    typical = percentile([p for p in peaks if p > max(level) * 0.1], 0.5)
+    quiet = max(8, int(typical * QUIET_SHARE))
+    steepest = max(1.0, typical * 2 * 3.141592653589793 * SET_NOTE_HZ / rate)
+    min_gap = max(1, int(rate * min_gap_ms / 1000))
+    edge = max(1, int(rate * 0.002))
+    out = []
+    i = int(from_s * rate)
+    while i < n:
+        while i < n and level[i] <= quiet:
+            i += 1
+        if i >= n:
+            break
+        j = i
+        silent = 0
+        while j < n and silent < min_gap:
+            silent = silent + 1 if level[j] <= quiet else 0
+            j += 1
+        end = j - silent  # one past the last loud sample
+        full = [k for k in range(i, end) if level[k] >= 0.9 * typical]
+
+        def step(a, b):
+            return max(max(abs(s[k] - s[k - 1]) for k in range(max(1, a), max(2, b))) for s in (left, right))
+
+        out.append({
+            "at_s": round(i / rate, 4), "ms": round(1000.0 * (end - i) / rate, 1),
+            "rise_ms": round(1000.0 * (full[0] - i) / rate, 1) if full else None,
+            "fall_ms": round(1000.0 * (end - full[-1]) / rate, 1) if full else None,
+            "first_step": round(step(i, min(end, i + edge)) / steepest, 2),
+            "last_step": round(step(max(i + 1, end - edge), end + 1) / steepest, 2),
+        })
+        i = end + silent
+    return out
 
 
 def main(argv):
