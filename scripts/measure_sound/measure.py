@@ -111,6 +111,17 @@ def loop_figures(program, from_s=None, to_s=None):
     return {"longest_pass_ms": round(ms, 1), "longest_pass_at_s": at, "passes": len(passes)}
 
 
+def release(ctx, folder, program, *others):
+    """Ends what a run started, the program first, and removes its folder unless kept."""
+    if program:
+        program.kill()
+    for o in others:
+        if o:
+            o.close()
+    if not ctx.args.keep:
+        shutil.rmtree(folder, ignore_errors=True)
+
+
 def recorded_run(ctx, name, seconds, latency_ms=0, during=None):
     """One recorded run with the program's own --frames end. during(program,
     server, recorder) runs while it plays and returns extra figures."""
@@ -158,13 +169,7 @@ def recorded_run(ctx, name, seconds, latency_ms=0, during=None):
         fig.update(extra)
         return fig
     finally:
-        if program:
-            program.kill()
-        if busy:
-            busy.close()
-        server.close()
-        if not ctx.args.keep:
-            shutil.rmtree(folder, ignore_errors=True)
+        release(ctx, folder, program, busy, server)
 
 
 def mode_record(ctx, runs, seconds, latency_ms, label="record"):
@@ -205,17 +210,7 @@ def desktop_run(ctx, name, act, record=False):
         time.sleep(2.0)  # playing, past the start
         return act(program, server, desktop, window, recorder)
     finally:
-        if program:
-            program.kill()
-        if recorder:
-            recorder.stop()
-        if busy:
-            busy.close()
-        if desktop:
-            desktop.close()
-        server.close()
-        if not ctx.args.keep:
-            shutil.rmtree(folder, ignore_errors=True)
+        release(ctx, folder, program, recorder, busy, desktop, server)
 
 
 def freeze_action(ctx, action, hold_s):
@@ -245,15 +240,20 @@ def freeze_action(ctx, action, hold_s):
     return desktop_run(ctx, "freeze-" + action, act)
 
 
-def mode_freeze(ctx, actions, hold_s):
+def each(ctx, names, run, describe):
+    """run(name) for each name, each result said as describe(name, figures) gives it."""
     out = {}
-    for action in actions:
-        fig = freeze_action(ctx, action, hold_s)
-        out[action] = fig
-        ctx.say("freeze %s: server stopped %.1f s; longest main-loop pass %.1f ms (ended %s ms after the resume); "
-                "device opens after the key %d" % (action, fig["server_stopped_s"], fig["longest_pass_ms"],
-                                                   fig["pass_ended_after_resume_ms"], fig["opens_after_key"]))
+    for name in names:
+        out[name] = run(name)
+        ctx.say(describe(name, out[name]))
     return out
+
+
+def mode_freeze(ctx, actions, hold_s):
+    return each(ctx, actions, lambda action: freeze_action(ctx, action, hold_s), lambda action, fig: (
+        "freeze %s: server stopped %.1f s; longest main-loop pass %.1f ms (ended %s ms after the resume); "
+        "device opens after the key %d" % (action, fig["server_stopped_s"], fig["longest_pass_ms"],
+                                           fig["pass_ended_after_resume_ms"], fig["opens_after_key"])))
 
 
 def close_run(ctx, by, limit_s):
@@ -284,16 +284,11 @@ def close_run(ctx, by, limit_s):
 
 
 def mode_close(ctx, ways, limit_s):
-    out = {}
-    for by in ways:
-        fig = close_run(ctx, by, limit_s)
-        out[by] = fig
-        end = fig["process_end_after_s"]
-        ctx.say("close by %s with the server stopped: exit line after %s s, process end after %s s%s" % (
-            by, fig["exit_line_after_s"], end,
+    return each(ctx, ways, lambda by: close_run(ctx, by, limit_s), lambda by, fig: (
+        "close by %s with the server stopped: exit line after %s s, process end after %s s%s" % (
+            by, fig["exit_line_after_s"], fig["process_end_after_s"],
             "" if fig["ended_while_server_stopped"] else
-            " (only after the server was resumed at %.0f s: %s s later)" % (limit_s, fig["ended_after_resume_s"])))
-    return out
+            " (only after the server was resumed at %.0f s: %s s later)" % (limit_s, fig["ended_after_resume_s"]))))
 
 
 def mode_stall(ctx, seconds, hold_s, latency_ms):

@@ -15,6 +15,18 @@ def tools_missing():
     return [t for t in ("pulseaudio", "parec", "pactl") if not shutil.which(t)]
 
 
+def end_process(process, grace_s=5.0):
+    """Asks a process of ours to end; past grace_s it is killed."""
+    if process.poll() is not None:
+        return
+    process.terminate()
+    try:
+        process.wait(timeout=grace_s)
+    except subprocess.TimeoutExpired:
+        process.kill()
+        process.wait()
+
+
 class PrivateServer:
     def __init__(self, folder, rate=48000, debug_log=True):
         self.folder = folder
@@ -109,13 +121,7 @@ class PrivateServer:
             return
         if self.stopped:
             self.thaw()
-        if self.process.poll() is None:
-            self.process.terminate()
-            try:
-                self.process.wait(timeout=5)
-            except subprocess.TimeoutExpired:
-                self.process.kill()
-                self.process.wait()
+        end_process(self.process)
         self.process = None
 
 
@@ -147,11 +153,8 @@ class MonitorRecorder:
     def stop(self):
         if not self.process:
             return
-        self.process.terminate()
-        try:
-            self.process.wait(timeout=5)
-        except subprocess.TimeoutExpired:
-            self.process.kill()
-            self.process.wait()
+        end_process(self.process)
         self.out.close()
         self.process = None
+
+    close = stop
