@@ -17,6 +17,8 @@ Modes (several may be given; "report" is all of them with the counts below):
            gaps, and the worst pitch window from one second after the resume
   menu     the menu opened during play and closed again (real key presses):
            the sound's stretches around it, with their fades and steps
+  hungstart the program started while the server is stopped for HOLD s: when
+           its first main-loop pass comes, and whether the sound follows
 
 The longest main-loop pass is measured from outside: pass_timer.c, loaded with
 LD_PRELOAD, stamps every call of SDL_GetMouseState, which the main loop makes
@@ -311,6 +313,53 @@ def mode_stall(ctx, seconds, hold_s, latency_ms):
     return fig
 
 
+def mode_hung_start(ctx, hold_s):
+    """The program started while the server is stopped: when its first main-loop
+    pass comes, how long its passes are meanwhile, and whether the sound comes
+    once the server answers again."""
+    folder = ctx.run_folder("hung-start")
+    server = sound_server.PrivateServer(os.path.join(folder, "server"))
+    busy = program = recorder = None
+    try:
+        server.start()
+        recorder = sound_server.MonitorRecorder(server, os.path.join(folder, "monitor.raw"))
+        recorder.start()
+        busy = ctx.busy()
+        stopped = server.freeze()
+        program = program_run.Program(ctx.program, ctx.rom, folder, server, ctx.pass_timer, ctx.cores,
+                                      nice=ctx.args.nice)
+        time.sleep(hold_s)
+        resumed = server.thaw()
+        time.sleep(4.0)
+        program.terminate()
+        program.poll_end(10)
+        recorder.stop()
+        passes, _ = program.passes()
+        first = passes[0][0] if passes else None
+        while_stopped = [p for p in passes if p[0] < resumed]
+        fig = {
+            "server_stopped_s": round(resumed - stopped, 2),
+            "first_pass_after_start_s": round(first - program.started_s, 3) if first else None,
+            "passes_while_stopped": len(while_stopped),
+            "longest_pass_ms": round(max((ms for _, ms in passes), default=0.0), 1),
+            "opens_after_resume": len(program.opens(resumed)),
+            "sound_after_resume": [p for p in recording_analysis.segments(recorder.path, server.rate,
+                                                                          resumed - recorder.started_s)
+                                   if p["ms"] >= 100][:3],
+            "log": [l for t, l in program.log() if "audio" in l.lower()],
+        }
+    finally:
+        release(ctx, folder, program, recorder, busy, server)
+    ctx.say("started with the server stopped (%.1f s): first main-loop pass %s s after the start, %d passes while "
+            "stopped, longest pass %.1f ms; device opens after the resume %d; sound after the resume %s" % (
+                fig["server_stopped_s"], fig["first_pass_after_start_s"], fig["passes_while_stopped"],
+                fig["longest_pass_ms"], fig["opens_after_resume"],
+                [(p["at_s"], p["ms"]) for p in fig["sound_after_resume"]]))
+    for line in fig["log"]:
+        ctx.say("    " + line)
+    return fig
+
+
 def mode_menu(ctx):
     """The menu opened during play and closed again: how the sound ends at the
     open and starts again at the close (a fade, or a cut; a stale piece)."""
@@ -401,8 +450,8 @@ def parse(argv):
     p = argparse.ArgumentParser(prog="measure_sound.sh", description=__doc__,
                                 formatter_class=argparse.RawDescriptionHelpFormatter)
     p.add_argument("modes", nargs="*", default=["report"],
-                   choices=["report", "record", "starts", "freeze", "close", "stall", "menu"], metavar="MODE",
-                   help="report (default), record, starts, freeze, close, stall, menu")
+                   choices=["report", "record", "starts", "freeze", "close", "stall", "menu", "hungstart"],
+                   metavar="MODE", help="report (default), record, starts, freeze, close, stall, menu, hungstart")
     p.add_argument("--program", help="the program (default: $VASHMERE_PROGRAM or build/release/frontend/vashmere)")
     p.add_argument("--set", help="the sound test set (default: made with sound_demo_set beside the program's build)")
     p.add_argument("--runs", type=int, default=10, help="recorded runs (default 10)")
@@ -456,6 +505,8 @@ def main(argv):
             ctx.results["stall"] = mode_stall(ctx, args.seconds, args.hold, args.latency)
         if "menu" in modes:
             ctx.results["menu"] = mode_menu(ctx)
+        if "hungstart" in modes:
+            ctx.results["hungstart"] = mode_hung_start(ctx, args.hold)
         summary(ctx)
         if args.json:
             with open(args.json, "w") as f:
