@@ -225,7 +225,11 @@ def freeze_action(ctx, action, hold_s):
         stopped = server.freeze()
         time.sleep(0.2)
         pressed = desktop.keys(window, key)
-        time.sleep(hold_s)
+        stack = None
+        if ctx.args.stacks and shutil.which("gdb"):
+            time.sleep(min(2.0, hold_s / 2))
+            stack = main_thread_stack(program.process.pid)
+        time.sleep(max(0.0, hold_s - (time.monotonic() - pressed)))
         resumed = server.thaw()
         time.sleep(3.0)
         fig = loop_figures(program, stopped, None)
@@ -233,6 +237,8 @@ def freeze_action(ctx, action, hold_s):
         fig["pass_ended_after_resume_ms"] = round(
             (at + fig["longest_pass_ms"] / 1000.0 - resumed) * 1000.0, 1) if at is not None else None
         fig["opens_after_key"] = len(program.opens()) - before
+        if stack:
+            fig["main_thread_stack"] = stack
         fig["server_stopped_s"] = round(resumed - stopped, 2)
         fig["key_after_stop_s"] = round(pressed - stopped, 2)
         program.terminate()
@@ -251,11 +257,19 @@ def each(ctx, names, run, describe):
     return out
 
 
+def main_thread_stack(pid, frames=14):
+    """Where the program's main thread is now (gdb attaches for a moment)."""
+    r = subprocess.run(["gdb", "-p", str(pid), "-batch", "-nx", "-ex", "thread 1", "-ex", "bt %d" % frames],
+                       stdin=subprocess.DEVNULL, capture_output=True, text=True, timeout=60)
+    return [line for line in r.stdout.splitlines() if line.startswith("#")]
+
+
 def mode_freeze(ctx, actions, hold_s):
     return each(ctx, actions, lambda action: freeze_action(ctx, action, hold_s), lambda action, fig: (
         "freeze %s: server stopped %.1f s; longest main-loop pass %.1f ms (ended %s ms after the resume); "
-        "device opens after the key %d" % (action, fig["server_stopped_s"], fig["longest_pass_ms"],
-                                           fig["pass_ended_after_resume_ms"], fig["opens_after_key"])))
+        "device opens after the key %d%s" % (action, fig["server_stopped_s"], fig["longest_pass_ms"],
+                                             fig["pass_ended_after_resume_ms"], fig["opens_after_key"],
+                                             "".join("\n    " + f for f in fig.get("main_thread_stack", [])))))
 
 
 def close_run(ctx, by, limit_s):
@@ -328,7 +342,11 @@ def mode_hung_start(ctx, hold_s):
         stopped = server.freeze()
         program = program_run.Program(ctx.program, ctx.rom, folder, server, ctx.pass_timer, ctx.cores,
                                       nice=ctx.args.nice)
-        time.sleep(hold_s)
+        stack = None
+        if ctx.args.stacks and shutil.which("gdb"):
+            time.sleep(hold_s / 2)
+            stack = main_thread_stack(program.process.pid)
+        time.sleep(max(0.0, hold_s - (time.monotonic() - stopped)))
         resumed = server.thaw()
         time.sleep(4.0)
         program.terminate()
@@ -348,6 +366,8 @@ def mode_hung_start(ctx, hold_s):
                                    if p["ms"] >= 100][:3],
             "log": [l for t, l in program.log() if "audio" in l.lower()],
         }
+        if stack:
+            fig["main_thread_stack"] = stack
     finally:
         release(ctx, folder, program, recorder, busy, server)
     ctx.say("started with the server stopped (%.1f s): first main-loop pass %s s after the start, %d passes while "
@@ -355,7 +375,7 @@ def mode_hung_start(ctx, hold_s):
                 fig["server_stopped_s"], fig["first_pass_after_start_s"], fig["passes_while_stopped"],
                 fig["longest_pass_ms"], fig["opens_after_resume"],
                 [(p["at_s"], p["ms"]) for p in fig["sound_after_resume"]]))
-    for line in fig["log"]:
+    for line in fig["log"] + fig.get("main_thread_stack", []):
         ctx.say("    " + line)
     return fig
 
@@ -464,6 +484,8 @@ def parse(argv):
                    help="the program's niceness (e.g. -5 to keep other work on the machine from starving it)")
     p.add_argument("--latency", type=int, default=0, help="the Latency setting in ms (default: the program's)")
     p.add_argument("--hold", type=float, default=5.0, help="seconds the server stays stopped (default 5)")
+    p.add_argument("--stacks", action="store_true",
+                   help="freeze, hungstart: show where the main thread waits while the server is stopped (gdb)")
     p.add_argument("--actions", default="latency,device,reopen",
                    help="freeze: Audio page actions (default latency,device,reopen)")
     p.add_argument("--close-by", default="window,sigterm", help="close: window, sigterm or both (default)")
