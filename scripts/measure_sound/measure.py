@@ -54,16 +54,31 @@ class Context:
         self.work = args.work or tempfile.mkdtemp(prefix="measure-sound-")
         os.makedirs(self.work, exist_ok=True)
         self.pass_timer = program_run.build_pass_timer(self.work)
-        self.program = args.program or os.environ.get("VASHMERE_PROGRAM") or os.path.join(
-            REPO, "build", "release", "frontend", "vashmere")
-        if not os.access(self.program, os.X_OK):
-            raise RuntimeError("no program at %s (build it, or give --program / VASHMERE_PROGRAM)" % self.program)
+        self.programs = args.program or [os.environ.get("VASHMERE_PROGRAM") or os.path.join(
+            REPO, "build", "release", "frontend", "vashmere")]
+        self.programs = [os.path.abspath(p) for p in self.programs]
+        for program in self.programs:
+            if not os.access(program, os.X_OK):
+                raise RuntimeError("no program at %s (build it, or give --program / VASHMERE_PROGRAM)" % program)
+        self.program = self.programs[0]
         self.rom = args.set or self._build_set()
         all_cores = sorted(os.sched_getaffinity(0))
         self.cores = [int(c) for c in args.cores.split(",")] if args.cores else all_cores[:2]
         self.others = [c for c in all_cores if c not in self.cores]
         self.runs = 0
-        self.results = {}
+        self.results_of = {p: {} for p in self.programs}
+
+    @property
+    def results(self):
+        """The figures of the program measured now."""
+        return self.results_of[self.program]
+
+    def label(self):
+        """The program's name in the report: its work tree's folder where it is in one."""
+        if len(self.programs) < 2:
+            return ""
+        head = self.program.split(os.sep + "build" + os.sep)[0]
+        return "[%s] " % os.path.basename(head)
 
     def _build_set(self):
         tool = os.environ.get("VASHMERE_SOUND_SET_TOOL") or os.path.join(
@@ -175,20 +190,29 @@ def recorded_run(ctx, name, seconds, latency_ms=0, during=None):
 
 
 def mode_record(ctx, runs, seconds, latency_ms, label="record"):
-    out = []
+    """runs recorded runs of each program, the programs taking turns, so that
+    what else the machine does meanwhile falls on all of them alike."""
+    for program in ctx.programs:
+        ctx.program = program
+        ctx.results[label] = []
     for i in range(runs):
-        fig = recorded_run(ctx, label, seconds, latency_ms)
-        out.append(fig)
-        ctx.say("%s %d/%d: gaps %s (longest %.1f ms) clicks %s, worst pitch %+.2f%% at %.1f s (without gaps "
-                "%+.2f%%), exit: %s underruns, %s drops; server underruns %d; longest pass %.1f ms; load %s" % (
-                    label, i + 1, runs, fig["gap_count"], fig["longest_gap_ms"] or 0, fig["click_count"],
-                    fig["worst_pitch_pct"] or 0, fig["worst_pitch_at_s"] or 0, fig["worst_clean_pitch_pct"] or 0,
-                    fig["underruns"], fig["drops"], fig["server_underruns"], fig["longest_pass_ms"], fig["load"]))
-        if not fig["ended"]:
-            ctx.say("    the program had not ended %.0f s after its frames were due; it was killed" % (seconds + 60))
-        if fig["gaps"] or fig["clicks_at_s"]:
-            ctx.say("    gaps (s, ms): %s; clicks at s: %s" % (fig["gaps"], fig["clicks_at_s"]))
-    return out
+        for program in ctx.programs:
+            ctx.program = program
+            record_one(ctx, i, runs, seconds, latency_ms, label)
+
+
+def record_one(ctx, i, runs, seconds, latency_ms, label):
+    fig = recorded_run(ctx, label, seconds, latency_ms)
+    ctx.results[label].append(fig)
+    ctx.say(ctx.label() + "%s %d/%d: gaps %s (longest %.1f ms) clicks %s, worst pitch %+.2f%% at %.1f s (without gaps "
+            "%+.2f%%), exit: %s underruns, %s drops; server underruns %d; longest pass %.1f ms; load %s" % (
+                label, i + 1, runs, fig["gap_count"], fig["longest_gap_ms"] or 0, fig["click_count"],
+                fig["worst_pitch_pct"] or 0, fig["worst_pitch_at_s"] or 0, fig["worst_clean_pitch_pct"] or 0,
+                fig["underruns"], fig["drops"], fig["server_underruns"], fig["longest_pass_ms"], fig["load"]))
+    if not fig["ended"]:
+        ctx.say("    the program had not ended %.0f s after its frames were due; it was killed" % (seconds + 60))
+    if fig["gaps"] or fig["clicks_at_s"]:
+        ctx.say("    gaps (s, ms): %s; clicks at s: %s" % (fig["gaps"], fig["clicks_at_s"]))
 
 
 def desktop_run(ctx, name, act, record=False):
@@ -253,7 +277,7 @@ def each(ctx, names, run, describe):
     out = {}
     for name in names:
         out[name] = run(name)
-        ctx.say(describe(name, out[name]))
+        ctx.say(ctx.label() + describe(name, out[name]))
     return out
 
 
@@ -319,7 +343,7 @@ def mode_stall(ctx, seconds, hold_s, latency_ms):
 
     fig = recorded_run(ctx, "stall", seconds, latency_ms, during)
     fig.pop("resumed_mono", None)
-    ctx.say("stall %.1f s: exit: %s drops; longest pass %.1f ms; gaps %s %s; worst pitch from 1 s after the resume "
+    ctx.say(ctx.label() + "stall %.1f s: exit: %s drops; longest pass %.1f ms; gaps %s %s; worst pitch from 1 s after the resume "
             "%+.2f%% (without gaps %+.2f%%); pitch within 0.1%% for a second from %s s after the resume" % (
                 hold_s, fig["drops"], fig["longest_pass_ms"], fig["gap_count"], fig["gaps"],
                 fig["worst_pitch_after_pct"] or 0, fig["worst_clean_pitch_after_pct"] or 0,
@@ -370,7 +394,7 @@ def mode_hung_start(ctx, hold_s):
             fig["main_thread_stack"] = stack
     finally:
         release(ctx, folder, program, recorder, busy, server)
-    ctx.say("started with the server stopped (%.1f s): first main-loop pass %s s after the start, %d passes while "
+    ctx.say(ctx.label() + "started with the server stopped (%.1f s): first main-loop pass %s s after the start, %d passes while "
             "stopped, longest pass %.1f ms; device opens after the resume %d; sound after the resume %s" % (
                 fig["server_stopped_s"], fig["first_pass_after_start_s"], fig["passes_while_stopped"],
                 fig["longest_pass_ms"], fig["opens_after_resume"],
@@ -397,7 +421,7 @@ def mode_menu(ctx):
         return {"menu_opened_s": round(opened, 3), "menu_closed_s": round(closed, 3), "segments": parts}
 
     fig = desktop_run(ctx, "menu", act, record=True)
-    ctx.say("menu opened at %.2f s, closed at %.2f s (recording time; the sound reaches the recording some tens of "
+    ctx.say(ctx.label() + "menu opened at %.2f s, closed at %.2f s (recording time; the sound reaches the recording some tens of "
             "ms later); the sound's stretches from a second before the open (at, ms, rise ms, fall ms, first and "
             "last step as a share of the sine's steepest):" % (fig["menu_opened_s"], fig["menu_closed_s"]))
     for p in fig["segments"]:
@@ -472,7 +496,9 @@ def parse(argv):
     p.add_argument("modes", nargs="*", default=["report"],
                    choices=["report", "record", "starts", "freeze", "close", "stall", "menu", "hungstart"],
                    metavar="MODE", help="report (default), record, starts, freeze, close, stall, menu, hungstart")
-    p.add_argument("--program", help="the program (default: $VASHMERE_PROGRAM or build/release/frontend/vashmere)")
+    p.add_argument("--program", action="append",
+                   help="the program (default: $VASHMERE_PROGRAM or build/release/frontend/vashmere); given twice, "
+                        "both are measured, their recorded runs taking turns")
     p.add_argument("--set", help="the sound test set (default: made with sound_demo_set beside the program's build)")
     p.add_argument("--runs", type=int, default=10, help="recorded runs (default 10)")
     p.add_argument("--starts", type=int, default=10, help="loaded starts (default 10)")
@@ -514,27 +540,27 @@ def main(argv):
     made_work = not args.work
     try:
         ctx.say("program %s on cores %s, %d busy loops on cores %s; work folder %s" % (
-            ctx.program, ctx.cores, args.busy, ctx.others, ctx.work))
+            " and ".join(ctx.programs), ctx.cores, args.busy, ctx.others, ctx.work))
         if "record" in modes:
-            ctx.results["record"] = mode_record(ctx, args.runs, args.seconds, args.latency)
+            mode_record(ctx, args.runs, args.seconds, args.latency)
         if "starts" in modes:
-            ctx.results["starts"] = mode_record(ctx, args.starts, args.start_seconds, args.latency, "starts")
-        if "freeze" in modes:
-            ctx.results["freeze"] = mode_freeze(ctx, [a for a in args.actions.split(",") if a], args.hold)
-        if "close" in modes:
-            ctx.results["close"] = mode_close(ctx, [b for b in args.close_by.split(",") if b], args.close_limit)
-        if "stall" in modes:
-            ctx.results["stall"] = mode_stall(ctx, args.seconds, args.hold, args.latency)
-        if "menu" in modes:
-            ctx.results["menu"] = mode_menu(ctx)
-        if "hungstart" in modes:
-            ctx.results["hungstart"] = mode_hung_start(ctx, args.hold)
-        summary(ctx)
+            mode_record(ctx, args.starts, args.start_seconds, args.latency, "starts")
+        for program in ctx.programs:
+            ctx.program = program
+            one_by_one(ctx, modes)
+        for program in ctx.programs:
+            ctx.program = program
+            if ctx.label():
+                ctx.say("== " + program)
+            summary(ctx)
         if args.json:
             with open(args.json, "w") as f:
-                json.dump(ctx.results, f, indent=1)
+                json.dump(ctx.results_of if len(ctx.programs) > 1 else ctx.results, f, indent=1)
         if args.check:
-            faults = check_measured(ctx)
+            faults = []
+            for program in ctx.programs:
+                ctx.program = program
+                faults += [ctx.label() + fault for fault in check_measured(ctx)]
             for fault in faults:
                 print("measure_sound: " + fault, file=sys.stderr)
             if faults:
@@ -543,6 +569,21 @@ def main(argv):
         if made_work and not args.keep:
             shutil.rmtree(ctx.work, ignore_errors=True)
     return 0
+
+
+def one_by_one(ctx, modes):
+    """The modes that measure one program at a time."""
+    args = ctx.args
+    if "freeze" in modes:
+        ctx.results["freeze"] = mode_freeze(ctx, [a for a in args.actions.split(",") if a], args.hold)
+    if "close" in modes:
+        ctx.results["close"] = mode_close(ctx, [b for b in args.close_by.split(",") if b], args.close_limit)
+    if "stall" in modes:
+        ctx.results["stall"] = mode_stall(ctx, args.seconds, args.hold, args.latency)
+    if "menu" in modes:
+        ctx.results["menu"] = mode_menu(ctx)
+    if "hungstart" in modes:
+        ctx.results["hungstart"] = mode_hung_start(ctx, args.hold)
 
 
 if __name__ == "__main__":

@@ -173,19 +173,21 @@ def analyse(path, rate=48000, judge_pitch_from_s=None):
 
     mix = list(map(operator.add, left, right))
     windows = pitch_windows(mix, first, last, rate)
-    heard = sorted(hz for _, hz in windows if hz > 0)
-    median = percentile(heard, 0.5) if heard else 0.0
-    result["pitch_median_hz"] = median
-    result["pitch_windows"] = len(windows)
-    result["median_vs_set_note_pct"] = 100.0 * (median / SET_NOTE_HZ - 1.0) if median else None
 
     # Windows with a gap or a click in them show the cut, not the rate the sound
-    # plays at: the "clean" figures leave them out.
+    # plays at: the "clean" figures leave them out, and so does the median.
     width = int(rate * PITCH_WINDOW_MS / 1000)
     spans = sorted([(g[0], g[0] + g[1]) for g in gaps] + [(c, c + 1) for c in clicks])
 
     def clean(start):
         return all(e <= start or b >= start + width for b, e in spans)
+
+    heard = sorted(hz for start, hz in windows if hz > 0 and clean(start)) or sorted(
+        hz for _, hz in windows if hz > 0)
+    median = percentile(heard, 0.5) if heard else 0.0
+    result["pitch_median_hz"] = median
+    result["pitch_windows"] = len(windows)
+    result["median_vs_set_note_pct"] = 100.0 * (median / SET_NOTE_HZ - 1.0) if median else None
 
     def deviation(hz):
         return 100.0 * (hz / median - 1.0) if hz > 0 else -100.0
