@@ -4,7 +4,8 @@ the sound test set (vashmere-sound-demo.zip) on two cores of its own, optionally
 with CPU-bound busy loops on the machine's other cores.
 
 Modes (several may be given; "report" is all of them with the counts below):
-  record   N recorded runs of SECONDS each: gaps, clicks, the worst 100 ms pitch
+  record   N recorded runs of SECONDS each: gaps, clicks, splices (a period of
+           the tone cut short or drawn out, with no gap), the worst 100 ms pitch
            window after the first second, the exit line's underruns and drops,
            the server's underruns, the longest main-loop pass after start-up
   starts   N short recorded starts: drops (and gaps) of the start
@@ -175,7 +176,7 @@ def recorded_run(ctx, name, seconds, latency_ms=0, during=None):
         if judge is not None:
             judge -= recorder.started_s
         a = recording_analysis.analyse(recorder.path, server.rate, judge)
-        fig.update({k: a.get(k) for k in ("sound_s", "gap_count", "longest_gap_ms", "click_count",
+        fig.update({k: a.get(k) for k in ("sound_s", "gap_count", "longest_gap_ms", "click_count", "splice_count",
                                           "worst_pitch_pct", "worst_pitch_at_s", "pitch_median_hz", "median_vs_set_note_pct",
                                           "pitch_windows_over_0_3pct", "worst_clean_pitch_pct",
                                           "worst_pitch_after_pct", "worst_clean_pitch_after_pct",
@@ -204,10 +205,10 @@ def mode_record(ctx, runs, seconds, latency_ms, label="record"):
 def record_one(ctx, i, runs, seconds, latency_ms, label):
     fig = recorded_run(ctx, label, seconds, latency_ms)
     ctx.results[label].append(fig)
-    ctx.say(ctx.label() + "%s %d/%d: gaps %s (longest %.1f ms) clicks %s, worst pitch %+.2f%% at %.1f s (without gaps "
+    ctx.say(ctx.label() + "%s %d/%d: gaps %s (longest %.1f ms) clicks %s splices %s, worst pitch %+.2f%% at %.1f s (without gaps "
             "%+.2f%%), exit: %s underruns, %s drops; server underruns %d; longest pass %.1f ms; load %s" % (
                 label, i + 1, runs, fig["gap_count"], fig["longest_gap_ms"] or 0, fig["click_count"],
-                fig["worst_pitch_pct"] or 0, fig["worst_pitch_at_s"] or 0, fig["worst_clean_pitch_pct"] or 0,
+                fig["splice_count"], fig["worst_pitch_pct"] or 0, fig["worst_pitch_at_s"] or 0, fig["worst_clean_pitch_pct"] or 0,
                 fig["underruns"], fig["drops"], fig["server_underruns"], fig["longest_pass_ms"], fig["load"]))
     if not fig["ended"]:
         ctx.say("    the program had not ended %.0f s after its frames were due; it was killed" % (seconds + 60))
@@ -436,11 +437,12 @@ def summary(ctx):
     if "record" in r:
         runs = r["record"]
         lines.append("recorded %d x %.0f s at %s latency, %d busy loops: runs with gaps %d/%d, gaps %s, longest %.1f ms; "
-                     "clicks %s; worst pitch window %s%% (without gaps %s%%); drops %s; exit-line underruns %s; server underruns %s; "
+                     "clicks %s; splices %s; worst pitch window %s%% (without gaps %s%%); drops %s; exit-line underruns %s; server underruns %s; "
                      "longest pass (after start-up) %.1f ms" % (
                          len(runs), ctx.args.seconds, ctx.args.latency or "the default", ctx.args.busy,
                          sum(1 for f in runs if f["gap_count"]), len(runs), sum(f["gap_count"] or 0 for f in runs),
                          max(f["longest_gap_ms"] or 0 for f in runs), sum(f["click_count"] or 0 for f in runs),
+                         sum(f["splice_count"] or 0 for f in runs),
                          "%+.2f" % max((f["worst_pitch_pct"] or 0 for f in runs), key=abs),
                          "%+.2f" % max((f["worst_clean_pitch_pct"] or 0 for f in runs), key=abs),
                          [f["drops"] for f in runs], [f["underruns"] for f in runs],

@@ -31,6 +31,9 @@ CLICK_MERGE_MS = 5.0
 SET_VOLUME_STEP_S = 4.0 * 0x8000 / 250000.0
 SET_VOLUME_STEP_SLACK_S = 0.02
 PITCH_WINDOW_MS = 100.0
+# A period of the held tone this far off the median's is a splice: the rate
+# control moves the pitch by 0.5% at most.
+SPLICE_SHARE = 0.03
 # The pitch is judged from this long after the first sound: the first note
 # (the set's first quarter second) and the start's ramp are not the held tone.
 PITCH_SKIP_S = 1.0
@@ -67,6 +70,26 @@ def rising_crossings(s, start, end):
         if prev < 0 <= cur:
             out.append(i - 1 + (-prev) / (cur - prev))
         prev = cur
+    return out
+
+
+def find_splices(crossings, spans, first, rate, hz):
+    """Periods of the held tone more than SPLICE_SHARE off its median, away from the
+    gaps and clicks: the sound was cut and joined again (a phase jump) without a
+    silence or a step that the other figures see."""
+    if hz <= 0:
+        return []
+    period = rate / hz
+    merge = rate * CLICK_MERGE_MS / 1000
+    start = first + PITCH_SKIP_S * rate
+    out = []
+    for a, b in zip(crossings, crossings[1:]):
+        if a < start or abs((b - a) / period - 1.0) <= SPLICE_SHARE:
+            continue
+        if any(e > a - merge and s < b + merge for s, e in spans):
+            continue
+        if not out or a - out[-1] > merge:
+            out.append(a)
     return out
 
 
@@ -114,9 +137,8 @@ def find_clicks(channels, first, last, rate):
     return [c[0] for c in clicks], limits
 
 
-def pitch_windows(mix, first, last, rate):
+def pitch_windows(crossings, first, last, rate):
     """(start frame, Hz) of each full window from PITCH_SKIP_S after the first sound."""
-    crossings = rising_crossings(mix, first, last + 1)
     width = int(rate * PITCH_WINDOW_MS / 1000)
     out = []
     k = 0
@@ -172,7 +194,8 @@ def analyse(path, rate=48000, judge_pitch_from_s=None):
     result["click_step_limits"] = limits
 
     mix = list(map(operator.add, left, right))
-    windows = pitch_windows(mix, first, last, rate)
+    crossings = rising_crossings(mix, first, last + 1)
+    windows = pitch_windows(crossings, first, last, rate)
 
     # Windows with a gap or a click in them show the cut, not the rate the sound
     # plays at: the "clean" figures leave them out, and so does the median.
@@ -188,6 +211,9 @@ def analyse(path, rate=48000, judge_pitch_from_s=None):
     result["pitch_median_hz"] = median
     result["pitch_windows"] = len(windows)
     result["median_vs_set_note_pct"] = 100.0 * (median / SET_NOTE_HZ - 1.0) if median else None
+    splices = find_splices(crossings, spans, first, rate, median)
+    result["splices"] = [round(c / rate, 4) for c in splices]
+    result["splice_count"] = len(splices)
 
     def deviation(hz):
         return 100.0 * (hz / median - 1.0) if hz > 0 else -100.0
