@@ -192,6 +192,9 @@ class Program:
         else:
             env.pop("DISPLAY", None)
         env.pop("WAYLAND_DISPLAY", None)
+        # The client library takes the server's buffer from this where it is set:
+        # the program must be measured with what it asks for itself.
+        env.pop("PULSE_LATENCY_MSEC", None)
         args = [exe, "--rom", rom, "--no-menu"] + list(extra_args)
         if frames:
             args += ["--frames", str(frames)]
