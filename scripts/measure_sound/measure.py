@@ -419,7 +419,15 @@ def mode_menu(ctx):
         time.sleep(0.3)
         recorder.stop()
         parts = recording_analysis.segments(recorder.path, server.rate, max(0.0, opened - 1.0))
-        return {"menu_opened_s": round(opened, 3), "menu_closed_s": round(closed, 3), "segments": parts}
+        fig = {"menu_opened_s": round(opened, 3), "menu_closed_s": round(closed, 3), "segments": parts}
+        # The game's sound after the close: how long after the key it is heard
+        # (the queue and the server's buffer, plus the recording's own lag), and
+        # any short piece before it (sound left over from before the open).
+        after = [p for p in parts if p["at_s"] >= closed - 0.05]
+        new = next((p for p in after if p["ms"] >= 100), None)
+        fig["sound_back_after_close_ms"] = round(1000.0 * (new["at_s"] - closed), 1) if new else None
+        fig["pieces_before_it"] = [p for p in after if new and p["at_s"] < new["at_s"]]
+        return fig
 
     fig = desktop_run(ctx, "menu", act, record=True)
     ctx.say(ctx.label() + "menu opened at %.2f s, closed at %.2f s (recording time; the sound reaches the recording some tens of "
@@ -428,6 +436,8 @@ def mode_menu(ctx):
     for p in fig["segments"]:
         ctx.say("    %8.3f s %8.1f ms  rise %s  fall %s  steps %s / %s" % (
             p["at_s"], p["ms"], p["rise_ms"], p["fall_ms"], p["first_step"], p["last_step"]))
+    ctx.say("    the game's sound back %s ms after the close key, %d short piece(s) before it" % (
+        fig["sound_back_after_close_ms"], len(fig["pieces_before_it"])))
     return fig
 
 
