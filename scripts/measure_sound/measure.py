@@ -29,6 +29,7 @@ import argparse
 import json
 import os
 import shutil
+import signal
 import statistics
 import subprocess
 import sys
@@ -538,8 +539,17 @@ def parse(argv):
     return p.parse_args(argv)
 
 
+def stop_on_signal(number, frame):
+    # Through the finally clauses: the server, the recorder, the busy loops and
+    # the program this run started are ended, not left behind.
+    raise SystemExit(128 + number)
+
+
 def main(argv):
     args = parse(argv)
+    # A run started in the background by a shell ignores SIGINT unless asked.
+    signal.signal(signal.SIGINT, stop_on_signal)
+    signal.signal(signal.SIGTERM, stop_on_signal)
     missing = sound_server.tools_missing()
     if missing:
         print("measure_sound: missing %s (apt-get install pulseaudio pulseaudio-utils)" % ", ".join(missing),
