@@ -263,6 +263,7 @@ def freeze_action(ctx, action, hold_s):
         fig["pass_ended_after_resume_ms"] = round(
             (at + fig["longest_pass_ms"] / 1000.0 - resumed) * 1000.0, 1) if at is not None else None
         fig["opens_after_key"] = len(program.opens()) - before
+        fig["slow_main_thread_calls"] = program.slow_calls(stopped)
         if stack:
             fig["main_thread_stack"] = stack
         fig["server_stopped_s"] = round(resumed - stopped, 2)
@@ -293,8 +294,9 @@ def main_thread_stack(pid, frames=14):
 def mode_freeze(ctx, actions, hold_s):
     return each(ctx, actions, lambda action: freeze_action(ctx, action, hold_s), lambda action, fig: (
         "freeze %s: server stopped %.1f s; longest main-loop pass %.1f ms (ended %s ms after the resume); "
-        "device opens after the key %d%s" % (action, fig["server_stopped_s"], fig["longest_pass_ms"],
-                                             fig["pass_ended_after_resume_ms"], fig["opens_after_key"],
+        "device opens after the key %d; SDL calls of 50 ms or more on the main thread %s%s" % (
+            action, fig["server_stopped_s"], fig["longest_pass_ms"], fig["pass_ended_after_resume_ms"],
+            fig["opens_after_key"], fig["slow_main_thread_calls"],
                                              "".join("\n    " + f for f in fig.get("main_thread_stack", [])))))
 
 
@@ -317,6 +319,7 @@ def close_run(ctx, by, limit_s):
             "ended_while_server_stopped": resumed is None and ended is not None,
             "ended_after_resume_s": round(ended - resumed, 3) if (ended and resumed) else None,
             "pass_timer_end_after_s": round(end[0] - asked, 3) if end else None,
+            "slow_main_thread_calls": program.slow_calls(asked),
         }
         if not ended:
             fig["process_end_after_s"] = ">%.0f" % (limit_s + 20)
@@ -391,16 +394,18 @@ def mode_hung_start(ctx, hold_s):
                                                                           resumed - recorder.started_s)
                                    if p["ms"] >= 100][:3],
             "log": [l for t, l in program.log() if "audio" in l.lower()],
+            "slow_main_thread_calls": program.slow_calls(),
         }
         if stack:
             fig["main_thread_stack"] = stack
     finally:
         release(ctx, folder, program, recorder, busy, server)
     ctx.say(ctx.label() + "started with the server stopped (%.1f s): first main-loop pass %s s after the start, %d passes while "
-            "stopped, longest pass %.1f ms; device opens after the resume %d; sound after the resume %s" % (
+            "stopped, longest pass %.1f ms; device opens after the resume %d; sound after the resume %s; SDL calls of 50 ms "
+            "or more on the main thread %s" % (
                 fig["server_stopped_s"], fig["first_pass_after_start_s"], fig["passes_while_stopped"],
                 fig["longest_pass_ms"], fig["opens_after_resume"],
-                [(p["at_s"], p["ms"]) for p in fig["sound_after_resume"]]))
+                [(p["at_s"], p["ms"]) for p in fig["sound_after_resume"]], fig["slow_main_thread_calls"]))
     for line in fig["log"] + fig.get("main_thread_stack", []):
         ctx.say("    " + line)
     return fig

@@ -30,9 +30,10 @@ def build_pass_timer(folder):
     return out
 
 
-def read_passes(path):
-    """[(start_s, ms)] of each pass and the end line (t, passes, longest) or None."""
-    passes, end = [], None
+def read_pass_log(path):
+    """[(start_s, ms)] of each pass, the end line (t, passes, longest) or None,
+    and [(name, thread, start_s, ms)] of each slow SDL call."""
+    passes, end, slow = [], None, []
     try:
         with open(path) as f:
             for line in f:
@@ -41,9 +42,16 @@ def read_passes(path):
                     passes.append((float(p[1]), float(p[2])))
                 elif len(p) == 4 and p[0] == "end":
                     end = (float(p[1]), int(p[2]), float(p[3]))
+                elif len(p) == 5 and p[0] == "slow":
+                    slow.append((p[1], p[2], float(p[3]), float(p[4])))
     except OSError:
         pass
-    return passes, end
+    return passes, end, slow
+
+
+def read_passes(path):
+    """[(start_s, ms)] of each pass and the end line (t, passes, longest) or None."""
+    return read_pass_log(path)[:2]
 
 
 def longest_pass(passes, from_s=None, to_s=None):
@@ -278,3 +286,8 @@ class Program:
 
     def passes(self):
         return read_passes(self.pass_log)
+
+    def slow_calls(self, from_s=None, thread="main", min_ms=50.0):
+        """The SDL calls on the main thread (or thread) that took min_ms or more."""
+        return [(n, round(ms, 1)) for n, t, start, ms in read_pass_log(self.pass_log)[2]
+                if t == thread and ms >= min_ms and (from_s is None or start + ms / 1000.0 >= from_s)]
