@@ -112,17 +112,19 @@ def find_gaps(level, first, last, quiet, min_frames):
 
 def find_clicks(channels, first, last, rate):
     """Sample-to-sample steps far beyond the signal's own, merged into events."""
-    events = []
+    steps_of = []
     limits = []
     for s in channels:
         body = s[first : last + 1]
         steps = list(map(abs, map(operator.sub, body[1:], body[:-1])))
+        steps_of.append(steps)
         # The sine's steepest step is near every crossing: the 99th percentile is
         # within a fraction of a percent of it, and a few clicks do not move it.
-        limit = CLICK_FACTOR * max(64, percentile(sorted(steps), 0.99))
-        limits.append(limit)
-        events.extend(first + 1 + k for k, d in enumerate(steps) if d > limit)
-    events.sort()
+        limits.append(CLICK_FACTOR * max(64, percentile(sorted(steps), 0.99)))
+    # One limit for both sides, the loud side's: the set moves its loud side from
+    # left to right, so each side is loud for a while and soft for the rest.
+    limit = max(limits)
+    events = sorted(first + 1 + k for steps in steps_of for k, d in enumerate(steps) if d > limit)
     merge = int(rate * CLICK_MERGE_MS / 1000)
     step = first + SET_VOLUME_STEP_S * rate
     slack = SET_VOLUME_STEP_SLACK_S * rate
