@@ -1,0 +1,617 @@
+"""Measures the program's sound on a real sound server: a private PulseAudio
+server with a 48 kHz null sink, its monitor recorded with parec, the program on
+the sound test set (vashmere-sound-demo.zip) on two cores of its own, optionally
+with CPU-bound busy loops on the machine's other cores.
+
+Modes (several may be given; "report" is all of them with the counts below):
+  record   N recorded runs of SECONDS each: gaps, clicks, splices (a period of
+           the tone cut short or drawn out, with no gap), the worst 100 ms pitch
+           window after the first second, the exit line's underruns and drops,
+           the server's underruns, the longest main-loop pass after start-up
+  starts   N short recorded starts: drops (and gaps) of the start
+  freeze   the server stopped (SIGSTOP) for HOLD s while a Latency change, an
+           Output Device change and a Reopen are sent as real key presses
+           (Xvfb, xdotool): the longest main-loop pass
+  close    the server stopped, then the window closed (WM_DELETE_WINDOW) and,
+           in a second run, SIGTERM: the time to the end of the process
+  stall    the server stopped for HOLD s during play: drops, the longest pass,
+           gaps, and the worst pitch window from one second after the resume
+  menu     the menu opened during play and closed again (real key presses):
+           the sound's stretches around it, with their fades and steps
+  hungstart the program started while the server is stopped for HOLD s: when
+           its first main-loop pass comes, and whether the sound follows
+
+The longest main-loop pass is measured from outside: pass_timer.c, loaded with
+LD_PRELOAD, stamps every call of SDL_GetMouseState, which the main loop makes
+once at the start of each pass.
+"""
+import argparse
+import json
+import os
+import shutil
+import signal
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+sys.dont_write_bytecode = True  # no cache files beside the sources
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+
+import program_run  # noqa: E402
+import recording_analysis  # noqa: E402
+import sound_server  # noqa: E402
+
+REPO = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+# Key presses from the first pause-menu entry to each Audio page entry.
+PAUSE_TO_AUDIO = ["Down"] * 5 + ["Return"]
+AUDIO_ITEMS = {"device": (2, "Right"), "latency": (3, "Right"), "reopen": (5, "Return")}
+START_UP_S = 2.0  # passes before this much time after the first one are the start's
+
+
+class Context:
+    def __init__(self, args):
+        self.args = args
+        self.work = args.work or tempfile.mkdtemp(prefix="measure-sound-")
+        os.makedirs(self.work, exist_ok=True)
+        self.pass_timer = program_run.build_pass_timer(self.work)
+        self.programs = args.program or [os.environ.get("VASHMERE_PROGRAM") or os.path.join(
+            REPO, "build", "release", "frontend", "vashmere")]
+        self.programs = [os.path.abspath(p) for p in self.programs]
+        for program in self.programs:
+            if not os.access(program, os.X_OK):
+                raise RuntimeError("no program at %s (build it, or give --program / VASHMERE_PROGRAM)" % program)
+        self.program = self.programs[0]
+        self.rom = args.set or self._build_set()
+        all_cores = sorted(os.sched_getaffinity(0))
+        self.cores = [int(c) for c in args.cores.split(",")] if args.cores else all_cores[:2]
+        self.others = [c for c in all_cores if c not in self.cores]
+        self.runs = 0
+        self.results_of = {p: {} for p in self.programs}
+
+    @property
+    def results(self):
+        """The figures of the program measured now."""
+        return self.results_of[self.program]
+
+    def label(self):
+        """The program's name in the report: its work tree's folder where it is in one."""
+        if len(self.programs) < 2:
+            return ""
+        head = self.program.split(os.sep + "build" + os.sep)[0]
+        return "[%s] " % os.path.basename(head)
+
+    def _build_set(self):
+        tool = os.environ.get("VASHMERE_SOUND_SET_TOOL") or os.path.join(
+            os.path.dirname(os.path.dirname(self.program)), "tests", "frontend", "sound_demo_set")
+        if not os.access(tool, os.X_OK):
+            raise RuntimeError("no sound_demo_set at %s (build the target sound_demo_set, or give --set)" % tool)
+        out = os.path.join(self.work, "vashmere-sound-demo.zip")
+        subprocess.run([tool, out], check=True, stdout=subprocess.DEVNULL)
+        return out
+
+    def run_folder(self, name):
+        self.runs += 1
+        d = os.path.join(self.work, "%02d-%s" % (self.runs, name))
+        os.makedirs(d, exist_ok=True)
+        return d
+
+    def settings(self, folder, latency_ms):
+        """A settings file with the latency, in the run's fresh data folder."""
+        if not latency_ms:
+            return
+        data = os.path.join(folder, "data", "Brindlewood", "Vashmere")
+        os.makedirs(data, exist_ok=True)
+        with open(os.path.join(data, "settings.ini"), "w") as f:
+            f.write("[audio]\nlatency_ms = %d\n" % latency_ms)
+
+    def busy(self):
+        return program_run.BusyLoops(self.args.busy, self.others)
+
+    def say(self, text):
+        print(text, flush=True)
+
+
+def load_average():
+    """The machine's 1-minute load: how busy the host was beside the busy loops."""
+    try:
+        with open("/proc/loadavg") as f:
+            return float(f.read().split()[0])
+    except (OSError, ValueError, IndexError):
+        return None
+
+
+def loop_figures(program, from_s=None, to_s=None):
+    passes, end = program.passes()
+    if from_s is None and passes:
+        from_s = passes[0][0] + START_UP_S
+    ms, at = program_run.longest_pass(passes, from_s, to_s)
+    return {"longest_pass_ms": round(ms, 1), "longest_pass_at_s": at, "passes": len(passes)}
+
+
+def release(ctx, folder, program, *others):
+    """Ends what a run started, the program first, and removes its folder unless kept."""
+    if program:
+        program.kill()
+    for o in others:
+        if o:
+            o.close()
+    if not ctx.args.keep:
+        shutil.rmtree(folder, ignore_errors=True)
+
+
+def recorded_run(ctx, name, seconds, latency_ms=0, during=None):
+    """One recorded run with the program's own --frames end. during(program,
+    server, recorder) runs while it plays and returns extra figures."""
+    folder = ctx.run_folder(name)
+    server = sound_server.PrivateServer(os.path.join(folder, "server"))
+    busy = None
+    program = None
+    try:
+        server.start()
+        recorder = sound_server.MonitorRecorder(server, os.path.join(folder, "monitor.raw"))
+        recorder.start()
+        offset = server.log_size()
+        ctx.settings(folder, latency_ms)
+        busy = ctx.busy()
+        time.sleep(0.3)  # the loops at full speed before the program starts
+        frames = int(round(seconds * program_run.GAME_FPS))
+        program = program_run.Program(ctx.program, ctx.rom, folder, server, ctx.pass_timer, ctx.cores, frames,
+                                      nice=ctx.args.nice)
+        extra = during(program, server, recorder) if during else {}
+        ended = program.wait(seconds + 60)
+        if ended is None:
+            program.kill()
+        time.sleep(0.4)
+        recorder.stop()
+        busy.close()
+        busy = None
+        fig = {"ended": ended is not None}
+        ex = program.exit_figures()
+        fig.update(frames=ex[0], underruns=ex[1], drops=ex[2]) if ex else fig.update(frames=None, underruns=None,
+                                                                                      drops=None)
+        fig["server_underruns"] = server.underruns_since(offset)
+        fig.update(loop_figures(program))
+        judge = extra.pop("judge_pitch_from_s", None)
+        if judge is not None:
+            judge -= recorder.started_s
+        a = recording_analysis.analyse(recorder.path, server.rate, judge)
+        fig.update({k: a.get(k) for k in ("sound_s", "gap_count", "longest_gap_ms", "click_count", "splice_count",
+                                          "worst_pitch_pct", "worst_pitch_at_s", "pitch_median_hz", "median_vs_set_note_pct",
+                                          "pitch_windows_over_0_3pct", "worst_clean_pitch_pct",
+                                          "worst_pitch_after_pct", "worst_clean_pitch_after_pct",
+                                          "pitch_within_0_1pct_after_s")})
+        fig["load"] = load_average()
+        fig["gaps"] = [(round(g["at_s"], 3), round(g["ms"], 1)) for g in a.get("gaps", [])]
+        fig["clicks_at_s"] = [round(c, 3) for c in a.get("clicks", [])]
+        fig.update(extra)
+        return fig
+    finally:
+        release(ctx, folder, program, busy, server)
+
+
+def mode_record(ctx, runs, seconds, latency_ms, label="record"):
+    """runs recorded runs of each program, the programs taking turns, so that
+    what else the machine does meanwhile falls on all of them alike."""
+    for program in ctx.programs:
+        ctx.program = program
+        ctx.results[label] = []
+    for i in range(runs):
+        for program in ctx.programs:
+            ctx.program = program
+            record_one(ctx, i, runs, seconds, latency_ms, label)
+
+
+def record_one(ctx, i, runs, seconds, latency_ms, label):
+    fig = recorded_run(ctx, label, seconds, latency_ms)
+    ctx.results[label].append(fig)
+    ctx.say(ctx.label() + "%s %d/%d: gaps %s (longest %.1f ms) clicks %s splices %s, worst pitch %+.2f%% at %.1f s (without gaps "
+            "%+.2f%%), exit: %s underruns, %s drops; server underruns %d; longest pass %.1f ms; load %s" % (
+                label, i + 1, runs, fig["gap_count"], fig["longest_gap_ms"] or 0, fig["click_count"],
+                fig["splice_count"], fig["worst_pitch_pct"] or 0, fig["worst_pitch_at_s"] or 0, fig["worst_clean_pitch_pct"] or 0,
+                fig["underruns"], fig["drops"], fig["server_underruns"], fig["longest_pass_ms"], fig["load"]))
+    if not fig["ended"]:
+        ctx.say("    the program had not ended %.0f s after its frames were due; it was killed" % (seconds + 60))
+    if fig["gaps"] or fig["clicks_at_s"]:
+        ctx.say("    gaps (s, ms): %s; clicks at s: %s" % (fig["gaps"], fig["clicks_at_s"]))
+
+
+def desktop_run(ctx, name, act, record=False):
+    """The program under Xvfb (real key events), playing; act(program, server,
+    desktop, window, recorder) does the measurement and returns its figures."""
+    folder = ctx.run_folder(name)
+    server = sound_server.PrivateServer(os.path.join(folder, "server"))
+    desktop = busy = program = recorder = None
+    try:
+        server.start()
+        if record:
+            recorder = sound_server.MonitorRecorder(server, os.path.join(folder, "monitor.raw"))
+            recorder.start()
+        desktop = program_run.Desktop(folder)
+        busy = ctx.busy()
+        program = program_run.Program(ctx.program, ctx.rom, folder, server, ctx.pass_timer, ctx.cores,
+                                      video="x11", display=desktop.display, nice=ctx.args.nice)
+        window = desktop.window_of(program.process.pid)
+        if not program.wait_for_line(r"ROM loaded", 30):
+            raise RuntimeError("the program did not load the set:\n" + "\n".join(l for _, l in program.log()))
+        time.sleep(2.0)  # playing, past the start
+        return act(program, server, desktop, window, recorder)
+    finally:
+        release(ctx, folder, program, recorder, busy, desktop, server)
+
+
+def freeze_action(ctx, action, hold_s):
+    downs, key = AUDIO_ITEMS[action]
+
+    def act(program, server, desktop, window, recorder):
+        desktop.keys(window, "Escape", *PAUSE_TO_AUDIO, *(["Down"] * downs))
+        time.sleep(0.5)
+        before = len(program.opens())
+        stopped = server.freeze()
+        time.sleep(0.2)
+        pressed = desktop.keys(window, key)
+        stack = None
+        if ctx.args.stacks and shutil.which("gdb"):
+            time.sleep(min(2.0, hold_s / 2))
+            stack = main_thread_stack(program.process.pid)
+        time.sleep(max(0.0, hold_s - (time.monotonic() - pressed)))
+        resumed = server.thaw()
+        time.sleep(3.0)
+        fig = loop_figures(program, stopped, None)
+        at = fig.pop("longest_pass_at_s")
+        fig["pass_ended_after_resume_ms"] = round(
+            (at + fig["longest_pass_ms"] / 1000.0 - resumed) * 1000.0, 1) if at is not None else None
+        fig["opens_after_key"] = len(program.opens()) - before
+        fig["slow_main_thread_calls"] = program.slow_calls(stopped)
+        if stack:
+            fig["main_thread_stack"] = stack
+        fig["server_stopped_s"] = round(resumed - stopped, 2)
+        fig["key_after_stop_s"] = round(pressed - stopped, 2)
+        program.terminate()
+        fig["ended"] = program.poll_end(10) is not None
+        return fig
+
+    return desktop_run(ctx, "freeze-" + action, act)
+
+
+def each(ctx, names, run, describe):
+    """run(name) for each name, each result said as describe(name, figures) gives it."""
+    out = {}
+    for name in names:
+        out[name] = run(name)
+        ctx.say(ctx.label() + describe(name, out[name]))
+    return out
+
+
+def main_thread_stack(pid, frames=14):
+    """Where the program's main thread is now (gdb attaches for a moment)."""
+    r = subprocess.run(["gdb", "-p", str(pid), "-batch", "-nx", "-ex", "thread 1", "-ex", "bt %d" % frames],
+                       stdin=subprocess.DEVNULL, capture_output=True, text=True, timeout=60)
+    return [line for line in r.stdout.splitlines() if line.startswith("#")]
+
+
+def mode_freeze(ctx, actions, hold_s):
+    return each(ctx, actions, lambda action: freeze_action(ctx, action, hold_s), lambda action, fig: (
+        "freeze %s: server stopped %.1f s; longest main-loop pass %.1f ms (ended %s ms after the resume); "
+        "device opens after the key %d; SDL calls of 50 ms or more on the main thread %s%s" % (
+            action, fig["server_stopped_s"], fig["longest_pass_ms"], fig["pass_ended_after_resume_ms"],
+            fig["opens_after_key"], fig["slow_main_thread_calls"],
+                                             "".join("\n    " + f for f in fig.get("main_thread_stack", [])))))
+
+
+def close_run(ctx, by, limit_s):
+    def act(program, server, desktop, window, recorder):
+        stopped = server.freeze()
+        time.sleep(0.5)
+        asked = desktop.close_window(window) if by == "window" else program.terminate()
+        ended = program.poll_end(limit_s)
+        resumed = None
+        if ended is None:
+            resumed = server.thaw()
+            ended = program.poll_end(20)
+        exit_line = program.wait_for_line(r"exit: ", 0)
+        passes, end = program.passes()
+        fig = {
+            "server_stopped_before_s": round(asked - stopped, 2),
+            "exit_line_after_s": round(exit_line[0] - asked, 3) if exit_line else None,
+            "process_end_after_s": round(ended - asked, 3) if ended else None,
+            "ended_while_server_stopped": resumed is None and ended is not None,
+            "ended_after_resume_s": round(ended - resumed, 3) if (ended and resumed) else None,
+            "pass_timer_end_after_s": round(end[0] - asked, 3) if end else None,
+            "slow_main_thread_calls": program.slow_calls(asked),
+        }
+        if not ended:
+            fig["process_end_after_s"] = ">%.0f" % (limit_s + 20)
+        return fig
+
+    return desktop_run(ctx, "close-" + by, act)
+
+
+def mode_close(ctx, ways, limit_s):
+    return each(ctx, ways, lambda by: close_run(ctx, by, limit_s), lambda by, fig: (
+        "close by %s with the server stopped: exit line after %s s, process end after %s s%s" % (
+            by, fig["exit_line_after_s"], fig["process_end_after_s"],
+            "" if fig["ended_while_server_stopped"] else
+            " (only after the server was resumed at %.0f s: %s s later)" % (limit_s, fig["ended_after_resume_s"]))))
+
+
+def mode_stall(ctx, seconds, hold_s, latency_ms):
+    def during(program, server, recorder):
+        time.sleep(min(6.0, seconds / 3))
+        stopped = server.freeze()
+        time.sleep(hold_s)
+        resumed = server.thaw()
+        time.sleep(0.1)
+        return {"judge_pitch_from_s": resumed, "stopped_at_s": stopped - recorder.started_s,
+                "resumed_at_s": resumed - recorder.started_s, "resumed_mono": resumed}
+
+    fig = recorded_run(ctx, "stall", seconds, latency_ms, during)
+    fig.pop("resumed_mono", None)
+    ctx.say(ctx.label() + "stall %.1f s: exit: %s drops; longest pass %.1f ms; gaps %s %s; worst pitch from 1 s after the resume "
+            "%+.2f%% (without gaps %+.2f%%); pitch within 0.1%% for a second from %s s after the resume" % (
+                hold_s, fig["drops"], fig["longest_pass_ms"], fig["gap_count"], fig["gaps"],
+                fig["worst_pitch_after_pct"] or 0, fig["worst_clean_pitch_after_pct"] or 0,
+                fig["pitch_within_0_1pct_after_s"]))
+    return fig
+
+
+def mode_hung_start(ctx, hold_s):
+    """The program started while the server is stopped: when its first main-loop
+    pass comes, how long its passes are meanwhile, and whether the sound comes
+    once the server answers again."""
+    folder = ctx.run_folder("hung-start")
+    server = sound_server.PrivateServer(os.path.join(folder, "server"))
+    busy = program = recorder = None
+    try:
+        server.start()
+        recorder = sound_server.MonitorRecorder(server, os.path.join(folder, "monitor.raw"))
+        recorder.start()
+        busy = ctx.busy()
+        stopped = server.freeze()
+        program = program_run.Program(ctx.program, ctx.rom, folder, server, ctx.pass_timer, ctx.cores,
+                                      nice=ctx.args.nice)
+        stack = None
+        if ctx.args.stacks and shutil.which("gdb"):
+            time.sleep(hold_s / 2)
+            stack = main_thread_stack(program.process.pid)
+        time.sleep(max(0.0, hold_s - (time.monotonic() - stopped)))
+        resumed = server.thaw()
+        time.sleep(4.0)
+        program.terminate()
+        program.poll_end(10)
+        recorder.stop()
+        passes, _ = program.passes()
+        first = passes[0][0] if passes else None
+        while_stopped = [p for p in passes if p[0] < resumed]
+        fig = {
+            "server_stopped_s": round(resumed - stopped, 2),
+            "first_pass_after_start_s": round(first - program.started_s, 3) if first else None,
+            "passes_while_stopped": len(while_stopped),
+            "longest_pass_ms": round(max((ms for _, ms in passes), default=0.0), 1),
+            "opens_after_resume": len(program.opens(resumed)),
+            "sound_after_resume": [p for p in recording_analysis.segments(recorder.path, server.rate,
+                                                                          resumed - recorder.started_s)
+                                   if p["ms"] >= 100][:3],
+            "log": [l for t, l in program.log() if "audio" in l.lower()],
+            "slow_main_thread_calls": program.slow_calls(),
+        }
+        if stack:
+            fig["main_thread_stack"] = stack
+    finally:
+        release(ctx, folder, program, recorder, busy, server)
+    ctx.say(ctx.label() + "started with the server stopped (%.1f s): first main-loop pass %s s after the start, %d passes while "
+            "stopped, longest pass %.1f ms; device opens after the resume %d; sound after the resume %s; SDL calls of 50 ms "
+            "or more on the main thread %s" % (
+                fig["server_stopped_s"], fig["first_pass_after_start_s"], fig["passes_while_stopped"],
+                fig["longest_pass_ms"], fig["opens_after_resume"],
+                [(p["at_s"], p["ms"]) for p in fig["sound_after_resume"]], fig["slow_main_thread_calls"]))
+    for line in fig["log"] + fig.get("main_thread_stack", []):
+        ctx.say("    " + line)
+    return fig
+
+
+def mode_menu(ctx):
+    """The menu opened during play and closed again: how the sound ends at the
+    open and starts again at the close (a fade, or a cut; a stale piece)."""
+
+    def act(program, server, desktop, window, recorder):
+        opened = desktop.keys(window, "Escape") - recorder.started_s
+        time.sleep(1.5)
+        closed = desktop.keys(window, "Escape") - recorder.started_s
+        time.sleep(2.0)
+        program.terminate()
+        program.poll_end(10)
+        time.sleep(0.3)
+        recorder.stop()
+        parts = recording_analysis.segments(recorder.path, server.rate, max(0.0, opened - 1.0))
+        fig = {"menu_opened_s": round(opened, 3), "menu_closed_s": round(closed, 3), "segments": parts}
+        # The game's sound after the close: how long after the key it is heard
+        # (the queue and the server's buffer, plus the recording's own lag), and
+        # any short piece before it (sound left over from before the open).
+        after = [p for p in parts if p["at_s"] >= closed - 0.05]
+        new = next((p for p in after if p["ms"] >= 100), None)
+        fig["sound_back_after_close_ms"] = round(1000.0 * (new["at_s"] - closed), 1) if new else None
+        fig["pieces_before_it"] = [p for p in after if new and p["at_s"] < new["at_s"]]
+        return fig
+
+    fig = desktop_run(ctx, "menu", act, record=True)
+    ctx.say(ctx.label() + "menu opened at %.2f s, closed at %.2f s (recording time; the sound reaches the recording some tens of "
+            "ms later); the sound's stretches from a second before the open (at, ms, rise ms, fall ms, first and "
+            "last step as a share of the sine's steepest):" % (fig["menu_opened_s"], fig["menu_closed_s"]))
+    for p in fig["segments"]:
+        ctx.say("    %8.3f s %8.1f ms  rise %s  fall %s  steps %s / %s" % (
+            p["at_s"], p["ms"], p["rise_ms"], p["fall_ms"], p["first_step"], p["last_step"]))
+    ctx.say("    the game's sound back %s ms after the close key, %d short piece(s) before it" % (
+        fig["sound_back_after_close_ms"], len(fig["pieces_before_it"])))
+    return fig
+
+
+def summary(ctx):
+    r = ctx.results
+    lines = []
+    if "record" in r:
+        runs = r["record"]
+        lines.append("recorded %d x %.0f s at %s latency, %d busy loops: runs with gaps %d/%d, gaps %s, longest %.1f ms; "
+                     "clicks %s; splices %s; worst pitch window %s%% (without gaps %s%%); drops %s; exit-line underruns %s; server underruns %s; "
+                     "longest pass (after start-up) %.1f ms" % (
+                         len(runs), ctx.args.seconds, ctx.args.latency or "the default", ctx.args.busy,
+                         sum(1 for f in runs if f["gap_count"]), len(runs), sum(f["gap_count"] or 0 for f in runs),
+                         max(f["longest_gap_ms"] or 0 for f in runs), sum(f["click_count"] or 0 for f in runs),
+                         sum(f["splice_count"] or 0 for f in runs),
+                         "%+.2f" % max((f["worst_pitch_pct"] or 0 for f in runs), key=abs),
+                         "%+.2f" % max((f["worst_clean_pitch_pct"] or 0 for f in runs), key=abs),
+                         [f["drops"] for f in runs], [f["underruns"] for f in runs],
+                         [f["server_underruns"] for f in runs], max(f["longest_pass_ms"] for f in runs)))
+    if "starts" in r:
+        runs = r["starts"]
+        lines.append("loaded starts %d: drops %s (starts with a drop %d), gaps %s" % (
+            len(runs), [f["drops"] for f in runs], sum(1 for f in runs if f["drops"]), [f["gap_count"] for f in runs]))
+    if "freeze" in r:
+        for action, fig in r["freeze"].items():
+            lines.append("server stopped %.1f s during %s: longest pass %.1f ms" % (
+                fig["server_stopped_s"], action, fig["longest_pass_ms"]))
+    if "close" in r:
+        for by, fig in r["close"].items():
+            lines.append("close by %s, server stopped: process end after %s s" % (by, fig["process_end_after_s"]))
+    if "stall" in r:
+        f = r["stall"]
+        lines.append("stall: drops %s, longest pass %.1f ms, gaps %s, worst pitch 1 s after resume %+.2f%% "
+                     "(without gaps %+.2f%%), within 0.1%% from %s s after it" % (
+                         f["drops"], f["longest_pass_ms"], f["gaps"], f["worst_pitch_after_pct"] or 0,
+                         f["worst_clean_pitch_after_pct"] or 0, f["pitch_within_0_1pct_after_s"]))
+    if r:
+        ctx.say("== summary (median pitch %s Hz)" % (
+            round(statistics.median([f["pitch_median_hz"] for f in r.get("record", []) if f["pitch_median_hz"]]), 2)
+            if r.get("record") else "-"))
+    for line in lines:
+        ctx.say(line)
+
+
+def check_measured(ctx):
+    """What kept a recorded run from being measured; empty when all were."""
+    faults = []
+    for label in ("record", "starts"):
+        for i, f in enumerate(ctx.results.get(label, [])):
+            name = "%s run %d" % (label, i + 1)
+            seconds = ctx.args.seconds if label == "record" else ctx.args.start_seconds
+            if f["frames"] is None:
+                faults.append(name + ": no exit line in the program's log")
+            if not f["passes"]:
+                faults.append(name + ": no main-loop pass was timed")
+            if not f["sound_s"] or f["sound_s"] < 0.8 * seconds:
+                faults.append("%s: sound for %s s of %.0f" % (name, f["sound_s"], seconds))
+            if f["median_vs_set_note_pct"] is None or abs(f["median_vs_set_note_pct"]) > 0.5:
+                faults.append("%s: the median pitch %s Hz is not the set's note" % (name, f["pitch_median_hz"]))
+    if not any(ctx.results.get(k) for k in ("record", "starts")):
+        faults.append("no recorded run")
+    return faults
+
+
+def parse(argv):
+    p = argparse.ArgumentParser(prog="measure_sound.sh", description=__doc__,
+                                formatter_class=argparse.RawDescriptionHelpFormatter)
+    p.add_argument("modes", nargs="*", default=["report"],
+                   choices=["report", "record", "starts", "freeze", "close", "stall", "menu", "hungstart"],
+                   metavar="MODE", help="report (default), record, starts, freeze, close, stall, menu, hungstart")
+    p.add_argument("--program", action="append",
+                   help="the program (default: $VASHMERE_PROGRAM or build/release/frontend/vashmere); given twice, "
+                        "both are measured, their recorded runs taking turns")
+    p.add_argument("--set", help="the sound test set (default: made with sound_demo_set beside the program's build)")
+    p.add_argument("--runs", type=int, default=10, help="recorded runs (default 10)")
+    p.add_argument("--starts", type=int, default=10, help="loaded starts (default 10)")
+    p.add_argument("--seconds", type=float, default=20.0, help="length of a recorded run (default 20)")
+    p.add_argument("--start-seconds", type=float, default=5.0, help="length of a start run (default 5)")
+    p.add_argument("--busy", type=int, default=2, help="CPU-bound busy loops on the other cores (default 2)")
+    p.add_argument("--cores", help="the program's cores, e.g. 0,1 (default: the first two)")
+    p.add_argument("--nice", type=int, default=0,
+                   help="the program's niceness (e.g. -5 to keep other work on the machine from starving it)")
+    p.add_argument("--latency", type=int, default=0, help="the Latency setting in ms (default: the program's)")
+    p.add_argument("--hold", type=float, default=5.0, help="seconds the server stays stopped (default 5)")
+    p.add_argument("--stacks", action="store_true",
+                   help="freeze, hungstart: show where the main thread waits while the server is stopped (gdb)")
+    p.add_argument("--actions", default="latency,device,reopen",
+                   help="freeze: Audio page actions (default latency,device,reopen)")
+    p.add_argument("--close-by", default="window,sigterm", help="close: window, sigterm or both (default)")
+    p.add_argument("--close-limit", type=float, default=15.0,
+                   help="close: seconds to wait for the end before the server is resumed (default 15)")
+    p.add_argument("--work", help="folder for the runs (default: a new temporary one, removed after)")
+    p.add_argument("--keep", action="store_true", help="keep the work folder (recordings, logs, pass times)")
+    p.add_argument("--json", help="write every figure to this file")
+    p.add_argument("--check", action="store_true",
+                   help="exit 1 unless every recorded run measured: the set's note heard for most of the run, "
+                        "the program's exit line and its timed passes")
+    return p.parse_args(argv)
+
+
+def stop_on_signal(number, frame):
+    # Through the finally clauses: the server, the recorder, the busy loops and
+    # the program this run started are ended, not left behind.
+    raise SystemExit(128 + number)
+
+
+def main(argv):
+    args = parse(argv)
+    # A run started in the background by a shell ignores SIGINT unless asked.
+    signal.signal(signal.SIGINT, stop_on_signal)
+    signal.signal(signal.SIGTERM, stop_on_signal)
+    missing = sound_server.tools_missing()
+    if missing:
+        print("measure_sound: missing %s (apt-get install pulseaudio pulseaudio-utils)" % ", ".join(missing),
+              file=sys.stderr)
+        return 77
+    modes = set(args.modes)
+    if "report" in modes:
+        modes = (modes - {"report"}) | {"record", "starts", "freeze", "close"}
+    ctx = Context(args)
+    made_work = not args.work
+    try:
+        ctx.say("program %s on cores %s, %d busy loops on cores %s; work folder %s" % (
+            " and ".join(ctx.programs), ctx.cores, args.busy, ctx.others, ctx.work))
+        if "record" in modes:
+            mode_record(ctx, args.runs, args.seconds, args.latency)
+        if "starts" in modes:
+            mode_record(ctx, args.starts, args.start_seconds, args.latency, "starts")
+        for program in ctx.programs:
+            ctx.program = program
+            one_by_one(ctx, modes)
+        for program in ctx.programs:
+            ctx.program = program
+            if ctx.label():
+                ctx.say("== " + program)
+            summary(ctx)
+        if args.json:
+            with open(args.json, "w") as f:
+                json.dump(ctx.results_of if len(ctx.programs) > 1 else ctx.results, f, indent=1)
+        if args.check:
+            faults = []
+            for program in ctx.programs:
+                ctx.program = program
+                faults += [ctx.label() + fault for fault in check_measured(ctx)]
+            for fault in faults:
+                print("measure_sound: " + fault, file=sys.stderr)
+            if faults:
+                return 1
+    finally:
+        if made_work and not args.keep:
+            shutil.rmtree(ctx.work, ignore_errors=True)
+    return 0
+
+
+def one_by_one(ctx, modes):
+    """The modes that measure one program at a time."""
+    args = ctx.args
+    if "freeze" in modes:
+        ctx.results["freeze"] = mode_freeze(ctx, [a for a in args.actions.split(",") if a], args.hold)
+    if "close" in modes:
+        ctx.results["close"] = mode_close(ctx, [b for b in args.close_by.split(",") if b], args.close_limit)
+    if "stall" in modes:
+        ctx.results["stall"] = mode_stall(ctx, args.seconds, args.hold, args.latency)
+    if "menu" in modes:
+        ctx.results["menu"] = mode_menu(ctx)
+    if "hungstart" in modes:
+        ctx.results["hungstart"] = mode_hung_start(ctx, args.hold)
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv[1:]))
