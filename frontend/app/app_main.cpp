@@ -147,8 +147,9 @@ int app_start(frontend_app& app, const game_descriptor* game, int argc, char** a
         return 1;
     }
     // Sound is not the program's main job: without it (no sound server, say) the
-    // program starts silent and the audio output keeps trying.
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) audio_set_init_error(app.audio, SDL_GetError());
+    // program starts silent and the audio output keeps trying. Its start is made
+    // in the background, since a sound server that does not answer holds it.
+    audio_start(app.audio);
     data_folder_notice folder_notice;
     data_folder_choose(app, cli.portable != 0, folder_notice);
     log_open(app.paths.log_file);

@@ -533,10 +533,21 @@ bool start_open(audio_output& a, const fe_settings& s, audio_output::open_kind k
     return a.device != 0;
 }
 
+// Once the start of SDL's audio in the background is over, why it failed (if it
+// did) is what the first open tells.
+void take_start_result(audio_output& a) {
+    if (!a.start_pending || restarting_now(a)) return;
+    a.start_pending = false;
+    const audio_api& api = api_of(a);
+    const char* why = api.restart_error ? api.restart_error() : "";
+    if (why && why[0]) audio_set_init_error(a, why);
+}
+
 // Opens the device now, or once the open under way is done.
 bool open_now(audio_output& a, const fe_settings& s) {
     a.wanted = true;
     a.reopen_pending = a.reopen_after_close = false;
+    take_start_result(a);
     if (restarting_now(a) || a.opening) {
         // SDL's audio is being started again, or a device is being opened: the
         // open waits for it.
@@ -563,6 +574,18 @@ bool audio_opening(const audio_output& a) { return a.opening; }
 
 void audio_set_init_error(audio_output& a, const char* why) {
     std::snprintf(a.init_error, sizeof a.init_error, "%s", why && why[0] ? why : "SDL's audio did not start");
+}
+
+void audio_start(audio_output& a) {
+    const audio_api& api = api_of(a);
+    if (!api.restart_audio || !api.restarting) {
+        if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) audio_set_init_error(a, SDL_GetError());
+        return;
+    }
+    // A quit before the start (the restart's first step) finds nothing to quit.
+    api.restart_audio();
+    a.start_pending = true;
+    take_start_result(a);
 }
 
 void audio_request_reopen(audio_output& a, const fe_settings& s) {

@@ -140,6 +140,7 @@ struct audio_output {
     char open_request[256] = {};
     double open_started_s = 0;
     char init_error[256] = {};      // why SDL's audio did not start, told at the first open
+    bool start_pending = false;     // SDL's audio is being started in the background (audio_start)
     bool paused = false;
     // Paused, the device still to be paused once it has played the fade.
     bool pause_pending = false;
@@ -228,6 +229,10 @@ uint32_t audio_queue_target_of(uint32_t bytes_per_second, uint32_t device_frame_
 bool audio_open(audio_output& a, const fe_settings& s, double game_rate, const fe_notify* notify);
 // SDL's audio subsystem did not start with the program: the first open tells why.
 void audio_set_init_error(audio_output& a, const char* why);
+// Starts SDL's audio subsystem in the background (connecting to a sound server
+// may wait on it for good); the first open waits for it, and a failure is what
+// that open tells.
+void audio_start(audio_output& a);
 // The Audio page changed the device or the latency target, or asks for the
 // device again: the device is reopened at once, or, while a burst of changes
 // goes on, once it has stopped for audio_change_settle_s (audio_poll). A paused

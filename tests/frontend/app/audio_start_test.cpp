@@ -122,7 +122,8 @@ void held_quit() {
 int held_init() { return SDL_InitSubSystem(SDL_INIT_AUDIO); }
 const audio_background_calls held_calls = {held_open, held_close, held_quit, held_init, SDL_GetError};
 
-// The real program in its menu while its sound server stops answering: a change
+// The real program started while its sound server does not answer, then in its
+// menu while the server stops answering again: a change
 // of the latency (twice, the second while the first open still waits), then a
 // lost device whose reopen is refused, so SDL's audio is started again, and at
 // last the window closed with a close that never returns. Every pass of the main
@@ -137,10 +138,18 @@ TEST(audio_start, a_sound_server_that_stops_answering_holds_neither_the_window_n
         static hung_server server;
         g_server = &server;
         audio_background_use(&held_calls);
+        // The program starts while the server holds the start of SDL's audio:
+        // the window and its passes come at once, the sound once the server answers.
+        server.set(server.hold_restart, true);
         harness::app_run run;
         ASSERT_TRUE(run.start(home.path, {"--windowed"}, harness::renderer_kind::software,
                               &test_game::descriptor()));
         frontend_app& app = *run.app;
+        ASSERT_TRUE(run.pass_until([&] { return server.count(server.held) > 0; }, 100));
+        run.pass(30);
+        EXPECT_TRUE(audio_restarting(app.audio));
+        EXPECT_EQ(app.audio.device, 0u);
+        server.release(server.hold_restart);
         ASSERT_TRUE(run.pass_until([&] { return app.audio.device != 0; }, 200));
         const int opens = server.count(server.opens);
 
@@ -172,10 +181,11 @@ TEST(audio_start, a_sound_server_that_stops_answering_holds_neither_the_window_n
 
         // The device goes away and the server refuses it again: the retry after
         // that starts SDL's audio again, which waits on the server.
+        const int restarts = server.count(server.restarts);
         server.set(server.refuse, true);
         server.set(server.hold_restart, true);
         audio_device_removed(app.audio, app.audio.device);
-        ASSERT_TRUE(run.pass_until([&] { return server.count(server.restarts) > 0; }, 3000));
+        ASSERT_TRUE(run.pass_until([&] { return server.count(server.restarts) > restarts; }, 3000));
         ASSERT_TRUE(run.pass_until([&] { return server.count(server.held) > 0; }, 100));
         run.pass(30);
         EXPECT_TRUE(audio_restarting(app.audio));
