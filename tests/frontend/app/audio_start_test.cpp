@@ -28,7 +28,7 @@ TEST(audio_start, a_program_whose_audio_cannot_start_runs_silent_and_finds_sound
         // The harness's start, with an audio driver SDL does not have: SDL's
         // audio fails to start.
         run.home = home.path;
-        harness::run_environment(run.home, harness::renderer_kind::software);
+        harness::run_environment(run.home, harness::renderer_kind::opengl);
         setenv("SDL_AUDIODRIVER", "no_such_driver", 1);
         std::string arg0 = "vashmere", arg1 = "--windowed";
         char* argv[] = {arg0.data(), arg1.data(), nullptr};
@@ -142,7 +142,7 @@ TEST(audio_start, a_sound_server_that_stops_answering_holds_neither_the_window_n
         // the window and its passes come at once, the sound once the server answers.
         server.set(server.hold_restart, true);
         harness::app_run run;
-        ASSERT_TRUE(run.start(home.path, {"--windowed"}, harness::renderer_kind::software,
+        ASSERT_TRUE(run.start(home.path, {"--windowed"}, harness::renderer_kind::opengl,
                               &test_game::descriptor()));
         frontend_app& app = *run.app;
         ASSERT_TRUE(run.pass_until([&] { return server.count(server.held) > 0; }, 100));
