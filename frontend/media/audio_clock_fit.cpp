@@ -27,6 +27,13 @@ constexpr double expected_clock_error = 0.001;
 // as widely as their spans allow.
 constexpr double regular_takes = 18;
 constexpr double regular_scatter = 1.5;
+// And only once the kept takes cover this long. A sound server takes on a timer
+// of its own, so its takes come off the clock's line by some milliseconds in a
+// pattern that beats against the buffers; the spans of a second's takes do not
+// show it (they are wider), yet a range drawn through them alone can be a
+// narrow one a percent off. Over a few seconds those milliseconds are a tenth
+// of a percent of the slope, and the range is no narrower than they allow.
+constexpr double regular_span_s = 3.0;
 
 constexpr int kept_capacity = int(std::tuple_size_v<decltype(audio_clock_fit::kept)>);
 
@@ -169,7 +176,9 @@ double audio_clock_fit_clock(const audio_clock_fit& f, double nominal_rate) {
     if (!(period > 0) || !(nominal_rate > 0)) return 0;
     const double e = expected_clock_error;
     const double scatter = audio_clock_fit_scatter(f);
-    if (f.bounded && f.takes - f.stretches - 1 >= regular_takes && scatter <= regular_scatter) {
+    const double kept_s = f.count > 1 ? kept_at(f, f.count - 1).hi - kept_at(f, 0).lo : 0.0;
+    if (f.bounded && kept_s >= regular_span_s && f.takes - f.stretches - 1 >= regular_takes &&
+        scatter <= regular_scatter) {
         // Regular takes: every clock in the range is as likely as they go; of the
         // clocks devices have (spread about the nominal rate), the mean of those
         // in the range.

@@ -18,7 +18,9 @@
 // about the nominal rate) that lie within it. Where they scatter more (a sound
 // server, or a thread woken late by a busy host), the range can look narrow and
 // be wrong, while the errors no longer move together: the clock is the fit's,
-// drawn toward the nominal rate by its spread. Either way a young, unsure
+// drawn toward the nominal rate by its spread. The range is trusted only once
+// the takes cover a few seconds: a server's timer moves takes off the line by
+// some milliseconds, which a second's spans hide. Either way a young, unsure
 // estimate stays near the nominal rate rather than swing the pitch.
 //
 // A take far off the line is a break (the device was paused or stalled, or the

@@ -275,6 +275,48 @@ TEST_F(audio_clock, a_device_thread_late_by_40_ms_now_and_then_loses_no_sound) {
     }
 }
 
+// A sound server that takes on a timer of its own (8 to 12.5 ms ticks): its takes
+// come off the clock's line by up to a tick, in a pattern that beats against the
+// buffers, which the spans of the first second's takes do not show, so a range of
+// clocks drawn through them alone may be narrow and a percent off.
+// From a second after the start, every 100 ms of what is heard stays within 0.3%
+// of the note's, for devices fast, slow and exact, and every trim within 0.3% of
+// the device's clock.
+TEST_F(audio_clock, a_server_whose_takes_scatter_keeps_the_pitch_from_the_start) {
+    int runs = 0;
+    for (const double clock_error : {0.0, 0.001, -0.001})
+        for (const double tick_s : {0.008, 0.010, 0.0125})
+            for (const uint32_t seed : {1u, 2u, 3u, 4u}) {
+                SCOPED_TRACE(testing::Message() << "clock " << clock_error << ", tick " << tick_s << ", seed " << seed);
+                restart();
+                rng = seed * 7919u;
+                dev.jitter_rng = seed;
+                dev.backend = true;
+                dev.holds_asked = true;
+                dev.clock_error = clock_error;
+                dev.take_jitter_s = 0.001;
+                dev.server_tick_s = tick_s;
+                dev.server_tick_phase_s = 0.001 * seed;
+                ASSERT_TRUE(open());
+                run(6);
+                ASSERT_EQ(out.drops, 0);
+                for (size_t k = frame_at(1.0); k < trims.size(); k++)
+                    ASSERT_NEAR(trims[k], clock_error, 0.003) << "frame " << k;
+                const std::vector<int16_t> l = dev.left();
+                const double r = dev.device_rate();
+                const size_t tenth = size_t(r / 10);
+                size_t first = 0;
+                while (first < l.size() && std::abs(int(l[first])) < 200) first++;
+                int windows = 0;
+                for (size_t from = first + size_t(r); from + tenth <= l.size(); from += tenth, windows++)
+                    ASSERT_NEAR(measure_pitch(l, r, from, from + tenth).hz, game.hz, game.hz * 0.003)
+                        << double(from - first) / r << " s after the first sound";
+                EXPECT_GT(windows, 40);
+                runs++;
+            }
+    EXPECT_EQ(runs, 36);
+}
+
 // The sound server freezes for 5 s during play, the game running on, then thaws
 // and takes at once what it holds: the queue is held to its limit meanwhile, which
 // is one drop however long the freeze, and once the device plays again the pitch

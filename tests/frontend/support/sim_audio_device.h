@@ -56,6 +56,10 @@ struct sim_audio_device {
     // device then going on from later). Off (`backend` false): every take plays.
     bool backend = false, holds_asked = false;
     double asked_hold_s = 0;
+    // A server that runs on a timer of its own: takes fall due by the clock but
+    // happen only at its next tick (a tick every server_tick_s from
+    // server_tick_phase_s), so they come off the clock's line by up to a tick.
+    double server_tick_s = 0, server_tick_phase_s = 0;
     int late_every = 0;        // every this many takes, one comes late_s late (its thread was not run)
     double late_s = 0;
     // The sound server freezes over [freeze_from_s, freeze_to_s): nothing is
@@ -139,6 +143,9 @@ struct sim_audio_device {
                 jitter_rng = jitter_rng * 1664525u + 1013904223u;
                 next_take_s = due_s + take_jitter_s * double(jitter_rng >> 8) / double(1u << 24);
                 if (late_every > 0 && takes % late_every == 0) next_take_s += late_s;
+                if (server_tick_s > 0)
+                    next_take_s = server_tick_phase_s +
+                                  std::ceil((next_take_s - server_tick_phase_s) / server_tick_s) * server_tick_s;
             }
         }
         host_s = t;
