@@ -77,7 +77,7 @@ static void release_all(frontend_app& app, int exit_code) {
     app.browser_entries = nullptr;
     ini_free(&app.store);
     if (!audio_close(app.audio)) {
-        log_printf("exit: the sound server did not answer within %d ms; ending without waiting for it",
+        log_printf("exit: the audio device was still waiting on the sound server after %d ms; ending without waiting for it",
                    audio_shutdown_wait_ms);
         log_close();
         std::fflush(nullptr);

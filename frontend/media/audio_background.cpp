@@ -13,8 +13,11 @@ const audio_background_calls sdl_calls = {SDL_OpenAudioDevice, SDL_CloseAudioDev
                                           SDL_GetError};
 std::atomic<const audio_background_calls*> calls{&sdl_calls};
 
-std::atomic<int> closing{0}, restarting{0}, opening{0};
-std::atomic<bool> open_ready{false};
+std::atomic<int> closing{0}, restarting{0};
+// The open's one state, changed by its thread only once, as its last act, so the
+// main thread never sees it done and still running (and so refuses the next open).
+enum : int { open_idle, open_running, open_done };
+std::atomic<int> open_state{open_idle};
 char restart_error[256];  // written by the restart thread, read once it is done
 
 // The open's request and result: written by the main thread before the open's
@@ -49,21 +52,9 @@ int restart_thread(void*) {
 
 int open_thread(void*) {
     const audio_background_calls& c = *calls.load();
-    audio_open_result& r = job.result;
-    r = audio_open_result{};
-    if (job.named) {
-        r.device = c.open(job.name, 0, &job.desired, &r.obtained, job.allowed);
-        if (!r.device) {
-            r.named_refused = true;
-            std::snprintf(r.named_error, sizeof r.named_error, "%s", c.error());
-        }
-    }
-    if (!r.device) {
-        r.device = c.open(nullptr, 0, &job.desired, &r.obtained, job.allowed);
-        if (!r.device) std::snprintf(r.error, sizeof r.error, "%s", c.error());
-    }
-    open_ready.store(true);
-    opening.fetch_sub(1);
+    audio_open_named_or_default(c.open, c.error, job.named ? job.name : nullptr, &job.desired, job.allowed,
+                                job.result);
+    open_state.store(open_done);
     return 0;
 }
 
@@ -92,6 +83,22 @@ bool anything_under_way() {
 
 }  // namespace
 
+void audio_open_named_or_default(audio_open_call open_call, const char* (*error)(), const char* name,
+                                 const SDL_AudioSpec* desired, int allowed_changes, audio_open_result& r) {
+    r = audio_open_result{};
+    if (name && name[0]) {
+        r.device = open_call(name, 0, desired, &r.obtained, allowed_changes);
+        if (!r.device) {
+            r.named_refused = true;
+            std::snprintf(r.named_error, sizeof r.named_error, "%s", error());
+        }
+    }
+    if (!r.device) {
+        r.device = open_call(nullptr, 0, desired, &r.obtained, allowed_changes);
+        if (!r.device) std::snprintf(r.error, sizeof r.error, "%s", error());
+    }
+}
+
 void audio_background_use(const audio_background_calls* c) { calls.store(c ? c : &sdl_calls); }
 
 void audio_background_close(SDL_AudioDeviceID device) {
@@ -106,22 +113,29 @@ void audio_background_restart() {
 }
 
 bool audio_background_open(const char* name, const SDL_AudioSpec* desired, int allowed_changes) {
-    if (opening.load() != 0 || open_ready.load() || !desired) return false;
+    int idle = open_idle;
+    if (!desired || !open_state.compare_exchange_strong(idle, open_running)) return false;
     job.named = name && name[0];
     std::snprintf(job.name, sizeof job.name, "%s", job.named ? name : "");
     job.desired = *desired;
     job.allowed = allowed_changes;
-    return start(opening, open_thread, "audio open", nullptr);
+    SDL_Thread* t = SDL_CreateThread(open_thread, "audio open", nullptr);
+    if (!t) {
+        open_state.store(open_idle);
+        return false;
+    }
+    SDL_DetachThread(t);
+    return true;
 }
 
 bool audio_background_closing() { return closing.load() != 0; }
 bool audio_background_restarting() { return restarting.load() != 0; }
-bool audio_background_opening() { return opening.load() != 0; }
+bool audio_background_opening() { return open_state.load() == open_running; }
 
 bool audio_background_open_done(audio_open_result* result) {
-    if (!open_ready.load()) return false;
+    if (open_state.load() != open_done) return false;
     if (result) *result = job.result;
-    open_ready.store(false);
+    open_state.store(open_idle);
     return true;
 }
 

@@ -22,9 +22,8 @@
 
 #include <cstddef>
 
-// What an open in the background came to: the device (0 when none could be
-// opened) as SDL returned its spec, and why the named device, then the
-// default, were refused.
+// What an open came to: the device (0 when none could be opened) and the format
+// SDL gave it, and why the named device, then the default, were refused.
 struct audio_open_result {
     SDL_AudioDeviceID device = 0;
     SDL_AudioSpec obtained = {};
@@ -33,11 +32,17 @@ struct audio_open_result {
     char error[256] = {};        // why the default was refused too
 };
 
+using audio_open_call = SDL_AudioDeviceID (*)(const char* name, int iscapture, const SDL_AudioSpec* desired,
+                                               SDL_AudioSpec* obtained, int allowed_changes);
+// Opens the named device (null or empty: the default), the default when that is
+// refused, through open_call, with SDL's error text taken on the calling thread.
+void audio_open_named_or_default(audio_open_call open_call, const char* (*error)(), const char* name,
+                                 const SDL_AudioSpec* desired, int allowed_changes, audio_open_result& r);
+
 // The SDL calls the background threads make; tests put calls in their place that
 // wait until they are let go, as a server that stopped answering would.
 struct audio_background_calls {
-    SDL_AudioDeviceID (*open)(const char* name, int iscapture, const SDL_AudioSpec* desired,
-                              SDL_AudioSpec* obtained, int allowed_changes);
+    audio_open_call open;
     void (*close)(SDL_AudioDeviceID dev);
     void (*quit_audio)();
     int (*init_audio)();
@@ -52,8 +57,8 @@ void audio_background_close(SDL_AudioDeviceID device);
 // Quits and starts SDL's audio subsystem again on a thread of its own.
 void audio_background_restart();
 // Opens the named device (null: the default), the default when that is refused,
-// on a thread of its own; false when an open is under way already or no thread
-// could be made (then nothing was started).
+// on a thread of its own; false when an open is under way or its result not yet
+// taken, or no thread could be made (then nothing was started).
 bool audio_background_open(const char* name, const SDL_AudioSpec* desired, int allowed_changes);
 // Whether a close, a restart or an open is still under way.
 bool audio_background_closing();

@@ -271,17 +271,7 @@ bool open_device(audio_output& a, const fe_settings& s, bool quiet) {
     const SDL_AudioSpec want = wanted_spec(s.latency_ms);
     a.open_held = hold_in_backend(a, s.latency_ms);
     audio_open_result r;
-    if (s.device[0]) {
-        r.device = api_of(a).open_device(s.device, 0, &want, &r.obtained, allowed_changes);
-        if (!r.device) {
-            r.named_refused = true;
-            std::snprintf(r.named_error, sizeof r.named_error, "%s", api_of(a).get_error());
-        }
-    }
-    if (!r.device) {
-        r.device = api_of(a).open_device(nullptr, 0, &want, &r.obtained, allowed_changes);
-        if (!r.device) std::snprintf(r.error, sizeof r.error, "%s", api_of(a).get_error());
-    }
+    audio_open_named_or_default(api_of(a).open_device, api_of(a).get_error, s.device, &want, allowed_changes, r);
     tell_refusals(a, s.device, r, quiet);
     return r.device && adopt_device(a, s.latency_ms, r.named_refused ? "" : s.device, r, quiet);
 }

@@ -72,8 +72,10 @@ constexpr int audio_ramp_ms = 4;          // the fade at a break in the sound
 // within it); past it the window goes on and the open is taken up once it is done.
 constexpr int audio_open_wait_ms = 20;
 // At exit, what is still under way (a close, an open, a restart on a sound server
-// that does not answer) is waited for this long at most.
-constexpr int audio_shutdown_wait_ms = 2000;
+// that does not answer) is waited for this long at most: longer than a close on
+// an idle PulseAudio sink takes (up to 2 s, see audio_background.h), so a healthy
+// server is always waited for, and short enough that the process ends within 3 s.
+constexpr int audio_shutdown_wait_ms = 2500;
 constexpr double audio_retry_s = 2.0;   // between attempts to open a device while none is open
 // A change on the Audio page this soon after the last is applied only once the
 // changes stop for this long: a burst of steps reopens the device once.

@@ -37,6 +37,9 @@ inline void PrintTo(renderer_kind r, std::ostream* os) { *os << renderer_name(r)
 // the child (or a crash) fails the calling test.
 // The program's log lines (standard error) are kept in a file and shown
 // only when the child failed.
+// Set in the child in_child forks.
+inline bool in_test_child = false;
+
 inline void in_child(const std::function<void()>& body) {
     ASSERT_EQ(SDL_WasInit(0), 0u) << "SDL must not be running in the test process when a child starts";
     temp_folder errors("fe_child");
@@ -46,6 +49,7 @@ inline void in_child(const std::function<void()>& body) {
     pid_t pid = fork();
     ASSERT_GE(pid, 0);
     if (pid == 0) {
+        in_test_child = true;
         if (FILE* f = std::fopen(err_path.c_str(), "w")) {
             dup2(fileno(f), 2);
             std::fclose(f);
@@ -126,6 +130,13 @@ struct app_run {
     }
     int finish() {
         shut_down = true;
+        // The program's shutdown may end the process itself (a sound server that
+        // does not answer), with the program's exit code: a failure so far must
+        // not be lost to that.
+        if (in_test_child && ::testing::Test::HasFailure()) {
+            std::fflush(nullptr);
+            _exit(1);
+        }
         return app_shutdown(*app);
     }
 

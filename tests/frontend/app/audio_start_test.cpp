@@ -153,17 +153,21 @@ TEST(audio_start, a_sound_server_that_stops_answering_holds_neither_the_window_n
         ASSERT_TRUE(run.pass_until([&] { return app.audio.device != 0; }, 200));
         const int opens = server.count(server.opens);
 
-        // Two Latency presses, both waiting on the server, the Audio page shown.
-        menu_push(app.menu, PAGE_AUDIO);
+        // Two Right presses on the Audio page's Latency Target, both waiting on the server.
+        ASSERT_TRUE(run.shown(PAGE_MAIN));
+        app.menu.cursor[PAGE_MAIN] = 5;  // Audio Settings
+        run.press(SDL_SCANCODE_RETURN);
+        ASSERT_TRUE(run.shown(PAGE_AUDIO));
+        app.menu.cursor[PAGE_AUDIO] = 3;  // Latency Target
         server.set(server.hold_open, true);
         server.set(server.hold_close, true);
-        app.settings.latency_ms = 72;
-        audio_request_reopen(app.audio, app.settings);
+        run.press(SDL_SCANCODE_RIGHT);
+        ASSERT_EQ(app.settings.latency_ms, 72);
         run.pass(30);
         EXPECT_TRUE(audio_opening(app.audio));
         EXPECT_EQ(app.audio.device, 0u);
-        app.settings.latency_ms = 80;
-        audio_request_reopen(app.audio, app.settings);
+        run.press(SDL_SCANCODE_RIGHT);
+        ASSERT_EQ(app.settings.latency_ms, 80);
         run.pass(30);
         EXPECT_EQ(server.count(server.opens), opens + 1) << "one open at a time";
         server.release(server.hold_open);
@@ -184,7 +188,10 @@ TEST(audio_start, a_sound_server_that_stops_answering_holds_neither_the_window_n
         const int restarts = server.count(server.restarts);
         server.set(server.refuse, true);
         server.set(server.hold_restart, true);
-        audio_device_removed(app.audio, app.audio.device);
+        SDL_Event removed{};
+        removed.type = SDL_AUDIODEVICEREMOVED;
+        removed.adevice.which = app.audio.device;
+        SDL_PushEvent(&removed);
         ASSERT_TRUE(run.pass_until([&] { return server.count(server.restarts) > restarts; }, 3000));
         ASSERT_TRUE(run.pass_until([&] { return server.count(server.held) > 0; }, 100));
         run.pass(30);
@@ -200,7 +207,6 @@ TEST(audio_start, a_sound_server_that_stops_answering_holds_neither_the_window_n
         SDL_PushEvent(&quit);
         run.pass();
         ASSERT_TRUE(app.quit);
-        if (::testing::Test::HasFailure()) _exit(1);
         run.finish();
         // Not reached: the close never returns, and the program ends without it.
         std::FILE* f = std::fopen(returned.c_str(), "w");
@@ -212,7 +218,7 @@ TEST(audio_start, a_sound_server_that_stops_answering_holds_neither_the_window_n
     for (const auto& e : std::filesystem::recursive_directory_iterator(data)) {
         if (e.path().filename() == "settings.ini") settings = true;
         if (e.path().extension() == ".log")
-            said = said || get(e.path().string()).find("the sound server did not answer") != std::string::npos;
+            said = said || get(e.path().string()).find("still waiting on the sound server") != std::string::npos;
     }
     EXPECT_TRUE(settings) << "written before the sound was shut down";
     EXPECT_TRUE(said);

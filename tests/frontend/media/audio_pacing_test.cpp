@@ -86,6 +86,30 @@ struct audio_clock : ::testing::Test {
     uint32_t target() const { return audio_queue_target(dev.freq * dev.frame_bytes(), dev.frame_bytes(), s.latency_ms); }
     uint32_t limit() const { return audio_queue_limit(dev.freq * dev.frame_bytes(), s.latency_ms); }
     size_t frame_at(double seconds) const { return size_t(seconds * game.fps); }
+    // The first sample from `from` on that is part of the note, not the silence
+    // the queue was primed with or a fade's tail.
+    static size_t first_loud(const std::vector<int16_t>& l, size_t from = 0) {
+        while (from < l.size() && std::abs(int(l[from])) < 200) from++;
+        return from;
+    }
+    // The pitch of every 100 ms the device played from its frame `from` on, against
+    // the note's: how many windows, and the worst one's share off and its time in
+    // seconds after the frame `origin`.
+    struct pitch_tenths {
+        int windows = 0;
+        double worst_share = 0, worst_at_s = 0;
+    };
+    pitch_tenths pitch_by_tenth(size_t from, size_t origin) const {
+        const std::vector<int16_t> l = dev.left();
+        const double r = dev.device_rate();
+        const size_t tenth = size_t(r / 10);
+        pitch_tenths p;
+        for (; from + tenth <= l.size(); from += tenth, p.windows++) {
+            const double off = std::fabs(measure_pitch(l, r, from, from + tenth).hz - game.hz) / game.hz;
+            if (off > p.worst_share) p.worst_share = off, p.worst_at_s = double(from - origin) / r;
+        }
+        return p;
+    }
     // Stretches of at least a millisecond where the device played silence, in its
     // frames from its first.
     struct quiet_run {
@@ -95,8 +119,7 @@ struct audio_clock : ::testing::Test {
         const std::vector<int16_t> l = dev.left();
         const size_t shortest = size_t(dev.freq / 1000);
         std::vector<quiet_run> runs;
-        size_t first = 0;
-        while (first < l.size() && std::abs(int(l[first])) < 200) first++;  // the primed start
+        const size_t first = first_loud(l);
         for (size_t i = first, from = first; i <= l.size(); i++) {
             if (i < l.size() && std::abs(int(l[i])) < 200) continue;
             if (i - from >= shortest) runs.push_back({from, i - from});
@@ -283,7 +306,6 @@ TEST_F(audio_clock, a_device_thread_late_by_40_ms_now_and_then_loses_no_sound) {
 // of the note's, for devices fast, slow and exact, and every trim within 0.3% of
 // the device's clock.
 TEST_F(audio_clock, a_server_whose_takes_scatter_keeps_the_pitch_from_the_start) {
-    int runs = 0;
     for (const double clock_error : {0.0, 0.001, -0.001})
         for (const double tick_s : {0.008, 0.010, 0.0125})
             for (const uint32_t seed : {1u, 2u, 3u, 4u}) {
@@ -302,19 +324,11 @@ TEST_F(audio_clock, a_server_whose_takes_scatter_keeps_the_pitch_from_the_start)
                 ASSERT_EQ(out.drops, 0);
                 for (size_t k = frame_at(1.0); k < trims.size(); k++)
                     ASSERT_NEAR(trims[k], clock_error, 0.003) << "frame " << k;
-                const std::vector<int16_t> l = dev.left();
-                const double r = dev.device_rate();
-                const size_t tenth = size_t(r / 10);
-                size_t first = 0;
-                while (first < l.size() && std::abs(int(l[first])) < 200) first++;
-                int windows = 0;
-                for (size_t from = first + size_t(r); from + tenth <= l.size(); from += tenth, windows++)
-                    ASSERT_NEAR(measure_pitch(l, r, from, from + tenth).hz, game.hz, game.hz * 0.003)
-                        << double(from - first) / r << " s after the first sound";
-                EXPECT_GT(windows, 40);
-                runs++;
+                const size_t first = first_loud(dev.left());
+                const pitch_tenths p = pitch_by_tenth(first + size_t(dev.device_rate()), first);
+                ASSERT_LE(p.worst_share, 0.003) << p.worst_at_s << " s after the first sound";
+                EXPECT_GT(p.windows, 40);
             }
-    EXPECT_EQ(runs, 36);
 }
 
 // The sound server freezes for 5 s during play, the game running on, then thaws
@@ -346,14 +360,10 @@ TEST_F(audio_clock, a_five_second_server_freeze_is_one_drop_and_the_pitch_comes_
         EXPECT_LE(dev.max_queued_bytes, limit() + uint32_t(game.rate / game.fps + 2) * dev.frame_bytes() * 2);
         for (double tr : trims) ASSERT_LE(std::fabs(tr), audio_max_rate_change);
         // From a second after the resume (past the fades of the cut), every 100 ms.
-        const std::vector<int16_t> l = dev.left();
         const double r = dev.device_rate();
-        const size_t tenth = size_t(r / 10);
-        int windows = 0;
-        for (size_t from = resumed + size_t(r); from + tenth <= l.size(); from += tenth, windows++)
-            EXPECT_NEAR(measure_pitch(l, r, from, from + tenth).hz, game.hz, game.hz * 0.001)
-                << (from - resumed) / r << " s after the resume";
-        EXPECT_GT(windows, 100);
+        const pitch_tenths p = pitch_by_tenth(resumed + size_t(r), resumed);
+        EXPECT_LE(p.worst_share, 0.001) << p.worst_at_s << " s after the resume";
+        EXPECT_GT(p.windows, 100);
         // Quiet only where the server froze, up to the queue's target and what the
         // backend took at once as it thawed.
         double quiet_s = 0;
@@ -424,8 +434,7 @@ TEST_F(audio_clock, the_menu_fades_the_sound_out_and_in) {
         const size_t fade_end = at_open + size_t(dev.obtained.samples) + size_t(audio_ramp_ms * dev.freq / 1000);
         ASSERT_LT(fade_end, at_close);
         for (size_t i = fade_end; i < at_close; i++) ASSERT_LT(std::abs(int(l[i])), 2) << i - at_open;
-        size_t first = at_close;
-        while (first < l.size() && std::abs(int(l[first])) < 200) first++;
+        const size_t first = first_loud(l, at_close);
         ASSERT_LT(first, l.size());
         const double primed_s = out.queue_ms / 1000;
         EXPECT_NEAR(double(first - at_close) / dev.freq, primed_s, double(dev.obtained.samples) / dev.freq + 0.02);
@@ -466,8 +475,7 @@ TEST_F(audio_clock, a_late_start_keeps_the_first_note_whole) {
         // The first note: from its first loud sample to the first of three shorter periods.
         const std::vector<int16_t> l = dev.left();
         const double r = dev.device_rate();
-        size_t first = 0;
-        while (first < l.size() && std::abs(int(l[first])) < 200) first++;
+        const size_t first = first_loud(l);
         const std::vector<double> x = sound_analysis::rising_crossings(l, first);
         const double short_period = 0.5 * (r / note1_hz + r / game.hz);
         size_t k = 1;
