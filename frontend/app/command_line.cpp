@@ -13,9 +13,10 @@ void command_line_defaults(command_line* cli) {
     cli->rotate = -1;
 }
 
+// The whole argument is the number: "2x" is a mistyped value, not a 2.
 static bool parse_whole_int(const char* text, int32_t* out) {
     const char* end = parse_int32(text, out);
-    return end && end != text;
+    return end && *end == '\0';
 }
 
 // One line for the log, kept in order: an argument that does nothing must not
@@ -81,10 +82,13 @@ static bool take_path(command_line* cli, char* field, const char* option, const 
     return false;
 }
 
-// The window size: two numbers "%dx%d", at least the smallest window.
+// The window size: two whole numbers either side of an 'x', at least the
+// smallest window. Each half goes through the checked parser, so a number past
+// the 32-bit range is held at its end and refused as too large.
 static void take_window(command_line* cli, const char* v) {
-    int w = 0, h = 0;
-    if (std::sscanf(v, "%dx%d", &w, &h) != 2) {
+    int32_t w = 0, h = 0;
+    const char* x = parse_int32(v, &w);
+    if (!x || *x != 'x' || !parse_whole_int(x + 1, &h)) {
         refuse_value(cli, "--window", v, "not a size WxH");
     } else if (w < 320 || h < 240) {
         refuse_value(cli, "--window", v, "smaller than 320x240");

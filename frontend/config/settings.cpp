@@ -247,34 +247,48 @@ int settings_apply_store(const settings_context& c) {
 
 // The file beside itself as "%s.bad" (replacing an older copy). A copy is
 // read whole, so a file far over any settings file's size is not copied.
+// On failure errno holds the reason.
 constexpr size_t max_copied_size = 16u << 20;
 static bool keep_copy(const settings_context& c, char* bad, size_t bad_size) {
     if (std::snprintf(bad, bad_size, "%s.bad", c.file_path) >= int(bad_size)) {
         str_copy(bad, bad_size, "a copy");
+        errno = ENAMETOOLONG;
         return false;
     }
     uint64_t size = 0;
-    if (!file_size_of(c.file_path, &size) || size > max_copied_size) return false;
+    if (!file_size_of(c.file_path, &size)) return false;
+    if (size > max_copied_size) {
+        errno = EFBIG;
+        return false;
+    }
     size_t n = 0;
     unsigned char* data = read_file(c.file_path, &n);
     const bool kept = data && write_file_atomic(bad, data, n);
+    const int why = errno;
     std::free(data);
+    errno = why;
     return kept;
 }
 
 // The file as it was read, beside it as "%s.bad", before the first rewrite
-// drops the lines the program could not read.
+// drops the lines the program could not read. Where no copy can be made, a
+// rewrite would lose those lines for good: the file is left as it is for the
+// rest of the run instead, as one that could not be read is.
 static bool keep_unreadable_original(const settings_context& c) {
     ini_store* st = c.store;
     if (st->lost_lines == 0) return true;
     char bad[fe_path_max];
+    errno = 0;
     const bool kept = keep_copy(c, bad, sizeof bad);
-    if (kept)
+    if (kept) {
         log_printf("settings: %d line(s) of %s could not be read; the file as it was is kept as %s", st->lost_lines,
                    c.file_path, bad);
-    else
-        log_printf("settings: %d line(s) of %s could not be read, and the file cannot be kept as %s", st->lost_lines,
-                   c.file_path, bad);
+    } else {
+        log_printf("settings: %d line(s) of %s could not be read, and no copy of it can be kept as %s (%s): the file "
+                   "is left as it is, and changes to the settings in this run are not saved",
+                   st->lost_lines, c.file_path, bad, plat_error_text(errno ? errno : EIO));
+        st->leave_file = true;
+    }
     // Once: the file rewritten from now on holds only what was read.
     st->lost_lines = 0;
     return kept;
@@ -358,10 +372,14 @@ bool settings_write(const settings_context& c, char* why, size_t why_size) {
     if (!ok) {
         std::snprintf(reason, sizeof reason, "the file holds too many entries (at most %d)", ini_max_entries);
     } else {
-        keep_unreadable_original(c);
-        errno = 0;
-        if (ini_write(st, c.file_path)) return true;
-        std::snprintf(reason, sizeof reason, "%s", plat_error_text(errno ? errno : EIO));
+        if (!keep_unreadable_original(c)) {
+            // Said in the log just now; the caller's notice says it is not saved.
+            str_copy(reason, sizeof reason, "no copy of the file as it was could be kept; it is left as it is");
+        } else {
+            errno = 0;
+            if (ini_write(st, c.file_path)) return true;
+            std::snprintf(reason, sizeof reason, "%s", plat_error_text(errno ? errno : EIO));
+        }
     }
     log_printf("could not write settings to %s: %s", c.file_path, reason);
     if (why && why_size > 0) str_copy(why, why_size, reason);

@@ -101,7 +101,8 @@ int settings_apply_store(const settings_context& c);
 // (everything left as it was) when the file was not read. The store's lost
 // lines then include the malformed values. With `damage`, a file that lost
 // lines is kept as "%s.bad" at once and the count and whether the copy was
-// made are given back.
+// made are given back; where no copy can be made, the file is left as it is
+// from then on (its unread lines would be lost to a rewrite).
 //
 // A file that exists but cannot be read, or is over the size limit, holds
 // the user's settings all the same: the store is marked to leave it as it is
@@ -120,7 +121,8 @@ bool settings_load(const settings_context& c, settings_damage* damage = nullptr)
 // unknown entries stay. Logs "could not write settings to %s: %s" with the
 // reason on failure, which also goes into `why` when given. The first write
 // after a read that lost lines (ini_store::lost_lines) first keeps the file
-// as it was as "%s.bad", replacing an older copy, and says so in the log.
+// as it was as "%s.bad", replacing an older copy, and says so in the log;
+// where that copy cannot be made it writes nothing and returns false.
 // A file the start-up read left alone is not written (true: there is nothing
 // new to say, the start said it).
 bool settings_write(const settings_context& c, char* why = nullptr, size_t why_size = 0);

@@ -43,7 +43,8 @@ void app_tell_settings_read(frontend_app& app, const settings_damage& damage) {
     } else if (damage.lost_lines > 0) {
         std::snprintf(text, sizeof text,
                       damage.kept ? "settings.ini: %d lines could not be read; the file was kept as settings.ini.bad"
-                                  : "settings.ini: %d lines could not be read, and no copy of it could be kept",
+                                  : "settings.ini: %d lines could not be read and no copy could be kept, so the file is left "
+                                    "as it is: changes are not saved",
                       damage.lost_lines);
     } else {
         return;

@@ -97,6 +97,13 @@ TEST(app_cmdline, refused_values_change_nothing_and_say_why) {
         {{"--window", "10x10"}, "ignoring --window 10x10: smaller than 320x240"},
         {{"--window", "800x"}, "ignoring --window 800x: not a size WxH"},
         {{"--window", "20000x900"}, "ignoring --window 20000x900: larger than 16384x16384"},
+        {{"--window", "800x600junk"}, "ignoring --window 800x600junk: not a size WxH"},
+        {{"--window", "800 600"}, "ignoring --window 800 600: not a size WxH"},
+        {{"--window", "99999999999x600"}, "ignoring --window 99999999999x600: larger than 16384x16384"},
+        {{"--window", "800x99999999999"}, "ignoring --window 800x99999999999: larger than 16384x16384"},
+        {{"--scale", "2x"}, "ignoring --scale 2x: not a number above 0"},
+        {{"--frames", "10k"}, "ignoring --frames 10k: not a number above 0"},
+        {{"--rotate", "1.5"}, "ignoring --rotate 1.5: not a number of 0 or more"},
         {{"--frames", "abc"}, "ignoring --frames abc: not a number above 0"},
         {{"--frames", "-4"}, "ignoring --frames -4: not a number above 0"},
         {{"--rotate", "-1"}, "ignoring --rotate -1: not a number of 0 or more"},
@@ -119,6 +126,24 @@ TEST(app_cmdline, refused_values_change_nothing_and_say_why) {
         EXPECT_EQ(c.rotate, none.rotate) << r.notice;
         EXPECT_EQ(c.fullscreen, none.fullscreen) << "an option taken as a value does not count: " << r.notice;
         EXPECT_STREQ(c.state, "") << r.notice;
+    }
+    // Beside each refused form, one the option takes, said nowhere.
+    struct taken {
+        std::vector<std::string> args;
+        int32_t command_line::*field;
+        int32_t value;
+    } good[] = {
+        {{"--scale", "2"}, &command_line::scale, 2},
+        {{"--frames", "10"}, &command_line::frames, 10},
+        {{"--rotate", "3"}, &command_line::rotate, 3},
+        {{"--window", "800x600"}, &command_line::window_w, 800},
+        {{"--window", "800x600"}, &command_line::window_h, 600},
+        {{"--window", "16384x16384"}, &command_line::window_h, 16384},
+    };
+    for (const taken& t : good) {
+        const command_line c = parse(t.args);
+        EXPECT_EQ(c.ignored_count, 0) << t.args[0] << " " << t.args[1] << ": " << c.ignored[0];
+        EXPECT_EQ(c.*t.field, t.value) << t.args[0] << " " << t.args[1];
     }
     EXPECT_EQ(parse({"--help", "--bogus"}).help, 1) << "the usage text still comes";
     EXPECT_EQ(parse({"b.zip", "--rom", "a.zip"}).ignored_count, 0) << "a later --rom replaces the bare one";

@@ -35,6 +35,8 @@ struct read_only_data : ::testing::TestWithParam<harness::renderer_kind> {
         fs::create_directories(data);
         if (!read_only_folder::possible(data)) GTEST_SKIP() << "no read-only folder can be made here";
     }
+    // After the child: a permission it took away is given back, or the clean-up cannot remove the folder.
+    void TearDown() override { EXPECT_TRUE(read_only_folder::restore(data)) << data; }
     // In the child: the data folder read-only, standard error into a file.
     std::string begin_child() {
         EXPECT_TRUE(read_only_folder::make(data));

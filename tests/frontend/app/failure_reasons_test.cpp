@@ -83,6 +83,7 @@ TEST(failure_reasons, a_save_and_a_screenshot_in_a_read_only_folder_say_the_file
         }
         run.finish();
     });
+    EXPECT_TRUE(read_only_folder::restore(data)) << "the clean-up can remove the folder";
 }
 
 TEST(failure_reasons, the_failure_text_elides_the_middle_of_the_path_and_keeps_the_reason) {

@@ -66,7 +66,8 @@ std::string lines_of(const std::string& line, int n) {
     return out;
 }
 
-enum class made { file, unreadable, folder };
+// `copy_blocked`: a folder of the user's is where the copy settings.ini.bad would go.
+enum class made { file, unreadable, folder, copy_blocked };
 
 }  // namespace
 
@@ -105,6 +106,12 @@ TEST(settings_file, what_the_start_finds_in_settings_ini_is_said_once_and_nothin
         {"a header without its ]", made::file, "[display]\nwindow_scale = 2\n[audio\nvolume = 55\n",
          "settings.ini: 2 lines could not be read; the file was kept as settings.ini.bad", "", "2 line(s) of ", true,
          true, 2, 80, "volume = 55"},
+        {"unreadable lines and no copy possible", made::copy_blocked,
+         "[display]\nwindow_scale = 2\nwindow_scale 4\n[audio]\nvolume = loud\n",
+         "settings.ini: 2 lines could not be read and no copy could be kept, so the file is left as it is",
+         ": changes are not saved",
+         ".bad (Is a directory): the file is left as it is, and changes to the settings in this run are not saved",
+         false, false, 2, 80, nullptr},
     };
     for (const row& r : rows) {
         temp_folder root("fe_ini");
@@ -117,6 +124,10 @@ TEST(settings_file, what_the_start_finds_in_settings_ini_is_said_once_and_nothin
             put(file + "/notes.txt", "a folder of the user's");
         } else {
             put(file, r.text);
+        }
+        if (r.kind == made::copy_blocked) {
+            fs::create_directories(file + ".bad");
+            put(file + ".bad/notes.txt", "a folder of the user's");
         }
         if (r.kind == made::unreadable) other_user::prepare(root.path, {file});
         harness::in_child([&] {
@@ -157,7 +168,13 @@ TEST(settings_file, what_the_start_finds_in_settings_ini_is_said_once_and_nothin
         } else {
             EXPECT_TRUE(get(file) == r.text) << r.what << ": the file's bytes are as they were";
         }
-        EXPECT_EQ(fs::exists(file + ".bad"), r.copied) << r.what;
+        if (r.kind == made::copy_blocked) {
+            EXPECT_TRUE(fs::is_directory(file + ".bad")) << r.what;
+            EXPECT_EQ(get(file + ".bad/notes.txt"), "a folder of the user's") << r.what;
+            EXPECT_FALSE(fs::exists(file + ".bad.tmp")) << r.what;
+        } else {
+            EXPECT_EQ(fs::exists(file + ".bad"), r.copied) << r.what;
+        }
         if (r.copied) {
             EXPECT_TRUE(get(file + ".bad") == r.text) << r.what << ": the copy holds the file as it was";
         }
@@ -236,5 +253,6 @@ TEST(settings_file, a_write_that_fails_says_the_system_s_reason) {
             EXPECT_EQ(get(file), before) << r.what << ": the old file stays whole";
             EXPECT_FALSE(fs::exists(file + ".tmp")) << r.what;
         });
+        EXPECT_TRUE(read_only_folder::restore(data)) << r.what << ": the clean-up can remove the folder";
     }
 }

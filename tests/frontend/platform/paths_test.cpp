@@ -9,6 +9,7 @@
 
 #include "frontend/platform/paths.h"
 #include "frontend/platform/text.h"
+#include "tests/frontend/support/temp_folder.h"
 
 namespace {
 
@@ -178,11 +179,12 @@ TEST(PathMakeAbsolute, TakesRelativePathsFromTheCurrentFolderAndResolvesDotSteps
 // A ".." goes up as the system goes up: from a symbolic link to the parent of
 // its target. Steps with no ".." after them keep the names given.
 TEST(PathMakeAbsolute, GoesUpThroughSymbolicLinksAsTheSystemDoes) {
-    char base[] = "/tmp/fe_links_XXXXXX";
-    ASSERT_NE(mkdtemp(base), nullptr);
+    // Removed with the folder, also when an assertion below ends the test early.
+    temp_folder base("fe_links");
+    ASSERT_FALSE(base.path.empty());
     char real_base[fe_path_max];
-    ASSERT_NE(realpath(base, real_base), nullptr);
-    const std::string b = base, rb = real_base;
+    ASSERT_NE(realpath(base.path.c_str(), real_base), nullptr);
+    const std::string b = base.path, rb = real_base;
     ASSERT_EQ(mkdir((b + "/target").c_str(), 0700), 0);
     ASSERT_EQ(mkdir((b + "/target/inner").c_str(), 0700), 0);
     ASSERT_EQ(mkdir((b + "/holder").c_str(), 0700), 0);
@@ -201,11 +203,6 @@ TEST(PathMakeAbsolute, GoesUpThroughSymbolicLinksAsTheSystemDoes) {
         ASSERT_TRUE(path_make_absolute(r.path.c_str(), out, sizeof out)) << r.path;
         EXPECT_EQ(std::string(out), r.want) << r.path;
     }
-    unlink((b + "/holder/lnk").c_str());
-    rmdir((b + "/holder").c_str());
-    rmdir((b + "/target/inner").c_str());
-    rmdir((b + "/target").c_str());
-    rmdir(base);
 }
 
 TEST(PathElideMiddle, KeepsTheStartAndTheFileName) {
