@@ -228,6 +228,11 @@ class Program:
         # The client library takes the server's buffer from this where it is set:
         # the program must be measured with what it asks for itself.
         env.pop("PULSE_LATENCY_MSEC", None)
+        # A sanitizer build will not start with a library loaded before its
+        # runtime; pass_timer.c's calls are none that it needs to see first.
+        env["ASAN_OPTIONS"] = ":".join(o for o in (env.get("ASAN_OPTIONS"), "verify_asan_link_order=0") if o)
+        env["LSAN_OPTIONS"] = ":".join(o for o in ("suppressions=" + os.path.join(HERE, "system_leaks.supp"),
+                                                   env.get("LSAN_OPTIONS")) if o)
         args = [exe, "--rom", rom, "--no-menu"] + list(extra_args)
         if frames:
             args += ["--frames", str(frames)]
