@@ -48,20 +48,34 @@ REPO = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__)
 PAUSE_TO_AUDIO = ["Down"] * 5 + ["Return"]
 AUDIO_ITEMS = {"device": (2, "Right"), "latency": (3, "Right"), "reopen": (5, "Return")}
 START_UP_S = 2.0  # passes before this much time after the first one are the start's
+# A recorded run whose game ran slower than this share of real time was on a host
+# that did not keep up (a sanitizer build, a starved machine): its sound is not
+# judged by --check.
+KEPT_UP_SPEED = 0.9
+STOP_SIGNALS = (signal.SIGINT, signal.SIGTERM, signal.SIGHUP)
+# The exit code where nothing could be judged (a tool missing, a host that did not
+# keep up): what a test runner reads as skipped.
+NOT_JUDGED = 77
+
+
+def programs_to_measure(args):
+    """The programs given, each checked to be there."""
+    programs = args.program or [os.environ.get("VASHMERE_PROGRAM") or os.path.join(
+        REPO, "build", "release", "frontend", "vashmere")]
+    programs = [os.path.abspath(p) for p in programs]
+    for program in programs:
+        if not os.access(program, os.X_OK):
+            raise RuntimeError("no program at %s (build it, or give --program / VASHMERE_PROGRAM)" % program)
+    return programs
 
 
 class Context:
-    def __init__(self, args):
+    def __init__(self, args, programs, work):
         self.args = args
-        self.work = args.work or tempfile.mkdtemp(prefix="measure-sound-")
+        self.work = work
         os.makedirs(self.work, exist_ok=True)
         self.pass_timer = program_run.build_pass_timer(self.work)
-        self.programs = args.program or [os.environ.get("VASHMERE_PROGRAM") or os.path.join(
-            REPO, "build", "release", "frontend", "vashmere")]
-        self.programs = [os.path.abspath(p) for p in self.programs]
-        for program in self.programs:
-            if not os.access(program, os.X_OK):
-                raise RuntimeError("no program at %s (build it, or give --program / VASHMERE_PROGRAM)" % program)
+        self.programs = programs
         self.program = self.programs[0]
         self.rom = args.set or self._build_set()
         all_cores = sorted(os.sched_getaffinity(0))
@@ -123,22 +137,61 @@ def load_average():
 
 
 def loop_figures(program, from_s=None, to_s=None):
+    # Where the open pass ends is taken before the passes are read: a pass logged
+    # in between is then among them and not counted twice.
+    open_until = program.open_pass_until()
     passes, end = program.passes()
     if from_s is None and passes:
         from_s = passes[0][0] + START_UP_S
-    ms, at = program_run.longest_pass(passes, from_s, to_s)
-    return {"longest_pass_ms": round(ms, 1), "longest_pass_at_s": at, "passes": len(passes)}
+    ms, at = program_run.longest_pass(passes, from_s, to_s, open_until)
+    return {"longest_pass_ms": round(ms, 1) if ms is not None else None, "longest_pass_at_s": at,
+            "passes": len(passes)}
+
+
+def game_speed(program, frames):
+    """The game's frames over the time its main loop ran them, as a share of real
+    time (about 1 on a host that kept up), or None."""
+    passes, _ = program.passes()
+    if not frames or not passes:
+        return None
+    ran_s = passes[-1][0] + passes[-1][1] / 1000.0 - passes[0][0]
+    return round(frames / program_run.GAME_FPS / ran_s, 3) if ran_s > 0 else None
+
+
+def ms_text(ms):
+    return "not measured" if ms is None else "%.1f ms" % ms
+
+
+def pct_text(pct):
+    return "not measured" if pct is None else "%+.2f%%" % pct
+
+
+def worst_pct_text(values):
+    """The value farthest from 0 among those measured."""
+    measured = [v for v in values if v is not None]
+    return pct_text(max(measured, key=abs) if measured else None)
+
+
+def exit_note(fig):
+    """The program's return code where it is not 0 (negative: the signal that ended it)."""
+    code = fig.get("returncode")
+    return "; the program's return code %d" % code if code else ""
 
 
 def release(ctx, folder, program, *others):
-    """Ends what a run started, the program first, and removes its folder unless kept."""
-    if program:
-        program.kill()
-    for o in others:
-        if o:
-            o.close()
+    """Ends what a run started, the program first, and removes its folder unless
+    kept. One that fails to end does not keep the others running."""
+    enders = ([program.kill] if program else []) + [o.close for o in others if o]
+    error = None
+    for end in enders:
+        try:
+            end()
+        except Exception as e:  # noqa: BLE001 - the others still must end
+            error = error or e
     if not ctx.args.keep:
         shutil.rmtree(folder, ignore_errors=True)
+    if error:
+        raise error
 
 
 def recorded_run(ctx, name, seconds, latency_ms=0, during=None):
@@ -146,8 +199,7 @@ def recorded_run(ctx, name, seconds, latency_ms=0, during=None):
     server, recorder) runs while it plays and returns extra figures."""
     folder = ctx.run_folder(name)
     server = sound_server.PrivateServer(os.path.join(folder, "server"))
-    busy = None
-    program = None
+    busy = program = recorder = None
     try:
         server.start()
         recorder = sound_server.MonitorRecorder(server, os.path.join(folder, "monitor.raw"))
@@ -167,10 +219,11 @@ def recorded_run(ctx, name, seconds, latency_ms=0, during=None):
         recorder.stop()
         busy.close()
         busy = None
-        fig = {"ended": ended is not None}
+        fig = {"ended": ended is not None, "returncode": program.returncode}
         ex = program.exit_figures()
         fig.update(frames=ex[0], underruns=ex[1], drops=ex[2]) if ex else fig.update(frames=None, underruns=None,
                                                                                       drops=None)
+        fig["game_speed"] = game_speed(program, fig["frames"])
         fig["server_underruns"] = server.underruns_since(offset)
         fig.update(loop_figures(program))
         judge = extra.pop("judge_pitch_from_s", None)
@@ -181,14 +234,14 @@ def recorded_run(ctx, name, seconds, latency_ms=0, during=None):
                                           "worst_pitch_pct", "worst_pitch_at_s", "pitch_median_hz", "median_vs_set_note_pct",
                                           "pitch_windows_over_0_3pct", "worst_clean_pitch_pct",
                                           "worst_pitch_after_pct", "worst_clean_pitch_after_pct",
-                                          "pitch_within_0_1pct_after_s")})
+                                          "pitch_within_0_1pct_after_s", "last_sound_s", "sound_back_after_resume")})
         fig["load"] = load_average()
         fig["gaps"] = [(round(g["at_s"], 3), round(g["ms"], 1)) for g in a.get("gaps", [])]
         fig["clicks_at_s"] = [round(c, 3) for c in a.get("clicks", [])]
         fig.update(extra)
         return fig
     finally:
-        release(ctx, folder, program, busy, server)
+        release(ctx, folder, program, recorder, busy, server)
 
 
 def mode_record(ctx, runs, seconds, latency_ms, label="record"):
@@ -206,11 +259,13 @@ def mode_record(ctx, runs, seconds, latency_ms, label="record"):
 def record_one(ctx, i, runs, seconds, latency_ms, label):
     fig = recorded_run(ctx, label, seconds, latency_ms)
     ctx.results[label].append(fig)
-    ctx.say(ctx.label() + "%s %d/%d: gaps %s (longest %.1f ms) clicks %s splices %s, worst pitch %+.2f%% at %.1f s (without gaps "
-            "%+.2f%%), exit: %s underruns, %s drops; server underruns %d; longest pass %.1f ms; load %s" % (
+    ctx.say(ctx.label() + "%s %d/%d: gaps %s (longest %.1f ms) clicks %s splices %s, worst pitch %s%s (without gaps "
+            "%s), exit: %s underruns, %s drops; server underruns %d; longest pass %s; game at %s of real time; load %s%s" % (
                 label, i + 1, runs, fig["gap_count"], fig["longest_gap_ms"] or 0, fig["click_count"],
-                fig["splice_count"], fig["worst_pitch_pct"] or 0, fig["worst_pitch_at_s"] or 0, fig["worst_clean_pitch_pct"] or 0,
-                fig["underruns"], fig["drops"], fig["server_underruns"], fig["longest_pass_ms"], fig["load"]))
+                fig["splice_count"], pct_text(fig["worst_pitch_pct"]),
+                "" if fig["worst_pitch_at_s"] is None else " at %.1f s" % fig["worst_pitch_at_s"],
+                pct_text(fig["worst_clean_pitch_pct"]), fig["underruns"], fig["drops"], fig["server_underruns"],
+                ms_text(fig["longest_pass_ms"]), fig["game_speed"], fig["load"], exit_note(fig)))
     if not fig["ended"]:
         ctx.say("    the program had not ended %.0f s after its frames were due; it was killed" % (seconds + 60))
     if fig["gaps"] or fig["clicks_at_s"]:
@@ -270,6 +325,7 @@ def freeze_action(ctx, action, hold_s):
         fig["key_after_stop_s"] = round(pressed - stopped, 2)
         program.terminate()
         fig["ended"] = program.poll_end(10) is not None
+        fig["returncode"] = program.returncode
         return fig
 
     return desktop_run(ctx, "freeze-" + action, act)
@@ -293,10 +349,11 @@ def main_thread_stack(pid, frames=14):
 
 def mode_freeze(ctx, actions, hold_s):
     return each(ctx, actions, lambda action: freeze_action(ctx, action, hold_s), lambda action, fig: (
-        "freeze %s: server stopped %.1f s; longest main-loop pass %.1f ms (ended %s ms after the resume); "
-        "device opens after the key %d; SDL calls of 50 ms or more on the main thread %s%s" % (
-            action, fig["server_stopped_s"], fig["longest_pass_ms"], fig["pass_ended_after_resume_ms"],
+        "freeze %s: server stopped %.1f s; longest main-loop pass %s (ended %s ms after the resume); "
+        "device opens after the key %d; SDL calls of 50 ms or more on the main thread %s%s%s%s" % (
+            action, fig["server_stopped_s"], ms_text(fig["longest_pass_ms"]), fig["pass_ended_after_resume_ms"],
             fig["opens_after_key"], fig["slow_main_thread_calls"],
+            "" if fig["ended"] else "; the program did not end within 10 s of SIGTERM", exit_note(fig),
                                              "".join("\n    " + f for f in fig.get("main_thread_stack", [])))))
 
 
@@ -320,6 +377,8 @@ def close_run(ctx, by, limit_s):
             "ended_after_resume_s": round(ended - resumed, 3) if (ended and resumed) else None,
             "pass_timer_end_after_s": round(end[0] - asked, 3) if end else None,
             "slow_main_thread_calls": program.slow_calls(asked),
+            "returncode": program.returncode,
+            "ended": ended is not None,
         }
         if not ended:
             fig["process_end_after_s"] = ">%.0f" % (limit_s + 20)
@@ -330,10 +389,11 @@ def close_run(ctx, by, limit_s):
 
 def mode_close(ctx, ways, limit_s):
     return each(ctx, ways, lambda by: close_run(ctx, by, limit_s), lambda by, fig: (
-        "close by %s with the server stopped: exit line after %s s, process end after %s s%s" % (
+        "close by %s with the server stopped: exit line after %s s, process end after %s s%s%s" % (
             by, fig["exit_line_after_s"], fig["process_end_after_s"],
             "" if fig["ended_while_server_stopped"] else
-            " (only after the server was resumed at %.0f s: %s s later)" % (limit_s, fig["ended_after_resume_s"]))))
+            " (only after the server was resumed at %.0f s: %s s later)" % (limit_s, fig["ended_after_resume_s"]),
+            exit_note(fig))))
 
 
 def mode_stall(ctx, seconds, hold_s, latency_ms):
@@ -348,11 +408,16 @@ def mode_stall(ctx, seconds, hold_s, latency_ms):
 
     fig = recorded_run(ctx, "stall", seconds, latency_ms, during)
     fig.pop("resumed_mono", None)
-    ctx.say(ctx.label() + "stall %.1f s: exit: %s drops; longest pass %.1f ms; gaps %s %s; worst pitch from 1 s after the resume "
-            "%+.2f%% (without gaps %+.2f%%); pitch within 0.1%% for a second from %s s after the resume" % (
-                hold_s, fig["drops"], fig["longest_pass_ms"], fig["gap_count"], fig["gaps"],
-                fig["worst_pitch_after_pct"] or 0, fig["worst_clean_pitch_after_pct"] or 0,
-                fig["pitch_within_0_1pct_after_s"]))
+    ctx.say(ctx.label() + "stall %.1f s: exit: %s drops; longest pass %s; gaps %s %s; worst pitch from 1 s after the resume "
+            "%s (without gaps %s); pitch within 0.1%% for a second from %s s after the resume%s" % (
+                hold_s, fig["drops"], ms_text(fig["longest_pass_ms"]), fig["gap_count"], fig["gaps"],
+                pct_text(fig["worst_pitch_after_pct"]), pct_text(fig["worst_clean_pitch_after_pct"]),
+                fig["pitch_within_0_1pct_after_s"], exit_note(fig)))
+    if not fig["sound_back_after_resume"]:
+        ctx.say("    the sound did not come back: the last sound ends at %s s, the resume was at %.2f s" % (
+            None if fig["last_sound_s"] is None else round(fig["last_sound_s"], 2), fig["resumed_at_s"]))
+    if not fig["ended"]:
+        ctx.say("    the program had not ended %.0f s after its frames were due; it was killed" % (seconds + 60))
     return fig
 
 
@@ -379,16 +444,20 @@ def mode_hung_start(ctx, hold_s):
         resumed = server.thaw()
         time.sleep(4.0)
         program.terminate()
-        program.poll_end(10)
+        ended = program.poll_end(10)
         recorder.stop()
+        open_until = program.open_pass_until()
         passes, _ = program.passes()
         first = passes[0][0] if passes else None
         while_stopped = [p for p in passes if p[0] < resumed]
+        longest, _ = program_run.longest_pass(passes, open_until_s=open_until)
         fig = {
             "server_stopped_s": round(resumed - stopped, 2),
             "first_pass_after_start_s": round(first - program.started_s, 3) if first else None,
             "passes_while_stopped": len(while_stopped),
-            "longest_pass_ms": round(max((ms for _, ms in passes), default=0.0), 1),
+            "longest_pass_ms": round(longest, 1) if longest is not None else None,
+            "ended": ended is not None,
+            "returncode": program.returncode,
             "opens_after_resume": len(program.opens(resumed)),
             "sound_after_resume": [p for p in recording_analysis.segments(recorder.path, server.rate,
                                                                           resumed - recorder.started_s)
@@ -401,11 +470,12 @@ def mode_hung_start(ctx, hold_s):
     finally:
         release(ctx, folder, program, recorder, busy, server)
     ctx.say(ctx.label() + "started with the server stopped (%.1f s): first main-loop pass %s s after the start, %d passes while "
-            "stopped, longest pass %.1f ms; device opens after the resume %d; sound after the resume %s; SDL calls of 50 ms "
-            "or more on the main thread %s" % (
+            "stopped, longest pass %s; device opens after the resume %d; sound after the resume %s; SDL calls of 50 ms "
+            "or more on the main thread %s%s%s" % (
                 fig["server_stopped_s"], fig["first_pass_after_start_s"], fig["passes_while_stopped"],
-                fig["longest_pass_ms"], fig["opens_after_resume"],
-                [(p["at_s"], p["ms"]) for p in fig["sound_after_resume"]], fig["slow_main_thread_calls"]))
+                ms_text(fig["longest_pass_ms"]), fig["opens_after_resume"],
+                [(p["at_s"], p["ms"]) for p in fig["sound_after_resume"]], fig["slow_main_thread_calls"],
+                "" if fig["ended"] else "; the program did not end within 10 s of SIGTERM", exit_note(fig)))
     for line in fig["log"] + fig.get("main_thread_stack", []):
         ctx.say("    " + line)
     return fig
@@ -421,11 +491,12 @@ def mode_menu(ctx):
         closed = desktop.keys(window, "Escape") - recorder.started_s
         time.sleep(2.0)
         program.terminate()
-        program.poll_end(10)
+        ended = program.poll_end(10)
         time.sleep(0.3)
         recorder.stop()
         parts = recording_analysis.segments(recorder.path, server.rate, max(0.0, opened - 1.0))
-        fig = {"menu_opened_s": round(opened, 3), "menu_closed_s": round(closed, 3), "segments": parts}
+        fig = {"menu_opened_s": round(opened, 3), "menu_closed_s": round(closed, 3), "segments": parts,
+               "ended": ended is not None, "returncode": program.returncode}
         # The game's sound after the close: how long after the key it is heard
         # (the queue and the server's buffer, plus the recording's own lag), and
         # any short piece before it (sound left over from before the open).
@@ -442,8 +513,9 @@ def mode_menu(ctx):
     for p in fig["segments"]:
         ctx.say("    %8.3f s %8.1f ms  rise %s  fall %s  steps %s / %s" % (
             p["at_s"], p["ms"], p["rise_ms"], p["fall_ms"], p["first_step"], p["last_step"]))
-    ctx.say("    the game's sound back %s ms after the close key, %d short piece(s) before it" % (
-        fig["sound_back_after_close_ms"], len(fig["pieces_before_it"])))
+    ctx.say("    the game's sound back %s ms after the close key, %d short piece(s) before it%s%s" % (
+        fig["sound_back_after_close_ms"], len(fig["pieces_before_it"]),
+        "" if fig["ended"] else "; the program did not end within 10 s of SIGTERM", exit_note(fig)))
     return fig
 
 
@@ -453,59 +525,133 @@ def summary(ctx):
     if "record" in r:
         runs = r["record"]
         lines.append("recorded %d x %.0f s at %s latency, %d busy loops: runs with gaps %d/%d, gaps %s, longest %.1f ms; "
-                     "clicks %s; splices %s; worst pitch window %s%% (without gaps %s%%); drops %s; exit-line underruns %s; server underruns %s; "
-                     "longest pass (after start-up) %.1f ms" % (
+                     "clicks %s; splices %s; worst pitch window %s (without gaps %s); drops %s; exit-line underruns %s; server underruns %s; "
+                     "longest pass (after start-up) %s" % (
                          len(runs), ctx.args.seconds, ctx.args.latency or "the default", ctx.args.busy,
                          sum(1 for f in runs if f["gap_count"]), len(runs), sum(f["gap_count"] or 0 for f in runs),
                          max(f["longest_gap_ms"] or 0 for f in runs), sum(f["click_count"] or 0 for f in runs),
                          sum(f["splice_count"] or 0 for f in runs),
-                         "%+.2f" % max((f["worst_pitch_pct"] or 0 for f in runs), key=abs),
-                         "%+.2f" % max((f["worst_clean_pitch_pct"] or 0 for f in runs), key=abs),
+                         worst_pct_text(f["worst_pitch_pct"] for f in runs),
+                         worst_pct_text(f["worst_clean_pitch_pct"] for f in runs),
                          [f["drops"] for f in runs], [f["underruns"] for f in runs],
-                         [f["server_underruns"] for f in runs], max(f["longest_pass_ms"] for f in runs)))
+                         [f["server_underruns"] for f in runs],
+                         ms_text(max((f["longest_pass_ms"] for f in runs if f["longest_pass_ms"] is not None),
+                                     default=None))))
     if "starts" in r:
         runs = r["starts"]
         lines.append("loaded starts %d: drops %s (starts with a drop %d), gaps %s" % (
             len(runs), [f["drops"] for f in runs], sum(1 for f in runs if f["drops"]), [f["gap_count"] for f in runs]))
     if "freeze" in r:
         for action, fig in r["freeze"].items():
-            lines.append("server stopped %.1f s during %s: longest pass %.1f ms" % (
-                fig["server_stopped_s"], action, fig["longest_pass_ms"]))
+            lines.append("server stopped %.1f s during %s: longest pass %s" % (
+                fig["server_stopped_s"], action, ms_text(fig["longest_pass_ms"])))
     if "close" in r:
         for by, fig in r["close"].items():
             lines.append("close by %s, server stopped: process end after %s s" % (by, fig["process_end_after_s"]))
     if "stall" in r:
         f = r["stall"]
-        lines.append("stall: drops %s, longest pass %.1f ms, gaps %s, worst pitch 1 s after resume %+.2f%% "
-                     "(without gaps %+.2f%%), within 0.1%% from %s s after it" % (
-                         f["drops"], f["longest_pass_ms"], f["gaps"], f["worst_pitch_after_pct"] or 0,
-                         f["worst_clean_pitch_after_pct"] or 0, f["pitch_within_0_1pct_after_s"]))
+        lines.append("stall: drops %s, longest pass %s, gaps %s, worst pitch 1 s after resume %s "
+                     "(without gaps %s), within 0.1%% from %s s after it%s" % (
+                         f["drops"], ms_text(f["longest_pass_ms"]), f["gaps"], pct_text(f["worst_pitch_after_pct"]),
+                         pct_text(f["worst_clean_pitch_after_pct"]), f["pitch_within_0_1pct_after_s"],
+                         "" if f["sound_back_after_resume"] else "; the sound did not come back"))
     if r:
-        ctx.say("== summary (median pitch %s Hz)" % (
-            round(statistics.median([f["pitch_median_hz"] for f in r.get("record", []) if f["pitch_median_hz"]]), 2)
-            if r.get("record") else "-"))
+        pitches = [f["pitch_median_hz"] for f in r.get("record", []) if f["pitch_median_hz"]]
+        ctx.say("== summary (median pitch %s Hz)" % (round(statistics.median(pitches), 2) if pitches else "-"))
     for line in lines:
         ctx.say(line)
 
 
-def check_measured(ctx):
-    """What kept a recorded run from being measured; empty when all were."""
+def ended_faults(name, f):
+    """A program that did not end, or ended with a fault of its own (a crash on a
+    close would otherwise read as a quick end)."""
+    if not f.get("ended"):
+        return [name + ": the program did not end"]
+    if f.get("returncode"):
+        return ["%s: the program's return code %d" % (name, f["returncode"])]
+    return []
+
+
+def check_recorded(ctx, label):
+    """The faults of the recorded runs of label, and those whose sound is not
+    judged because the host did not keep real time."""
+    faults, unjudged = [], []
+    for i, f in enumerate(ctx.results.get(label, [])):
+        name = "%s run %d" % (label, i + 1)
+        seconds = ctx.args.seconds if label == "record" else ctx.args.start_seconds
+        faults += ended_faults(name, f)
+        if f["frames"] is None:
+            faults.append(name + ": no exit line in the program's log")
+        if not f["passes"]:
+            faults.append(name + ": no main-loop pass was timed")
+        elif f["longest_pass_ms"] is None:
+            faults.append(name + ": no main-loop pass after the start-up was timed")
+        heard = []
+        if not f["sound_s"] or f["sound_s"] < 0.8 * seconds:
+            heard.append("%s: sound for %s s of %.0f" % (name, f["sound_s"], seconds))
+        if f["median_vs_set_note_pct"] is None or abs(f["median_vs_set_note_pct"]) > 0.5:
+            heard.append("%s: the median pitch %s Hz is not the set's note" % (name, f["pitch_median_hz"]))
+        if f["game_speed"] is not None and f["game_speed"] < KEPT_UP_SPEED:
+            unjudged.append("%s: the game ran at %.2f of real time, the host did not keep up: its sound is not "
+                            "judged" % (name, f["game_speed"]))
+        else:
+            faults += heard
+    return faults, unjudged
+
+
+def check_one_by_one(r):
+    """The faults of the modes that measure one program at a time: each must have
+    seen the main loop's passes where it times them, the program's end, and the
+    sound back where the mode expects it."""
     faults = []
-    for label in ("record", "starts"):
-        for i, f in enumerate(ctx.results.get(label, [])):
-            name = "%s run %d" % (label, i + 1)
-            seconds = ctx.args.seconds if label == "record" else ctx.args.start_seconds
-            if f["frames"] is None:
-                faults.append(name + ": no exit line in the program's log")
-            if not f["passes"]:
-                faults.append(name + ": no main-loop pass was timed")
-            if not f["sound_s"] or f["sound_s"] < 0.8 * seconds:
-                faults.append("%s: sound for %s s of %.0f" % (name, f["sound_s"], seconds))
-            if f["median_vs_set_note_pct"] is None or abs(f["median_vs_set_note_pct"]) > 0.5:
-                faults.append("%s: the median pitch %s Hz is not the set's note" % (name, f["pitch_median_hz"]))
-    if not any(ctx.results.get(k) for k in ("record", "starts")):
-        faults.append("no recorded run")
+    for action, f in r.get("freeze", {}).items():
+        name = "freeze " + action
+        if f["longest_pass_ms"] is None:
+            faults.append(name + ": no main-loop pass was timed from the server's stop on")
+        faults += ended_faults(name, f)
+    for by, f in r.get("close", {}).items():
+        name = "close by " + by
+        faults += ended_faults(name, f)
+        if f["exit_line_after_s"] is None:
+            faults.append(name + ": no exit line in the program's log")
+    if "stall" in r:
+        f = r["stall"]
+        faults += ended_faults("stall", f)
+        if f["frames"] is None:
+            faults.append("stall: no exit line in the program's log")
+        if f["longest_pass_ms"] is None:
+            faults.append("stall: no main-loop pass was timed")
+        if not f["sound_back_after_resume"]:
+            faults.append("stall: the sound did not come back after the resume (last sound at %s s, resume at %.2f s)" % (
+                f["last_sound_s"], f["resumed_at_s"]))
+        elif f["worst_pitch_after_pct"] is None:
+            faults.append("stall: no pitch window from a second after the resume")
+    if "menu" in r:
+        faults += ended_faults("menu", r["menu"])
+        if r["menu"]["sound_back_after_close_ms"] is None:
+            faults.append("menu: the game's sound did not come back after the menu was closed")
+    if "hungstart" in r:
+        f = r["hungstart"]
+        faults += ended_faults("hungstart", f)
+        if f["first_pass_after_start_s"] is None:
+            faults.append("hungstart: no main-loop pass was timed")
+        if not f["sound_after_resume"]:
+            faults.append("hungstart: no sound after the resume")
     return faults
+
+
+def check_measured(ctx):
+    """What kept the program's runs from being measured (empty when all were),
+    and the runs not judged because the host did not keep real time."""
+    faults, unjudged = [], []
+    for label in ("record", "starts"):
+        f, u = check_recorded(ctx, label)
+        faults += f
+        unjudged += u
+    faults += check_one_by_one(ctx.results)
+    if not any(ctx.results.values()):
+        faults.append("nothing was measured")
+    return faults, unjudged
 
 
 def parse(argv):
@@ -539,33 +685,51 @@ def parse(argv):
     p.add_argument("--keep", action="store_true", help="keep the work folder (recordings, logs, pass times)")
     p.add_argument("--json", help="write every figure to this file")
     p.add_argument("--check", action="store_true",
-                   help="exit 1 unless every recorded run measured: the set's note heard for most of the run, "
-                        "the program's exit line and its timed passes")
+                   help="exit 1 unless every run measured: the program's end with return code 0; in recorded "
+                        "runs the set's note heard for most of the run, the exit line and the timed passes; in "
+                        "the other modes the passes timed where they look, and the sound back where it should "
+                        "be. Exit %d where no run failed but a recorded run's game fell behind real time (the host "
+                        "did not keep up; its sound is not judged)" % NOT_JUDGED)
     return p.parse_args(argv)
 
 
 def stop_on_signal(number, frame):
     # Through the finally clauses: the server, the recorder, the busy loops and
-    # the program this run started are ended, not left behind.
+    # the program this run started are ended, not left behind. A second signal
+    # (Ctrl-C pressed again, a terminal closing) must not cut that short: a server
+    # left stopped, or with --exit-idle-time=-1, would run on forever.
+    for s in STOP_SIGNALS:
+        signal.signal(s, signal.SIG_IGN)
     raise SystemExit(128 + number)
 
 
 def main(argv):
     args = parse(argv)
     # A run started in the background by a shell ignores SIGINT unless asked.
-    signal.signal(signal.SIGINT, stop_on_signal)
-    signal.signal(signal.SIGTERM, stop_on_signal)
+    for s in STOP_SIGNALS:
+        signal.signal(s, stop_on_signal)
     missing = sound_server.tools_missing()
     if missing:
         print("measure_sound: missing %s (apt-get install pulseaudio pulseaudio-utils)" % ", ".join(missing),
               file=sys.stderr)
-        return 77
+        return NOT_JUDGED
     modes = set(args.modes)
     if "report" in modes:
         modes = (modes - {"report"}) | {"record", "starts", "freeze", "close"}
-    ctx = Context(args)
-    made_work = not args.work
     try:
+        return measure(args, modes)
+    except (RuntimeError, subprocess.CalledProcessError) as e:
+        print("measure_sound: %s" % e, file=sys.stderr)
+        return 1
+
+
+def measure(args, modes):
+    programs = programs_to_measure(args)  # before a folder is made that a missing one would leave
+    made_work = not args.work
+    work = None
+    try:
+        work = args.work or tempfile.mkdtemp(prefix="measure-sound-")
+        ctx = Context(args, programs, work)
         ctx.say("program %s on cores %s, %d busy loops on cores %s; work folder %s" % (
             " and ".join(ctx.programs), ctx.cores, args.busy, ctx.others, ctx.work))
         if "record" in modes:
@@ -584,17 +748,23 @@ def main(argv):
             with open(args.json, "w") as f:
                 json.dump(ctx.results_of if len(ctx.programs) > 1 else ctx.results, f, indent=1)
         if args.check:
-            faults = []
+            faults, unjudged = [], []
             for program in ctx.programs:
                 ctx.program = program
-                faults += [ctx.label() + fault for fault in check_measured(ctx)]
+                f, u = check_measured(ctx)
+                faults += [ctx.label() + fault for fault in f]
+                unjudged += [ctx.label() + note for note in u]
             for fault in faults:
                 print("measure_sound: " + fault, file=sys.stderr)
+            for u in unjudged:
+                print("measure_sound: not judged: " + u, file=sys.stderr)
             if faults:
                 return 1
+            if unjudged:
+                return NOT_JUDGED
     finally:
-        if made_work and not args.keep:
-            shutil.rmtree(ctx.work, ignore_errors=True)
+        if made_work and work and not args.keep:
+            shutil.rmtree(work, ignore_errors=True)
     return 0
 
 

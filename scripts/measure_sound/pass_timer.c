@@ -2,7 +2,8 @@
 // the file VASHMERE_PASS_LOG names, so how long each pass took is known from
 // outside without a build of the program made for it. The main loop asks SDL
 // for the mouse's state once, at the start of every pass, so the time between
-// two of those calls is one pass.
+// two of those calls is one pass. A pass is written only when the next one
+// starts: the one the main loop is still in (stuck, say) the reader times itself.
 //
 // It also times the SDL calls that may wait on the sound server, and writes each
 // that took SLOW_CALL_MS or more, so a long pass can be told apart by its cause.

@@ -54,16 +54,23 @@ def read_passes(path):
     return read_pass_log(path)[:2]
 
 
-def longest_pass(passes, from_s=None, to_s=None):
-    """The longest pass that overlaps [from_s, to_s]: (ms, start_s) or (0, None)."""
-    best = (0.0, None)
+def longest_pass(passes, from_s=None, to_s=None, open_until_s=None):
+    """The longest pass that overlaps [from_s, to_s]: (ms, start_s), or (None, None)
+    when none does. A pass is logged only when the next one starts, so one the
+    main loop is still stuck in is not among passes: open_until_s, where given,
+    is where that one ends (now, or where the program was killed)."""
+    if passes and open_until_s is not None:
+        start = passes[-1][0] + passes[-1][1] / 1000.0
+        if open_until_s > start:
+            passes = passes + [(start, (open_until_s - start) * 1000.0)]
+    best = (None, None)
     for start, ms in passes:
         end = start + ms / 1000.0
         if from_s is not None and end < from_s:
             continue
         if to_s is not None and start > to_s:
             continue
-        if ms > best[0]:
+        if best[0] is None or ms > best[0]:
             best = (ms, start)
     return best
 
@@ -73,10 +80,14 @@ class BusyLoops:
 
     def __init__(self, count, cores):
         self.processes = []
-        for _ in range(count):
-            self.processes.append(subprocess.Popen(
-                [sys.executable, "-c", "while True: pass"], stdin=subprocess.DEVNULL,
-                preexec_fn=lambda: os.sched_setaffinity(0, cores) if cores else None))
+        try:
+            for _ in range(count):
+                self.processes.append(subprocess.Popen(
+                    [sys.executable, "-c", "while True: pass"], stdin=subprocess.DEVNULL,
+                    preexec_fn=lambda: os.sched_setaffinity(0, cores) if cores else None))
+        except BaseException:
+            self.close()  # the caller never gets these to close
+            raise
 
     def close(self):
         for p in self.processes:
@@ -100,26 +111,40 @@ class Desktop:
         if not self.display:
             raise RuntimeError("no free X display number")
         self.log = open(os.path.join(folder, "xvfb.log"), "w")
-        self.process = subprocess.Popen(["Xvfb", self.display, "-screen", "0", "1280x800x24", "-nolisten", "tcp"],
-                                        stdin=subprocess.DEVNULL, stdout=self.log, stderr=self.log,
-                                        start_new_session=True)
-        sock = "/tmp/.X11-unix/X" + self.display[1:]
-        deadline = time.monotonic() + 10
-        while not os.path.exists(sock):
-            if time.monotonic() > deadline or self.process.poll() is not None:
-                raise RuntimeError("Xvfb did not start")
-            time.sleep(0.05)
-        time.sleep(0.2)
+        self.process = None
+        try:
+            self.process = subprocess.Popen(["Xvfb", self.display, "-screen", "0", "1280x800x24", "-nolisten", "tcp"],
+                                            stdin=subprocess.DEVNULL, stdout=self.log, stderr=self.log,
+                                            start_new_session=True)
+            sock = "/tmp/.X11-unix/X" + self.display[1:]
+            deadline = time.monotonic() + 10
+            while not os.path.exists(sock):
+                if time.monotonic() > deadline or self.process.poll() is not None:
+                    raise RuntimeError("Xvfb did not start")
+                time.sleep(0.05)
+            time.sleep(0.2)
+        except BaseException:
+            # The caller never gets this desktop to close: an X server that came
+            # up late, or a stop meanwhile, must not outlive the measurement.
+            self.close()
+            raise
 
-    def xdotool(self, *args):
+    def xdotool(self, *args, check=True):
+        """xdotool on this display; a command it could not carry out raises, so a
+        key press that did not happen is not measured as one."""
         env = dict(os.environ, DISPLAY=self.display)
-        return subprocess.run(["xdotool"] + list(args), env=env, stdin=subprocess.DEVNULL,
-                              capture_output=True, text=True, timeout=10)
+        r = subprocess.run(["xdotool"] + list(args), env=env, stdin=subprocess.DEVNULL,
+                           capture_output=True, text=True, timeout=10)
+        if check and r.returncode != 0:
+            raise RuntimeError("xdotool %s failed (return code %d): %s" % (
+                " ".join(args), r.returncode, r.stderr.strip()))
+        return r
 
     def window_of(self, pid, timeout_s=20):
         deadline = time.monotonic() + timeout_s
         while time.monotonic() < deadline:
-            r = self.xdotool("search", "--pid", str(pid))
+            # A search that finds nothing yet fails: the window may still come.
+            r = self.xdotool("search", "--pid", str(pid), check=False)
             ids = r.stdout.split()
             if ids:
                 return int(ids[-1])
@@ -203,6 +228,11 @@ class Program:
         # The client library takes the server's buffer from this where it is set:
         # the program must be measured with what it asks for itself.
         env.pop("PULSE_LATENCY_MSEC", None)
+        # A sanitizer build will not start with a library loaded before its
+        # runtime; pass_timer.c's calls are none that it needs to see first.
+        env["ASAN_OPTIONS"] = ":".join(o for o in (env.get("ASAN_OPTIONS"), "verify_asan_link_order=0") if o)
+        env["LSAN_OPTIONS"] = ":".join(o for o in ("suppressions=" + os.path.join(HERE, "system_leaks.supp"),
+                                                   env.get("LSAN_OPTIONS")) if o)
         args = [exe, "--rom", rom, "--no-menu"] + list(extra_args)
         if frames:
             args += ["--frames", str(frames)]
@@ -213,6 +243,7 @@ class Program:
         self.lines = []
         self.lock = threading.Lock()
         self.started_s = time.monotonic()
+        self.ended_s = None
         self.process = subprocess.Popen(args, env=env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                                         stderr=subprocess.PIPE, start_new_session=True)
         self.reader = threading.Thread(target=self._read, daemon=True)
@@ -271,7 +302,24 @@ class Program:
         if self.process.poll() is None:
             self.process.kill()
             self.process.wait()
+            self.ended_s = time.monotonic()
         self.reader.join(timeout=2)
+
+    @property
+    def returncode(self):
+        """The program's return code (negative: the signal that ended it), or None while it runs."""
+        return self.process.poll()
+
+    def open_pass_until(self):
+        """Where the pass still open after the last logged one ends: now while the
+        program runs, its end where it was killed or crashed; None where it ended
+        by itself (pass_timer's end line), its main loop having come out: what
+        followed the last pass was its shutdown, which close measures."""
+        if self.passes()[1]:
+            return None
+        if self.process.poll() is None or self.ended_s is None:
+            return time.monotonic()
+        return self.ended_s
 
     def exit_figures(self):
         """(frames, underruns, drops) of the exit line, or None."""

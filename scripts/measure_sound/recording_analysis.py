@@ -221,6 +221,8 @@ def analyse(path, rate=48000, judge_pitch_from_s=None):
         return 100.0 * (hz / median - 1.0) if hz > 0 else -100.0
 
     def worst(from_frame, only_clean=False):
+        """(at_s, pct) of the worst window from from_frame on, or None where no
+        window is there to judge (no sound that long after it, say)."""
         best = None
         for start, hz in windows:
             if start < from_frame or median <= 0 or (only_clean and not clean(start)):
@@ -228,18 +230,23 @@ def analyse(path, rate=48000, judge_pitch_from_s=None):
             dev = deviation(hz)
             if best is None or abs(dev) > abs(best[1]):
                 best = (start / rate, dev)
-        return best or (0.0, 0.0)
+        return best
 
-    result["worst_pitch_at_s"], result["worst_pitch_pct"] = worst(0)
-    result["worst_clean_pitch_at_s"], result["worst_clean_pitch_pct"] = worst(0, True)
+    unjudged = (None, None)
+    result["worst_pitch_at_s"], result["worst_pitch_pct"] = worst(0) or unjudged
+    result["worst_clean_pitch_at_s"], result["worst_clean_pitch_pct"] = worst(0, True) or unjudged
     result["pitch_windows_over_0_3pct"] = sum(
         1 for _, hz in windows if median > 0 and abs(deviation(hz)) > 0.3)
     if judge_pitch_from_s is not None:
         # After a stall: the worst window from a second after the resume, and how
         # long after the resume the clean windows stay within 0.1% for a second.
         at = int(judge_pitch_from_s * rate)
-        result["worst_pitch_after_at_s"], result["worst_pitch_after_pct"] = worst(at + rate)
-        result["worst_clean_pitch_after_at_s"], result["worst_clean_pitch_after_pct"] = worst(at + rate, True)
+        # Gaps are looked for only up to the last sound: sound that never came
+        # back would otherwise read as a recording without a gap.
+        result["sound_back_after_resume"] = last >= at + rate
+        result["worst_pitch_after_at_s"], result["worst_pitch_after_pct"] = worst(at + rate) or unjudged
+        result["worst_clean_pitch_after_at_s"], result["worst_clean_pitch_after_pct"] = worst(
+            at + rate, True) or unjudged
         run, settled = 0, None
         for start, hz in windows:
             if start < at or not clean(start):
