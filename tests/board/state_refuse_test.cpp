@@ -453,8 +453,9 @@ TEST_F(StateRefuse, TimeBoundsAtTheirEdges) {
     auto seconds_of = [](std::vector<uint8_t>& b, size_t at, int32_t v) { put_le<int32_t>(b, at, v); };
     auto attos_of = [](std::vector<uint8_t>& b, size_t at, int64_t v) { put_le<int64_t>(b, at + 8, v); };
     // A registered timer that is not active, whose times nothing else orders.
+    const int registered = int(get_le(good, L::timer_count, 4));
     int idle = -1;
-    for (int i = 0; i < 11 && idle < 0; i++) {
+    for (int i = 0; i < registered && idle < 0; i++) {
         bool active = false;
         for (const auto& e : lay.entries) active = active || e.index == i;
         if (!active) idle = i;
@@ -499,7 +500,13 @@ TEST_F(StateRefuse, TimeBoundsAtTheirEdges) {
         {"base time never", base_reason, [&](auto& b) { put_time(b, L::base_time, mv::emu_time_t::never); }},
         {"base time one attosecond past the first expiry", order_reason,
          [&](auto& b) { put_time(b, L::base_time, mv::time_add(base, one_as)); }},
-        {"first active timer at the base time", "", [&](auto& b) { put_time(b, first_expiry, base); }},
+        // The good blob has the first active timer at the base time already: the edge
+        // moved an attosecond on, both together.
+        {"first active timer at the base time, both an attosecond later", "",
+         [&](auto& b) {
+             put_time(b, L::base_time, mv::time_add(base, one_as));
+             put_time(b, first_expiry, mv::time_add(base, one_as));
+         }},
         {"first active timer an attosecond before the base time", order_reason,
          [&](auto& b) { put_time(b, first_expiry, mv::time_sub(base, one_as)); }},
         {"quantum one second", "", [](auto& b) { put_le<int64_t>(b, L::quantum, second); }},

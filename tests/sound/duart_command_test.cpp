@@ -12,8 +12,7 @@ using namespace duart_test;
 
 namespace {
 
-// What one command does, step by step in the order the channel applies it: the
-// miscellaneous command first, then the enable bits from bit 0 up.
+// What the test compares of one channel around a command.
 struct channel_view {
     uint8_t sr;
     uint8_t receiver_enabled;
@@ -22,34 +21,56 @@ struct channel_view {
     uint8_t break_isr;  // the channel's break-change interrupt bit
 };
 
+// What one part of a command does, as the command rules list it.
+struct command_effect {
+    uint8_t sr_cleared = 0;
+    uint8_t sr_set = 0;
+    int receiver = -1;  // -1 kept, 0 disabled, 1 enabled
+    bool drops_holding = false;
+    bool mr_pointer_to_mr1 = false;
+    bool clears_break_isr = false;
+    bool only_while_txrdy_clear = false;  // with TxRDY set the part does nothing
+};
+
+constexpr uint8_t sr_all_errors = sr_overrun | sr_parity_error | sr_framing_error | sr_received_break;
+
+// The miscellaneous command of bits 4-6. A break started or stopped outside loopback
+// changes none of what is compared here (the break state itself is the test below).
+const command_effect miscellaneous_effects[8] = {
+    {},                                                                         // 0: none
+    {.mr_pointer_to_mr1 = true},                                                // 1: MR pointer to MR1
+    {.sr_cleared = sr_rxrdy | sr_all_errors, .receiver = 0},                    // 2: reset receiver, FFULL kept
+    {.sr_cleared = sr_txrdy | sr_txemt, .drops_holding = true},                 // 3: reset transmitter
+    {.sr_cleared = sr_all_errors},                                              // 4: reset error status
+    {.clears_break_isr = true},                                                 // 5: reset break-change interrupt
+    {},                                                                         // 6: start break
+    {},                                                                         // 7: stop break
+};
+
+// The enable bits, bit 0 up.
+const command_effect enable_effects[4] = {
+    {.receiver = 1},                                                            // bit 0: receiver on
+    {.sr_cleared = sr_rxrdy, .receiver = 0},                                    // bit 1: receiver off
+    {.sr_set = sr_txrdy | sr_txemt, .drops_holding = true, .only_while_txrdy_clear = true},  // bit 2: transmitter on
+    {.sr_cleared = sr_txrdy | sr_txemt, .drops_holding = true},                 // bit 3: transmitter off
+};
+
+channel_view applied(const command_effect& e, channel_view v) {
+    if (e.only_while_txrdy_clear && (v.sr & sr_txrdy)) return v;
+    v.sr = uint8_t((v.sr & ~e.sr_cleared) | e.sr_set);
+    if (e.receiver >= 0) v.receiver_enabled = uint8_t(e.receiver);
+    if (e.drops_holding) v.holding_waiting = 0;
+    if (e.mr_pointer_to_mr1) v.mr_pointer = 0;
+    if (e.clears_break_isr) v.break_isr = 0;
+    return v;
+}
+
+// A command acts as its miscellaneous command, then each enable bit it holds from
+// bit 0 up, each on what the one before left.
 channel_view expected_after(uint8_t command, channel_view v) {
-    switch ((command >> 4) & 7) {
-        case 1: v.mr_pointer = 0; break;
-        case 2:  // reset receiver: RxRDY and bits 4-7 cleared, FFULL kept
-            v.receiver_enabled = 0;
-            v.sr &= 0x0E;
-            break;
-        case 3:  // reset transmitter: TxRDY and TxEMT cleared, no holding byte
-            v.sr &= 0xF3;
-            v.holding_waiting = 0;
-            break;
-        case 4: v.sr &= 0x0F; break;  // reset error status: bits 4-7
-        case 5: v.break_isr = 0; break;
-        default: break;  // 0 none; 6 and 7: a break outside loopback changes no status
-    }
-    if (command & 0x01) v.receiver_enabled = 1;
-    if (command & 0x02) {
-        v.receiver_enabled = 0;
-        v.sr &= uint8_t(~sr_rxrdy);
-    }
-    if ((command & 0x04) && !(v.sr & sr_txrdy)) {  // with TxRDY set, TxEMT stays as it is
-        v.sr |= sr_txrdy | sr_txemt;
-        v.holding_waiting = 0;
-    }
-    if (command & 0x08) {
-        v.sr &= uint8_t(~(sr_txrdy | sr_txemt));
-        v.holding_waiting = 0;
-    }
+    v = applied(miscellaneous_effects[(command >> 4) & 7], v);
+    for (int bit = 0; bit < 4; bit++)
+        if (command & (1 << bit)) v = applied(enable_effects[bit], v);
     return v;
 }
 
@@ -88,13 +109,9 @@ TEST_F(DuartCommand, EveryCommandAgainstEveryStatusBit) {
     // both; with TxRDY but not TxEMT, enabling it again keeps TxEMT clear.
     starts.push_back(sr_txemt | sr_error_bits);
     starts.push_back(sr_txrdy | sr_ffull | sr_overrun);
-    int checked = 0;
     for (int ch = 0; ch < 2; ch++) {
         const int other = 1 - ch;
         for (unsigned command = 0; command < 0x80; command++) {
-            // A break start would be stopped by nothing: give each case a channel that
-            // sends no break.
-            channel(ch).break_state = 0;
             for (uint8_t s : starts) {
                 for (uint8_t others = 0; others < 2; others++) {
                     const channel_view before{s, others, others, uint8_t(1 - others), others};
@@ -102,6 +119,8 @@ TEST_F(DuartCommand, EveryCommandAgainstEveryStatusBit) {
                     const channel_view other_before{uint8_t(~s), uint8_t(1 - others), uint8_t(1 - others), others,
                                                     uint8_t(1 - others)};
                     set_view(other, other_before);
+                    // A break start would be stopped by nothing: give each case a channel
+                    // that sends no break.
                     channel(ch).break_state = 0;
                     write(channel_reg(ch, reg_cr), uint8_t(command));
                     const channel_view want = expected_after(uint8_t(command), before);
@@ -125,12 +144,10 @@ TEST_F(DuartCommand, EveryCommandAgainstEveryStatusBit) {
                     EXPECT_EQ(o.mr_pointer, other_before.mr_pointer) << what << ": the other pointer";
                     EXPECT_EQ(o.break_isr, other_before.break_isr) << what << ": the other break bit";
                     if (::testing::Test::HasFailure()) return;  // one clear report, not thousands
-                    checked++;
                 }
             }
         }
     }
-    EXPECT_EQ(checked, 2 * 128 * 12 * 2);
 }
 
 // The FIFO and the break state under the commands that keep or change them: reset

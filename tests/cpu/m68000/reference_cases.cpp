@@ -58,14 +58,17 @@ void read_bytes(cursor c, std::map<uint32_t, uint8_t>& out) {
     }
 }
 
-void load_file(const std::string& path, int file, std::vector<reference_case>& cases) {
+// False when the file cannot be read to its end (a read error, or a compressed
+// stream cut short, which zlib reports only at the close): its cases are then not
+// taken, since part of a file must not pass for all of it.
+bool load_file(const std::string& path, int file, std::vector<reference_case>& cases) {
     gzFile f = gzopen(path.c_str(), "rb");
-    if (!f) return;
+    if (!f) return false;
     std::string text;
     char buf[1 << 16];
     int n;
     while ((n = gzread(f, buf, sizeof buf)) > 0) text.append(buf, size_t(n));
-    gzclose(f);
+    if (gzclose(f) != Z_OK || n < 0) return false;
     reference_case* rc = nullptr;
     for (size_t at = 0; at < text.size();) {
         size_t eol = text.find('\n', at);
@@ -120,53 +123,64 @@ void load_file(const std::string& path, int file, std::vector<reference_case>& c
         default: break;
         }
     }
+    return true;
+}
+
+// The cases of the files at `paths` in order, and which files could not be read
+// (or opened).
+struct loaded_cases {
+    std::vector<reference_case> cases;
+    std::vector<bool> unreadable;
+};
+
+loaded_cases load_files(const std::vector<std::string>& paths) {
+    loaded_cases out;
+    for (size_t file = 0; file < paths.size(); file++) {
+        const size_t before = out.cases.size();
+        const bool read = load_file(paths[file], int(file), out.cases);
+        if (!read) out.cases.resize(before);
+        out.unreadable.push_back(!read);
+    }
+    return out;
+}
+
+// Which of the files at `paths` gave no case, and why where it is there.
+std::string missing_in(const std::vector<std::string>& paths, const loaded_cases& loaded) {
+    std::string missing;
+    for (size_t file = 0; file < paths.size(); file++) {
+        size_t n = 0;
+        for (const reference_case& rc : loaded.cases) n += size_t(rc.file) == file;
+        if (n > 0) continue;
+        const char* why = !readable(paths[file]) ? "" : loaded.unreadable[file] ? " (unreadable)" : " (no case in it)";
+        missing += std::string(missing.empty() ? "" : ", ") + paths[file] + why;
+    }
+    return missing;
+}
+
+const std::vector<std::string>& shared_paths() {
+    static const std::vector<std::string> paths(std::begin(reference_case_files), std::end(reference_case_files));
+    return paths;
+}
+
+const loaded_cases& shared_cases() {
+    static const loaded_cases loaded = load_files(shared_paths());
+    return loaded;
 }
 
 }  // namespace
 
-std::string reference_case_path() {
-    const std::string p = M68000_REFERENCE_CASES;
-    return readable(p) ? p : std::string();
-}
-
-std::vector<std::string> reference_case_paths() {
-    std::vector<std::string> out;
-    for (const char* p : {M68000_REFERENCE_CASES, M68000_REFERENCE_CASES_MORE})
-        if (readable(p)) out.push_back(p);
-    return out;
-}
-
-const std::vector<reference_case>& reference_cases() {
-    static const std::vector<reference_case> cases = [] {
-        std::vector<reference_case> all;
-        int file = 0;
-        for (const std::string& p : {std::string(M68000_REFERENCE_CASES), std::string(M68000_REFERENCE_CASES_MORE)}) {
-            if (readable(p)) load_file(p, file, all);
-            file++;
-        }
-        return all;
-    }();
-    return cases;
-}
+const std::vector<reference_case>& reference_cases() { return shared_cases().cases; }
 
 std::string missing_reference_files() {
     std::string missing;
-    for (const char* p : {M68000_REFERENCE_CASES, M68000_REFERENCE_CASES_MORE})
+    for (const char* p : reference_case_files)
         if (!readable(p)) missing += std::string(missing.empty() ? "" : ", ") + p;
     return missing;
 }
 
-std::string missing_reference_cases() {
-    std::string missing;
-    int file = 0;
-    for (const char* p : {M68000_REFERENCE_CASES, M68000_REFERENCE_CASES_MORE}) {
-        size_t n = 0;
-        for (const reference_case& rc : reference_cases()) n += rc.file == file;
-        if (n == 0) missing += std::string(missing.empty() ? "" : ", ") + p + (readable(p) ? " (no case in it)" : "");
-        file++;
-    }
-    return missing;
-}
+std::string missing_reference_cases() { return missing_in(shared_paths(), shared_cases()); }
+
+std::string missing_cases_in(const std::vector<std::string>& paths) { return missing_in(paths, load_files(paths)); }
 
 bool reference_cases_required() {
     const char* v = std::getenv("M68000_REFERENCE_CASES_REQUIRED");

@@ -34,7 +34,7 @@ constexpr int64_t reference_time_offset = 2;
 constexpr int reg_usp = 15, reg_ssp = 16, reg_sr = 17, reg_pc = 18;
 
 struct reference_case {
-    int file = 0;  // which file of reference_case_paths() holds it
+    int file = 0;  // which of reference_case_files holds it
     uint16_t opcode = 0;
     std::string shape;
     uint32_t initial[19] = {};  // d0-d7, a0-a6, usp, ssp, sr, pc
@@ -52,14 +52,16 @@ struct reference_case {
 // The cycle limit of a case's run.
 inline int64_t run_limit(const reference_case& rc) { return rc.limit; }
 
-// The path of the first shared file, or empty when it is not there.
-std::string reference_case_path();
-// The paths of every shared file that is there (the first file, then the larger one).
-std::vector<std::string> reference_case_paths();
+// The shared files: the first, then the larger one.
+inline constexpr const char* reference_case_files[2] = {M68000_REFERENCE_CASES, M68000_REFERENCE_CASES_MORE};
 // Every case of those files in order, read once per process; empty when none is there.
+// A file that cannot be read to its end gives none.
 const std::vector<reference_case>& reference_cases();
-// Empty when both shared files are there and each gave cases; else which are missing.
+// Empty when both shared files are there and each gave cases; else which are missing
+// (marked unreadable where a file is there but cannot be read to its end).
 std::string missing_reference_cases();
+// The same for the files at `paths`, read afresh.
+std::string missing_cases_in(const std::vector<std::string>& paths);
 // The same by the files' presence alone, without reading them.
 std::string missing_reference_files();
 // Set (M68000_REFERENCE_CASES_REQUIRED=1, as scripts/test.sh sets it) where a run must

@@ -5,10 +5,15 @@
 // in bus traffic, timing, registers, memory and state block. Under the sanitizers
 // the split sweeps take a subset that holds every shape and kind of run.
 #include <gtest/gtest.h>
+#include <stdlib.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <set>
 #include <string>
@@ -34,6 +39,40 @@ TEST(ReferenceCases, TheSharedFilesAreThereWhereARunRequiresThem) {
     if (!missing.empty() && !reference_cases_required())
         GTEST_SKIP() << "not required here; missing: " << missing;
     EXPECT_EQ(missing, "") << "the shared reference cases are required (M68000_REFERENCE_CASES_REQUIRED)";
+}
+
+// A compressed file cut short reads as far as the cut without a read error (zlib
+// tells only at the close): it must show as unreadable, not as a smaller set of cases.
+TEST(ReferenceCases, ATruncatedFileIsReportedUnreadable) {
+    char folder_name[] = "/tmp/m68000_reference_cases_XXXXXX";
+    ASSERT_NE(mkdtemp(folder_name), nullptr);
+    const std::filesystem::path folder = folder_name;
+    struct removed_at_end {
+        std::filesystem::path p;
+        ~removed_at_end() { std::filesystem::remove_all(p); }
+    } const remove_folder{folder};
+    const std::string whole = (folder / "whole.txt.gz").string(), cut = (folder / "cut.txt.gz").string();
+    std::string text;
+    for (uint32_t i = 0; i < 400; i++) {
+        char line[160];
+        std::snprintf(line, sizeof line, "case %04x NOP\nI %08x %08x 0 0\nC %u\n", 0x4E71u, i * 2654435761u,
+                      i * 40503u ^ 0x5A5A5A5Au, 4 + i % 7);
+        text += line;
+    }
+    gzFile out = gzopen(whole.c_str(), "wb");
+    ASSERT_NE(out, nullptr);
+    EXPECT_EQ(gzwrite(out, text.data(), unsigned(text.size())), int(text.size()));
+    EXPECT_EQ(gzclose(out), Z_OK);
+    std::string bytes;
+    {
+        std::ifstream in(whole, std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    ASSERT_GT(bytes.size(), 64u);
+    std::ofstream(cut, std::ios::binary).write(bytes.data(), std::streamsize(bytes.size() / 2));
+
+    EXPECT_EQ(missing_cases_in({whole}), "") << "the whole file gives its cases";
+    EXPECT_EQ(missing_cases_in({whole, cut}), cut + " (unreadable)");
 }
 
 TEST(ReferenceCases, BuiltStatesAgreeWithTheReferenceModel) {
@@ -85,9 +124,8 @@ TEST(ReferenceCases, BuiltStatesAgreeWithTheReferenceModel) {
         for (const auto& [name, counts] : explained) seen |= name.find(k.name) != std::string::npos;
         EXPECT_TRUE(seen) << "no case for the rule " << k.name;
     }
-    const std::string paths[2] = {M68000_REFERENCE_CASES, M68000_REFERENCE_CASES_MORE};
     for (const auto& [file, n] : per_file) {
-        const std::string& p = paths[file & 1];
+        const std::string p = reference_case_files[file & 1];
         std::printf("%s: %d cases run\n", p.substr(p.find_last_of('/') + 1).c_str(), n);
         for (const auto& [name, counts] : explained) {
             auto it = counts.find(file);

@@ -113,7 +113,11 @@ void run_to_split(bench& b, const split_row& row, bool with_debt) {
         given++;
     }
     ASSERT_EQ(b.log.size(), row.accesses);
-    if (with_debt) return;
+    if (with_debt) {
+        // The slice of one cycle ended inside the access: the rest of it is owed.
+        EXPECT_GT(c.cycles_owed, 0) << "no debt at the split";
+        return;
+    }
     const int64_t ends = given + c.cycles_owed;
     lay_out(b, row);
     c.cycles = int32_t(ends);

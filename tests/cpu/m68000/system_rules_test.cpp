@@ -136,7 +136,9 @@ TEST(InterruptSequenceRules, ItsSampleSeesOnlyALineRaisedAfterTheVectorIsTaken) 
             if (!b.log[i].write && b.log[i].status == 0x1B && ++n == 2) second = i;
         EXPECT_EQ(acknowledge_count(b.log), row.taken ? 2u : 1u);
         EXPECT_EQ(c.level7_latch, row.taken ? 0u : 1u);
-        if (!row.taken || second < 1 || second + 2 >= b.log.size()) continue;
+        if (!row.taken) continue;
+        ASSERT_GE(second, 1u) << "no second acknowledge";
+        ASSERT_LT(second + 2, b.log.size()) << "the stacked frame is not in the log";
         EXPECT_EQ(acknowledged_level(b.log, second), 7u);
         EXPECT_EQ(uint32_t(b.log[second + 2].data) << 16 | b.log[second - 1].data, row.stacked);
         EXPECT_EQ(b.log[second + 1].data, 0x2600) << "the level-6 handler's status word";
