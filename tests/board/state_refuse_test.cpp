@@ -575,7 +575,7 @@ TEST_F(StateRefuse, TimeBoundsAtTheirEdges) {
         cases.push_back({p.what + " attoseconds 10^18", p.reason, set(1, second)});
         cases.push_back({p.what + " attoseconds 0", "", set(1, 0)});
         cases.push_back({p.what + " attoseconds -1", p.reason, set(1, -1)});
-        cases.push_back({p.what + " seconds 0", "", set(0, 0)});
+        cases.push_back({p.what + " seconds 0", "", set(0, second - 1)});
         cases.push_back({p.what + " seconds -1", p.reason, set(-1, 0)});
         if (p.never_allowed) {
             cases.push_back({p.what + " never", "", [=](auto& b) { put_time(b, at, mv::emu_time_t::never); }});
@@ -594,9 +594,15 @@ TEST_F(StateRefuse, TimeBoundsAtTheirEdges) {
     cases.push_back({"idle timer period 100 ns less an attosecond", "timer period too short",
                      [=](auto& b) { put_time(b, L::timer(idle) + 5, mv::time_from_attoseconds(shortest - 1)); }});
 
+    int accepted = 0;
     for (const bound_case& c : cases) {
-        std::vector<uint8_t> blob = c.vblank_last ? vblank_moved : good;
+        const std::vector<uint8_t>& from = c.vblank_last ? vblank_moved : good;
+        std::vector<uint8_t> blob = from;
         c.edit(blob);
+        // An edge the blob holds already (an idle timer that is never due, the
+        // vblank starting now) is what loading it shows; a row that edits
+        // nothing would say no more.
+        if (c.reason.empty() && blob == from) continue;
         if (!c.reason.empty()) {
             expect_refused(blob, c.reason, c.what);
             continue;
@@ -605,5 +611,13 @@ TEST_F(StateRefuse, TimeBoundsAtTheirEdges) {
         EXPECT_TRUE(m->load_state(blob.data(), blob.size(), err, sizeof(err))) << c.what << ": refused, \"" << err << "\"";
         EXPECT_EQ(saved(*m), blob) << c.what << ": saved again to other bytes";
         ASSERT_TRUE(m->load_state(good.data(), good.size())) << c.what;
+        accepted++;
     }
+    // The blobs the edges start from load and save back whole themselves.
+    const std::vector<uint8_t>* const starts[] = {&good, &vblank_moved};
+    for (const std::vector<uint8_t>* from : starts) {
+        ASSERT_TRUE(m->load_state(from->data(), from->size()));
+        EXPECT_EQ(saved(*m), *from);
+    }
+    EXPECT_GE(accepted, 30) << "the edges that load were edits of the blob";
 }
