@@ -11,6 +11,10 @@
 # test target or several separated by commas; CMAKE_ARGs are passed to the configure.
 # Each .fault file: "intent: ...", "file: PATH", then pairs of "--- search" and
 # "--- replace" blocks (exact text), closed by "--- end".
+# Each test binary's run under a fault is limited to FAULT_TIMEOUT seconds (default
+# 300): a fault that makes a test loop for good stops that run, counts as caught
+# (a hang is a failure a user would see) and is reported as timed out. The unchanged
+# tree gets the same limit, and a timeout there fails the check.
 set -euo pipefail
 [ $# -ge 4 ] || { echo "usage: $0 SOURCE_DIR FAULTS_DIR SCRATCH_DIR TARGETS [CMAKE_ARG...]"; exit 2; }
 src=$(cd "$1" && pwd)
@@ -20,6 +24,7 @@ scratch=${3:-$(mktemp -d)}
 IFS=, read -r -a targets <<<"$4"
 shift 4
 jobs=${JOBS:-4}
+limit=${FAULT_TIMEOUT:-300}
 cleanup() { [ -n "$keep" ] || rm -rf "$scratch"; }
 trap cleanup EXIT
 
@@ -37,11 +42,20 @@ fi
 cmake -S "$tree" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVM_BENCH=OFF "${launcher[@]}" "$@" >/dev/null
 
 build_targets() { cmake --build "$build" -j "$jobs" --target "${targets[@]}"; }
-# Runs every target's binary whole into $2/<target>.txt; fails when any fails.
+# Runs every target's binary whole into $1.<target>.txt, each within the time limit;
+# fails when any fails. A run stopped by the limit leaves its target's name in
+# $1.timed_out.
 run_targets() {
-  local status=0 t
+  local status=0 t rc
+  rm -f "$1.timed_out"
   for t in "${targets[@]}"; do
-    (cd "$build" && "${bins[$t]}") >"$1.$t.txt" 2>&1 || status=1
+    rc=0
+    (cd "$build" && timeout -k 10 "$limit" "${bins[$t]}") >"$1.$t.txt" 2>&1 || rc=$?
+    if [ "$rc" -ne 0 ]; then
+      status=1
+      # timeout's own codes: 124 when it stopped the run, 137 when it had to kill it.
+      if [ "$rc" -eq 124 ] || [ "$rc" -eq 137 ]; then echo "$t" >>"$1.timed_out"; fi
+    fi
   done
   return $status
 }
@@ -53,7 +67,14 @@ for t in "${targets[@]}"; do
   bins[$t]=$(find "$build/tests" -type f -name "$t" -perm -u+x | head -1)
   [ -n "${bins[$t]}" ] || { echo "FAIL: no test binary $t in the build"; exit 1; }
 done
-run_targets "$scratch/unchanged" || { echo "FAIL: the unchanged tree fails ${targets[*]}"; exit 1; }
+if ! run_targets "$scratch/unchanged"; then
+  if [ -f "$scratch/unchanged.timed_out" ]; then
+    echo "FAIL: the unchanged tree's $(paste -sd, "$scratch/unchanged.timed_out") ran past the ${limit} s limit"
+  else
+    echo "FAIL: the unchanged tree fails ${targets[*]}"
+  fi
+  exit 1
+fi
 
 failed=0 caught=0
 for fault in "$faults"/*.fault; do
@@ -98,6 +119,9 @@ for fault in "$faults"/*.fault; do
   else
     caught=$((caught + 1))
     echo "caught: $name ($intent) by:"
+    if [ -f "$out.timed_out" ]; then
+      echo "    timed out after ${limit} s: $(paste -sd, "$out.timed_out") (counted as caught)"
+    fi
     for t in "${targets[@]}"; do
       log="$out.$t.txt"
       { grep -E '^\[  FAILED  \] [A-Za-z0-9_/]+\.[A-Za-z0-9_/]+ \(' "$log" || true; } |
