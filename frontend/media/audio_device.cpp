@@ -56,6 +56,7 @@ bool open_device(audio_output& a, const fe_settings& s, bool quiet, bool closing
 // next open; false when it holds what SDL asks of it (a buffer).
 bool hold_in_backend(audio_output& a, int latency_ms) {
     const audio_api& api = api_of(a);
+    a.users_hold_ms = api.users_hold_ms ? api.users_hold_ms() : 0.0;
     return api.hold_in_backend && api.hold_in_backend(audio_backend_hold_ms(latency_ms));
 }
 

@@ -47,6 +47,10 @@ double audio_backend_hold_ms(int latency_ms) {
     return std::max(buffer_ms, std::min(buffer_ms + cover, most));
 }
 
+double audio_backend_cover_ms(double hold_ms, double buffer_ms) {
+    return std::max(0.0, 0.5 * (hold_ms - buffer_ms));
+}
+
 double audio_queue_target_ms(int latency_ms, bool backend_holds) {
     if (!backend_holds) return latency_ms;
     return latency_ms + buffer_ms_of(latency_ms) - audio_backend_hold_ms(latency_ms);

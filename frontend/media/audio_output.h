@@ -67,6 +67,9 @@ struct audio_api {
     void (*quit_audio)();
     // Lets the device play on for this many ms (null: the output never waits).
     void (*delay_ms)(int ms);
+    // What the user told the backend to hold for the next open (ms), 0 when
+    // the user told it nothing (null: never).
+    double (*users_hold_ms)();
 };
 
 // The real SDL calls.
@@ -124,13 +127,13 @@ struct audio_output {
     int latency_ms = 0;            // the target it was opened for
     double queue_ms = 0;           // the queue's share of it
     bool open_held = false;        // the backend was asked to hold its share
+    double users_hold_ms = 0;      // or what the user told it to hold, 0 when unknown
     // Frames that found the queue empty once the device had started, and takes
     // that came later than the backend held (it ran dry); the first late take
     // is told in the log.
     int32_t underruns = 0;
     bool told_dry = false;
-    int dry_breaks = 0;      // the clock fit's stretches when the dry spells below began to add up
-    double dry_shift_s = 0;  // the dry spells counted since, which move the takes later
+    double last_late_s = 0;  // how late by the device's clock the last take came, at least
     int32_t drops = 0;             // times the queue was over its limit and its oldest sound was dropped
     char open_name[256] = {};      // the device playing: its name, empty for the system default
     // Sound is wanted (from audio_open to audio_close): while no device is open it
@@ -218,11 +221,19 @@ int audio_buffer_samples(int latency_ms);
 // latency more (at most audio_thread_cover_most_ms), as far as the queue keeps
 // audio_queue_least_ms, and the queue is shorter by as much as the backend
 // holds more than its buffer: the latency heard stays what it was.
+//
+// What a PulseAudio server of that length covers, measured on a null sink: it
+// keeps about half its length as the sink's own latency, which it renders a
+// block at a time, and SDL's writes swing the other half by a buffer, so it
+// plays on while SDL's thread is late by half its length less half a buffer
+// (audio_backend_cover_ms): a quarter of the latency, 16 ms at the default
+// (11 ms when it held two buffers).
 constexpr double audio_thread_cover_share = 0.5;
 constexpr double audio_thread_cover_most_ms = 60.0;
 // A game frame's sound (17 ms) and a little more.
 constexpr double audio_queue_least_ms = 20.0;
 double audio_backend_hold_ms(int latency_ms);
+double audio_backend_cover_ms(double hold_ms, double buffer_ms);
 // Called once at the process's start, before SDL or any other thread starts:
 // readies the environment variable through which the PulseAudio client is told
 // how much to hold (audio_backend_hold_ms), unless the user set it.

@@ -80,6 +80,16 @@ const char* audio_backend_message() {
     return backend_message;
 }
 
+// A user's own length, where the PulseAudio client takes it.
+double users_pulse_hold_ms() {
+    const char* driver = SDL_GetCurrentAudioDriver();
+    if (!pulse_latency_is_users() || !driver || std::strcmp(driver, "pulseaudio") != 0) return 0;
+    const char* v = std::getenv("PULSE_LATENCY_MSEC");
+    char* end = nullptr;
+    const long ms = v ? std::strtol(v, &end, 10) : 0;
+    return end && end != v && *end == 0 && ms > 0 && ms < 100000 ? double(ms) : 0.0;
+}
+
 void audio_prepare_environment() {
     quiet_alsa();
     // Added while the process has one thread, so that the later settings before
@@ -101,7 +111,7 @@ const audio_api& sdl_audio_api() {
         audio_background_closing, audio_background_error,
         open_in_background,     audio_background_open_done, audio_background_wait_open,
         audio_background_wait,  hold_in_pulse_server,
-        audio_background_audio_up, audio_background_quit_audio, delay_ms,
+        audio_background_audio_up, audio_background_quit_audio, delay_ms, users_pulse_hold_ms,
     };
     return api;
 }

@@ -2,6 +2,7 @@
 // was queued (for the fades at a cut), the cuts, the conversion to the
 // device's rate and format, the start's hold, queueing a frame, the fades of
 // a flush and a pause.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -114,34 +115,39 @@ void to_device_samples(audio_output& a) {
 }
 
 
+// The device has taken nothing for three buffers' time: it has stalled (a
+// device that plays takes a buffer each buffer's time, whatever its lag).
+bool took_nothing_since(const audio_output& a, double now) {
+    return a.obtained.freq > 0 && now - a.last_take_s > 3.0 * a.obtained.samples / a.obtained.freq;
+}
+
 // SDL's thread has taken again (it took nothing since the look at
 // look_before_s, when taken_before had been taken). By the device's clock
 // (the rate control's line through its takes) that take fell due when the line
-// passed the count it makes; where the line was past it by more than the
-// backend holds beyond the buffer due even at that look, the backend ran dry:
-// counted with the underruns. A backend that holds what SDL asks of it is
-// taken to cover a buffer. Each dry spell moves the takes later against the
-// line until the clock's fit begins a new stretch: only a take later than the
-// spells counted since then is another.
-void count_a_late_take(audio_output& a, double look_before_s, uint64_t taken_before) {
+// passed the count it makes, and it came at least as much later than that as
+// the line was past it at that look. Each take's lateness is measured against
+// the last one's (a dry spell moves every later take against the line, until
+// the fit catches up): where it is later by more than the backend covers
+// (audio_backend_cover_ms) and the span between the two looks (what a look
+// cannot tell), the backend surely ran dry: counted with the underruns. A
+// backend whose length is not known is taken to cover a buffer.
+void count_a_late_take(audio_output& a, double look_before_s, double now, uint64_t taken_before) {
     const audio_clock_fit& fit = a.control.clock;
     const double period = audio_clock_fit_period(fit);
     if (!(period > 0) || a.unsteady || a.paused || a.catching_up) return;
-    if (fit.breaks != a.dry_breaks) {
-        a.dry_breaks = fit.breaks;
-        a.dry_shift_s = 0;
-    }
     const double buffer_s = double(a.obtained.samples) / a.obtained.freq;
-    const double cover_s = a.open_held ? audio_backend_hold_ms(a.latency_ms) / 1000.0 - buffer_s : buffer_s;
+    const double told_ms = a.open_held ? audio_backend_hold_ms(a.latency_ms) : a.users_hold_ms;
+    const double cover_s = told_ms > 0 ? audio_backend_cover_ms(told_ms, buffer_s * 1000.0) / 1000.0 : buffer_s;
     const double due_count = double(taken_before) + double(a.obtained.samples);
-    const double late_s = (audio_clock_fit_count_at(fit, look_before_s) - due_count) * period - a.dry_shift_s;
-    if (!(late_s > cover_s) || late_s > audio_device_stall_s) return;
+    const double late_s = (audio_clock_fit_count_at(fit, look_before_s) - due_count) * period;
+    const double later_s = late_s - std::max(0.0, a.last_late_s);
+    a.last_late_s = late_s;
+    if (!(later_s > cover_s + (now - look_before_s)) || later_s > audio_device_stall_s) return;
     a.underruns++;
-    a.dry_shift_s += late_s - cover_s;
     if (!a.told_dry)
         log_printf("audio: the device's backend ran dry for at least %.0f ms: SDL's audio thread came that late "
                    "(counted with the underruns; later ones are only counted)",
-                   1000.0 * (late_s - cover_s));
+                   1000.0 * (later_s - cover_s - (now - look_before_s)));
     a.told_dry = true;
 }
 }  // namespace
@@ -304,7 +310,7 @@ void audio_queue_frame(audio_output& a, const int16_t* samples, int frames, doub
     const double now = now_s(a);
     a.last_look_s = now;
     if (a.started && queued == 0 && frame_count > 120) a.underruns++;
-    if (a.started && a.taken > taken_before && frame_count > 120) count_a_late_take(a, look_before_s, taken_before);
+    if (a.started && a.taken > taken_before && frame_count > 120) count_a_late_take(a, look_before_s, now, taken_before);
     if (a.started && bps) {
         a.queue_ms_sum += 1000.0 * double(queued) / double(bps);
         a.queue_looks++;
@@ -349,18 +355,20 @@ void audio_queue_frame(audio_output& a, const int16_t* samples, int frames, doub
         // The device stalled: drop the oldest sound down to the target. However
         // long it stays stalled (the queue is cut again as it fills), that is
         // one drop.
-        // What it held fades out and silence takes its place: a server that
-        // thaws takes at once what it holds, and that is to be silence, not a
-        // piece of the sound before the silence of the restart.
+        // Where it took nothing for a while, what it held gives way to silence:
+        // a server that thaws takes at once what it holds, and that is to be
+        // silence, not a piece of the sound before the silence of the restart.
+        // One that plays on with a lag (its backend ran dry) keeps the newest.
         if (!a.stall_cut) a.drops++;
         a.stall_cut = true;
         a.taken_at_stall = a.taken;
-        cut_queue(a, 0, false);
+        const bool took_nothing = took_nothing_since(a, now);
+        cut_queue(a, took_nothing ? 0 : target / fb, !took_nothing);
         queued = api.queued_size(a.device);
-        if (queued < target) queue_silence(a, target - queued);
+        if (took_nothing && queued < target) queue_silence(a, target - queued);
         queued = api.queued_size(a.device);
     }
-    if (a.stall_cut && a.taken == a.taken_at_stall) {
+    if (a.stall_cut && a.taken == a.taken_at_stall && took_nothing_since(a, now)) {
         // Still stalled: the game's sound would only be cut again.
         if (queued < target) queue_silence(a, target - queued);
         return;

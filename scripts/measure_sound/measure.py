@@ -24,6 +24,9 @@ Modes (several may be given; "report" is all of them with the counts below):
            program's cores and held off it by a SCHED_FIFO spinner for each of
            --hold-ms, five times 2 s apart (chrt, as root): gaps, clicks, the
            exit line's underruns and drops
+  noserver SDL's pulseaudio driver with no server at all: a real F12 15 s
+           after the start (a screenshot), then the window's close: whether
+           the key arrived and how soon the process ended
   latency  for each of --latencies, a run that samples what the server holds
            of the stream (pactl list sink-inputs: buffer and sink latency) and
            reads the queue the program kept (its log): the latency heard
@@ -535,6 +538,49 @@ def mode_menu(ctx):
     return fig
 
 
+NO_SERVER_KEYS_AFTER_S = 15.0
+
+
+def mode_no_server(ctx):
+    """SDL's pulseaudio driver with no server to reach: the program starts silent
+    and retries (each retry starts SDL's audio again); 15 s in, a real F12
+    (a screenshot) must still reach it, and the window's close must end it."""
+    folder = ctx.run_folder("noserver")
+    server = sound_server.PrivateServer(os.path.join(folder, "server"))  # never started
+    desktop = program = None
+    try:
+        desktop = program_run.Desktop(folder)
+        program = program_run.Program(ctx.program, ctx.rom, folder, server, ctx.pass_timer, ctx.cores,
+                                      video="x11", display=desktop.display, nice=ctx.args.nice)
+        window = desktop.window_of(program.process.pid)
+        time.sleep(max(0.0, NO_SERVER_KEYS_AFTER_S - (time.monotonic() - program.started_s)))
+        shots = os.path.join(folder, "data", "Brindlewood", "Vashmere", "screenshots")
+        desktop.keys(window, "F12")
+        deadline = time.monotonic() + 5
+        while time.monotonic() < deadline and not (os.path.isdir(shots) and os.listdir(shots)):
+            time.sleep(0.05)
+        key_arrived = os.path.isdir(shots) and bool(os.listdir(shots))
+        asked = desktop.close_window(window)
+        ended = program.poll_end(10)
+        log = [line for _, line in program.log()]
+        fig = {
+            "keys_after_s": NO_SERVER_KEYS_AFTER_S,
+            "key_arrived": key_arrived,
+            "process_end_after_close_s": round(ended - asked, 3) if ended else None,
+            "ended": ended is not None,
+            "returncode": program.returncode,
+            "audio_disabled_lines": sum(1 for line in log if "udio disabled" in line),
+            "restarts_seen": sum(1 for line in log if "ALSA" in line),
+        }
+        ctx.say(ctx.label() + "no server: F12 %.0f s after the start %s; the window's close ended the process after %s s; "
+                "\"Audio disabled\" said %d times" % (
+                    NO_SERVER_KEYS_AFTER_S, "arrived (a screenshot)" if key_arrived else "did NOT arrive",
+                    fig["process_end_after_close_s"], fig["audio_disabled_lines"]))
+        return fig
+    finally:
+        release(ctx, folder, program, desktop, server)
+
+
 HOLD_TIMES = 5
 HOLD_APART_S = 2.0
 HOLD_TARGETS = ("audio", "main")
@@ -773,6 +819,13 @@ def check_one_by_one(r):
             faults.append(name + ": the thread was not found, nothing was held")
         elif int(key.split()[1]) <= GOALS["hold_clean_ms"]:
             faults += sound_faults(name, f)
+    if "noserver" in r:
+        f = r["noserver"]
+        faults += ended_faults("noserver", f)
+        if not f["key_arrived"]:
+            faults.append("noserver: a key %.0f s after the start did not arrive" % f["keys_after_s"])
+        if f["process_end_after_close_s"] is None or f["process_end_after_close_s"] > GOALS["close_s"]:
+            faults.append("noserver: the window's close did not end the process within %.0f s" % GOALS["close_s"])
     for key, f in r.get("latency", {}).items():
         name = "latency " + key
         faults += ended_faults(name, f)
@@ -824,7 +877,7 @@ def parse(argv):
     p = argparse.ArgumentParser(prog="measure_sound.sh", description=__doc__,
                                 formatter_class=argparse.RawDescriptionHelpFormatter)
     p.add_argument("modes", nargs="*", default=["report"],
-                   choices=["report", "record", "starts", "freeze", "close", "stall", "menu", "hungstart", "holds", "latency"],
+                   choices=["report", "record", "starts", "freeze", "close", "stall", "menu", "hungstart", "holds", "latency", "noserver"],
                    metavar="MODE", help="report (default), record, starts, freeze, close, stall, menu, hungstart")
     p.add_argument("--program", action="append",
                    help="the program (default: $VASHMERE_PROGRAM or build/release/frontend/vashmere); given twice, "
@@ -955,6 +1008,8 @@ def one_by_one(ctx, modes):
         ctx.results["menu"] = mode_menu(ctx)
     if "hungstart" in modes:
         ctx.results["hungstart"] = mode_hung_start(ctx, args.hold)
+    if "noserver" in modes:
+        ctx.results["noserver"] = mode_no_server(ctx)
     if "holds" in modes:
         ctx.results["holds"] = mode_holds(ctx, [int(v) for v in args.hold_ms.split(",") if v], args.latency,
                                           [t for t in args.hold_threads.split(",") if t])

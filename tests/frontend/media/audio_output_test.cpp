@@ -103,6 +103,11 @@ TEST(audio_sizes, the_backend_holds_a_buffer_and_half_the_latency_and_the_queue_
         EXPECT_NEAR(audio_queue_target_ms(c.latency, true), c.queue_ms, 1e-9);
         EXPECT_EQ(audio_queue_target_ms(c.latency, false), c.latency);
     }
+    // What a server of that length covers against SDL's thread coming late:
+    // half of it less half a buffer; a length of one buffer covers nothing.
+    EXPECT_NEAR(audio_backend_cover_ms(160.0 / 3, 64.0 / 3), 16, 1e-9);   // the default, now
+    EXPECT_NEAR(audio_backend_cover_ms(128.0 / 3, 64.0 / 3), 32.0 / 3, 1e-9);  // two buffers, as before
+    EXPECT_NEAR(audio_backend_cover_ms(16.0 / 3, 16.0 / 3), 0, 1e-9);
 }
 
 TEST(audio_sizes, gain_queue_limit_and_target) {

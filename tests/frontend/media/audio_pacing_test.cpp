@@ -262,17 +262,18 @@ TEST_F(audio_clock, a_host_stall_costs_at_most_a_gap_never_the_pitch) {
 }
 
 // SDL's audio thread is not run for a while now and then (a busy host), at the
-// default latency: the backend plays on from what it holds, which is a buffer
-// (21.3 ms) less than its length when a take falls due. Asked for its share it
-// holds 53.3 ms: 32 ms of cover, so a thread 30 ms late loses nothing (the
-// queue never runs dry, the pitch holds), while one 60 ms late leaves it dry
-// for 28 ms each time. Where it holds what SDL asks of it itself, one buffer,
-// every late wake is a gap (the program counts those only once later than a
-// buffer: it cannot tell that backend's cover). Every gap is counted with the
-// underruns.
+// default latency: the backend plays on from what it holds. Asked for its share
+// it is 53.3 ms long, of which it covers half less half a buffer (21.3 ms):
+// 16 ms. A thread 12 ms late loses nothing (the queue never runs dry, the pitch
+// holds), one 60 ms late leaves it dry for 44 ms each time. Where it holds what
+// SDL asks of it itself, one buffer, it covers nothing: every late wake is a
+// gap (the program counts those only once later than a buffer: it cannot tell
+// that backend's cover). Every such gap is counted with the underruns (the
+// program tells a take's lateness within the span of a game frame: a spell
+// longer than that is surely seen).
 TEST_F(audio_clock, a_device_thread_late_by_less_than_the_backend_s_cover_loses_no_sound) {
     const struct { bool asked; double late_s; bool gaps; } cases[] = {
-        {true, 0.030, false}, {true, 0.060, true}, {false, 0.060, true},
+        {true, 0.012, false}, {true, 0.060, true}, {false, 0.060, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << (c.asked ? "the backend holds its share, " : "the backend holds a buffer, ")
@@ -295,7 +296,8 @@ TEST_F(audio_clock, a_device_thread_late_by_less_than_the_backend_s_cover_loses_
             EXPECT_GE(dev.gaps, dev.takes / 37 - 1);
             // Each counted once the game has run its first 120 frames (2 s).
             EXPECT_GE(out.underruns, dev.gaps - 3) << "every gap counted";
-            EXPECT_LE(out.underruns, dev.gaps + 3) << "and little else";
+            // (The lag's cuts may each find the queue empty once more.)
+            EXPECT_LE(out.underruns, dev.gaps + out.drops + 3) << "and little else";
             continue;
         }
         EXPECT_EQ(out.drops, 0);

@@ -61,12 +61,14 @@ struct sim_audio_device {
     int open_allowed = 0, background_opens = 0;
     // The backend behind SDL's thread (a sound server): its length is one
     // buffer, or what the output asks of it where `holds_asked` (the server's
-    // length set for the stream). SDL's thread writes it a buffer as soon as it
-    // has room for one, so what it holds swings between its length less a
-    // buffer (when a take falls due) and its length: it plays on while the
-    // thread is late by up to its length less a buffer, and a take later than
-    // that leaves it dry for the rest, heard as a gap (`gaps`, the device then
-    // going on from later). Off (`backend` false): every take plays.
+    // length set for the stream). Half of a PulseAudio server's length is its
+    // sink's own latency, rendered a block at a time, and SDL's thread writes
+    // it a buffer as soon as it has room for one, so the other half swings by
+    // a buffer: it plays on while the thread is late by half its length less
+    // half a buffer (as a null sink does; nothing for a length of one buffer),
+    // and a take later than that leaves it dry for the rest, heard as a gap
+    // (`gaps`, the device then going on from later). Off (`backend` false):
+    // every take plays.
     bool backend = false, holds_asked = false;
     double asked_hold_s = 0;
     // A server that runs on a timer of its own: takes fall due by the clock but
@@ -143,7 +145,7 @@ struct sim_audio_device {
                     started = true;
                 }
                 // Late by more than the backend holds: it ran dry meanwhile.
-                const double dry_s = backend ? next_take_s - due_s - (backend_hold_s() - period_s()) : 0;
+                const double dry_s = backend ? next_take_s - due_s - 0.5 * (backend_hold_s() - period_s()) : 0;
                 if (dry_s > 0) {
                     gaps++;
                     gap_s += dry_s;
@@ -335,7 +337,7 @@ inline const audio_api sim_audio_api = {
     sim_audio_calls::unlock, sim_audio_calls::seconds,  sim_audio_calls::error,
     sim_audio_calls::close_later, sim_audio_calls::restart, sim_audio_calls::restarting,
     sim_audio_calls::closing, sim_audio_calls::restart_error,
-    nullptr, nullptr, nullptr, nullptr, sim_audio_calls::hold, nullptr, nullptr, sim_audio_calls::delay,
+    nullptr, nullptr, nullptr, nullptr, sim_audio_calls::hold, nullptr, nullptr, sim_audio_calls::delay, nullptr,
 };
 
 // The same with the opens made in the background, as the real calls make them.
@@ -346,7 +348,7 @@ inline const audio_api sim_audio_background_api = {
     sim_audio_calls::close_later, sim_audio_calls::restart, sim_audio_calls::restarting,
     sim_audio_calls::closing, sim_audio_calls::restart_error,
     sim_audio_calls::open_later, sim_audio_calls::open_done, sim_audio_calls::wait_open,
-    sim_audio_calls::wait_background, sim_audio_calls::hold, nullptr, nullptr, sim_audio_calls::delay,
+    sim_audio_calls::wait_background, sim_audio_calls::hold, nullptr, nullptr, sim_audio_calls::delay, nullptr,
 };
 
 // The game's side: a sine of `hz` at a peak of `amplitude`, made at a rate that may
