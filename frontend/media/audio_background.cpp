@@ -111,6 +111,8 @@ void audio_open_named_or_default(audio_open_call open_call, const char* (*error)
 
 void audio_background_use(const audio_background_calls* c) { calls.store(c ? c : &sdl_calls); }
 
+const audio_background_calls& audio_background_sdl_calls() { return sdl_calls; }
+
 void audio_background_close(SDL_AudioDeviceID device) {
     if (!device) return;
     if (!start(closing, close_thread, "audio close", reinterpret_cast<void*>(uintptr_t(device))))

@@ -50,6 +50,8 @@ struct audio_background_calls {
 };
 // Null: SDL's own.
 void audio_background_use(const audio_background_calls* calls);
+// SDL's own calls (what a stand-in may pass on to).
+const audio_background_calls& audio_background_sdl_calls();
 
 // Closes the device on a thread of its own (at once, on this thread, when no
 // thread can be made).

@@ -59,13 +59,12 @@ TEST(audio_start, a_program_whose_audio_cannot_start_runs_silent_and_finds_sound
 // not there), the retries start it again and again, and each failed start and
 // the quit before the next must leave SDL's events alone. After several failed
 // restarts in a row, key presses still move the menu and the window's close
-// still ends the program. The restarts are SDL's own (counted on their way).
+// still ends the program. The restarts are the program's own calls into SDL,
+// only counted on their way.
 std::atomic<int> g_failed_starts{0};
-void counted_quit() {
-    if (SDL_GetCurrentAudioDriver()) SDL_AudioQuit();
-}
+void counted_quit() { audio_background_sdl_calls().quit_audio(); }
 int counted_init() {
-    const int r = SDL_AudioInit(nullptr);
+    const int r = audio_background_sdl_calls().init_audio();
     if (r != 0) g_failed_starts++;
     return r;
 }
