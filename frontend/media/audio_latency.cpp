@@ -44,7 +44,11 @@ double audio_backend_hold_ms(int latency_ms) {
     const double buffer_ms = buffer_ms_of(latency_ms);
     const double cover = std::min(audio_thread_cover_share * latency_ms, audio_thread_cover_most_ms);
     const double most = latency_ms + buffer_ms - audio_queue_least_ms;
-    return std::max(buffer_ms, std::min(buffer_ms + cover, most));
+    // Never less than the two buffers it held before: at the longest settings
+    // (4,096-frame buffers) a server asked for less holds so much less that
+    // more would be heard in all.
+    const double before = std::min(2 * buffer_ms, latency_ms + 0.5 * buffer_ms - audio_queue_least_ms);
+    return std::max(buffer_ms, std::min(std::max(buffer_ms + cover, before), most));
 }
 
 double audio_backend_cover_ms(double hold_ms, double buffer_ms) {

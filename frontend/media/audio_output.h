@@ -218,7 +218,8 @@ int audio_buffer_samples(int latency_ms);
 // coming late. SDL asks the server for one buffer, which leaves nothing against
 // the first; where the backend can be asked to hold more
 // (audio_api::hold_in_backend, PulseAudio only), it holds a buffer and half the
-// latency more (at most audio_thread_cover_most_ms), as far as the queue keeps
+// latency more (at most audio_thread_cover_most_ms; never less than the two
+// buffers it was asked for before), as far as the queue keeps
 // audio_queue_least_ms, and the queue is shorter by as much as the backend
 // holds more than its buffer: the latency heard stays what it was.
 //

@@ -90,12 +90,14 @@ TEST(audio_sizes, buffer_samples_follow_the_latency_target) {
 //   64: B 64/3; B + 32 = 160/3, the queue 32.
 //   120: B 128/3; B + 60 = 308/3, the queue 60.
 //   160: B 128/3; half of L is 80, more than 60: B + 60, the queue 100.
-//   250: B 256/3; B + 60 = 436/3, the queue 190.
+//   250: B 256/3; B + 60 = 436/3 is less than the two buffers it held before
+//        (512/3; measured, a server asked for less there holds so much less
+//        that more is heard in all): 512/3, the queue 494/3 as before.
 // Without a backend that takes its share the queue holds all of L.
 TEST(audio_sizes, the_backend_holds_a_buffer_and_half_the_latency_and_the_queue_the_rest) {
     struct { int latency; double hold_ms, queue_ms; } cases[] = {
         {16, 16.0 / 3, 16},    {24, 44.0 / 3, 20},     {40, 92.0 / 3, 20},   {48, 136.0 / 3, 24},
-        {64, 160.0 / 3, 32},   {120, 308.0 / 3, 60},   {160, 308.0 / 3, 100}, {250, 436.0 / 3, 190},
+        {64, 160.0 / 3, 32},   {120, 308.0 / 3, 60},   {160, 308.0 / 3, 100}, {250, 512.0 / 3, 494.0 / 3},
     };
     for (auto c : cases) {
         SCOPED_TRACE(c.latency);
