@@ -193,11 +193,10 @@ TEST(m68ec020_execute, autovector_and_its_uninitialised_fallback_are_read_throug
     for (const vbr_row& row : rows) {
         SCOPED_TRACE(row.what);
         m68ec020_bench b;
-        b.poke32(26 * 4, 0x6200);  // decoys, where VBR 0 would not put them
+        b.poke32(26 * 4, 0x6200);  // decoys below a VBR that is not 0
         b.poke32(15 * 4, 0x6200);
-        if (row.vbr) b.poke32(row.vbr + 26 * 4, row.autovector);
+        b.poke32(row.vbr + 26 * 4, row.autovector);
         b.poke32(row.vbr + 15 * 4, 0x6100);
-        if (row.vbr == 0) b.poke32(26 * 4, row.autovector);
         for (std::uint32_t at : {0x6100u, 0x6200u, 0x6300u}) b.place(at, {0x4E72, 0x2700});
         b.place(0x1000, {NOP});
         b.start_at(0x1000, 0x2000);
