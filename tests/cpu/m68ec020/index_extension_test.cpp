@@ -84,9 +84,11 @@ const index_case cases[] = {
 }  // namespace
 
 TEST(m68ec020_index_extension, every_format_displacement_and_indirection) {
+    // One bench for every row: each row places its own words and pointer, and
+    // what earlier rows left elsewhere in memory is never read.
+    m68ec020_bench b;
     for (const index_case& t : cases) {
         SCOPED_TRACE(t.what);
-        m68ec020_bench b;
         b.poke16(code, t.pc_relative ? lea_pc_idx_a2 : lea_a0_idx_a2);
         for (std::size_t i = 0; i < t.words.size(); ++i) b.poke16(extension_address + 2 * static_cast<u32>(i), t.words[i]);
         if (t.pointer_at) b.poke32(t.pointer_at, t.pointer);
@@ -94,6 +96,7 @@ TEST(m68ec020_index_extension, every_format_displacement_and_indirection) {
         b.cpu.regs[1] = t.d1;
         b.cpu.regs[8] = base_a0;
         b.cpu.regs[11] = index_a3;
+        b.clear_log();
         b.logging = true;
         EXPECT_EQ(b.step(), lea_idx_cycles + t.extra);
         EXPECT_EQ(b.cpu.regs[10], t.ea);
@@ -124,6 +127,9 @@ TEST(m68ec020_index_extension, every_size_and_indirection_field_costs_and_consum
     constexpr u32 od = 0x10;
     constexpr u32 pointer_at_bd = 0x5000;
     constexpr u32 pointer_at_0 = 0x7000;
+    m68ec020_bench b;
+    b.poke32(0, pointer_at_0);
+    b.poke32(bd, pointer_at_bd);
     for (u32 low = 0; low < 64; ++low) {
         SCOPED_TRACE("bits 5-0 = " + std::to_string(low));
         const u32 bd_size = low >> 4;
@@ -134,11 +140,8 @@ TEST(m68ec020_index_extension, every_size_and_indirection_field_costs_and_consum
         if (bd_size == 3) words.insert(words.end(), {0, bd});
         if (od_size == 2) words.push_back(od);
         if (od_size == 3) words.insert(words.end(), {0, od});
-        m68ec020_bench b;
         b.poke16(code, lea_a0_idx_a2);
         for (std::size_t i = 0; i < words.size(); ++i) b.poke16(extension_address + 2 * static_cast<u32>(i), words[i]);
-        b.poke32(0, pointer_at_0);
-        b.poke32(bd, pointer_at_bd);
         b.start_at(code);
         b.cpu.regs[8] = base_a0;
         const u32 displacement = bd_size >= 2 ? bd : 0;
