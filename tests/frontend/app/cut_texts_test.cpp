@@ -5,7 +5,7 @@
 // in the log. Where a text is made of parts, the parts that matter stay
 // whole: the ROM check's box keeps what was expected at its end and its list
 // of files says how many it left out; the question of a switch to another
-// ROM set keeps its end.
+// ROM set keeps its end; a movie that cannot play is named with the reason.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -238,4 +238,66 @@ TEST(cut_texts, a_question_keeps_its_end_and_texts_cut_at_their_sizes_end_with_t
         EXPECT_TRUE(ends_with(all, mark + " ")) << "the text read to its end ends with the mark: " << all;
         EXPECT_EQ(run.finish(), 0);
     });
+}
+
+// Extras -> Play Latest Movie with a newest movie that is empty, not a
+// movie, or cut short: the toast names the file and says why.
+TEST(cut_texts, a_movie_that_cannot_play_is_named_with_the_reason) {
+    const std::string movie(std::string("FEMOVIE1") + std::string("\x40\x00\x00\x00", 4) + std::string(20, 'c'));
+    struct row {
+        const char* what;
+        std::string bytes;
+        std::string reason;
+    } rows[] = {
+        {"an empty file", "", "the file is empty"},
+        {"garbage", "not a movie at all", "not a movie file"},
+        {"a file cut short", movie, "the file is truncated (32 of 76 bytes)"},
+    };
+    for (const row& r : rows) {
+        temp_folder home("fe_cut");
+        test_game::write_rom(home / "vashmere.zip");
+        const std::string movies = program_runner::data_dir(home.path) + "/movies";
+        fs::create_directories(movies);
+        const std::string file = movies + "/movie-20990101-000000.femv";
+        put(movies + "/movie-20240101-000000.femv", "older");
+        put(file, r.bytes);
+        harness::in_child([&] {
+            harness::app_run run;
+            ASSERT_TRUE(run.start(home.path, {"--rom", home / "vashmere.zip", "--window", "1280x720"},
+                                  harness::renderer_kind::opengl, &test_game::descriptor()));
+            ASSERT_TRUE(run.shown(PAGE_MAIN));
+            menu_push(run.app->menu, PAGE_EXTRAS);
+            run.pass();
+            // Down to the row (the help is the drawn row's: a pass without
+            // a key draws the row the cursor moved to), then Return.
+            for (int i = 0; i < 20 && std::string(run.app->menu.help_text) !=
+                                          "Loads the movie's starting point and replays its inputs.";
+                 i++) {
+                run.press(key_down);
+                run.pass();
+            }
+            run.press(key_return);
+            // The path whole where the toast holds it, else cut in its middle.
+            const std::string toast = run.app->menu.toast.text;
+            const std::string whole = "Cannot play movie " + file + ": " + r.reason;
+            if (whole.size() <= 159) {
+                EXPECT_EQ(toast, whole) << r.what;
+            }
+            EXPECT_EQ(toast.rfind("Cannot play movie /", 0), 0u) << toast;
+            EXPECT_TRUE(ends_with(toast, "movie-20990101-000000.femv: " + r.reason)) << toast;
+            EXPECT_TRUE(harness::contains(run.log(), "] " + toast + "\n")) << r.what;
+            const harness::frame_capture shown = frame_with_the_toast(run);
+            // The toast's lines, run together (a path breaks after a '/', '-'
+            // or '_'), and with a blank between them (words break at a blank).
+            std::string joined, spaced;
+            for (const std::string& t : shown.texts) {
+                joined += t;
+                spaced += t + " ";
+            }
+            EXPECT_TRUE(harness::contains(joined, "movie-20990101-000000.femv")) << r.what << ": the file is named";
+            EXPECT_TRUE(harness::contains(spaced, r.reason)) << r.what << ": the reason is shown";
+            EXPECT_FALSE(run.app->running) << r.what;
+            EXPECT_EQ(run.finish(), 0);
+        });
+    }
 }
