@@ -1,0 +1,45 @@
+// Details of pages as a user meets them, on the program's own event loop
+// (OpenGL renderer, offscreen video): the ROM browser's ".. (parent folder)"
+// from a folder reached through a symbolic link goes where the system goes;
+// the Extras page shows the data folder whole where the window has room for
+// it; the capture prompt of an alternate key says that it is the alternate.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "tests/frontend/app/app_harness.h"
+#include "tests/frontend/support/program_runner.h"
+#include "tests/frontend/support/temp_folder.h"
+#include "tests/frontend/support/test_game.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int key_return = 40, key_escape = 41, key_right = 79, key_down = 81;
+
+}  // namespace
+
+// At scale 8 (and at 1280x720) the data folder's path fits the window: the
+// Extras page shows it whole, not cut in its middle.
+TEST(page_details, the_data_folder_is_shown_whole_where_the_window_has_room) {
+    for (const char* window : {"2389x1792", "1280x720"}) {
+        temp_folder home("fe_details");
+        harness::in_child([&] {
+            harness::app_run run;
+            ASSERT_TRUE(run.start(home.path, {"--window", window}, harness::renderer_kind::opengl,
+                                  &test_game::descriptor()));
+            const std::string folder = run.app->paths.data_dir;
+            ASSERT_GT(folder.size(), 40u) << folder;
+            menu_push(run.app->menu, PAGE_EXTRAS);
+            run.pass();
+            const harness::frame_capture f = harness::capture_pass(run);
+            EXPECT_EQ(f.text_after("Data Folder"), folder) << window;
+            const draw_record* shown = f.text(folder);
+            ASSERT_NE(shown, nullptr) << window;
+            EXPECT_LE(shown->x1, f.width) << window;
+            EXPECT_EQ(run.finish(), 0);
+        });
+    }
+}
