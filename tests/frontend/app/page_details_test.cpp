@@ -43,3 +43,36 @@ TEST(page_details, the_data_folder_is_shown_whole_where_the_window_has_room) {
         });
     }
 }
+
+// Right on a Controls row asks for its alternate key, Return for its key;
+// each prompt says which, and the key pressed goes there.
+TEST(page_details, the_capture_prompt_says_which_key_it_sets) {
+    temp_folder home("fe_details");
+    harness::in_child([&] {
+        harness::app_run run;
+        ASSERT_TRUE(run.start(home.path, {}, harness::renderer_kind::opengl, &test_game::descriptor()));
+        menu_push(run.app->menu, PAGE_CONTROLS);
+        run.pass();
+        // The first game input's row (after the four rows above the inputs).
+        for (int i = 0; i < 4; i++) run.press(key_down);
+        const std::string label = run.app->game->inputs[0].label;
+        const input_binding before = run.app->bindings[0];
+        run.press(key_right);
+        ASSERT_TRUE(run.shown(PAGE_CAPTURE));
+        harness::frame_capture f = harness::capture_pass(run);
+        EXPECT_EQ(f.text_after("Press an alternate key for"), label);
+        EXPECT_FALSE(f.has_text("Press a key for"));
+        run.press(SDL_SCANCODE_G);
+        EXPECT_EQ(run.app->bindings[0].alt_key, SDL_SCANCODE_G);
+        EXPECT_EQ(run.app->bindings[0].key, before.key) << "the main key stays";
+        run.press(key_return);
+        ASSERT_TRUE(run.shown(PAGE_CAPTURE));
+        f = harness::capture_pass(run);
+        EXPECT_EQ(f.text_after("Press a key for"), label);
+        EXPECT_FALSE(f.has_text("Press an alternate key for"));
+        run.press(SDL_SCANCODE_H);
+        EXPECT_EQ(run.app->bindings[0].key, SDL_SCANCODE_H);
+        EXPECT_EQ(run.app->bindings[0].alt_key, SDL_SCANCODE_G);
+        EXPECT_EQ(run.finish(), 0);
+    });
+}
