@@ -21,6 +21,41 @@ constexpr int key_return = 40, key_escape = 41, key_right = 79, key_down = 81;
 
 }  // namespace
 
+// sym/link -> real/a/b: ".." from sym/link is real/a (as "cd link/.." in a
+// shell without logical paths, or realpath), then real; the folder shown
+// keeps the link's name until then.
+TEST(page_details, parent_folder_from_a_symbolic_link_is_the_parent_of_its_target) {
+    temp_folder root("fe_details");
+    fs::create_directories(root / "real/a/b");
+    fs::create_directories(root / "sym");
+    fs::create_symlink(root / "real/a/b", root / "sym/link");
+    test_game::write_rom(root / "real/a/in_a.zip");
+    test_game::write_rom(root / "sym/beside_the_link.zip");
+    // The system's names (the temporary folder may itself be reached through a link).
+    const std::string real_a = fs::canonical(root / "real/a").string(), real = fs::canonical(root / "real").string();
+    const std::string data = program_runner::data_dir(root / "home");
+    fs::create_directories(data);
+    put(data + "/settings.ini", "[paths]\nbrowse_dir = " + (root / "sym/link") + "\n");
+    harness::in_child([&] {
+        harness::app_run run;
+        ASSERT_TRUE(run.start(root / "home", {}, harness::renderer_kind::opengl, &test_game::descriptor()));
+        menu_push(run.app->menu, PAGE_ROM_SELECTION);
+        harness::frame_capture f = harness::capture_pass(run);
+        EXPECT_EQ(std::string(run.app->browse_dir), root / "sym/link");
+        ASSERT_EQ(run.app->menu.cursor[PAGE_ROM_SELECTION], 0) << "on \".. (parent folder)\"";
+        run.press(key_return);
+        f = harness::capture_pass(run);
+        EXPECT_EQ(std::string(run.app->browse_dir), real_a);
+        EXPECT_TRUE(f.has_text("in_a.zip")) << "the target's parent is listed";
+        EXPECT_FALSE(f.has_text("beside_the_link.zip")) << "not the folder that holds the link";
+        run.press(key_return);
+        EXPECT_EQ(std::string(run.app->browse_dir), real);
+        run.press(key_escape);
+        EXPECT_EQ(run.finish(), 0);
+    });
+    EXPECT_TRUE(harness::contains(get(data + "/settings.ini"), "browse_dir = " + real + "\n"));
+}
+
 // At scale 8 (and at 1280x720) the data folder's path fits the window: the
 // Extras page shows it whole, not cut in its middle.
 TEST(page_details, the_data_folder_is_shown_whole_where_the_window_has_room) {
