@@ -681,3 +681,28 @@ TEST(ParseInt32List, ReadsLikeScanfWithoutOverflow) {
 }
 
 }  // namespace
+
+// A header of blanks names no section a program reads: like "[]", it counts
+// as lost, the entries under it too, and none of them is applied or written
+// back under it.
+TEST(Settings, AHeaderOfBlanksIsNoUsableSection) {
+    env_off env;
+    temp_folder t;
+    const std::string file = t / "settings.ini";
+    for (const char* header : {"[ ]", "[\t]", "[   ]"}) {
+        put(file, std::string("[display]\nwindow_scale = 2\n") + header + "\nwindow_scale = 4\nvolume = 10\n[audio]\nvolume = 55\n");
+        settings_fixture f(file);
+        settings_damage damage;
+        ASSERT_TRUE(settings_load(f.ctx(), &damage)) << header;
+        EXPECT_EQ(damage.lost_lines, 3) << header << ": the header and its two entries";
+        EXPECT_EQ(f.s.window_scale, 2) << header;
+        EXPECT_EQ(f.s.volume, 55) << header;
+        EXPECT_EQ(ini_get(&f.store, " ", "window_scale"), nullptr) << header;
+        ASSERT_TRUE(settings_write(f.ctx()));
+        const std::string written = get(file);
+        EXPECT_EQ(written.find(header), std::string::npos) << written;
+        EXPECT_EQ(written.find("window_scale = 4"), std::string::npos) << written;
+        EXPECT_EQ(get(file + ".bad").find(header), 27u) << "the file as it was is kept";
+        std::filesystem::remove(file + ".bad");
+    }
+}
