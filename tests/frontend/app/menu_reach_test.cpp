@@ -111,7 +111,14 @@ TEST_P(menu_reach, every_row_of_every_page_comes_into_view_with_the_keys) {
         ASSERT_TRUE(run.app->running);
         run.press(key_escape);
         ASSERT_TRUE(run.shown(PAGE_PAUSE));
-        for (const page_rows& p : pages) {
+        for (page_rows p : pages) {
+            // A host that shows the program a controller lists it last instead.
+            const int pads = run.app->controllers.count;
+            std::string connected = "Connected " + std::to_string(pads);
+            if (p.page == PAGE_PLAYER_CONTROLLERS && pads > 0) {
+                p.last = connected.c_str();
+                p.disabled = {connected};
+            }
             if (p.page != PAGE_PAUSE) menu_push(run.app->menu, p.page);
             if (p.page == PAGE_GADGET_PLACEMENT) run.app->gadget_slot = 3;  // the score's panel
             harness::frame_capture f = texts_of_pass(run);
@@ -152,6 +159,18 @@ TEST_P(menu_reach, every_row_of_every_page_comes_into_view_with_the_keys) {
             run.app->menu.scroll[p.page] = 0;
             if (p.page != PAGE_PAUSE) menu_pop(run.app->menu);
         }
+        // The About page has no rows: its text scrolls with the same keys, to its end.
+        const std::string about = run.app->game->about;
+        const std::string last_word = about.substr(about.find_last_of(" \n") + 1);
+        menu_push(run.app->menu, PAGE_ABOUT);
+        bool end_seen = false;
+        for (int step = 0; step < 80 && !end_seen; step++) {
+            const harness::frame_capture f = texts_of_pass(run);
+            for (const std::string& t : f.texts)
+                end_seen |= t.size() >= last_word.size() && t.compare(t.size() - last_word.size(), last_word.size(), last_word) == 0;
+            run.key(key_down);
+        }
+        EXPECT_TRUE(end_seen) << GetParam() << ": the About text's last word, " << last_word;
         EXPECT_EQ(run.finish(), 0);
     });
 }
