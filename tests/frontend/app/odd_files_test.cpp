@@ -40,6 +40,14 @@ void make_odd(odd k, const std::string& path) {
 }
 
 // Whether the path still holds what make_odd made.
+// Moves the cursor of a page with the cursor keys until the row is reached
+// (a page's rows are at most a few more than its slots).
+void cursor_to(harness::app_run& run, int page, int row, int key) {
+    for (int i = 0; i < 24 && run.shown(page) && run.app->menu.cursor[page] != row; i++) run.press(key);
+    ASSERT_TRUE(run.shown(page)) << "page " << page;
+    ASSERT_EQ(run.app->menu.cursor[page], row) << "page " << page;
+}
+
 bool still_odd(odd k, const std::string& path) {
     struct stat st;
     if (lstat(path.c_str(), &st) != 0) return false;
@@ -130,7 +138,7 @@ TEST(odd_files, a_slot_that_is_no_regular_file_is_unusable_with_its_reason_and_n
         run.pass();
         for (const slot_case& c : cases) {
             ASSERT_TRUE(run.shown(PAGE_LOAD_STATE));
-            while (run.app->menu.cursor[PAGE_LOAD_STATE] != c.slot) run.press(key_down);
+            cursor_to(run, PAGE_LOAD_STATE, c.slot, key_down);
             const harness::frame_capture f = harness::capture_pass(run);
             const std::string label = "Slot " + std::to_string(c.slot) + (c.slot == 3 ? "  *" : "");
             EXPECT_EQ(f.text_after(label), "Unusable") << label;
@@ -139,7 +147,7 @@ TEST(odd_files, a_slot_that_is_no_regular_file_is_unusable_with_its_reason_and_n
             EXPECT_EQ(f.text_after("Slot 5"), "Empty");
         }
         // Delete on the folder's row, "Yes": it cannot be removed, and that is said.
-        while (run.app->menu.cursor[PAGE_LOAD_STATE] != 4) run.press(key_up);
+        cursor_to(run, PAGE_LOAD_STATE, 4, key_up);
         run.press(key_delete);
         ASSERT_TRUE(run.shown(PAGE_CONFIRM));
         EXPECT_STREQ(run.app->menu.dialog.message, "Delete slot 4?");
@@ -153,7 +161,7 @@ TEST(odd_files, a_slot_that_is_no_regular_file_is_unusable_with_its_reason_and_n
         menu_push(run.app->menu, PAGE_SAVE_STATE);
         run.pass();
         for (const slot_case& c : cases) {
-            while (run.app->menu.cursor[PAGE_SAVE_STATE] + 1 != c.slot) run.press(key_down);
+            cursor_to(run, PAGE_SAVE_STATE, c.slot - 1, key_down);
             run.press(key_return);
             EXPECT_TRUE(run.shown(PAGE_SAVE_STATE)) << c.slot << ": no question, and the list stays for another slot";
             EXPECT_EQ(std::string(run.app->menu.toast.text),
@@ -162,7 +170,7 @@ TEST(odd_files, a_slot_that_is_no_regular_file_is_unusable_with_its_reason_and_n
             EXPECT_EQ(run.app->current_slot, 3);
         }
         // An empty slot saves as ever, and the game goes on.
-        while (run.app->menu.cursor[PAGE_SAVE_STATE] + 1 != 5) run.press(key_down);
+        cursor_to(run, PAGE_SAVE_STATE, 5 - 1, key_down);
         run.press(key_return);
         EXPECT_EQ(std::string(run.app->menu.toast.text), "Saved to slot 5");
         EXPECT_EQ(run.app->current_slot, 5);
