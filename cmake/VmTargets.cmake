@@ -52,7 +52,13 @@ function(vm_test name)
   endforeach()
 endfunction()
 
-# vm_benchmark(NAME SOURCES... DEPS...): a Google Benchmark binary, built but not run by ctest.
+# vm_benchmark(NAME SOURCES... DEPS...): a Google Benchmark binary, built but not run by
+# ctest; the target "benchmarks" builds them all. Their own sources take the test
+# files' extra flags: the sanitizer build of scripts/test.sh compiles them (unoptimised)
+# only so that they keep building; scripts/bench_compare.sh builds them optimised.
+if(VM_BENCH)
+  add_custom_target(benchmarks)
+endif()
 function(vm_benchmark name)
   if(NOT VM_BENCH)
     return()
@@ -61,6 +67,8 @@ function(vm_benchmark name)
   find_package(benchmark REQUIRED)
   add_executable(${name} ${VB_SOURCES})
   target_link_libraries(${name} PRIVATE ${VB_DEPS} benchmark::benchmark benchmark::benchmark_main)
+  target_compile_options(${name} PRIVATE ${VM_TEST_CODE_FLAGS})
+  add_dependencies(benchmarks ${name})
 endfunction()
 
 # m68k_assemble(OUT_VAR SOURCE CPU): assembles a 680x0 source into a flat binary in the
