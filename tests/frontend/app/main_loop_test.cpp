@@ -263,7 +263,7 @@ INSTANTIATE_TEST_SUITE_P(renderers, main_loop_renderers,
 
 namespace {
 
-constexpr int key_lctrl = 224, key_lalt = 226, key_tab = 43, key_right = 79, key_up = 82;
+constexpr int key_lctrl = 224, key_lalt = 226, key_tab = 43, key_right = 79;
 
 // Starts the stand-in game's program without a ROM set on the software renderer.
 void start_plain(app_run& run, const temp_folder& home, std::vector<std::string> args = {"--windowed"}) {
