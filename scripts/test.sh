@@ -6,8 +6,8 @@
 #                   (the same instrumented libraries, linked with libFuzzer) for about
 #                   20 seconds from the seeds it writes itself (label "fuzz"), so a
 #                   loader that regresses fails here.
-# The benchmarks are built only by the sanitizer build (unoptimised, not run), so they
-# keep building; scripts/bench_compare.sh builds them optimised to measure.
+# Neither builds the benchmarks, which no test runs: scripts/bench_compare.sh builds
+# them optimised to measure (README: Benchmarks).
 # Slow tests (label "slow") are left out; run them with: ctest --test-dir build/release -L slow
 # and the long fuzz runs with: ctest --test-dir build/sanitize -L fuzz_long
 set -euo pipefail
@@ -34,8 +34,11 @@ stage() {
   times
 }
 
+# Both builds compile each test binary's files in a few combined sources
+# (VM_UNITY_TESTS): they build every test once, where the repeated headers and the
+# test framework's code would be most of the time.
 configure() {
-  cmake -S . -B "$1" -G Ninja -DVM_WERROR=ON "${launcher[@]}" "${@:2}" >/dev/null
+  cmake -S . -B "$1" -G Ninja -DVM_WERROR=ON -DVM_UNITY_TESTS=ON "${launcher[@]}" "${@:2}" >/dev/null
 }
 
 export SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy
@@ -57,14 +60,14 @@ echo "== sanitizer build (clang): the suite and the fuzz targets"
 # One build serves both: every library, tool and test carries both sanitizers and
 # the fuzzer's coverage; the test binaries link GoogleTest's main, the fuzz targets
 # libFuzzer's. Line tables are all a report needs; the libraries are built at -O1,
-# the test and benchmark files themselves unoptimised, which halves their compile time.
+# the test files themselves unoptimised, which halves their compile time.
 # A folder an older script configured with another compiler is started afresh.
 if [ -f build/sanitize/CMakeCache.txt ] && ! grep -q '^CMAKE_CXX_COMPILER:[A-Z]*=.*clang++' build/sanitize/CMakeCache.txt; then
   rm -rf build/sanitize
 fi
 configure build/sanitize -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -gline-tables-only" \
-  -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -gline-tables-only" -DVM_SANITIZE=ON -DVM_FUZZ=ON -DVM_TEST_CODE_FLAGS=-O0 -DVM_BENCH=ON
+  -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -gline-tables-only" -DVM_SANITIZE=ON -DVM_FUZZ=ON -DVM_TEST_CODE_FLAGS=-O0 -DVM_BENCH=OFF
 cmake --build build/sanitize -j "$jobs"
 stage "built build/sanitize"
 # The fuzz runs share the cores with the suite's shards; each run's figures (inputs,
