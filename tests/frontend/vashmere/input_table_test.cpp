@@ -1,7 +1,7 @@
 // The descriptor's table of the game's inputs, every row written out whole:
 // id, label, player, bit, default key, alternate key, controller button and
-// pulse length. The defaults become every new user's
-// bindings, so a key or a player moved in one row is a wrong control.
+// pulse length. The defaults become every new user's bindings, so a key or a
+// player moved in one row is a wrong control.
 #include <gtest/gtest.h>
 
 #include <cstring>
