@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "frontend/app/app.h"
+#include "frontend/pages/pages.h"
 #include "frontend/ui/draw.h"
 #include "frontend/vashmere/vashmere_game.h"
 #include "tests/frontend/support/temp_folder.h"
@@ -50,11 +51,15 @@ struct composed : ::testing::Test {
         for (char* p : {app->paths.data_dir, app->paths.states_dir, app->browse_dir})
             std::snprintf(p, fe_path_max, "%s", folder.path.c_str());
         app->running = true;
+        page_rom_browser_reset();
         draw_record_set([](void* user, const draw_record& r) { static_cast<composed*>(user)->records.push_back(r); },
                         this);
     }
     void TearDown() override {
         draw_record_set(nullptr, nullptr);
+        // The ROM Selection page keeps its listing's state for the program's
+        // one record: a later test (or a child it forks) starts it afresh.
+        page_rom_browser_reset();
         std::free(app->browser_entries);
         slots_release(app->slots);
         picture_shutdown(app->picture);

@@ -43,6 +43,7 @@ struct page_rows : ::testing::Test {
     SDL_Renderer* renderer = nullptr;
     std::unique_ptr<frontend_app> app{new frontend_app()};
     temp_folder folder{"fe_numbers"};
+    page_actions program_actions = pages_actions();  // put back afterwards for the tests that follow
 
     void SetUp() override {
         surface = SDL_CreateRGBSurfaceWithFormat(0, 1280, 760, 32, SDL_PIXELFORMAT_ARGB8888);
@@ -63,6 +64,7 @@ struct page_rows : ::testing::Test {
         pages_set_actions(page_actions{});
     }
     void TearDown() override {
+        pages_set_actions(program_actions);
         ini_free(&app->store);
         SDL_DestroyRenderer(renderer);
         SDL_FreeSurface(surface);
