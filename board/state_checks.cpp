@@ -79,8 +79,12 @@ bool w5_machine::check_loaded_state(char* error, size_t error_size) const {
     const mv::emu_time_t base = scheduler.base_time;
     if (!time_ok(base) || base.is_never()) return refuse(error, error_size, "scheduler base time out of range");
     if (scheduler.suspend_changes_pending > 1) return refuse(error, error_size, "scheduler flag out of range");
-    if (scheduler.quantum <= 0 || scheduler.quantum > second)
-        return refuse(error, error_size, "scheduler quantum out of range");
+    // The quantum is the board's own, set at configuration and never changed. A
+    // shorter one hangs the emulation: a sub-slice shorter than a cycle runs no device
+    // and moves time on by the quantum alone, so at one attosecond a single time slice
+    // would take some 10^13 sub-slices to reach the next sound sample.
+    if (scheduler.quantum != w5_machine::board_quantum)
+        return refuse(error, error_size, "scheduler quantum is not the board's");
 
     for (const mv::exec_iface* e : {&maincpu_exec, &audiocpu_exec, &esp_exec})
         if (!exec_ok(*e, base, error, error_size)) return false;

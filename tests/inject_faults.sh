@@ -21,6 +21,10 @@ src=$(cd "$1" && pwd)
 faults=$(cd "$2" && pwd)
 keep=$3
 scratch=${3:-$(mktemp -d)}
+# The build is configured from inside the scratch folder's tree, so its path is taken
+# whole: a relative one would name another folder there.
+mkdir -p "$scratch"
+scratch=$(cd "$scratch" && pwd)
 IFS=, read -r -a targets <<<"$4"
 shift 4
 jobs=${JOBS:-4}

@@ -1,5 +1,6 @@
 // The menu framework's and the save-state calls' view of the record, and the
 // actions a confirmation runs.
+#include <cerrno>
 #include <cstdio>
 
 #include "frontend/app/app.h"
@@ -92,7 +93,10 @@ static void confirm_action_run(void* user, const dialog_state& d) {
         break;
     case CONFIRM_DELETE_SLOT: {
         char path[fe_path_max];
-        if (d.value > 0 && slot_path(app.paths.states_dir, app.game, d.value, path, sizeof path)) plat_remove(path);
+        // What cannot be removed (a folder in the slot's place, a read-only
+        // folder) is said, not passed over as if it were gone.
+        if (d.value > 0 && slot_path(app.paths.states_dir, app.game, d.value, path, sizeof path) && !plat_remove(path))
+            notify_file_failure(&app.notify, "Cannot delete", path, errno);
         app.slots_stale = true;
         break;
     }

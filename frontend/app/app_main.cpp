@@ -180,9 +180,14 @@ int app_start(frontend_app& app, const game_descriptor* game, int argc, char** a
     app.picture.gamma_dirty = true;
 
     SDL_DisplayMode desk;
-    if (SDL_GetDesktopDisplayMode(0, &desk) == 0 && desk.w > 0 && desk.h > 0)
+    if (SDL_GetDesktopDisplayMode(0, &desk) == 0 && desk.w > 0 && desk.h > 0) {
         app.settings.window_scale = scale_fitting_desktop(app.settings.window_scale, app.game->height,
                                                           app.game->aspect, app.settings.rotation, desk.w, desk.h);
+        // A --scale that was asked for and is not what the window gets is said.
+        if (cli.scale > 0 && cli.window_w == 0 && app.settings.window_scale < cli.scale)
+            log_printf("--scale %d: the window would not fit the %dx%d desktop; using %d", int(cli.scale), desk.w,
+                       desk.h, int(app.settings.window_scale));
+    }
     int w, h;
     app_window_size(app, app.settings.window_scale, &w, &h);
     if (cli.window_w >= 320 && cli.window_h >= 240) {

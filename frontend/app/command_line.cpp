@@ -75,7 +75,15 @@ const path_option path_options[] = {
 }  // namespace
 
 // A path that does not fit is dropped: a cut path could name another file.
+// A value that is itself one of the options ("--profile --fullscreen") is the
+// user's next option, not a file's name: refused and said, as a number
+// option refuses one.
 static bool take_path(command_line* cli, char* field, const char* option, const char* value) {
+    if (known_option(value)) {
+        field[0] = 0;
+        refuse_value(cli, option, value, "not a file name");
+        return false;
+    }
     if (str_copy(field, fe_path_max, value)) return true;
     field[0] = 0;
     note_ignored(cli, "ignoring %s: the path is longer than %zu bytes", option, fe_path_max - 1);
@@ -122,6 +130,11 @@ void command_line_parse(command_line* cli, int argc, char** argv) {
             if (const char* v = value()) {
                 if (parse_whole_int(v, &n) && n >= number->least) cli->*number->field = n;
                 else refuse_value(cli, a, v, number->wanted);
+                // A rotation past three quarter turns is the same turn as its
+                // remainder; used so, and said, since 5 was hardly meant.
+                if (number->field == &command_line::rotate && cli->rotate > 3)
+                    note_ignored(cli, "--rotate %d is outside 0-3; using %d, the same turn", int(cli->rotate),
+                                 int(cli->rotate & 3));
             }
         } else if (path) {
             if (const char* v = value()) take_path(cli, cli->*path->field, a, v);

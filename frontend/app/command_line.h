@@ -17,10 +17,11 @@ struct command_line {
     int32_t frames;  // 0 none
     char screenshot[fe_path_max];
     int32_t help;
-    // What the command line asked for that does nothing, one notice each, in
-    // order, for the log once it is open: unknown options, a value an option
-    // refuses, an option missing its value, a second ROM archive. A mistyped
-    // argument must not silently do nothing.
+    // What the command line asked for that does nothing, or not as given, one
+    // notice each, in order, for the log once it is open: unknown options, a
+    // value an option refuses (an option given as a file's name too), an
+    // option missing its value, a second ROM archive, a rotation past 3 (used
+    // as its remainder). A mistyped argument must not silently do nothing.
     static constexpr int max_ignored = 16;
     char ignored[max_ignored][192];
     int32_t ignored_count;
@@ -36,7 +37,8 @@ void command_line_defaults(command_line* cli);
 void command_line_parse(command_line* cli, int argc, char** argv);
 // Each notice of `ignored` as one line on standard error and in the log:
 // "ignoring unknown option: %s", "ignoring --scale abc: not a number above 0",
-// "--rom needs a value; ignoring it", "ignoring b.zip: the ROM archive is already a.zip".
+// "--rom needs a value; ignoring it", "ignoring b.zip: the ROM archive is already a.zip",
+// "--rotate 5 is outside 0-3; using 1, the same turn".
 void command_line_report_ignored(const command_line* cli);
 // The usage text (program path, expected archive name).
 void usage_print(const char* program, const char* rom_archive);

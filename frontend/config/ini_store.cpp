@@ -135,10 +135,11 @@ static bool trim_to_field(std::string& text, size_t field_size) {
 
 
 // Whether a header's name can be kept as the section it names: a NUL inside
-// the line, an empty name or one cut to fit would put its entries under some
-// other section.
+// the line, an empty name, one of blanks only ("[ ]", which no program's
+// section is) or one cut to fit would put its entries under some other
+// section, or under one nothing reads, without a word.
 static bool usable_section(const std::string& name, bool whole_line) {
-    return whole_line && !name.empty() && name.size() < ini_section_size;
+    return whole_line && name.find_first_not_of(" \t") != std::string::npos && name.size() < ini_section_size;
 }
 
 void ini_parse(ini_store* store, const char* text, size_t size) {

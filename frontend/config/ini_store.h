@@ -28,7 +28,7 @@ struct ini_store {
     int capacity = 0;
     // Lines of the text read that the store does not hold as they stand: no
     // "=" and no section, a NUL inside, an empty key, a name or value cut to
-    // fit, a header with no usable name ("[]", "[audio" without its "]") and
+    // fit, a header with no usable name ("[]", "[ ]", "[audio" without its "]") and
     // every entry after one up to the next header, past the entry limit. A
     // rewrite would lose them (the settings add the values they cannot read).
     int lost_lines = 0;

@@ -20,8 +20,11 @@ void page_capture(frontend_app& app) {
                       0xFA261B18);
     const int room = bw - menu_u(m, 48);
     char fitted[160];
-    const char* prompt =
-        m.capture.field == CAPTURE_PAD ? "Press a controller button or move a stick for" : "Press a key for";
+    // The alternate key is asked for by that name: it is set beside the main
+    // key, which stays as it is.
+    const char* prompt = m.capture.field == CAPTURE_PAD       ? "Press a controller button or move a stick for"
+                         : m.capture.field == CAPTURE_ALT_KEY ? "Press an alternate key for"
+                                                              : "Press a key for";
     text_elide_end(prompt, menu_u(m, 24), room, fitted, sizeof fitted);
     draw_text(app.renderer, fitted, W / 2, H / 2 - menu_u(m, 70), menu_u(m, 24), 0xFFD6CCC8, align_centre);
     const char* target = "";

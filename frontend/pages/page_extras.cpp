@@ -13,6 +13,9 @@ void page_extras(frontend_app& app) {
     const int depth = m.depth;
     const page_actions& act = pages_actions();
     menu_page_begin(m, "Extras", nullptr);
+    // The data folder's path is the longest value here; nothing stands
+    // beside the list, so it takes the page's width before the path is cut.
+    if (!menu_row_fits(m, "Data Folder", app.paths.data_dir, false)) menu_widen_list(m);
     char v[128];
     int ch = 0, a = 0;
 

@@ -106,8 +106,13 @@ void page_rom_selection(frontend_app& app) {
     menu_page_begin(m, "ROM Selection", g_locations ? "Drives and locations" : app.browse_dir);
     if (menu_item(m, g_locations ? "(locations)" : ".. (parent folder)", nullptr, nullptr, "Go up one level.")) {
         if (!g_locations) {
-            char parent[fe_path_max] = "";
-            path_dirname(app.browse_dir, parent, sizeof parent);
+            // Up as the system goes up: from a folder reached through a
+            // symbolic link to the parent of the link's target, the folder
+            // "cd .." and every other program give (its name does not hold
+            // the link).
+            char up[fe_path_max], parent[fe_path_max] = "";
+            if (!path_join(up, sizeof up, app.browse_dir, "..") || !path_make_absolute(up, parent, sizeof parent))
+                path_dirname(app.browse_dir, parent, sizeof parent);
             if (parent[0] && std::strcmp(parent, app.browse_dir) != 0)
                 open_folder(app, parent);
             else

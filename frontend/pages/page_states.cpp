@@ -96,16 +96,21 @@ void page_states(frontend_app& app, int save) {
     }
     if (chosen >= 0) {
         if (save) {
-            if (app.slots[chosen].present) {
+            const slot_info& s = app.slots[chosen];
+            if (s.present && !s.not_a_file) {
                 dialog_open(m, CONFIRM_SAVE_SLOT, chosen, "Overwrite slot %d (saved %s)?", chosen, chosen_value);
-            } else {
-                slot_save(app.paths.states_dir, app.game, app.picture.frame_xrgb.empty() ? nullptr
-                                                                                         : app.picture.frame_xrgb.data(),
-                          app.frame_count, chosen, &app.notify);
+            } else if (slot_save(app.paths.states_dir, app.game,
+                                 app.picture.frame_xrgb.empty() ? nullptr : app.picture.frame_xrgb.data(),
+                                 app.frame_count, chosen, &app.notify)) {
                 app.current_slot = chosen;
                 app_refresh_slots(app);
                 menu_pop(m);
                 if (menu_top(m) == PAGE_PAUSE && pages_actions().menu_close) pages_actions().menu_close(app);
+            } else {
+                // Refused (what is there is no file the save may replace, or
+                // the disk said no): the toast says why, and the list stays
+                // for another slot.
+                app_refresh_slots(app);
             }
         } else if (app.running) {
             dialog_open(m, CONFIRM_LOAD_SLOT, chosen, "Load %s? Unsaved progress will be lost.", chosen_label);

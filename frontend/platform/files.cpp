@@ -2,6 +2,7 @@
 
 #include <strings.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
@@ -72,6 +73,44 @@ static void set_error(char* err, size_t err_size, const char* text, const char* 
     if (err && err_size > 0) std::snprintf(err, err_size, text, path);
 }
 
+constexpr size_t max_entry = 255;  // the longest name of a folder entry
+
+// A temporary name of this write's own beside the path: "<name>.<process
+// id>-<serial>.tmp", so that two copies of the program, or two writes of
+// one, never write into (or rename into place) each other's half-written
+// file. A name too long for the folder's entries loses the end of its
+// "<name>" part (never inside a character). False when the path does not fit.
+static bool temp_name_for(const char* path, unsigned long serial, char* out, size_t out_size) {
+    char suffix[64];
+    std::snprintf(suffix, sizeof suffix, ".%lu-%lu.tmp", plat_process_id(), serial);
+    const char* base = path_basename(path);
+    const size_t folder_len = size_t(base - path);
+    size_t keep = std::strlen(base);
+    const size_t suffix_len = std::strlen(suffix);
+    if (keep + suffix_len > max_entry) {
+        keep = max_entry - suffix_len;
+        while (keep > 0 && (static_cast<unsigned char>(base[keep]) & 0xC0) == 0x80) keep--;
+    }
+    const int n = std::snprintf(out, out_size, "%.*s%.*s%s", int(folder_len), path, int(keep), base, suffix);
+    return n >= 0 && size_t(n) < out_size;
+}
+
+// Creates the write's temporary file; a name some other write holds is
+// passed over for the next serial.
+static FILE* create_temp(const char* path, char* tmp, size_t tmp_size) {
+    static std::atomic<unsigned long> serial{0};
+    for (int attempt = 0; attempt < 64; attempt++) {
+        if (!temp_name_for(path, ++serial, tmp, tmp_size)) {
+            errno = ENAMETOOLONG;
+            return nullptr;
+        }
+        errno = 0;
+        if (FILE* f = fopen_utf8(tmp, "wbx")) return f;
+        if (errno != EEXIST) return nullptr;
+    }
+    return nullptr;  // errno stays EEXIST
+}
+
 bool write_file_atomic(const char* path, const void* data, size_t size, char* err,
                        size_t err_size) {
     if (err && err_size > 0) err[0] = '\0';
@@ -85,15 +124,23 @@ bool write_file_atomic(const char* path, const void* data, size_t size, char* er
         errno = EINVAL;
         return false;
     }
-    // A cut temporary name could be the target itself, or another file.
+    // What is there and is no regular file (a pipe, a device, a folder) is
+    // not the program's to replace: the move would put a file in its place.
+    const plat_node there = plat_node_kind(path);
+    if (there == plat_node::folder || there == plat_node::other) {
+        set_error(err, err_size, there == plat_node::folder ? "%s is a folder" : "%s is not a regular file", path);
+        errno = there == plat_node::folder ? EISDIR : plat_error_not_regular;
+        return false;
+    }
+    // A name no folder can hold, or a temporary path that does not fit (a cut
+    // one could name the target itself, or another file).
     char tmp[fe_path_max];
-    int n = std::snprintf(tmp, sizeof tmp, "%s.tmp", path);
-    if (n < 0 || size_t(n) >= sizeof tmp) {
+    if (std::strlen(path_basename(path)) > max_entry || !temp_name_for(path, 0, tmp, sizeof tmp)) {
         set_error(err, err_size, "the path is too long: %.200s", path);
         errno = ENAMETOOLONG;
         return false;
     }
-    FILE* f = fopen_utf8(tmp, "wb");
+    FILE* f = create_temp(path, tmp, sizeof tmp);
     if (!f) {
         set_error(err, err_size, "cannot create %s", tmp);
         return false;

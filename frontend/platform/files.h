@@ -27,10 +27,15 @@ unsigned char* read_file(const char* path, size_t* size);
 // cannot be opened.
 bool file_size_of(const char* path, uint64_t* size);
 
-// Writes data to "<path>.tmp", flushes it to the disk, then moves it over the
-// path, so the target is either the old file or the complete new one. On
-// failure the temporary file is removed, errno holds the system's reason, and
-// err, when given, receives what failed.
+// Writes data to a temporary file of this write's own beside the path
+// ("<name>.<process id>-<serial>.tmp", created only where no file of that name
+// is), flushes it to the disk, then moves it over the path, so the target is
+// either the old file or the complete new one, and no other write (of this
+// program or another copy of it) is ever renamed into place by this one. A
+// target that exists and is not a regular file (a folder, a pipe, a device)
+// is refused. On failure the temporary file is removed, errno holds the
+// system's reason (plat_error_not_regular for a pipe or device), and err,
+// when given, receives what failed.
 bool write_file_atomic(const char* path, const void* data, size_t size, char* err = nullptr,
                        size_t err_size = 0);
 

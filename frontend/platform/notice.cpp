@@ -7,12 +7,13 @@
 #include "frontend/platform/log.h"
 #include "frontend/platform/paths.h"
 #include "frontend/platform/platform.h"
+#include "frontend/platform/text.h"
 
 void notify_toast(const fe_notify* n, const char* format, ...) {
     char text[notice_toast_size];
     va_list args;
     va_start(args, format);
-    std::vsnprintf(text, sizeof text, format, args);
+    vformat_marked(text, sizeof text, format, args);
     va_end(args);
     if (n && n->toast) n->toast(n->user, text);
     else log_printf("%s", text);
@@ -33,7 +34,8 @@ void failure_notice_text(const char* what, const char* path, const char* reason,
     const size_t fixed = std::strlen(what) + 1 + 2 + std::strlen(reason) + std::strlen(tail);
     char shown[fe_path_max];
     path_elide_middle(path ? path : "", fixed < max_bytes ? max_bytes - fixed : 3, shown, sizeof shown);
-    std::snprintf(out, max_bytes + 1, "%s %s: %s%s", what, shown, reason, tail);
+    // A reason or a tail too long even for an elided path is cut with the mark.
+    format_marked(out, max_bytes + 1, "%s %s: %s%s", what, shown, reason, tail);
 }
 
 void file_failure_text(const char* what, const char* path, int error_number, size_t max_bytes, char* out,

@@ -30,6 +30,7 @@ static bool open_flags(const char* mode, int* flags) {
     }
     for (const char* p = mode + 1; *p; p++) {
         if (*p == '+') f = (f & ~(O_RDONLY | O_WRONLY)) | O_RDWR;
+        else if (*p == 'x' && mode[0] == 'w') f |= O_EXCL;
         else if (*p != 'b') return false;
     }
     *flags = f;
@@ -42,14 +43,18 @@ FILE* plat_fopen(const char* path, const char* mode) {
     // Non-blocking so that a pipe cannot stall the open; the node kind is then
     // checked on the open descriptor, so nothing can swap it in between.
     int fd = open(path, flags | O_CLOEXEC | O_NONBLOCK, 0666);
-    if (fd < 0) return nullptr;
+    if (fd < 0) {
+        // A pipe without a reader refuses a write open itself (ENXIO).
+        if (errno == ENXIO && plat_node_kind(path) == plat_node::other) errno = plat_error_not_regular;
+        return nullptr;
+    }
     struct stat st;
     int why = 0;
     if (fstat(fd, &st) != 0) why = errno;
-    // The reason a user is shown: a folder is "Is a directory", not some
-    // error the program made up.
+    // The reason a user is shown: a folder is "Is a directory", a pipe or a
+    // device "Not a regular file".
     else if (S_ISDIR(st.st_mode)) why = EISDIR;
-    else if (!S_ISREG(st.st_mode)) why = ENXIO;
+    else if (!S_ISREG(st.st_mode)) why = plat_error_not_regular;
     int fl = why ? -1 : fcntl(fd, F_GETFL);
     if (!why && (fl < 0 || fcntl(fd, F_SETFL, fl & ~O_NONBLOCK) != 0)) why = errno;
     FILE* f = why ? nullptr : fdopen(fd, mode);
@@ -134,7 +139,12 @@ bool plat_real_path(const char* path, char* out, size_t size) {
     return fits;
 }
 
-const char* plat_error_text(int error_number) { return std::strerror(error_number); }
+const char* plat_error_text(int error_number) {
+    if (error_number == plat_error_not_regular) return "Not a regular file";
+    return std::strerror(error_number);
+}
+
+unsigned long plat_process_id() { return (unsigned long)getpid(); }
 
 void plat_local_time_hms(char* out, size_t size) {
     if (!out || size == 0) return;

@@ -11,8 +11,16 @@ enum class plat_node { none, folder, file, other };
 
 plat_node plat_node_kind(const char* path);
 
-// Opens a file with a C mode text. A file opened for reading must be a regular
-// file: opening a pipe or device for reading would block or never end.
+// The error number of a path that names something other than a regular file
+// or a folder (a pipe, a device, a socket): the system has none of its own
+// for it, and ENXIO, which opening one gives, reads "No such device or
+// address". plat_error_text gives "Not a regular file".
+constexpr int plat_error_not_regular = 0x10000;
+
+// Opens a file with a C mode text ("r", "w", "a", each with "+", "b" and,
+// for "w", "x": the file must not exist yet). Only a regular file opens:
+// opening a pipe or a device would block or never end; errno is then
+// plat_error_not_regular.
 FILE* plat_fopen(const char* path, const char* mode);
 
 // Flushes the stream's buffer and the file's data to the disk. False on any failure.
@@ -34,6 +42,9 @@ void plat_sync_parent(const char* path);
 
 bool plat_remove(const char* path);
 
+// This process's id, for names no other copy of the program uses at once.
+unsigned long plat_process_id();
+
 // Calls visit(name, is_dir, user) for each entry of a folder that a listing
 // shows: not ".", "..", dot files (hidden here), nor anything that is neither
 // a regular file nor a folder once links are followed. False when the folder
@@ -48,7 +59,8 @@ bool plat_real_path(const char* path, char* out, size_t size);
 // The current working folder, absolute. False when it cannot be told or does not fit.
 bool plat_current_dir(char* out, size_t size);
 
-// The system's reason for an error number ("Read-only file system", ...).
+// The system's reason for an error number ("Read-only file system", ...), and
+// "Not a regular file" for plat_error_not_regular.
 const char* plat_error_text(int error_number);
 
 // An environment variable, or null when it is unset.

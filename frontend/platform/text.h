@@ -1,5 +1,6 @@
 // Small in-place text helpers.
 #pragma once
+#include <cstdarg>
 #include <cstddef>
 #include <cstdint>
 
@@ -10,6 +11,20 @@ size_t str_trim(char* text);
 // Copies src into dst of dst_size bytes, cutting it to fit; always terminates
 // when dst_size > 0. Returns true when nothing was cut.
 bool str_copy(char* dst, size_t dst_size, const char* src);
+
+// What a text cut to fit its buffer (a toast, a question, an error box, a
+// reason) ends with, so that nobody takes its last words for the whole.
+constexpr char text_cut_mark[] = "... (cut)";
+
+// As str_copy, except that a text which does not fit keeps its longest start
+// (whole UTF-8 characters) that leaves room for text_cut_mark, and ends with
+// the mark. Returns true when nothing was cut.
+bool str_copy_marked(char* dst, size_t dst_size, const char* src);
+
+// Formats into dst as vsnprintf does, cutting as str_copy_marked does.
+// Returns true when nothing was cut.
+bool vformat_marked(char* dst, size_t dst_size, const char* format, va_list args);
+bool format_marked(char* dst, size_t dst_size, const char* format, ...) __attribute__((format(printf, 3, 4)));
 
 // Reads a decimal integer saturated to 32 bits, as "%d" would without its
 // overflow: leading white space and a sign are taken. Returns the end of the

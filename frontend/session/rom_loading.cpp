@@ -94,11 +94,11 @@ void rom_find(frontend_app& app, const char* remembered) {
 bool rom_path_usable(const char* path, char* reason, size_t reason_size) {
     switch (plat_node_kind(path)) {
     case plat_node::file: return true;
-    case plat_node::none: std::snprintf(reason, reason_size, "%s was not found.", path ? path : ""); return false;
+    case plat_node::none: format_marked(reason, reason_size, "%s was not found.", path ? path : ""); return false;
     case plat_node::folder:
-        std::snprintf(reason, reason_size, "%s is a folder, not a ROM archive.", path);
+        format_marked(reason, reason_size, "%s is a folder, not a ROM archive.", path);
         return false;
-    default: std::snprintf(reason, reason_size, "%s is not a regular file.", path); return false;
+    default: format_marked(reason, reason_size, "%s is not a regular file.", path); return false;
     }
 }
 
@@ -133,19 +133,38 @@ bool rom_load(frontend_app& app, const char* path) {
     return true;
 }
 
+// The "ROM not usable" box of a set the check refuses: the file's name, the
+// checker's reason, and what was expected. The name and the expectation stay
+// whole (a name too long for the box is cut in its middle, so its end stays);
+// the reason gets the room left, which the checker fills knowing its size (a
+// list of files then says how many it left out).
+static const char rom_not_usable_format[] = "%s\n\n%s\n\nExpected: %s (Ostrel set, unmodified).";
+
 void rom_choose(frontend_app& app, const char* path) {
     if (!path) return;
     const char* name = path_basename(path);
+    char shown[256];
+    path_elide_middle(name, sizeof shown - 1, shown, sizeof shown);
+    constexpr size_t box = sizeof app.menu.error_box.text;
+    char fixed[box];
+    std::snprintf(fixed, sizeof fixed, rom_not_usable_format, shown, "", archive_name(app));
     char reason[512] = "";
-    if (!rom_path_usable(path, reason, sizeof reason) || !app.game->check_rom ||
-        !app.game->check_rom(path, reason, sizeof reason)) {
-        error_box_show(app.menu, "ROM not usable", "%s\n\n%s\n\nExpected: %s (Ostrel set, unmodified).", name,
-                       reason, archive_name(app));
+    const size_t used = std::strlen(fixed);
+    const size_t room = used + 64 < box ? box - used : 64;
+    const size_t reason_size = room < sizeof reason ? room : sizeof reason;
+    if (!rom_path_usable(path, reason, reason_size) || !app.game->check_rom ||
+        !app.game->check_rom(path, reason, reason_size)) {
+        if (!reason[0]) str_copy(reason, sizeof reason, "the game cannot check ROM sets");
+        error_box_show(app.menu, "ROM not usable", rom_not_usable_format, shown, reason, archive_name(app));
         return;
     }
     if (app.running) {
+        // The name cut in its middle where the question could not hold it
+        // whole: the question's end (the game ends) must stay.
+        char asked[160];
+        path_elide_middle(name, sizeof asked - 1, asked, sizeof asked);
         if (!dialog_open_path(app.menu, CONFIRM_SWITCH_ROM, 0, path, "Switch to %s? The current game will end.",
-                              name))
+                              asked))
             error_box_show(app.menu, "ROM not usable", "The path of %s is too long.", name);
         return;
     }

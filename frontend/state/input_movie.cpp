@@ -7,6 +7,7 @@
 #include "frontend/platform/files.h"
 #include "frontend/platform/log.h"
 #include "frontend/platform/platform.h"
+#include "frontend/platform/text.h"
 #include "frontend/state/state_container.h"
 
 namespace {
@@ -181,18 +182,33 @@ bool movie_find_latest(const char* movies_dir, char* path, size_t path_size) {
     return ok;
 }
 
+namespace {
+
+// A movie that cannot be played, as a toast: which file, and why.
+void say_not_playable(const fe_notify* notify, const char* path, const char* reason) {
+    char text[notice_toast_size];
+    failure_notice_text("Cannot play movie", path, reason, "", sizeof text - 1, text, sizeof text);
+    notify_toast(notify, "%s", text);
+}
+
+}  // namespace
+
 bool movie_play_buffer(movie_state* m, uint8_t* file, size_t size, const char* name,
                        const game_descriptor* game, const fe_notify* notify) {
     movie_stop(m, notify);
+    if (!name) name = "";
     if (!file || size < fe_movie_header_size || std::memcmp(file, fe_movie_magic, 8) != 0) {
         std::free(file);
-        notify_toast(notify, "Movie file is not valid");
+        say_not_playable(notify, name, !file || size == 0 ? "the file is empty" : "not a movie file");
         return false;
     }
     uint64_t container_size = get32(file + 8);
     if (uint64_t(size) < fe_movie_header_size + container_size) {
         std::free(file);
-        notify_toast(notify, "Movie file is truncated");
+        char reason[96];
+        std::snprintf(reason, sizeof reason, "the file is truncated (%zu of %llu bytes)", size,
+                      (unsigned long long)(fe_movie_header_size + container_size));
+        say_not_playable(notify, name, reason);
         return false;
     }
     char reason[200];
@@ -211,7 +227,12 @@ bool movie_play_buffer(movie_state* m, uint8_t* file, size_t size, const char* n
     }
     if (!ok) {
         std::free(file);
-        notify_error_box(notify, "Cannot play movie", reason);
+        // The path cut in its middle where the box could not hold it whole,
+        // so the file's name and the reason stay.
+        char shown[400], text[700];
+        path_elide_middle(name, sizeof shown - 1, shown, sizeof shown);
+        format_marked(text, sizeof text, "%s could not be played:\n%s", shown, reason);
+        notify_error_box(notify, "Cannot play movie", text);
         return false;
     }
     m->play_buffer = file;

@@ -76,9 +76,11 @@ bool movie_find_latest(const char* movies_dir, char* path, size_t path_size);
 // game's validate_state and load_state hooks). On success the movie takes the
 // buffer (malloc'ed; freed when the playback ends) and plays from the first
 // word; the status text becomes "PLAY %s" with the name. On failure the
-// buffer is freed: "Movie file is not valid" or "Movie file is truncated" as
-// a toast, a container the checks or the machine refuse as the "Cannot play
-// movie" error box. Ends any movie first.
+// buffer is freed and the file (`name`, its path) is named with the reason:
+// "Cannot play movie <path>: the file is empty" / "not a movie file" / "the
+// file is truncated (N of M bytes)" as a toast; a container the checks or the
+// machine refuse as the "Cannot play movie" error box ("<path> could not be
+// played:" and the reason). Ends any movie first.
 bool movie_play_buffer(movie_state* m, uint8_t* file, size_t size, const char* name,
                        const game_descriptor* game, const fe_notify* notify);
 

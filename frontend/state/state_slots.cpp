@@ -9,6 +9,7 @@
 #include "frontend/platform/files.h"
 #include "frontend/platform/log.h"
 #include "frontend/platform/paths.h"
+#include "frontend/platform/platform.h"
 #include "frontend/state/state_container.h"
 
 const char* slot_file_name(int slot) {
@@ -66,14 +67,27 @@ void slots_refresh(slot_info* slots, SDL_Renderer* renderer, const char* states_
         s.present = 0;
         s.usable = 0;
         s.error[0] = '\0';
+        s.not_a_file = 0;
         char path[fe_path_max];
         size_t size = 0;
-        uint8_t* data = slot_path(states_dir, game, i, path, sizeof path) ? read_file(path, &size) : nullptr;
+        const bool named = slot_path(states_dir, game, i, path, sizeof path);
+        errno = 0;
+        uint8_t* data = named ? read_file(path, &size) : nullptr;
         if (!data) {
+            const int why = errno ? errno : EIO;
             destroy_thumbnail(s);
             s.saved_time = 0;
             s.frames_played = 0;
             s.thumb_width = s.thumb_height = 0;
+            // Something there that cannot be read is no empty slot: it is
+            // listed with the reason, and a save there is asked about (a file)
+            // or refused (a folder, a pipe), never made as into an empty one.
+            const plat_node kind = named ? plat_node_kind(path) : plat_node::none;
+            if (kind != plat_node::none || (named && why != ENOENT && why != ENOTDIR)) {
+                s.present = 1;
+                s.not_a_file = kind == plat_node::folder || kind == plat_node::other;
+                std::snprintf(s.error, sizeof s.error, "cannot be read: %s", plat_error_text(why));
+            }
             continue;
         }
         s.present = 1;
@@ -136,10 +150,21 @@ bool slot_load(const char* states_dir, const game_descriptor* game, int slot,
                const fe_notify* notify) {
     char path[fe_path_max];
     size_t size = 0;
-    uint8_t* data = slot_path(states_dir, game, slot, path, sizeof path) ? read_file(path, &size) : nullptr;
+    const bool named = slot_path(states_dir, game, slot, path, sizeof path);
+    errno = 0;
+    uint8_t* data = named ? read_file(path, &size) : nullptr;
     if (!data) {
-        if (slot == 0) notify_toast(notify, "No autosave yet");
-        else notify_toast(notify, "Slot %d is empty", slot);
+        const int why = errno ? errno : EIO;
+        if (named && (plat_node_kind(path) != plat_node::none || (why != ENOENT && why != ENOTDIR))) {
+            char reason[slot_load_error_size], text[512];
+            std::snprintf(reason, sizeof reason, "%s cannot be read: %s", path_basename(path), plat_error_text(why));
+            slot_load_error_text(slot, reason, text, sizeof text);
+            notify_error_box(notify, "Cannot load state", text);
+        } else if (slot == 0) {
+            notify_toast(notify, "No autosave yet");
+        } else {
+            notify_toast(notify, "Slot %d is empty", slot);
+        }
         return false;
     }
     char reason[slot_load_error_size];

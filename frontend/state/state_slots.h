@@ -15,8 +15,9 @@ constexpr size_t slot_load_error_size = 200;
 
 // One slot as the menus list it.
 struct slot_info {
-    int32_t present;               // the file exists
+    int32_t present;               // something exists at the slot's path
     int32_t usable;                // it passed every check
+    int32_t not_a_file;            // what is there is no regular file (a folder, a pipe, a device)
     char error[slot_error_size];   // why not, when not usable
     int64_t saved_time;            // seconds since 1970 (UTC)
     uint32_t frames_played;
@@ -36,7 +37,9 @@ const char* slot_file_name(int slot);
 bool slot_path(const char* states_dir, const game_descriptor* game, int slot, char* out,
                size_t out_size);
 
-// Re-reads all 11 slot files into the records. A file that passed the size
+// Re-reads all 11 slot files into the records. Whatever is at a slot's path
+// makes it present; one that cannot be read (a folder, a pipe, a file the
+// user may not read) is unusable, its error the system's reason. A file that passed the size
 // checks gets a new thumbnail texture when a renderer is given; a slot whose
 // file is gone or gives no thumbnail loses its texture. (The caller clears
 // its slots_stale flag.)
@@ -55,7 +58,8 @@ bool slot_save(const char* states_dir, const game_descriptor* game, const uint32
                uint64_t frame_count, int slot, const fe_notify* notify);
 
 // Loads a slot into the running machine: a missing file toasts "Slot %d is
-// empty" or "No autosave yet"; a container that fails its checks or that the
+// empty" or "No autosave yet"; one that cannot be read (a folder, a pipe), a
+// container that fails its checks or that the
 // machine refuses opens the "Cannot load state" error box and leaves the
 // machine as it was. True when the machine took the state; the toast "Loaded
 // slot %d" or "Continued from autosave" is then already sent, and the caller

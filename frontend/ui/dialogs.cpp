@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "frontend/platform/log.h"
+#include "frontend/platform/text.h"
 #include "frontend/ui/draw.h"
 #include "frontend/ui/font.h"
 #include "frontend/ui/text_fit.h"
@@ -16,7 +17,7 @@
 namespace {
 
 void open_dialog(menu_state& m, confirm_action action, int value, const char* format, va_list ap) {
-    std::vsnprintf(m.dialog.message, sizeof m.dialog.message, format, ap);
+    vformat_marked(m.dialog.message, sizeof m.dialog.message, format, ap);
     m.dialog.action = action;
     m.dialog.value = value;
     m.cursor[PAGE_CONFIRM] = 1;  // "No"
@@ -123,9 +124,9 @@ void page_confirm(menu_state& m) {
 void error_box_show(menu_state& m, const char* title, const char* format, ...) {
     va_list ap;
     va_start(ap, format);
-    std::vsnprintf(m.error_box.text, sizeof m.error_box.text, format, ap);
+    vformat_marked(m.error_box.text, sizeof m.error_box.text, format, ap);
     va_end(ap);
-    std::snprintf(m.error_box.title, sizeof m.error_box.title, "%s", title ? title : "");
+    str_copy_marked(m.error_box.title, sizeof m.error_box.title, title);
     m.error_box.scroll = 0;
     log_printf("%s: %s", m.error_box.title, m.error_box.text);
     if (menu_is_open(m)) {
@@ -196,7 +197,9 @@ void page_error(menu_state& m) {
     fill_rect(r, bx, by, bw, menu_u(m, 4), 0xFF5878EC);
     {
         char title[sizeof m.error_box.title];
-        text_elide_end(m.error_box.title, menu_u(m, 30), bw - menu_u(m, 72), title, sizeof title);
+        // Cut in its middle where the box is too narrow, so a title cut at its
+        // size keeps the mark at its end.
+        text_elide_middle(m.error_box.title, menu_u(m, 30), bw - menu_u(m, 72), title, sizeof title);
         draw_text(r, title, bx + menu_u(m, 36), by + menu_u(m, 28), menu_u(m, 30), 0xFFFAF6F4, align_left);
     }
 

@@ -5,7 +5,8 @@
 
 #include "frontend/ui/menu.h"
 
-// Formats the question (255 characters at most), stores the action and value,
+// Formats the question (255 characters at most; a longer one is cut and ends
+// with text_cut_mark), stores the action and value,
 // selects "No" and pushes PAGE_CONFIRM. The dialog's path is cleared.
 void dialog_open(menu_state& m, confirm_action action, int value, const char* format, ...)
     __attribute__((format(printf, 4, 5)));
@@ -20,7 +21,8 @@ bool dialog_open_path(menu_state& m, confirm_action action, int value, const cha
 // through the confirm hook.
 void page_confirm(menu_state& m);
 
-// Formats the text (699 characters at most), copies the title (63), logs
+// Formats the text (699 characters at most), copies the title (63), each cut
+// past its size ending with text_cut_mark, logs
 // "title: text" and shows PAGE_ERROR: pushed over an open menu, or else as the
 // only page of a menu opened for it (the game stops behind it).
 void error_box_show(menu_state& m, const char* title, const char* format, ...) __attribute__((format(printf, 3, 4)));

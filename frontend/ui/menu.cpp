@@ -171,6 +171,12 @@ int menu_page_begin_wide(menu_state& m, const char* title, const char* subtitle)
     return begin_page(m, title, subtitle, true);
 }
 
+void menu_widen_list(menu_state& m) {
+    const int L = menu_u(m, 40);
+    m.layout.list_x = L;
+    m.layout.list_width = std::max(m.layout.list_width, m.view.width - 2 * L);
+}
+
 int menu_two_line_rows(menu_state& m) {
     menu_layout& lay = m.layout;
     lay.two_line = 1;

@@ -181,6 +181,11 @@ int menu_page_begin_wide(menu_state& m, const char* title, const char* subtitle)
 // page being laid out (a changeable row measured with the frame it shows
 // when selected).
 bool menu_row_fits(const menu_state& m, const char* label, const char* value, bool changeable);
+// Widens the list of the page being laid out to the page's whole width (as
+// menu_page_begin_wide lays it out), for a page with nothing beside its list
+// whose row would otherwise be cut with room to spare. Call it before the
+// first row.
+void menu_widen_list(menu_state& m);
 // Makes every row of the page being laid out two lines tall, its value on
 // the second line under its label, for a page whose rows do not all fit
 // beside each other. Call it before the first row; returns the visible row count.

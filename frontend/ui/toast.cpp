@@ -6,9 +6,10 @@
 #include <cstdio>
 
 #include "frontend/platform/log.h"
+#include "frontend/platform/text.h"
 
 void toast_post(toast_state& t, const char* text) {
-    std::snprintf(t.text, sizeof t.text, "%s", text ? text : "");
+    str_copy_marked(t.text, sizeof t.text, text);
     t.expires_at = SDL_GetPerformanceCounter() + 2 * SDL_GetPerformanceFrequency();
 }
 
@@ -16,9 +17,10 @@ void toast_show(toast_state& t, const char* format, ...) {
     char text[sizeof t.text];
     va_list ap;
     va_start(ap, format);
-    std::vsnprintf(text, sizeof text, format, ap);
+    vformat_marked(text, sizeof text, format, ap);
     va_end(ap);
     toast_post(t, text);
+    // As shown: a text cut to the toast's size says so here too.
     log_printf("%s", t.text);
 }
 

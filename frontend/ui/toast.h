@@ -4,7 +4,7 @@
 #include <cstdint>
 
 struct toast_state {
-    char text[160];      // at most 159 characters; longer texts are cut
+    char text[160];      // at most 159 characters; a longer text is cut and ends with text_cut_mark
     uint64_t expires_at;  // performance-counter time the toast disappears
 };
 
@@ -12,7 +12,8 @@ struct toast_state {
 // shown before) and logs it.
 void toast_show(toast_state& t, const char* format, ...) __attribute__((format(printf, 2, 3)));
 
-// Shows a text that was logged already for two seconds from now.
+// Shows a text that was logged already for two seconds from now (cut to the
+// toast's size with the mark, as toast_show cuts).
 void toast_post(toast_state& t, const char* text);
 
 // Whether the toast is still shown at the performance-counter time now.

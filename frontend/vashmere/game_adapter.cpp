@@ -12,6 +12,7 @@
 #include "board/w5_machine.h"
 #include "frontend/game/game_descriptor.h"
 #include "frontend/vashmere/adapter_convert.h"
+#include "frontend/vashmere/rom_check_message.h"
 
 namespace {
 
@@ -53,7 +54,7 @@ const char* adapter_rom_path() { return adapter_rom_path_text.c_str(); }
 bool adapter_check_rom(const char* path, char* err, size_t err_size) {
     std::string message;
     if (rom_set_check(path ? path : "", message)) return true;
-    copy_message(err, err_size, message.c_str());
+    rom_check_message_copy(message, err, err_size);
     return false;
 }
 
@@ -69,7 +70,7 @@ bool adapter_load_rom(const char* path, char* err, size_t err_size) {
     adapter_board = fresh;
     std::string message;
     if (!fresh->load_roms(path ? path : "", message)) {
-        copy_message(err, err_size, message.c_str());
+        rom_check_message_copy(message, err, err_size);
         destroy_machine();
         return false;
     }

@@ -333,6 +333,106 @@ TEST(SerialEeprom, StateRoundTripResumesMidReadAndKeepsDirty) {
     EXPECT_EQ(w2.data, w3.data);
 }
 
+// Each protocol state, and each command the chip can have decoded last, saved at that
+// point and loaded into a chip at the same time and line levels: the load is clean,
+// the block saves back to itself, and the two chips go on alike through the same
+// port writes (a deselect, a read of the word the operation concerns, once any cycle
+// has run out).
+TEST(SerialEeprom, EveryProtocolStateAndCommandLoadsBackAndResumes) {
+    struct point {
+        const char* what;
+        eeprom_state state;
+        eeprom_command command;
+        void (*reach)(eeprom_rig&);
+    };
+    using s = eeprom_state;
+    using c = eeprom_command;
+    const point points[] = {
+        {"idle, nothing decoded", s::idle, c::none, [](eeprom_rig&) {}},
+        {"waiting for the start bit", s::wait_start, c::none, [](eeprom_rig& r) { r.select(); }},
+        {"inside the command", s::command, c::none, [](eeprom_rig& r) { r.select(), r.clock(1), r.send(0x5, 3); }},
+        {"reading out", s::read_out, c::read, [](eeprom_rig& r) { r.command(2, 12), r.send(0, 6); }},
+        {"shifting data in", s::data_in, c::write,
+         [](eeprom_rig& r) { r.write_enable(), r.command(1, 12), r.send(0x3C, 6); }},
+        {"busy with a write", s::busy, c::write,
+         [](eeprom_rig& r) { r.write_enable(), r.command(1, 12), r.send(0x0FF0, 16); }},
+        {"busy with an erase", s::busy, c::erase, [](eeprom_rig& r) { r.write_enable(), r.command(3, 12); }},
+        {"after write disable", s::idle, c::write_disable, [](eeprom_rig& r) { r.write_disable(); }},
+        {"after write enable", s::idle, c::write_enable, [](eeprom_rig& r) { r.write_enable(); }},
+        {"busy with a write all", s::busy, c::write_all,
+         [](eeprom_rig& r) { r.write_enable(), r.command(0, 0x10), r.send(0x0FF0, 16); }},
+        {"busy with an erase all", s::busy, c::erase_all, [](eeprom_rig& r) { r.write_enable(), r.command(0, 0x20); }},
+    };
+    for (const point& p : points) {
+        SCOPED_TRACE(p.what);
+        eeprom_rig a;
+        a.e.data[12] = 0x5A96;
+        p.reach(a);
+        ASSERT_EQ(a.e.state, p.state);
+        ASSERT_EQ(a.e.command, p.command);
+        mv::state_writer w;
+        a.e.save_state(w);
+
+        eeprom_rig b;
+        b.sched.base_time = a.sched.base_time;
+        b.di = a.di, b.clk = a.clk, b.cs = a.cs;
+        mv::state_reader rd(w.data.data(), w.data.size());
+        b.e.load_state(rd);
+        EXPECT_FALSE(rd.error);
+        EXPECT_EQ(b.e.state, p.state);
+        EXPECT_EQ(b.e.command, p.command);
+        mv::state_writer again;
+        b.e.save_state(again);
+        EXPECT_EQ(again.data, w.data);
+
+        std::vector<int> out_a, out_b;
+        for (eeprom_rig* r : {&a, &b}) {
+            std::vector<int>& out = r == &a ? out_a : out_b;
+            for (int i = 0; i < 5; i++) out.push_back(r->clock(i & 1));
+            r->deselect();
+            r->settle();
+            out.push_back(r->read(12));
+        }
+        EXPECT_EQ(out_b, out_a);
+        EXPECT_EQ(b.e.data, a.e.data);
+    }
+}
+
+// Every code and level byte of the block at both sides of its edge: the last value
+// the chip can hold loads, the first past it flags the reader.
+TEST(SerialEeprom, EveryCodeAndLevelAtItsEdge) {
+    struct edge {
+        const char* what;
+        size_t offset;
+        uint8_t last_good, first_bad;
+    };
+    const edge edges[] = {
+        {"protocol state", 128, 5, 6},
+        {"chip select", 129, 1, 2},
+        {"clock", 130, 1, 2},
+        {"data in", 131, 1, 2},
+        {"write protect", 132, 1, 2},
+        {"command", 133, 7, 8},
+    };
+    mv::state_writer w;
+    serial_eeprom().save_state(w);
+    for (const edge& e : edges) {
+        for (const uint8_t v : {uint8_t(0), e.last_good, e.first_bad}) {
+            SCOPED_TRACE(::testing::Message() << e.what << " " << int(v));
+            std::vector<uint8_t> blob = w.data;
+            blob[e.offset] = v;
+            serial_eeprom chip;
+            mv::state_reader rd(blob.data(), blob.size());
+            chip.load_state(rd);
+            EXPECT_EQ(rd.error, v == e.first_bad);
+            if (v == e.first_bad) continue;
+            mv::state_writer again;
+            chip.save_state(again);
+            EXPECT_EQ(again.data, blob);
+        }
+    }
+}
+
 TEST(SerialEeprom, DamagedStateBlocksAreFlagged) {
     serial_eeprom good;
     good.data[1] = 0x4321;

@@ -1,5 +1,6 @@
 // The machine's life: construction, the process-wide pointer, power-on, the timers
 // and their order, the frame and its timing, restarts and the pre-decode table.
+#include <algorithm>
 #include <cstring>
 
 #include "machine_fixture.h"
@@ -176,6 +177,78 @@ TEST(MachineFrame, RestartKeepsEepromAndInputsAndStartsTimeAgain) {
     EXPECT_EQ(m->scheduler.base_time, at(1));
 }
 
+// Power-on clears every RAM block (the shared RAM by the configuration) and the
+// board reset the latches and the EEPROM lines; the coin lockouts go with the power-on.
+TEST(MachineFrame, RestartClearsEveryRamBlockAndTheBoardLatches) {
+    auto m = started_machine("ports_copy");
+    run_frames(*m, 1);
+    struct block {
+        const char* name;
+        void* at;
+        size_t bytes;
+    } blocks[] = {
+        {"main RAM", m->main_ram, sizeof(m->main_ram)},
+        {"sound RAM", m->sound_ram, sizeof(m->sound_ram)},
+        {"shared RAM", m->shared_ram, sizeof(m->shared_ram)},
+        {"palette RAM", m->palette_ram, sizeof(m->palette_ram)},
+        {"sprite RAM", m->sprite_ram, sizeof(m->sprite_ram)},
+        {"playfield RAM", m->playfield_ram, sizeof(m->playfield_ram)},
+        {"text RAM", m->text_ram, sizeof(m->text_ram)},
+        {"char RAM", m->char_ram, sizeof(m->char_ram)},
+        {"line RAM", m->line_ram, sizeof(m->line_ram)},
+        {"pivot RAM", m->pivot_ram, sizeof(m->pivot_ram)},
+        {"playfield control", m->playfield_ctrl, sizeof(m->playfield_ctrl)},
+        {"video control", m->video_ctrl, sizeof(m->video_ctrl)},
+    };
+    for (const block& b : blocks) std::memset(b.at, 0xA5, b.bytes);
+    m->latch1 = 0x1111;
+    m->latch2 = 0x2222;
+    m->coin_lockout[0] = m->coin_lockout[1] = 1;
+    m->eeprom_lines = 0x1C;
+    m->start();
+    for (const block& b : blocks) {
+        const uint8_t* p = static_cast<const uint8_t*>(b.at);
+        // The sound program's reset vectors are copied into the first four words.
+        const size_t from = p == reinterpret_cast<const uint8_t*>(m->sound_ram) ? 8 : 0;
+        EXPECT_EQ(std::count(p + from, p + b.bytes, 0), ptrdiff_t(b.bytes - from)) << b.name;
+    }
+    EXPECT_EQ(m->latch1, 0);
+    EXPECT_EQ(m->latch2, 0);
+    EXPECT_EQ(m->coin_lockout[0], 0);
+    EXPECT_EQ(m->coin_lockout[1], 0);
+    EXPECT_EQ(m->eeprom_lines, 0);
+}
+
+// The vblank holds its interrupts back while the main CPU's pending suspend flags hold
+// any of the bits 0x01, 0x02, 0x10 and 0x40; any other bit alone lets them through.
+// The frame ends and the vblank re-arms either way.
+TEST(MachineFrame, VblankInterruptsFollowEachPendingSuspendBit) {
+    const struct {
+        uint32_t bit;
+        bool interrupts;
+    } bits[] = {
+        {0x01, false}, {0x02, false}, {0x04, true}, {0x08, true}, {0x10, false},
+        {0x20, true},  {0x40, false}, {0x80, true}, {0x100, true},
+    };
+    auto m = started_machine("vblank_count");
+    const std::vector<uint8_t> start = saved(*m);
+    for (const auto& b : bits) {
+        SCOPED_TRACE(::testing::Message() << std::hex << b.bit);
+        ASSERT_TRUE(m->load_state(start.data(), start.size()));
+        // Suspended from the first slice on: the CPU runs nothing and takes nothing.
+        m->maincpu_exec.pending_suspend_flags = b.bit;
+        m->scheduler.suspend_changes_pending = 1;
+        m->run_frame();
+        EXPECT_EQ(m->frame_count, 1u);
+        EXPECT_EQ(m->timer_vblank->expire, at(2));
+        EXPECT_EQ(m->timer_irq3->enabled, b.interrupts);
+        if (b.interrupts) {
+            EXPECT_EQ(m->timer_irq3->expire, at(1, 625000000000000));
+        }
+        EXPECT_EQ(m->maincpu_exec.lines[2].state, b.interrupts ? mv::line_hold : mv::line_clear);
+    }
+}
+
 TEST(ScreenTiming, DelayToAScreenPosition) {
     auto m = started_machine("vblank_count");
     m->run_frame();  // now is exactly a vblank start
@@ -201,6 +274,15 @@ TEST(ScreenTiming, DelayToAScreenPosition) {
         m->scheduler.base_time = mv::time_add(vstart, mv::time_from_attoseconds(pos - c.before));
         EXPECT_EQ(m->time_until_pos(c.line, c.pixel), mv::time_from_attoseconds(c.expect))
             << c.line << "," << c.pixel << " before " << c.before;
+    }
+    // Whole frames after the last vblank start (the vblank was missed), at the very
+    // place the beam is: the position comes round again one frame later, never now.
+    for (int64_t k = 1; k <= 3; k++) {
+        SCOPED_TRACE(k);
+        m->scheduler.base_time = mv::time_add(vstart, mv::time_from_attoseconds(k * frame_as));
+        EXPECT_EQ(m->time_until_pos(255, 0), mv::time_from_attoseconds(frame_as));
+        m->scheduler.base_time = mv::time_add(m->scheduler.base_time, mv::time_from_attoseconds(m->line_period));
+        EXPECT_EQ(m->time_until_pos(0, 0), mv::time_from_attoseconds(frame_as));
     }
 }
 

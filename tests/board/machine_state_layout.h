@@ -158,4 +158,18 @@ inline state_layout layout_of(const std::vector<uint8_t>& blob) {
     return l;
 }
 
+// The blob with its pending ES5505 frames replaced by n frames whose accumulators
+// count up: accumulator i of frame k (the k-th oldest) holds 8k + i.
+inline std::vector<uint8_t> with_pending_frames(const std::vector<uint8_t>& blob, const state_layout& l, uint64_t n) {
+    std::vector<uint8_t> b(blob.begin(), blob.begin() + ptrdiff_t(l.pending_frames));
+    const size_t at = b.size();
+    b.resize(at + 8 + n * 32);
+    put_le<uint64_t>(b, at, n);
+    for (uint64_t k = 0; k < n; k++)
+        for (int i = 0; i < 8; i++)
+            put_le<int32_t>(b, at + 8 + size_t(k) * 32 + 4 * size_t(i), int32_t(k * 8 + uint64_t(i)));
+    b.insert(b.end(), blob.begin() + ptrdiff_t(l.last_rate_update), blob.end());
+    return b;
+}
+
 }  // namespace board_test

@@ -1,6 +1,7 @@
 // Both CPUs' address maps and the control ports, driven through the bus callbacks
 // the machine installs in the cores.
 #include <cstring>
+#include <functional>
 
 #include "machine_fixture.h"
 
@@ -94,6 +95,43 @@ TEST_F(MainMap, SixteenBitRegionsSplitIntoHalves) {
         write(last, 0xABCD1234, 0xFFFFFFFF);
         EXPECT_EQ(r.ram[r.words - 2], 0xABCD);
         EXPECT_EQ(r.ram[r.words - 1], 0x1234);
+    }
+}
+
+// Each byte lane alone, on every 16-bit region: lanes 0xFF000000 and 0x00FF0000 are
+// the high and low byte of the word at the address, 0x0000FF00 and 0x000000FF those
+// of the word after it. A read returns the whole word of the half a lane falls in
+// and 0 in the other half; a write changes that lane's byte only.
+TEST_F(MainMap, EveryByteLaneOfBothHalves) {
+    struct {
+        uint32_t base;
+        uint16_t* ram;
+        bool reads_back;
+    } regions[] = {
+        {0x600000, m->sprite_ram, true},      {0x610000, m->playfield_ram, true}, {0x61C000, m->text_ram, true},
+        {0x61E000, m->char_ram, true},        {0x620000, m->line_ram, true},      {0x630000, m->pivot_ram, true},
+        {0x660000, m->playfield_ctrl, false}, {0x660010, m->video_ctrl, false},
+    };
+    struct {
+        uint32_t mask;
+        uint32_t read;             // of the words 0x1111, 0x2222
+        uint16_t word0, word1;     // after writing 0xA1B2C3D4
+    } lanes[] = {
+        {0xFF000000, 0x11110000, 0xA111, 0x2222},
+        {0x00FF0000, 0x11110000, 0x11B2, 0x2222},
+        {0x0000FF00, 0x00002222, 0x1111, 0xC322},
+        {0x000000FF, 0x00002222, 0x1111, 0x22D4},
+    };
+    for (const auto& r : regions) {
+        for (const auto& l : lanes) {
+            SCOPED_TRACE(::testing::Message() << std::hex << r.base << " lane " << l.mask);
+            r.ram[0] = 0x1111;
+            r.ram[1] = 0x2222;
+            EXPECT_EQ(read(r.base, l.mask), r.reads_back ? l.read : 0u);
+            write(r.base, 0xA1B2C3D4, l.mask);
+            EXPECT_EQ(r.ram[0], l.word0);
+            EXPECT_EQ(r.ram[1], l.word1);
+        }
     }
 }
 
@@ -228,6 +266,37 @@ TEST_F(MainMap, LatchAndCoinLockoutWrites) {
     EXPECT_EQ(m->latch2, 0xCAFE);
 }
 
+// The latch ports take a write only with their top lane, the EEPROM port only with
+// its lowest lane, whatever else the mask holds.
+TEST_F(MainMap, PortWritesTakeOnlyTheirLanes) {
+    struct {
+        uint32_t mask;
+        bool top, lowest;
+    } masks[] = {
+        {0xFF000000, true, false},  {0xFFFF0000, true, false},  {0xFF0000FF, true, true},
+        {0xFFFFFFFF, true, true},   {0x00FF0000, false, false}, {0x0000FF00, false, false},
+        {0x000000FF, false, true},  {0x0000FFFF, false, true},  {0x00FFFFFF, false, true},
+        {0xFFFFFF00, true, false},
+    };
+    for (const auto& k : masks) {
+        SCOPED_TRACE(::testing::Message() << std::hex << k.mask);
+        m->latch1 = 0x1234;
+        m->latch2 = 0x5678;
+        m->coin_lockout[0] = m->coin_lockout[1] = 0;
+        m->eeprom_lines = 0;
+        // Bit 24 clear, bit 25 set: lockout A on, lockout B off.
+        write(0x4A0004, 0xFEDC0000, k.mask);
+        write(0x4A0014, 0xBA980000, k.mask);
+        write(0x4A0010, 0x10101010, k.mask);
+        EXPECT_EQ(m->latch1, k.top ? 0xFEDC : 0x1234);
+        EXPECT_EQ(m->coin_lockout[0], k.top ? 1 : 0);
+        EXPECT_EQ(m->coin_lockout[1], 0);
+        EXPECT_EQ(m->latch2, k.top ? 0xBA98 : 0x5678);
+        EXPECT_EQ(m->eeprom_lines, k.lowest ? 0x10 : 0x00);
+        write(0x4A0010, 0, 0xFF);
+    }
+}
+
 TEST_F(MainMap, EepromLinesPassOnlyTheirChanges) {
     serial_eeprom& e = m->eeprom;
     write(0x4A0010, 0x10, 0xFF000000);  // not the lowest lane: nothing
@@ -304,6 +373,43 @@ TEST_F(MainMap, SoundInterruptAcknowledgeAnswersOnlyLevelSix) {
     EXPECT_EQ(snd.read(nullptr, 0x01FFFFFC, 0x00FF), 0x0F);
     EXPECT_EQ(m->duart.acknowledged, 1);
     EXPECT_EQ(snd.read(nullptr, 0x00FFFFFC, 0xFFFF), m->sound_ram[0x7FFE]);  // data space: RAM
+}
+
+// The byte-wide devices of the sound CPU answer on one lane each: the shared RAM and
+// the volume chip on the upper (even) byte, the signal processor and the DUART on the
+// lower (odd) byte. A write with only the other lane reaches nothing; a read with only
+// the other lane reads 0.
+TEST_F(MainMap, SoundLanesReachOnlyTheirDevices) {
+    bus_callbacks& snd = m->audiocpu.callbacks;
+    struct {
+        const char* what;
+        uint32_t address;
+        uint16_t lane;  // the lane the device answers on
+        std::function<uint32_t()> value;
+        uint16_t data;
+        uint32_t stored;  // the value after a write of data on that lane
+    } writes[] = {
+        {"shared RAM byte 8", 0x140010, 0xFF00, [&] { return uint32_t(m->shared_ram[8]); }, 0x5A00, 0x5A},
+        {"volume latch", 0x340000, 0xFF00, [&] { return uint32_t(m->mb87078_latch); }, 0x1500, 0x15},
+        {"volume data", 0x340002, 0xFF00, [&] { return uint32_t(m->mb87078_data); }, 0x2A00, 0x2A},
+        {"signal processor register 24", 0x260030, 0x00FF, [&] { return uint32_t(m->es5510.host_register_24); },
+         0x0066, 0x66},
+        {"DUART interrupt mask", 0x28000A, 0x00FF, [&] { return uint32_t(m->duart.imr); }, 0x0030, 0x30},
+    };
+    for (const auto& w : writes) {
+        SCOPED_TRACE(w.what);
+        const uint32_t before = w.value();
+        ASSERT_NE(before, w.stored);
+        snd.write(nullptr, w.address, 0xFFFF, uint16_t(~w.lane));
+        EXPECT_EQ(w.value(), before) << "the other lane";
+        snd.write(nullptr, w.address, w.data, w.lane);
+        EXPECT_EQ(w.value(), w.stored);
+    }
+    // Register 22 of the signal processor reads 0x27; shared RAM byte 8 now 0x5A.
+    EXPECT_EQ(snd.read(nullptr, 0x26002C, 0x00FF), 0x27);
+    EXPECT_EQ(snd.read(nullptr, 0x26002C, 0xFF00), 0);
+    EXPECT_EQ(snd.read(nullptr, 0x140010, 0xFF00), 0x5A00);
+    EXPECT_EQ(snd.read(nullptr, 0x140010, 0x00FF), 0);
 }
 
 TEST_F(MainMap, SoundBankRegistersAndVolumeChip) {

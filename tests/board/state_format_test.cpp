@@ -1,6 +1,10 @@
 // The machine-state blob: header, block order and sizes, the main CPU's image
 // without host pointers, and round trips that resume exactly where they left off.
+#include <algorithm>
 #include <functional>
+#include <type_traits>
+
+#include "board/maincpu_image.h"
 
 #include "machine_fixture.h"
 #include "machine_state_layout.h"
@@ -237,6 +241,125 @@ TEST(StateFormat, MainCpuImageHoldsNoHostPointers) {
     EXPECT_EQ(blob[img + 0x6B0 + 127], m->maincpu.icache_valid[127]);
 }
 
+// Every field of the main CPU's image at its place in the 1,840 bytes: an image of
+// distinct bytes loads into the fields listed at those offsets, and saves back to the
+// same bytes but for the kept pointer ranges and the padding, which are written as 0.
+namespace image_rows {
+struct row {
+    size_t offset, element, count;
+    std::function<uint64_t(const m68ec020_cpu&, size_t)> get;
+};
+template <typename T>
+row at(size_t offset, T m68ec020_cpu::*member) {
+    using E = std::remove_extent_t<T>;
+    return {offset, sizeof(E), std::is_array_v<T> ? std::extent_v<T> : 1, [member](const m68ec020_cpu& c, size_t j) {
+                using U = std::make_unsigned_t<E>;
+                if constexpr (std::is_array_v<T>) return uint64_t(U((c.*member)[j]));
+                else return uint64_t(U(c.*member));
+            }};
+}
+}  // namespace image_rows
+
+TEST(StateFormat, EveryMainCpuFieldAtItsImageOffset) {
+    using C = m68ec020_cpu;
+    using image_rows::at;
+    const image_rows::row rows[] = {
+        at(0x040, &C::lines_are_levels), at(0x042, &C::has_fpu), at(0x044, &C::cpu_type), at(0x048, &C::regs),
+        at(0x088, &C::insn_start), at(0x08C, &C::pc), at(0x090, &C::sp_bank), at(0x0AC, &C::vbr),
+        at(0x0B0, &C::sfc), at(0x0B4, &C::dfc), at(0x0B8, &C::cacr), at(0x0BC, &C::caar), at(0x0C0, &C::ir),
+        at(0x0D0, &C::flag_t1), at(0x0D4, &C::flag_t0), at(0x0D8, &C::flag_s), at(0x0DC, &C::flag_m),
+        at(0x0E0, &C::flag_x), at(0x0E4, &C::flag_n), at(0x0E8, &C::flag_nz), at(0x0EC, &C::flag_v),
+        at(0x0F0, &C::flag_c), at(0x0F4, &C::int_mask), at(0x0F8, &C::irq_level), at(0x0FC, &C::stop_state),
+        at(0x100, &C::prefetch_addr), at(0x104, &C::prefetch_data), at(0x108, &C::sr_mask),
+        at(0x10C, &C::instr_mode), at(0x110, &C::run_mode), at(0x114, &C::has_pmmu),
+        at(0x11D, &C::save_regs_for_restart), at(0x11F, &C::restart_pending),
+        at(0x120, &C::extra_bcc_b_not_taken), at(0x124, &C::extra_bcc_w_not_taken), at(0x128, &C::extra_dbcc_taken),
+        at(0x12C, &C::extra_dbcc_expired), at(0x130, &C::extra_scc_true), at(0x134, &C::extra_movem_w),
+        at(0x138, &C::extra_movem_l), at(0x13C, &C::extra_shift), at(0x140, &C::reset_insn_cycles),
+        at(0x144, &C::initial_cycles), at(0x148, &C::cycles), at(0x14C, &C::reset_cycles),
+        at(0x150, &C::trace_pending), at(0x154, &C::address_error_pending), at(0x158, &C::fault_address),
+        at(0x15C, &C::fault_access), at(0x160, &C::fault_fc), at(0x164, &C::input_lines),
+        at(0x168, &C::nmi_pending), at(0x296, &C::access_fc), at(0x298, &C::access_read),
+        at(0x29A, &C::access_size), at(0x29C, &C::bus_error_address), at(0x2A0, &C::bus_error),
+        at(0x2A2, &C::bus_error_fc), at(0x2A4, &C::bus_error_read), at(0x2A6, &C::bus_error_size),
+        at(0x2B0, &C::icache_tag), at(0x4B0, &C::icache_data), at(0x6B0, &C::icache_valid),
+    };
+    uint8_t pattern[maincpu_image_size];
+    for (size_t i = 0; i < sizeof pattern; i++) pattern[i] = uint8_t(i * 13 + 7 + (i >> 8));
+    auto cpu = std::make_unique<m68ec020_cpu>();
+    maincpu_image_load(*cpu, pattern);
+    std::vector<bool> stored(maincpu_image_size, false);
+    for (const auto& r : rows) {
+        for (size_t j = 0; j < r.count; j++) {
+            const size_t at = r.offset + j * r.element;
+            uint64_t want = 0;
+            for (size_t b = 0; b < r.element; b++) {
+                want |= uint64_t(pattern[at + b]) << (8 * b);
+                stored[at + b] = true;
+            }
+            ASSERT_EQ(r.get(*cpu, j), want) << "field at 0x" << std::hex << r.offset << " element " << j;
+        }
+    }
+    uint8_t image[maincpu_image_size];
+    maincpu_image_save(*cpu, image);
+    for (size_t i = 0; i < maincpu_image_size; i++)
+        ASSERT_EQ(image[i], stored[i] ? pattern[i] : 0) << "byte 0x" << std::hex << i;
+    // Only the kept ranges and the padding and reserved bytes are left out.
+    EXPECT_EQ(std::count(stored.begin(), stored.end(), false), 88 + 2 + 12 + 8 + 1 + 4 + 270 + 1 + 8);
+}
+
+// The execution-record block field by field (4,977 bytes): each at its offset,
+// little-endian, times as seconds, four zero bytes and attoseconds.
+TEST(StateFormat, ExecutionRecordBlockFieldsAtTheirOffsets) {
+    mv::exec_iface e;
+    e.suspend_flags = 0x11223344;
+    e.pending_suspend_flags = 0x55667788;
+    e.eat_cycles = 1;
+    e.pending_eat_cycles = 0;
+    e.total_cycles = 0x0102030405060708;
+    e.local_base_time = {0x0A0B0C0D, 0x0E0F101112131415};
+    e.cycles_running = 0x21222324;
+    e.cycles_stolen = 0x31323334;
+    for (int n = 0; n < mv::input_line_count; n++) {
+        mv::input_line& l = e.lines[n];
+        l.stored_vector = 0x40000000 + n;
+        l.current_vector = 0x50000000 + n;
+        l.state = uint8_t(n % 3);
+        l.queue_count = n % 33;
+        for (int k = 0; k < mv::input_queue_size; k++) l.queue[k] = 0x60000000 + n * 64 + k;
+    }
+    mv::state_writer w;
+    exec_iface_save(e, w);
+    ASSERT_EQ(w.size(), 4977u);
+    const std::vector<uint8_t>& b = w.data;
+    struct field {
+        size_t offset, size;
+        uint64_t value;
+    };
+    std::vector<field> fields = {
+        {0, 4, 0x11223344}, {4, 4, 0x55667788}, {8, 1, 1}, {9, 1, 0}, {10, 8, 0x0102030405060708},
+        {18, 4, 0x0A0B0C0D}, {22, 4, 0}, {26, 8, 0x0E0F101112131415}, {34, 4, 0x21222324}, {38, 4, 0x31323334},
+    };
+    for (int n = 0; n < mv::input_line_count; n++) {
+        const size_t line = 42 + size_t(n) * 141;
+        fields.push_back({line, 4, uint64_t(0x40000000 + n)});
+        fields.push_back({line + 4, 4, uint64_t(0x50000000 + n)});
+        fields.push_back({line + 8, 1, uint64_t(n % 3)});
+        fields.push_back({line + 9, 4, uint64_t(n % 33)});
+        for (int k = 0; k < mv::input_queue_size; k++)
+            fields.push_back({line + 13 + 4 * size_t(k), 4, uint64_t(0x60000000 + n * 64 + k)});
+    }
+    for (const field& f : fields) ASSERT_EQ(get_le(b, f.offset, f.size), f.value) << "offset " << f.offset;
+    // And a record loaded from the block holds the same fields.
+    mv::exec_iface back;
+    mv::state_reader r(b.data(), b.size());
+    exec_iface_load(back, r);
+    EXPECT_FALSE(r.error);
+    mv::state_writer again;
+    exec_iface_save(back, again);
+    EXPECT_EQ(again.data, b);
+}
+
 TEST(StateFormat, LoadKeepsTheLiveCpuHooksAndTables) {
     auto m = started_machine("ports_copy");
     run_frames(*m, 2);
@@ -382,20 +505,7 @@ TEST(StateRoundTrip, PendingSoundFramesUpToTheRingSizeLessOne) {
     run_frames(*m, 2);
     const std::vector<uint8_t> blob = saved(*m);
     const state_layout l = layout_of(blob);
-    auto with_pending = [&](uint64_t n) {
-        std::vector<uint8_t> b(blob.begin(), blob.begin() + ptrdiff_t(l.pending_frames));
-        const size_t at = b.size();
-        b.resize(at + 8);
-        put_le<uint64_t>(b, at, n);
-        for (uint64_t k = 0; k < n; k++)
-            for (int i = 0; i < 8; i++) {
-                const size_t p = b.size();
-                b.resize(p + 4);
-                put_le<int32_t>(b, p, int32_t(k * 8 + uint64_t(i)));
-            }
-        b.insert(b.end(), blob.begin() + ptrdiff_t(l.last_rate_update), blob.end());
-        return b;
-    };
+    auto with_pending = [&](uint64_t n) { return with_pending_frames(blob, l, n); };
     std::vector<uint8_t> ok = with_pending(1023);
     char err[160] = {};
     ASSERT_TRUE(m->load_state(ok.data(), ok.size(), err, sizeof(err))) << err;

@@ -8,6 +8,7 @@
 
 #include "machine_fixture.h"
 #include "machine_state_layout.h"
+#include "state_refuse_fixture.h"
 
 using namespace board_test;
 
@@ -17,45 +18,7 @@ using L = state_layout;
 
 const char* const header_reason = "not a machine state of this build (header, version or build word differ)";
 
-class StateRefuse : public ::testing::Test {
-protected:
-    void SetUp() override {
-        m = started_machine("vblank_count");
-        run_frames(*m, 2);
-        // A queued main-CPU line event gives the blob an anonymous timer entry.
-        m->maincpu_exec.set_input_line(5, mv::line_assert);
-        good = saved(*m);
-        lay = layout_of(good);
-    }
-
-    // Loads the blob, expects a refusal for exactly `reason` (the whole text: a word of
-    // it could come from a later check that refuses the blob for another cause; empty
-    // for a cut, which any check may be the first to see), and expects the machine to
-    // be as it was.
-    void expect_refused(const std::vector<uint8_t>& blob, const std::string& reason, const std::string& what) {
-        char err[200] = {};
-        EXPECT_FALSE(m->load_state(blob.data(), blob.size(), err, sizeof(err))) << what;
-        if (reason.empty()) EXPECT_NE(err[0], '\0') << what << ": refused without a reason";
-        else EXPECT_EQ(std::string(err), reason) << what;
-        const bool unchanged = saved(*m) == good;
-        EXPECT_TRUE(unchanged) << what << ": the machine changed";
-        // A refusal that left the good state byte for byte leaves nothing new to run
-        // on from: that state is run on once per test.
-        if (!unchanged || !good_runs_on) expect_own_saves_load(what);
-        good_runs_on = good_runs_on || unchanged;
-    }
-
-    // Its own saves a few frames on load again; then the good blob goes back.
-    void expect_own_saves_load(const std::string& what) {
-        EXPECT_EQ(own_save_refused(*m, 8), "") << what << ": a later save of the machine is refused";
-        ASSERT_TRUE(m->load_state(good.data(), good.size())) << what;
-    }
-
-    bool good_runs_on = false;
-    std::unique_ptr<w5_machine> m;
-    std::vector<uint8_t> good;
-    state_layout lay;
-};
+class StateRefuse : public state_refuse_fixture {};
 
 TEST_F(StateRefuse, CutAtEveryBlockBoundary) {
     std::vector<size_t> cuts = lay.boundaries();
@@ -110,7 +73,8 @@ TEST_F(StateRefuse, OutOfRangeValues) {
     const char* const not_the_models = "main CPU: cycle adjustment is not the 68EC020's";
     const bad_blob cases[] = {
         // scheduler and execution records
-        {"quantum zero", "scheduler quantum out of range", [](auto& b, auto&) { put_le<int64_t>(b, L::quantum, 0); }},
+        {"quantum zero", "scheduler quantum is not the board's",
+         [](auto& b, auto&) { put_le<int64_t>(b, L::quantum, 0); }},
         {"suspend-changes flag 2", "scheduler flag out of range", [](auto& b, auto&) { b[L::suspend_pending] = 2; }},
         {"base time attoseconds out of range", "scheduler base time out of range",
          [](auto& b, auto&) { put_le<int64_t>(b, L::base_time + 8, mv::attoseconds_per_second); }},
@@ -342,20 +306,6 @@ TEST_F(StateRefuse, SampleClocksAtTwoRates) {
     }
 }
 
-// Rebuilds the active list of the good blob from a chosen list of entries.
-std::vector<uint8_t> with_active(const std::vector<uint8_t>& good, const state_layout& lay,
-                                 const std::vector<state_layout::entry>& keep) {
-    std::vector<uint8_t> b(good.begin(), good.begin() + ptrdiff_t(L::active_count));
-    b.resize(b.size() + 4);
-    put_le<uint32_t>(b, L::active_count, uint32_t(keep.size()));
-    for (const auto& e : keep) {
-        const size_t n = e.index < 0 ? 49 : 4;
-        b.insert(b.end(), good.begin() + ptrdiff_t(e.offset), good.begin() + ptrdiff_t(e.offset + n));
-    }
-    b.insert(b.end(), good.begin() + ptrdiff_t(lay.cpu_image), good.end());
-    return b;
-}
-
 TEST_F(StateRefuse, ActiveListWithoutTheVblankOrEmpty) {
     expect_refused(with_active(good, lay, {}), "no timer is active", "empty active list");
     std::vector<state_layout::entry> keep;
@@ -479,7 +429,6 @@ TEST_F(StateRefuse, TimeBoundsAtTheirEdges) {
     ASSERT_EQ(vblank_moved.size(), good.size());
 
     const char* const base_reason = "scheduler base time out of range";
-    const char* const quantum_reason = "scheduler quantum out of range";
     const char* const order_reason = "active timers not in expiry order after the base time";
     const char* const timer_reason = "timer time out of range";
     const char* const event_reason = "input-line event time out of range";
@@ -487,13 +436,7 @@ TEST_F(StateRefuse, TimeBoundsAtTheirEdges) {
     // The EEPROM's reader refuses its own times as it reads them.
     const char* const eeprom_reason = "the state ends early or holds a value out of range";
     const std::string local_reason = ": local time more than a second from the base time";
-    struct bound_case {
-        std::string what;
-        std::string reason;  // empty: the blob loads
-        std::function<void(std::vector<uint8_t>&)> edit;
-        bool vblank_last = false;
-    };
-    std::vector<bound_case> cases = {
+    std::vector<edge_case> cases = {
         {"base time attoseconds 10^18", base_reason, [&](auto& b) { attos_of(b, L::base_time, second); }},
         {"base time attoseconds -1", base_reason, [&](auto& b) { attos_of(b, L::base_time, -1); }},
         {"base time seconds -1", base_reason, [&](auto& b) { seconds_of(b, L::base_time, -1); }},
@@ -509,16 +452,11 @@ TEST_F(StateRefuse, TimeBoundsAtTheirEdges) {
          }},
         {"first active timer an attosecond before the base time", order_reason,
          [&](auto& b) { put_time(b, first_expiry, mv::time_sub(base, one_as)); }},
-        {"quantum one second", "", [](auto& b) { put_le<int64_t>(b, L::quantum, second); }},
-        {"quantum one second and an attosecond", quantum_reason,
-         [](auto& b) { put_le<int64_t>(b, L::quantum, second + 1); }},
-        {"quantum one attosecond", "", [](auto& b) { put_le<int64_t>(b, L::quantum, 1); }},
-        {"quantum zero", quantum_reason, [](auto& b) { put_le<int64_t>(b, L::quantum, 0); }},
         {"vblank a second ahead", "",
-         [&](auto& b) { put_time(b, L::timer(2) + 37, mv::time_add(base, one_second)); }, true},
+         [&](auto& b) { put_time(b, L::timer(2) + 37, mv::time_add(base, one_second)); }, &vblank_moved},
         {"vblank a second and an attosecond ahead", "the vblank timer is not armed within a second",
          [&](auto& b) { put_time(b, L::timer(2) + 37, mv::time_add(mv::time_add(base, one_second), one_as)); },
-         true},
+         &vblank_moved},
         {"vblank start at the base time", "", [&](auto& b) { put_time(b, lay.vblank_start, base); }},
         {"vblank start an attosecond after the base time", frame_reason,
          [&](auto& b) { put_time(b, lay.vblank_start, mv::time_add(base, one_as)); }},
@@ -594,25 +532,7 @@ TEST_F(StateRefuse, TimeBoundsAtTheirEdges) {
     cases.push_back({"idle timer period 100 ns less an attosecond", "timer period too short",
                      [=](auto& b) { put_time(b, L::timer(idle) + 5, mv::time_from_attoseconds(shortest - 1)); }});
 
-    int accepted = 0;
-    for (const bound_case& c : cases) {
-        const std::vector<uint8_t>& from = c.vblank_last ? vblank_moved : good;
-        std::vector<uint8_t> blob = from;
-        c.edit(blob);
-        // An edge the blob holds already (an idle timer that is never due, the
-        // vblank starting now) is what loading it shows; a row that edits
-        // nothing would say no more.
-        if (c.reason.empty() && blob == from) continue;
-        if (!c.reason.empty()) {
-            expect_refused(blob, c.reason, c.what);
-            continue;
-        }
-        char err[200] = {};
-        EXPECT_TRUE(m->load_state(blob.data(), blob.size(), err, sizeof(err))) << c.what << ": refused, \"" << err << "\"";
-        EXPECT_EQ(saved(*m), blob) << c.what << ": saved again to other bytes";
-        ASSERT_TRUE(m->load_state(good.data(), good.size())) << c.what;
-        accepted++;
-    }
+    const int accepted = run_edges(cases);
     // The blobs the edges start from load and save back whole themselves.
     const std::vector<uint8_t>* const starts[] = {&good, &vblank_moved};
     for (const std::vector<uint8_t>* from : starts) {

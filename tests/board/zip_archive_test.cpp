@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "board/rom_set.h"
 #include "board/zip_archive.h"
 #include "tools/romset_builder/romset_builder.h"
 
@@ -149,6 +150,64 @@ TEST(ZipEntryReader, SizesReadsAndSeveralEntriesAtOnce) {
     EXPECT_FALSE(z.open_memory(junk.data(), 10));
     EXPECT_FALSE(z.open_memory(nullptr, 0));
     EXPECT_EQ(z.num_files(), 0u);
+}
+
+// The smallest archive is its 22-byte end record with no entries: it opens, from a
+// file and from memory, and the ROM set check then lists every file as missing. One
+// byte less is no archive.
+TEST(ZipArchive, AnEmptyArchiveOpensFromAFileAndFromMemory) {
+    std::vector<uint8_t> eocd(22, 0);
+    eocd[0] = 0x50, eocd[1] = 0x4B, eocd[2] = 0x05, eocd[3] = 0x06;
+    std::string missing = "Not the Ostrel 'vashmere' set. Missing:";
+    for (const rom_entry& row : rom_set_files) missing += std::string(" ") + row.name;
+    const std::string path = archive_path("zip_empty.zip");
+    for (const size_t size : {size_t(22), size_t(21)}) {
+        const std::vector<uint8_t> bytes(eocd.begin(), eocd.begin() + ptrdiff_t(size));
+        std::string err;
+        ASSERT_TRUE(romset::write_file(path, bytes, err)) << err;
+        const bool archive = size == 22;
+        for (const bool from_file : {true, false}) {
+            SCOPED_TRACE(::testing::Message() << size << " bytes " << (from_file ? "from the file" : "from memory"));
+            zip_archive z;
+            EXPECT_EQ(from_file ? z.open(path.c_str()) : z.open_memory(bytes.data(), bytes.size()), archive);
+            EXPECT_EQ(z.num_files(), 0u);
+            std::string text;
+            EXPECT_FALSE(from_file ? rom_set_check(path.c_str(), text)
+                                   : rom_set_check(bytes, path.c_str(), text));
+            EXPECT_EQ(text, archive ? missing : "Cannot open \"" + path + "\" as a zip archive.");
+        }
+    }
+    fs::remove(path);
+}
+
+// Names match without regard to ASCII letter case over the whole alphabet, A and Z
+// included; the characters just outside it ('@' and '[' against '`' and '{') are
+// not letters and match only themselves.
+TEST(ZipArchive, EveryLetterMatchesItsOtherCaseAndNothingBeyondTheAlphabet) {
+    const std::string path = archive_path("zip_letters.zip");
+    std::string err;
+    ASSERT_TRUE(romset::write_zip(path,
+                                  {entry("ABCDEFGHIJKLMNOPQRSTUVWXYZ.BIN", {1}, true), entry("@[.bin", {2}, true),
+                                   entry("`{.bin", {3}, true)},
+                                  err))
+        << err;
+    zip_archive z;
+    ASSERT_TRUE(z.open(path.c_str()));
+    const struct {
+        const char* name;
+        int index;
+    } lookups[] = {
+        {"abcdefghijklmnopqrstuvwxyz.bin", 0},
+        {"aBcDeFgHiJkLmNoPqRsTuVwXyZ.Bin", 0},
+        {"ABCDEFGHIJKLMNOPQRSTUVWXYZ.BIN", 0},
+        {"@[.BIN", 1},
+        {"`{.bin", 2},
+        {"@{.bin", -1},
+        {"`[.bin", -1},
+    };
+    for (const auto& l : lookups) EXPECT_EQ(zip_find_entry(z, l.name), l.index) << l.name;
+    z.close();
+    fs::remove(path);
 }
 
 }  // namespace

@@ -250,3 +250,40 @@ TEST(Scheduler, SuspendedDeviceAdvancesOnlyWhenEatingCycles) {
     EXPECT_EQ(run.rec.total_cycles, 100);
     EXPECT_EQ(run.rec.local_base_time, eats.rec.local_base_time);
 }
+
+// The one-sub-slice reason keeps a device out of the next sub-slice only: it runs
+// from the one after, and catches up with the others.
+TEST(Scheduler, OneSubSliceSuspendLastsOneSubSlice) {
+    scheduler s;
+    s.quantum = 10 * 1000000000000LL;  // 10 us: ten sub-slices to the timer
+    fake_device d;
+    d.attach(s, "d", 1000000);
+    d.rec.suspend(suspend_one_slice, false);
+    sched_timer* t = s.timer_alloc(nullptr, nullptr, 1);
+    t->adjust(us(100));
+    while (s.base_time < us(100)) s.timeslice();
+    EXPECT_EQ(d.rec.pending_suspend_flags, 0u);
+    EXPECT_EQ(d.rec.suspend_flags, 0u);
+    EXPECT_GE(d.run_calls, 1);
+    EXPECT_EQ(d.rec.total_cycles, 100);
+    EXPECT_EQ(d.rec.local_base_time, us(100));
+}
+
+// A device a little short of a whole second runs on across it: its distance to a
+// target in the next second is the exact one.
+TEST(Scheduler, ABudgetRunsAcrossASecondBoundary) {
+    scheduler s;
+    s.quantum = scheduler::default_quantum;
+    fake_device d;
+    d.attach(s, "d", 1000000);
+    const emu_time_t start{0, attoseconds_per_second - 40 * 1000000000000LL};  // 40 us before 1 s
+    s.base_time = start;
+    d.rec.local_base_time = start;
+    sched_timer* t = s.timer_alloc(nullptr, nullptr, 1);
+    t->adjust(us(100));
+    const emu_time_t end{1, 60 * 1000000000000LL};
+    ASSERT_EQ(t->expire, end);
+    while (s.base_time < end) s.timeslice();
+    EXPECT_EQ(d.rec.total_cycles, 100);
+    EXPECT_EQ(d.rec.local_base_time, end);
+}

@@ -21,10 +21,14 @@ TEST(BlendFactors, DecodedFromLineAlpha) {
         // Fields 15, 8, 7, 0 for levels 0-3: levels 0, 224, 255, 255.
         {0x078f, {0, 0, 256, 0, 0, 256, 0, 0, 256, 256, 256, 256, 256, 256, 0, 0, 0, 225, 0, 197},
          {255, 0, 0, 255, 255, 224, 224, 255}},
+        // Fields 14, 12, 10, 9: levels 32, 96, 160, 192, every factor from distinct levels
+        // (m(a, b) = a * b / 255, nz and up add one to what is not 0).
+        {0x9ace, {96, 64, 161, 60, 40, 193, 72, 48, 161, 101, 121, 193, 121, 145, 33, 5, 13, 97, 13, 37},
+         {160, 32, 32, 160, 192, 96, 96, 192}},
     };
+    video_rig rig;  // each decode sets every level and factor
+    rig.start();
     for (const auto& r : rows) {
-        video_rig rig;
-        rig.start();
         rig.video.decode_alpha(r.alpha);
         for (int i = 0; i < 20; i++) EXPECT_EQ(rig.video.blend_factors[i], r.factors[i]) << std::hex << r.alpha << " factor " << std::dec << i;
         for (int i = 0; i < 8; i++) EXPECT_EQ(rig.video.alpha_levels[i], r.levels[i]) << std::hex << r.alpha << " level " << i;
@@ -78,8 +82,8 @@ TEST(BlendTable, EveryEntryUsesItsFactorResultAndStateBit) {
         {7, 1, 1, 'a', 18, 0, 0x80}, {7, 2, 0, 'a', 16, 0, 0x40}, {7, 2, 1, 'a', 19, 0, 0x80},
         {7, 3, 1, '-', 0, 0, 0},
     };
+    blend_rig r;  // each run sets the accumulator, the state and the tile bit it reads
     for (const auto& c : cases) {
-        blend_rig r;
         const int result = r.run(c.row, c.column, c.tile_bit);
         const int32_t f = 12 * (c.factor + 1);
         uint32_t want;

@@ -189,6 +189,45 @@ TEST(VideoState, RoundTripAcrossTheSpriteLag) {
     EXPECT_EQ(a.rgb(140, 170), 0x00ff00u);  // the text layer
 }
 
+TEST(VideoState, AFullListOfNonSquareSpritesLoadsBackWhole) {
+    // Two entries that jump to each other fill the list: 1,024 sprites alternating
+    // 8 x 16 at (100, 50) and 16 x 4 at (120, 60).
+    lag_rig a;
+    a.sprite_entry_words(0, {1, 0x0080, 100, 50, 0, 0, 0x8001, 0});
+    a.sprite_entry_words(1, {2, 0xc000, 120, 60, 0, 0, 0x8000, 0});
+    a.video.parse_sprites(a.sprite.data());
+    ASSERT_EQ(a.video.sprite_count(), 1024u);
+    const std::vector<uint8_t> blob = saved(a.video);
+    // Record 0 and record 1 as stored: width at offset 16, height at 18.
+    EXPECT_EQ(blob[off_sprite_list + 16], 8);
+    EXPECT_EQ(blob[off_sprite_list + 18], 16);
+    EXPECT_EQ(blob[off_sprite_list + 24 + 16], 16);
+    EXPECT_EQ(blob[off_sprite_list + 24 + 18], 4);
+    EXPECT_EQ(blob[off_count], 0x00);
+    EXPECT_EQ(blob[off_count + 1], 0x04);
+
+    lag_rig b;
+    mv::state_reader rd(blob.data(), blob.size());
+    b.video.load_state(rd);
+    EXPECT_FALSE(rd.error);
+    ASSERT_EQ(b.video.sprite_count(), 1024u);
+    struct want {
+        uint32_t tile;
+        int32_t x, y;
+        uint16_t w, h;
+    } wants[2] = {{1, 100, 50, 8, 16}, {2, 120, 60, 16, 4}};
+    for (uint32_t i : {0u, 1u, 1022u, 1023u}) {
+        const sprite_entry& e = b.video.sprite_list[i];
+        const want& w = wants[i & 1];
+        EXPECT_EQ(e.tile, w.tile) << i;
+        EXPECT_EQ(e.x, w.x) << i;
+        EXPECT_EQ(e.y, w.y) << i;
+        EXPECT_EQ(e.width, w.w) << i;
+        EXPECT_EQ(e.height, w.h) << i;
+    }
+    EXPECT_EQ(saved(b.video), blob);
+}
+
 TEST(VideoState, DamagedFieldsAreRefused) {
     struct row {
         const char* name;

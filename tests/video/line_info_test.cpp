@@ -166,6 +166,30 @@ TEST(LineInfo, ColumnScrollAndTheSwitchToTheExtraTilemaps) {
     EXPECT_EQ(*r.entry(2, 60).pixel, 2);  // tile 2 of slot 4, colour 0
 }
 
+TEST(LineInfo, EachExtraTilemapBelongsToItsOwnPlayfield) {
+    // Slots 2-5 show tiles 1, 2, 3 and 1 with colours 3, 4, 5 and 6: the pixel under a
+    // line names the slot it came from (colour x 16 + pen).
+    struct row {
+        int pf;
+        uint16_t colscroll;
+        uint16_t want_pixel;
+    } rows[] = {
+        {3, 0x0000, 3 * 16 + 1}, {3, 0x0200, 5 * 16 + 3},  // playfield 3 switches to tilemap 5
+        {4, 0x0000, 4 * 16 + 2}, {4, 0x0200, 6 * 16 + 1},  // playfield 4 to tilemap 6
+    };
+    for (const auto& c : rows) {
+        line_rig r;
+        r.fill_playfield(2, 3, 1);
+        r.fill_playfield(3, 4, 2);
+        r.fill_playfield(4, 5, 3);
+        r.fill_playfield(5, 6, 1);
+        for (int L = 0; L < 256; L++) r.pf_pri(c.pf, L, 0x2000);
+        r.latch(colscroll_enable, uint16_t(1 << (c.pf - 1)), colscroll_pf3 + 0x200 * uint32_t(c.pf - 3), 0, c.colscroll);
+        r.frame();
+        EXPECT_EQ(*r.entry(c.pf - 1, 100).pixel, c.want_pixel) << "playfield " << c.pf << " " << std::hex << c.colscroll;
+    }
+}
+
 TEST(LineInfo, PaletteOffsetPerLine) {
     line_rig r;
     r.fill_playfield(3, 0, 1);
@@ -236,6 +260,39 @@ TEST(ClipWindows, PlaneEdgesWithTheirNinthBits) {
     EXPECT_EQ(r.video.clip_info[30].plane_right[3], 257 - 48);
 }
 
+TEST(ClipWindows, EveryPlaneTakesItsNinthBitsFromItsOwnPair) {
+    // Every plane word is 0x1010 (edges 16 and 16, below the offsets: 0). The ninth bits
+    // ride on the column-scroll words: playfield 3's bits 12-15 are plane 0 left, plane 0
+    // right, plane 1 left, plane 1 right; playfield 4's the same for planes 2 and 3.
+    struct row {
+        uint16_t colscroll3, colscroll4;
+        int16_t left[4], right[4];
+    } rows[] = {
+        {0x1000, 0, {225, 0, 0, 0}, {0, 0, 0, 0}},  // 256 + 16 - 47
+        {0x2000, 0, {0, 0, 0, 0}, {224, 0, 0, 0}},  // 256 + 16 - 48
+        {0x4000, 0, {0, 225, 0, 0}, {0, 0, 0, 0}},
+        {0x8000, 0, {0, 0, 0, 0}, {0, 224, 0, 0}},
+        {0, 0x1000, {0, 0, 225, 0}, {0, 0, 0, 0}},
+        {0, 0x2000, {0, 0, 0, 0}, {0, 0, 224, 0}},
+        {0, 0x4000, {0, 0, 0, 225}, {0, 0, 0, 0}},
+        {0, 0x8000, {0, 0, 0, 0}, {0, 0, 0, 224}},
+        {0x0fff, 0x0fff, {0, 0, 0, 0}, {0, 0, 0, 0}},  // the low bits are the column scroll only
+    };
+    for (const auto& c : rows) {
+        line_rig r;
+        for (unsigned k = 0; k < 4; k++) r.latch(clip_enable, uint16_t(1 << k), clip_plane0 + 0x200 * k, 0, 0x1010);
+        r.latch(colscroll_enable, 4, colscroll_pf3, 0, c.colscroll3);
+        r.latch(colscroll_enable, 8, colscroll_pf3 + 0x200, 0, c.colscroll4);
+        r.frame();
+        for (int k = 0; k < 4; k++) {
+            EXPECT_EQ(r.video.clip_info[77].plane_left[k], c.left[k])
+                << std::hex << c.colscroll3 << " " << c.colscroll4 << std::dec << " plane " << k;
+            EXPECT_EQ(r.video.clip_info[77].plane_right[k], c.right[k])
+                << std::hex << c.colscroll3 << " " << c.colscroll4 << std::dec << " plane " << k;
+        }
+    }
+}
+
 TEST(ClipWindows, SpriteClipWord) {
     struct row {
         uint16_t clip;
@@ -291,6 +348,61 @@ TEST(LineCoverage, TilesDecideHiddenCoveredAndCategories) {
     }
 }
 
+TEST(LineCoverage, EveryTileTheLineShowsCanLetTheLayerBehindThrough) {
+    // Playfield 1 (opaque tile 1, colour 1) in front of playfield 2 (tile 1, colour 2),
+    // with one tile column of playfield 1 replaced; a see-through tile there must keep
+    // playfield 1 from covering the line. Tile 2 has only pen bit 4 set.
+    constexpr uint32_t front = 0x010101, behind = 0x020202, bit4 = 0x030303;
+    struct row {
+        const char* name;
+        bool flip;
+        uint16_t x_register;
+        uint32_t column;  // memory column of the replaced tile
+        int tile_row;     // its memory row, -1 every row
+        uint16_t attr, code;
+        int probe;        // composed column inside that tile
+        uint32_t want;
+    } rows[] = {
+        // Unflipped, no scroll: the line shows pixels 40-359, tile columns 2-22.
+        {"empty, first column", false, 0, 2, -1, 1, 0, 0, behind},
+        {"empty, last column, partly shown", false, 0, 22, -1, 1, 0, 319, behind},
+        // x scroll 360: pixels 400-511 and 0-207, tile columns 25-31 and 0-12 of row 0.
+        {"empty, past the wrap", false, 360 << 6, 5, 0, 1, 0, 200, behind},
+        // Flipped: the line shows pixels 40-359 of the turned map, memory columns 29 down to 9 of row 31.
+        {"empty, flipped, leftmost", true, 0, 29, 31, 1, 0, 0, behind},
+        {"empty, flipped, rightmost", true, 0, 9, 31, 1, 0, 319, behind},
+        {"pen bit 4 without extra planes", false, 0, 10, -1, 0x0201, 2, 124, behind},
+        {"pen bit 4 under extra planes 2", false, 0, 10, -1, 0x0801, 2, 124, behind},
+        {"pen bit 4 under extra planes 1", false, 0, 10, -1, 0x0402, 2, 124, bit4},
+        // The coverage goes by the extra planes alone: colour bit 0 masks pen bit 4 here,
+        // yet the tile counts as opaque, the line as covered, and the background shows.
+        {"extra planes 1 with colour bit 0", false, 0, 10, -1, 0x0401, 2, 124, 0x090909},
+        {"nothing replaced", false, 0, 10, -1, 1, 1, 124, front},
+    };
+    for (const auto& c : rows) {
+        video_rig r(2, 3);
+        r.fill_tile(1, 1);
+        r.fill_tile(2, 0x10);
+        r.start();
+        r.fill_playfield(0, 1, 1);
+        r.fill_playfield(1, 2, 1);
+        for (uint32_t t = 0; t < 32; t++)
+            if (c.tile_row < 0 || int(t) == c.tile_row) r.playfield_tile(0, c.column, t, c.attr, c.code);
+        r.set_palette(0, 0x090909);
+        r.set_palette(17, front);
+        r.set_palette(33, behind);
+        r.set_palette(48, bit4);  // colour 2, pen 0x10
+        r.playfield_ctrl[0] = c.x_register;
+        const int first = c.flip ? 255 : 0;
+        r.latch(pf_pri_enable, 1, pf_pri0, first, 0x2003);
+        r.latch(pf_pri_enable, 2, pf_pri0 + 0x200, first, 0x2001);
+        r.video.flip_screen = c.flip ? 1 : 0;
+        r.frame();
+        EXPECT_EQ(r.rgb(46 + c.probe, c.flip ? 255 - 100 : 100), c.want) << c.name;
+        EXPECT_EQ(r.rgb(46 + (c.probe + 160) % 320, c.flip ? 255 - 100 : 100), front) << c.name;  // elsewhere
+    }
+}
+
 TEST(TextLine, ModesRowsAndThePivotSwitch) {
     line_rig r;
     r.video_ctrl[4] = 5;    // x = 41 - 5
@@ -321,6 +433,21 @@ TEST(TextLine, ModesRowsAndThePivotSwitch) {
     f.frame();
     EXPECT_EQ(f.row_of(4, 0, f.video.text_tilemap), (0x10 + 255) & 0x1ff);
     EXPECT_EQ(f.column_of(4, 0), 34);
+}
+
+TEST(TextLine, ThePivotNeedsBothOfItsBits) {
+    struct row {
+        uint16_t sprite_blend;
+        bool pivot;
+    } rows[] = {{0x0000, false}, {0x2000, false}, {0x8000, false}, {0xa000, true}, {0xe0ff, true}, {0x7fff, false}};
+    for (const auto& c : rows) {
+        line_rig r;
+        r.latch(pri_enable, 2, text_pri, 0, 0x2000);
+        r.latch(blend_enable, 1, sprite_blend, 0, c.sprite_blend);
+        r.frame();
+        const mv::tilemap_t* want = c.pivot ? r.video.pivot_tilemap : r.video.text_tilemap;
+        EXPECT_EQ(r.entry(4, 100).row_start, want->pixmap.row(100)) << std::hex << c.sprite_blend;
+    }
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <vector>
 
 #include "tests/video/video_rig.h"
 
@@ -154,6 +155,64 @@ TEST(SpriteWalk, JumpsBanksAndEnds) {
     }
 }
 
+TEST(SpriteWalk, PositionsAreTwelveBitSignedAndScrollLatchesAddUp) {
+    // Entry 0 latches a scroll (tile 0: never placed); entry 1 is the sprite.
+    struct row {
+        const char* name;
+        uint16_t latch_x, latch_y;  // words 2 and 3 of entry 0
+        uint16_t x, y;              // words 2 and 3 of entry 1
+        bool placed;
+        int32_t want_x, want_y;
+    } rows[] = {
+        {"negative x", 0xa064, 0x0000, 0x0ff6, 100, true, 100 - 10, 100},      // main scroll (100, 0), x = -10
+        {"negative y", 0xa000, 0x0064, 100, 0x0ff6, true, 100, 100 - 10},
+        {"negative scroll", 0xafec, 0x0ffb, 120, 100, true, 120 - 20, 100 - 5},
+        {"negative x alone is off screen", 0x0000, 0x0000, 0x0ff6, 100, false, 0, 0},
+        // 0xB latches both scrolls: a sprite that takes both gets the offset twice.
+        {"0xB: main and sub", 0xb01e, 0x0014, 100, 100, true, 100 + 60, 100 + 40},
+        {"0xB: bit 14 ignores the sub scroll", 0xb01e, 0x0014, 0x4000 | 100, 100, true, 130, 120},
+        {"0xB: bit 15 ignores both", 0xb01e, 0x0014, 0x8000 | 100, 100, true, 100, 100},
+        {"0x5: sub alone", 0x501e, 0x0014, 100, 100, true, 130, 120},
+        {"0x5: bit 14 ignores it", 0x501e, 0x0014, 0x4000 | 100, 100, true, 100, 100},
+        {"other nibbles latch nothing", 0x301e, 0x0014, 100, 100, true, 100, 100},
+    };
+    for (const auto& c : rows) {
+        sprite_rig r;
+        r.start();
+        r.sprite_entry_words(0, {0, 0, c.latch_x, c.latch_y, 0, 0, 0, 0});
+        r.sprite_entry_words(1, {1, 0, c.x, c.y, 0, 0, 0, 0});
+        r.parse();
+        ASSERT_EQ(r.count(), c.placed ? 1u : 0u) << c.name;
+        if (!c.placed) continue;
+        EXPECT_EQ(r.at(0).x, c.want_x) << c.name;
+        EXPECT_EQ(r.at(0).y, c.want_y) << c.name;
+    }
+}
+
+TEST(SpriteWalk, EachBankEndsAtItsLimit) {
+    struct row {
+        const char* name;
+        std::vector<std::pair<uint32_t, std::vector<uint16_t>>> words;  // word index, words
+        std::vector<int32_t> xs;
+    } rows[] = {
+        // Entry 0 jumps to entry 1023, the last of bank 1; what follows it at word 0x2000 is not read.
+        {"bank 1", {{0x0000, {0, 0, 0, 0, 0, 0, 0x8000 | 1023, 0}}, {0x1ff8, {1, 0, 160, 50, 0, 0, 0, 0}},
+                    {0x2000, {1, 0, 170, 50, 0, 0, 0, 0}}}, {160}},
+        // A control word moves to bank 2 and jumps to its last entry; word 0x6000 is not read.
+        {"bank 2", {{0x0000, {0, 0, 0, 0x8000, 0, 1, 0x8000 | 1023, 0}}, {0x5ff8, {1, 0, 180, 50, 0, 0, 0, 0}},
+                    {0x6000, {1, 0, 190, 50, 0, 0, 0, 0}}}, {180}},
+    };
+    for (const auto& c : rows) {
+        sprite_rig r;
+        r.start();
+        for (const auto& [at, words] : c.words)
+            for (size_t i = 0; i < words.size(); i++) r.sprite[at + i] = words[i];
+        r.parse();
+        ASSERT_EQ(r.count(), c.xs.size()) << c.name;
+        for (size_t i = 0; i < c.xs.size(); i++) EXPECT_EQ(r.at(uint32_t(i)).x, c.xs[i]) << c.name;
+    }
+}
+
 TEST(SpriteWalk, ACyclicJumpChainEnds) {
     sprite_rig r;
     r.start();
@@ -275,6 +334,49 @@ TEST(SpriteDraw, ClippedAtTheVisibleAreaWithTheSourceAdvanced) {
     EXPECT_EQ(r.video.pri_bitmap.pix(45, 50), 0);
     EXPECT_EQ(r.video.bitmap.pix(46, 50) & 0xff, 7u);  // source column 6
     EXPECT_EQ(r.video.bitmap.pix(55, 50) & 0xff, 1u);  // column 15 -> pen 1
+}
+
+TEST(SpriteDraw, CutAtEachEdgeOfTheVisibleAreaWithTheSourceAdvancedOnItsOwnAxis) {
+    // Tile 1: the pen of pixel (x, y) is 1 + y on the left half and 33 + y on the
+    // right half (extra planes 3 keep pen bits 4 and 5); palette entry 4,096 + pen is pen.
+    struct probe {
+        int x, y;
+        int pen;  // 0: the pixel is not drawn (frame and priority byte stay 0)
+    };
+    struct row {
+        const char* name;
+        uint16_t zoom, x, y, word4;
+        std::vector<probe> probes;
+    } rows[] = {
+        // Half height (8 rows, two source rows a frame row), cut by 4 rows at the top: the first
+        // drawn row shows source row 8.
+        {"top, half height", 0x8000, 100, 27, 0, {{100, 31, 9}, {100, 34, 15}, {100, 30, 0}, {108, 31, 33 + 8}}},
+        // Half width: source column 14 at target column 7; rows one a row.
+        {"top, half width", 0x0080, 100, 27, 0, {{100, 31, 5}, {107, 31, 33 + 4}, {108, 31, 0}, {100, 42, 16}}},
+        // Flipped in y at half height: source rows 14, 12, ... 0 from the top.
+        {"flip y, half height", 0x8000, 100, 100, 0x0200, {{100, 100, 15}, {100, 107, 1}, {100, 108, 0}}},
+        {"flip y, cut at the top", 0x8000, 100, 27, 0x0200, {{100, 31, 7}, {100, 34, 1}}},
+        {"bottom", 0, 100, 250, 0, {{100, 254, 5}, {100, 255, 0}}},
+        {"right", 0, 360, 100, 0, {{365, 100, 1}, {366, 100, 0}}},
+        // Flipped in x and cut by 6 columns on the left: source column 9 at column 46.
+        {"left, flip x", 0, 40, 100, 0x0100, {{46, 100, 33}, {47, 100, 33}, {48, 100, 1}, {45, 100, 0}}},
+    };
+    for (const auto& c : rows) {
+        sprite_rig r;
+        for (int y = 0; y < 16; y++)
+            for (int x = 0; x < 16; x++) r.sprite_pen(1, x, y, uint8_t(x < 8 ? 1 + y : 33 + y));
+        r.start();
+        for (uint32_t p = 1; p < 64; p++) r.set_palette(4096 + p, p);
+        r.sprite_entry_words(0, {0, 0, 0, 0x8000, 0, 0x0300, 0, 0});  // extra planes 3
+        r.sprite_entry_words(1, {1, c.zoom, c.x, c.y, c.word4, 0, 0, 0});
+        r.parse();
+        ASSERT_EQ(r.count(), 1u) << c.name;
+        r.draw();
+        for (const probe& p : c.probes) {
+            EXPECT_EQ(r.video.bitmap.pix(p.x, p.y) & 0xffffff, uint32_t(p.pen)) << c.name << " at " << p.x << "," << p.y;
+            EXPECT_EQ(r.video.pri_bitmap.pix(p.x, p.y), p.pen ? 1 : 0) << c.name << " at " << p.x << "," << p.y;
+        }
+    }
 }
 
 TEST(SpriteDraw, LaterEntriesAreInFront) {

@@ -1,6 +1,8 @@
 // Tile words, tile callbacks, write notifications and the palette.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "tests/video/video_rig.h"
 
 namespace {
@@ -141,6 +143,91 @@ TEST(TileCallbacks, NotificationsMarkTheRightTiles) {
     EXPECT_EQ((*v.gfx_list)[0]->change_count, before + 1);
     v.pivot_written(16 * 2047);
     EXPECT_TRUE((*v.gfx_list)[1]->is_dirty(2047));
+}
+
+TEST(TileCallbacks, PivotHalfFollowsEachRowOfItsBase) {
+    // Colour 1 in the lower half of text RAM and colour 2 in the upper half, for
+    // column 0 of every pivot row. A row takes the upper half while bit 8 of
+    // (base + 8 row) differs from the flip.
+    video_rig rig;
+    rig.start();
+    for (uint32_t row = 0; row < 32; row++) {
+        rig.text[row * 64] = 1 << 9;
+        rig.text[2048 + row * 64] = 2 << 9;
+    }
+    struct row {
+        uint16_t base;
+        uint8_t flip;
+        uint32_t first_upper, last_upper;  // rows that read the upper half; first > last: none
+    } rows[] = {
+        {0x0000, 0, 1, 0},    // 0x000-0x0f8: bit 8 clear on every row
+        {0x0040, 0, 24, 31},  // 0x040 + 8 * 24 = 0x100
+        {0x00f8, 0, 1, 31},   // row 0 at 0x0f8, row 1 at 0x100
+        {0x0100, 0, 0, 31},
+        {0x01c0, 0, 0, 7},    // 0x1c0-0x1f8, then 0x200 from row 8 on
+        {0x0040, 1, 0, 23},   // flipped: the halves swap
+        {0x01c0, 1, 8, 31},
+    };
+    for (const auto& c : rows) {
+        rig.video_ctrl[5] = c.base;
+        rig.video.flip_screen = c.flip;
+        for (uint32_t r = 0; r < 32; r++) {
+            const bool upper = r >= c.first_upper && r <= c.last_upper;
+            tile_result got = run_callback(rig.video.pivot_tilemap, r);  // column 0, row r
+            EXPECT_EQ(got.palette_base, upper ? 32u : 16u)
+                << "base " << std::hex << c.base << std::dec << " flip " << int(c.flip) << " row " << r;
+        }
+    }
+}
+
+TEST(TileCallbacks, EveryNotificationMarksOnlyItsOwnTile) {
+    struct mark {
+        int tilemap;  // 0-5 playfields, 6 text, 7 pivot
+        uint32_t memory_index;
+    };
+    enum kind { playfield_word, text_word };
+    struct row {
+        kind k;
+        uint32_t word;
+        std::vector<mark> marks;
+    } rows[] = {
+        {playfield_word, 0x0000, {{0, 0}}},          // slot 0, tile 0, attributes
+        {playfield_word, 0x0001, {{0, 0}}},          // its code word
+        {playfield_word, 0x03fe, {{0, 511}}},        // the last tile of rows 0-15
+        {playfield_word, 0x0400, {{0, 512}}},        // the first tile of rows 16-31
+        {playfield_word, 0x07ff, {{0, 1023}}},       // the last tile of the slot
+        {playfield_word, 0x0800, {{1, 0}}},
+        {playfield_word, 0x2fff, {{5, 1023}}},       // the last word of slot 5
+        {playfield_word, 0x3000, {}},                // no tilemap
+        {text_word, 0, {{6, 0}, {7, 0}}},
+        {text_word, 31, {{6, 31}, {7, 31 * 32}}},    // row 0, column 31
+        {text_word, 32, {{6, 32}, {7, 32 * 32}}},    // row 0, column 32: the right half of the pivot layer
+        {text_word, 63, {{6, 63}, {7, 63 * 32}}},
+        {text_word, 64 * 31 + 40, {{6, 64 * 31 + 40}, {7, 40 * 32 + 31}}},  // row 31: the pivot's last row
+        {text_word, 2048, {{6, 2048}, {7, 0}}},      // the upper half marks the same pivot tile
+        {text_word, 2048 + 64 * 5 + 50, {{6, 2048 + 64 * 5 + 50}, {7, 50 * 32 + 5}}},
+        {text_word, 4095, {{6, 4095}, {7, 63 * 32 + 31}}},
+    };
+    video_rig rig;
+    rig.start();
+    w5_video& v = rig.video;
+    for (const auto& c : rows) {
+        for (auto& t : v.tilemaps) t->update_pixmap();  // nothing left marked
+        if (c.k == playfield_word)
+            v.playfield_written(c.word);
+        else
+            v.text_written(c.word);
+        for (int t = 0; t < 8; t++) {
+            const mv::tilemap_t* map = v.tilemaps[size_t(t)].get();
+            for (uint32_t m = 0; m < map->memory_to_logical.size(); m++) {
+                bool want = false;
+                for (const mark& k : c.marks) want = want || (k.tilemap == t && k.memory_index == m);
+                ASSERT_EQ(map->tile_state[map->memory_to_logical[m]] == 0xff, want)
+                    << (c.k == playfield_word ? "playfield word " : "text word ") << std::hex << c.word << std::dec
+                    << ": tilemap " << t << " tile " << m;
+            }
+        }
+    }
 }
 
 TEST(TileCallbacks, CharacterWriteRedrawsTheTextLayer) {

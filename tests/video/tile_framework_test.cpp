@@ -266,6 +266,52 @@ TEST(Tilemap, TransparentPenAndFlagsMap) {
     EXPECT_EQ(t.map.flagsmap.pix(0, 1), 0x00);  // pen 3
 }
 
+TEST(Rect, IntersectionKeepsTheInnerEdgeOfEachSide) {
+    // Inclusive rectangles {left, right, top, bottom}.
+    struct row {
+        mv::rect_t a, b, want;
+    } rows[] = {
+        {{0, 415, 0, 255}, {46, 365, 31, 254}, {46, 365, 31, 254}},  // the frame and its visible area
+        {{46, 365, 31, 254}, {0, 415, 0, 255}, {46, 365, 31, 254}},  // either order
+        {{10, 20, 5, 9}, {15, 30, 0, 6}, {15, 20, 5, 6}},            // each side from a different rectangle
+        {{15, 30, 0, 6}, {10, 20, 5, 9}, {15, 20, 5, 6}},
+        {{0, 9, 0, 9}, {9, 20, 9, 20}, {9, 9, 9, 9}},                // touching corners: one pixel
+    };
+    for (const auto& r : rows) {
+        const mv::rect_t got = r.a.intersect(r.b);
+        EXPECT_EQ(got, r.want) << r.a.left << "," << r.a.right << "," << r.a.top << "," << r.a.bottom << " with "
+                               << r.b.left << "," << r.b.right << "," << r.b.top << "," << r.b.bottom;
+    }
+    EXPECT_TRUE((mv::rect_t{0, 9, 0, 9}.intersect(mv::rect_t{10, 20, 0, 9}).empty()));
+    EXPECT_TRUE((mv::rect_t{0, 9, 0, 9}.intersect(mv::rect_t{0, 9, 10, 20}).empty()));
+}
+
+TEST(Bitmap, FillCoversTheRectangleWithBothEdgesAndNothingElse) {
+    struct row {
+        mv::rect_t r;
+        int left, right, top, bottom;  // the part inside the 8 x 6 bitmap; right < left: none
+    } rows[] = {
+        {{1, 3, 1, 2}, 1, 3, 1, 2},
+        {{0, 7, 0, 5}, 0, 7, 0, 5},      // the whole bitmap: last column and row included
+        {{7, 7, 5, 5}, 7, 7, 5, 5},      // the bottom right pixel alone
+        {{-5, 2, -1, 10}, 0, 2, 0, 5},   // cut to the bitmap
+        {{6, 20, 4, 4}, 6, 7, 4, 4},
+        {{3, 2, 0, 5}, 0, -1, 0, -1},    // empty
+    };
+    for (const auto& c : rows) {
+        mv::bitmap_t<uint8_t> b;
+        b.allocate(8, 6, 16);
+        b.fill(9);
+        b.fill(1, c.r);
+        for (int y = 0; y < 6; y++)
+            for (int x = 0; x < 16; x++) {
+                const bool in = x >= c.left && x <= c.right && y >= c.top && y <= c.bottom;
+                ASSERT_EQ(b.pix(x, y), in ? 1 : 9) << "rect " << c.r.left << "," << c.r.right << "," << c.r.top << ","
+                                                  << c.r.bottom << " at " << x << "," << y;
+            }
+    }
+}
+
 TEST(Tilemap, MissingCallbackIsAProgrammingError) {
     mv::gfx_list_t list;
     mv::tilemap_t map(&list, nullptr, 0, 8, 8, 1, 1);

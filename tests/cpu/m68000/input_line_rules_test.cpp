@@ -18,21 +18,53 @@ using namespace m68k_bench;
 
 namespace {
 
-// The lines that name a level (line 0 names none; 7 and 10 share one bit).
+// The lines that name a level (line 0 names none; 7 and 10 share one bit), and the
+// bit each sets in input_lines, in the same order.
 const int named_lines[] = {0, 1, 2, 3, 4, 5, 6, 7, 10};
-uint32_t bit_of_line(int line) { return line == 10 || line == 7 ? 0x80 : 1u << line; }
-// The level of a set of line bits: 7 for bit 0x80, else the highest of lines 6-1.
-uint32_t level_of_bits(uint32_t bits) {
-    if (bits & 0x80) return 7;
-    for (uint32_t n = 6; n >= 1; n--)
-        if (bits & (1u << n)) return n;
-    return 0;
-}
-// What update_pending_interrupt gives: the latched level 7, else the level above the mask.
-uint32_t pending_for(uint32_t latch, uint32_t level, uint32_t mask) {
-    if (latch) return 0x07000004;
-    return level > mask ? (level << 24) | 4 : 0;
-}
+const uint32_t line_bits[] = {0x01, 0x02, 0x04, 0x08, 0x10, 0x20, 0x40, 0x80, 0x80};
+
+// The level with lines named_lines[a] and named_lines[b] asserted (rows a, columns b).
+const uint32_t pair_level[9][9] = {
+    {0, 1, 2, 3, 4, 5, 6, 7, 7},  // line 0
+    {1, 1, 2, 3, 4, 5, 6, 7, 7},  // 1
+    {2, 2, 2, 3, 4, 5, 6, 7, 7},  // 2
+    {3, 3, 3, 3, 4, 5, 6, 7, 7},  // 3
+    {4, 4, 4, 4, 4, 5, 6, 7, 7},  // 4
+    {5, 5, 5, 5, 5, 5, 6, 7, 7},  // 5
+    {6, 6, 6, 6, 6, 6, 6, 7, 7},  // 6
+    {7, 7, 7, 7, 7, 7, 7, 7, 7},  // 7
+    {7, 7, 7, 7, 7, 7, 7, 7, 7},  // 10
+};
+// The level once line named_lines[a] falls again, line named_lines[b] still asserted:
+// b's own level, or none where a and b are the same line or share the level-7 bit.
+const uint32_t level_after_a_falls[9][9] = {
+    {0, 1, 2, 3, 4, 5, 6, 7, 7},  // line 0 falls
+    {0, 0, 2, 3, 4, 5, 6, 7, 7},  // 1
+    {0, 1, 0, 3, 4, 5, 6, 7, 7},  // 2
+    {0, 1, 2, 0, 4, 5, 6, 7, 7},  // 3
+    {0, 1, 2, 3, 0, 5, 6, 7, 7},  // 4
+    {0, 1, 2, 3, 4, 0, 6, 7, 7},  // 5
+    {0, 1, 2, 3, 4, 5, 0, 7, 7},  // 6
+    {0, 1, 2, 3, 4, 5, 6, 0, 0},  // 7
+    {0, 1, 2, 3, 4, 5, 6, 0, 0},  // 10
+};
+
+// update_pending_interrupt's word without the level-7 latch, by level (rows) and mask
+// (columns): the level's request where it is above the mask, else none.
+constexpr uint32_t p1 = 0x01000004, p2 = 0x02000004, p3 = 0x03000004, p4 = 0x04000004, p5 = 0x05000004,
+                   p6 = 0x06000004, p7 = 0x07000004;
+const uint32_t pending_by_level_and_mask[8][8] = {
+    {0, 0, 0, 0, 0, 0, 0, 0},
+    {p1, 0, 0, 0, 0, 0, 0, 0},
+    {p2, p2, 0, 0, 0, 0, 0, 0},
+    {p3, p3, p3, 0, 0, 0, 0, 0},
+    {p4, p4, p4, p4, 0, 0, 0, 0},
+    {p5, p5, p5, p5, p5, 0, 0, 0},
+    {p6, p6, p6, p6, p6, p6, 0, 0},
+    {p7, p7, p7, p7, p7, p7, p7, 0},
+};
+// With the level-7 latch set, level 7 is pending whatever the level and the mask.
+constexpr uint32_t pending_latched = p7;
 
 // The device as start() leaves it (its state block loaded: a start rebuilds the decode
 // table, which a row need not pay for), in supervisor mode under `mask`.
@@ -54,31 +86,35 @@ m68000_device& fresh(m68000_device& d, uint32_t mask) {
 
 TEST(InputLineRules, EveryPairOfLinesGivesTheHighestLevelUnderEveryMask) {
     m68000_device d;
-    for (int a : named_lines)
-        for (int b : named_lines)
+    for (int ia = 0; ia < 9; ia++)
+        for (int ib = 0; ib < 9; ib++)
             for (uint32_t mask = 0; mask < 8; mask++) {
+                const int a = named_lines[ia];
+                const int b = named_lines[ib];
                 SCOPED_TRACE("lines " + std::to_string(a) + " then " + std::to_string(b) + ", mask " +
                              std::to_string(mask));
                 fresh(d, mask);
                 d.set_input_line(a, 1);
                 d.set_input_line(b, 1);
-                const uint32_t bits = bit_of_line(a) | bit_of_line(b);
-                const uint32_t level = level_of_bits(bits);
+                const uint32_t bits = line_bits[ia] | line_bits[ib];
+                const uint32_t level = pair_level[ia][ib];
                 const uint32_t latch = level == 7 ? 1 : 0;  // the one rise to 7
+                const uint32_t pending = latch ? pending_latched : pending_by_level_and_mask[level][mask];
                 const int last7 = (b == 7 || b == 10) ? b : (a == 7 || a == 10) ? a : -1;
                 EXPECT_EQ(d.input_lines, bits);
                 EXPECT_EQ(d.irq_level, level);
                 EXPECT_EQ(d.level7_latch, latch);
-                EXPECT_EQ(d.pending_interrupt, pending_for(latch, level, mask));
+                EXPECT_EQ(d.pending_interrupt, pending);
                 EXPECT_EQ(d.level7_from_line10, last7 == 10 ? 1 : 0);
                 // The first line falls: the level is the highest of what stays asserted
                 // (lines 7 and 10 share one bit), the latch outlives the fall.
                 d.set_input_line(a, 0);
-                const uint32_t left = bits & ~bit_of_line(a);
+                const uint32_t left = bits & ~line_bits[ia];
+                const uint32_t left_level = level_after_a_falls[ia][ib];
                 EXPECT_EQ(d.input_lines, left);
-                EXPECT_EQ(d.irq_level, level_of_bits(left));
+                EXPECT_EQ(d.irq_level, left_level);
                 EXPECT_EQ(d.level7_latch, latch);
-                EXPECT_EQ(d.pending_interrupt, pending_for(latch, level_of_bits(left), mask));
+                EXPECT_EQ(d.pending_interrupt, latch ? pending_latched : pending_by_level_and_mask[left_level][mask]);
                 const int marks = (a == 7 || a == 10) ? a : last7;
                 EXPECT_EQ(d.level7_from_line10, marks == 10 ? 1 : 0);
             }
@@ -124,7 +160,7 @@ TEST(InputLineRules, PendingFollowsTheLatchTheLevelAndTheMask) {
                 d.irq_level = level;
                 d.pending_interrupt = 0x0A0B0C0D;
                 d.update_pending_interrupt();
-                EXPECT_EQ(d.pending_interrupt, pending_for(latch, level, mask))
+                EXPECT_EQ(d.pending_interrupt, latch ? pending_latched : pending_by_level_and_mask[level][mask])
                     << "latch " << latch << ", level " << level << ", mask " << mask;
             }
 }
@@ -280,7 +316,7 @@ TEST(AcknowledgeRules, ReportsTheLevelsLineAndReleasesOnlyTheLevelSevenLatch) {
                             }
                             if (level == 7) {
                                 EXPECT_EQ(d.level7_latch, 0u);
-                                EXPECT_EQ(d.pending_interrupt, pending_for(0, asserted, mask));
+                                EXPECT_EQ(d.pending_interrupt, pending_by_level_and_mask[asserted][mask]);
                             } else {
                                 EXPECT_EQ(d.level7_latch, latch);
                                 EXPECT_EQ(d.pending_interrupt, untouched);

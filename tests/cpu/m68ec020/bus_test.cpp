@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace {
@@ -158,6 +159,52 @@ TEST(m68ec020_lines, highest_line_sets_the_level_and_seven_is_an_edge) {
     EXPECT_EQ(c.input_lines, 0x401u);
 }
 
+TEST(m68ec020_lines, every_line_alone_and_in_pairs_gives_a_literal_level) {
+    struct line_event {
+        int line;
+        int state;
+    };
+    struct line_row {
+        const char* what;
+        std::vector<line_event> events;
+        std::uint32_t lines;  // input_lines after the events
+        std::uint32_t level;  // irq_level
+        std::uint32_t nmi;    // nmi_pending
+    };
+    const line_row rows[] = {
+        {"line 0 alone names no level", {{0, 1}}, 0x001, 0x000, 0},
+        {"line 1 alone", {{1, 1}}, 0x002, 0x100, 0},
+        {"line 2 alone", {{2, 1}}, 0x004, 0x200, 0},
+        {"line 3 alone", {{3, 1}}, 0x008, 0x300, 0},
+        {"line 4 alone", {{4, 1}}, 0x010, 0x400, 0},
+        {"line 5 alone", {{5, 1}}, 0x020, 0x500, 0},
+        {"line 6 alone", {{6, 1}}, 0x040, 0x600, 0},
+        {"line 7 alone is an edge", {{7, 1}}, 0x080, 0x700, 1},
+        {"line 10 alone names no level", {{10, 1}}, 0x400, 0x000, 0},
+        {"lines 1 and 2", {{1, 1}, {2, 1}}, 0x006, 0x200, 0},
+        {"lines 2 and 1", {{2, 1}, {1, 1}}, 0x006, 0x200, 0},
+        {"lines 6 and 1", {{6, 1}, {1, 1}}, 0x042, 0x600, 0},
+        {"lines 0 and 1", {{0, 1}, {1, 1}}, 0x003, 0x100, 0},
+        {"lines 10 and 1", {{10, 1}, {1, 1}}, 0x402, 0x100, 0},
+        {"lines 1 and 6, 6 falls", {{1, 1}, {6, 1}, {6, 0}}, 0x002, 0x100, 0},
+        {"lines 1 and 6, 1 falls", {{1, 1}, {6, 1}, {1, 0}}, 0x040, 0x600, 0},
+        {"line 7 over 1", {{1, 1}, {7, 1}}, 0x082, 0x700, 1},
+        {"line 7 over 6", {{6, 1}, {7, 1}}, 0x0C0, 0x700, 1},
+        {"lines 1 to 7, then 7 falls", {{1, 1}, {2, 1}, {3, 1}, {4, 1}, {5, 1}, {6, 1}, {7, 1}, {7, 0}}, 0x07E, 0x600, 1},
+        {"state 2 clears a line", {{3, 1}, {3, 2}}, 0x000, 0x000, 0},
+        {"state -1 clears a line", {{3, 1}, {3, -1}}, 0x000, 0x000, 0},
+        {"lines 8, 9, 11 and -1 are ignored", {{2, 1}, {8, 1}, {9, 1}, {11, 1}, {-1, 1}}, 0x004, 0x200, 0},
+    };
+    for (const line_row& row : rows) {
+        SCOPED_TRACE(row.what);
+        m68ec020_cpu c;  // lines only: no bus, no start
+        for (const line_event& e : row.events) c.set_input_line(e.line, e.state);
+        EXPECT_EQ(c.input_lines, row.lines);
+        EXPECT_EQ(c.irq_level, row.level);
+        EXPECT_EQ(c.nmi_pending, row.nmi);
+    }
+}
+
 TEST(m68ec020_reset, reset_banks_to_isp_and_keeps_the_condition_codes) {
     m68ec020_bench b;
     m68ec020_cpu& c = b.cpu;
@@ -190,6 +237,32 @@ TEST(m68ec020_reset, first_execute_takes_the_reset_exception) {
     EXPECT_EQ(b.cpu.pc, 0x402u);
 }
 
+// A level-7 edge already waiting at a reset is taken in the first slice only when the
+// reset exception leaves budget: a slice it uses up ends right after it.
+TEST(m68ec020_reset, a_slice_the_reset_uses_up_takes_no_interrupt) {
+    struct budget_row {
+        int budget;
+        int used;
+        std::uint32_t pc;
+        std::uint32_t nmi;
+    };
+    const budget_row rows[] = {{3, 4, 0x400, 1}, {4, 4, 0x400, 1}, {5, 4 + 30, 0x600, 0}};
+    for (const budget_row& row : rows) {
+        SCOPED_TRACE("budget " + std::to_string(row.budget));
+        m68ec020_bench b;
+        b.poke32(0, 0x00008000);
+        b.poke32(4, 0x00000400);
+        b.poke32((24 + 7) * 4, 0x00000600);
+        b.place(0x400, {0x4E71, 0x4E71});
+        b.place(0x600, {0x4E72, 0x2700});
+        b.cpu.set_input_line(7, 1);
+        b.boot();
+        EXPECT_EQ(b.run(row.budget), row.used);
+        EXPECT_EQ(b.cpu.pc, row.pc);
+        EXPECT_EQ(b.cpu.nmi_pending, row.nmi);
+    }
+}
+
 TEST(m68ec020_image, load_keeps_callbacks_and_tables_and_clamps_indexes) {
     m68ec020_bench b;
     b.cpu.regs[3] = 0x12345678;
@@ -200,6 +273,7 @@ TEST(m68ec020_image, load_keeps_callbacks_and_tables_and_clamps_indexes) {
     std::memset(hostile, 0xA5, 0x40);                                   // callbacks
     std::memset(hostile + offsetof(m68ec020_cpu, handler_index), 0xA5, 24);  // table pointers
     std::memset(hostile + offsetof(m68ec020_cpu, flag_t1), 0xFF, 36);      // flag words
+    std::memset(hostile + offsetof(m68ec020_cpu, int_mask), 0xFF, 8);      // mask and level
     std::memset(hostile + offsetof(m68ec020_cpu, icache_valid), 0x80, 128);
     ASSERT_TRUE(b.cpu.load_image(hostile));
     EXPECT_EQ(std::memcmp(&b.cpu, image, 0x40), 0);
@@ -209,6 +283,9 @@ TEST(m68ec020_image, load_keeps_callbacks_and_tables_and_clamps_indexes) {
     EXPECT_EQ(b.cpu.flag_m, 2u);
     EXPECT_EQ(b.cpu.flag_t1, 0x8000u);
     EXPECT_EQ(b.cpu.flag_t0, 0x4000u);
+    EXPECT_EQ(b.cpu.int_mask, 0x700u);
+    EXPECT_EQ(b.cpu.irq_level, 0x700u);
+    EXPECT_EQ(b.cpu.get_sr(), 0xF71Bu) << "every implemented bit but Z (a flag word not 0) set, the others 0";
     EXPECT_LE(b.cpu.bank_index(), 6u);
     EXPECT_EQ(b.cpu.icache_valid[127], 1);
 }

@@ -1,5 +1,5 @@
-// Emulated 68EC020 cycles per host second on every compiled C program (the list
-// that cprog.cmake builds), each run from reset to its end marker in slices of
+// Emulated 68EC020 cycles per host second on the compiled C programs that cprog.cmake
+// lists for it (CPROG_BENCH_NAMES), each run from reset to its end marker in slices of
 // the length the board runs between two sound output samples. The counter
 // cycles_per_run is the program's exact cycle count: it must not change when
 // the core is made faster.

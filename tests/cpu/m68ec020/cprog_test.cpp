@@ -7,12 +7,17 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #ifndef CPROG_DIR
 #define CPROG_DIR "."
+#endif
+#ifndef CPROG_NAMES
+#define CPROG_NAMES ""
 #endif
 
 namespace {
@@ -43,7 +48,7 @@ bool load_binary(m68ec020_bench& b, const std::string& path) {
     return true;
 }
 
-class m68ec020_cprog : public testing::TestWithParam<const char*> {};
+class m68ec020_cprog : public testing::TestWithParam<std::string> {};
 
 TEST_P(m68ec020_cprog, output_matches_the_host_build) {
     const std::string name = GetParam();
@@ -91,9 +96,25 @@ TEST_P(m68ec020_cprog, output_matches_the_host_build) {
     EXPECT_EQ(text + exit_line, expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(all, m68ec020_cprog,
-                         testing::Values("arith", "bitfield", "switch", "recurse", "structs", "strings", "crc",
-                                         "sort", "format", "softfloat", "mix", "mix_O0", "mix_Os", "recurse_O0"),
-                         [](const auto& info) { return std::string(info.param); });
+// Every program at every optimisation level, as cprog.cmake lists them.
+std::vector<std::string> program_names() {
+    std::vector<std::string> names;
+    std::istringstream list(CPROG_NAMES);
+    std::string name;
+    while (std::getline(list, name, ',')) names.push_back(name);
+    return names;
+}
+
+TEST(m68ec020_cprog_list, every_program_at_every_level_is_run) {
+    const std::vector<std::string> names = program_names();
+    EXPECT_EQ(names.size(), 72u) << "twelve programs at six levels";
+    for (const char* level : {"", "_O0", "_O1", "_O3", "_Os", "_Og"})
+        for (const char* program : {"frames", "softfloat", "switch"})
+            EXPECT_NE(std::find(names.begin(), names.end(), std::string(program) + level), names.end())
+                << program << level;
+}
+
+INSTANTIATE_TEST_SUITE_P(all, m68ec020_cprog, testing::ValuesIn(program_names()),
+                         [](const auto& info) { return info.param; });
 
 }  // namespace

@@ -175,6 +175,77 @@ TEST(m68ec020_execute, empty_autovector_uses_the_uninitialised_vector) {
     EXPECT_EQ(b.peek16(b.cpu.regs[15] + 6), 26u * 4);
 }
 
+// The vectors are read through VBR, the uninitialised vector's too; the long at the
+// same offset from 0 is a decoy that only a read without VBR would reach.
+TEST(m68ec020_execute, autovector_and_its_uninitialised_fallback_are_read_through_vbr) {
+    struct vbr_row {
+        const char* what;
+        std::uint32_t vbr;
+        std::uint32_t autovector;  // the level-2 entry under VBR (0: empty)
+        std::uint32_t pc;          // where the interrupt goes
+    };
+    const vbr_row rows[] = {
+        {"VBR 0, empty autovector", 0, 0, 0x6100},
+        {"VBR 0x20000, empty autovector", 0x20000, 0, 0x6100},
+        {"VBR 0x20000, autovector set", 0x20000, 0x6300, 0x6300},
+        {"VBR 0x20004, empty autovector", 0x20004, 0, 0x6100},
+    };
+    for (const vbr_row& row : rows) {
+        SCOPED_TRACE(row.what);
+        m68ec020_bench b;
+        b.poke32(26 * 4, 0x6200);  // decoys below a VBR that is not 0
+        b.poke32(15 * 4, 0x6200);
+        b.poke32(row.vbr + 26 * 4, row.autovector);
+        b.poke32(row.vbr + 15 * 4, 0x6100);
+        for (std::uint32_t at : {0x6100u, 0x6200u, 0x6300u}) b.place(at, {0x4E72, 0x2700});
+        b.place(0x1000, {NOP});
+        b.start_at(0x1000, 0x2000);
+        b.cpu.vbr = row.vbr;
+        b.cpu.set_input_line(2, 1);
+        EXPECT_EQ(b.run(1), 30);
+        EXPECT_EQ(b.cpu.pc, row.pc);
+        EXPECT_EQ(b.peek16(b.cpu.regs[15] + 6), 26u * 4) << "the frame names the autovector";
+    }
+}
+
+// An interrupt taken while M is set leaves a format-0 frame on the master stack and a
+// throwaway frame on the interrupt stack whose SR has S set, also from user mode.
+TEST(m68ec020_execute, throwaway_frame_stacks_the_status_register_with_s_set) {
+    struct master_row {
+        const char* what;
+        std::uint32_t sr;        // SR before the interrupt
+        std::uint32_t frame_sr;  // the SR of the format-0 frame on the master stack
+        std::uint32_t throwaway_sr;
+    };
+    const master_row rows[] = {
+        {"supervisor, M set", 0x3000, 0x3000, 0x3000},
+        {"user mode, M set", 0x1000, 0x1000, 0x3000},
+        {"user mode, M set, flags", 0x101F, 0x101F, 0x301F},
+    };
+    for (const master_row& row : rows) {
+        SCOPED_TRACE(row.what);
+        m68ec020_bench b;
+        install_handlers(b);
+        b.place(0x1000, {NOP});
+        b.start_at(0x1000, row.sr, 0x8000, 0x7000);
+        b.cpu.sp_bank[6] = 0x9000;
+        if (row.sr & 0x2000) b.cpu.regs[15] = 0x9000;
+        b.cpu.sp_bank[4] = 0x8000;
+        b.cpu.set_input_line(3, 1);
+        b.run(1);
+        EXPECT_EQ(b.cpu.regs[15], 0x8000u - 8);
+        EXPECT_EQ(b.cpu.sp_bank[6], 0x9000u - 8);
+        EXPECT_EQ(b.peek16(0x9000 - 8), row.frame_sr);
+        EXPECT_EQ(b.peek16(0x9000 - 2), 27u * 4);
+        EXPECT_EQ(b.peek16(0x8000 - 8), row.throwaway_sr);
+        EXPECT_EQ(b.peek32(0x8000 - 6), 0x1000u);
+        EXPECT_EQ(b.peek16(0x8000 - 2), 0x1000u | 27u * 4);
+        if (!(row.sr & 0x2000)) {
+            EXPECT_EQ(b.cpu.sp_bank[0], 0x7000u) << "the user stack pointer is banked";
+        }
+    }
+}
+
 TEST(m68ec020_execute, branch_to_odd_address_raises_address_error_at_the_fetch) {
     m68ec020_bench b;
     install_handlers(b);

@@ -148,3 +148,63 @@ TEST(app_cmdline, refused_values_change_nothing_and_say_why) {
     EXPECT_EQ(parse({"--help", "--bogus"}).help, 1) << "the usage text still comes";
     EXPECT_EQ(parse({"b.zip", "--rom", "a.zip"}).ignored_count, 0) << "a later --rom replaces the bare one";
 }
+
+// An option given where a file's name is wanted is the user's next option:
+// said, taken as the value (as for a number option), and neither file nor
+// option is used.
+TEST(app_cmdline, an_option_given_as_a_file_s_name_is_said_and_ignored) {
+    struct row {
+        std::vector<std::string> args;
+        char command_line::*field;
+        const char* notice;
+    } rows[] = {
+        {{"--profile", "--fullscreen"}, nullptr,
+         "ignoring --profile --fullscreen: not a file name; the option after it was taken as its value"},
+        {{"--state", "--no-menu"}, nullptr,
+         "ignoring --state --no-menu: not a file name; the option after it was taken as its value"},
+        {{"--screenshot", "--frames"}, nullptr,
+         "ignoring --screenshot --frames: not a file name; the option after it was taken as its value"},
+        {{"--rom", "--windowed"}, nullptr,
+         "ignoring --rom --windowed: not a file name; the option after it was taken as its value"},
+    };
+    for (const row& r : rows) {
+        const command_line c = parse(r.args);
+        ASSERT_EQ(c.ignored_count, 1) << r.notice;
+        EXPECT_STREQ(c.ignored[0], r.notice);
+        EXPECT_STREQ(c.profile, "");
+        EXPECT_STREQ(c.state, "");
+        EXPECT_STREQ(c.screenshot, "");
+        EXPECT_STREQ(c.rom, "");
+        EXPECT_EQ(c.fullscreen, -1) << r.notice;
+        EXPECT_EQ(c.no_menu, 0) << r.notice;
+    }
+    // A later bare argument is still the ROM archive; a file named like no option is taken.
+    command_line c = parse({"--rom", "--windowed", "a.zip"});
+    EXPECT_STREQ(c.rom, "a.zip");
+    c = parse({"--profile", "-my.json"});
+    EXPECT_STREQ(c.profile, "-my.json");
+    EXPECT_EQ(c.ignored_count, 0);
+}
+
+// A rotation past three quarter turns is used as its remainder, and said.
+TEST(app_cmdline, a_rotation_past_three_is_said_with_the_turn_used) {
+    struct row {
+        const char* value;
+        int32_t rotate;
+        const char* notice;  // or null
+    } rows[] = {
+        {"3", 3, nullptr},
+        {"0", 0, nullptr},
+        {"4", 0, "--rotate 4 is outside 0-3; using 0, the same turn"},
+        {"5", 1, "--rotate 5 is outside 0-3; using 1, the same turn"},
+        {"2147483647", 3, "--rotate 2147483647 is outside 0-3; using 3, the same turn"},
+    };
+    for (const row& r : rows) {
+        const command_line c = parse({"--rotate", r.value});
+        EXPECT_EQ(c.rotate, r.rotate) << r.value;
+        ASSERT_EQ(c.ignored_count, r.notice ? 1 : 0) << r.value;
+        if (r.notice) {
+            EXPECT_STREQ(c.ignored[0], r.notice);
+        }
+    }
+}

@@ -747,11 +747,12 @@ TEST(main_loop, what_cannot_be_written_at_exit_is_said_and_the_run_still_ends_wi
         frontend_app& app = *run.app;
         ASSERT_TRUE(app.running);
         ASSERT_EQ(app.settings.autosave_exit, 1);
-        // A file where the states folder was, a folder where the settings
-        // file's temporary goes: neither the autosave nor settings.ini can be written.
+        // A file where the states folder was, a folder where settings.ini
+        // was: neither the autosave nor settings.ini can be written.
         fs::remove_all(app.paths.states_dir);
         put(app.paths.states_dir, "in the way");
-        fs::create_directories(std::string(app.paths.settings_file) + ".tmp");
+        fs::remove(app.paths.settings_file);
+        fs::create_directories(std::string(app.paths.settings_file) + "/in_the_way");
         run.quit();
         run.pass();
         EXPECT_TRUE(app.quit);

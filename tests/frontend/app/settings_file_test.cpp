@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -19,6 +20,7 @@
 #include <vector>
 
 #include "tests/frontend/app/app_harness.h"
+#include "tests/frontend/support/leftover_temporary_files.h"
 #include "tests/frontend/support/other_user.h"
 #include "tests/frontend/support/program_runner.h"
 #include "tests/frontend/support/read_only_folder.h"
@@ -171,88 +173,119 @@ TEST(settings_file, what_the_start_finds_in_settings_ini_is_said_once_and_nothin
         if (r.kind == made::copy_blocked) {
             EXPECT_TRUE(fs::is_directory(file + ".bad")) << r.what;
             EXPECT_EQ(get(file + ".bad/notes.txt"), "a folder of the user's") << r.what;
-            EXPECT_FALSE(fs::exists(file + ".bad.tmp")) << r.what;
+
         } else {
             EXPECT_EQ(fs::exists(file + ".bad"), r.copied) << r.what;
         }
         if (r.copied) {
             EXPECT_TRUE(get(file + ".bad") == r.text) << r.what << ": the copy holds the file as it was";
         }
-        EXPECT_FALSE(fs::exists(file + ".tmp")) << r.what;
+        EXPECT_EQ(leftover_temporary_files(data), std::vector<std::string>{}) << r.what;
     }
 }
 
 // A write of settings.ini that fails says why, on screen and in the log: a
 // read-only data folder, a full disk. The game goes on; the exit code stays 0.
-TEST(settings_file, a_write_that_fails_says_the_system_s_reason) {
-    struct row {
-        const char* what;
-        bool full_disk;
-        std::vector<std::string> reasons;  // either, by how the folder is made read-only here
-    } rows[] = {
-        {"a read-only data folder", false, {"Read-only file system", "Permission denied"}},
-        {"a full disk", true, {"No space left on device"}},
-    };
-    const std::string set = program_runner::idle_set();
-    for (const row& r : rows) {
-        temp_folder home("fe_ini_w");
-        temp_folder out("fe_ini_out");
-        const std::string data = program_runner::data_dir(home.path);
-        const std::string file = data + "/settings.ini";
+namespace {
+
+struct failed_write {
+    const char* what;
+    bool full_disk;
+    std::vector<std::string> reasons;  // either, by how the folder is made read-only here
+};
+
+// Whether a small file system can be mounted over a folder here (a mount
+// namespace of a child's own): the full disk's case needs one.
+bool small_file_system_possible(const std::string& folder) {
+    std::fflush(nullptr);
+    const pid_t pid = fork();
+    if (pid < 0) return false;
+    if (pid == 0)
+        _exit(read_only_folder::own_mount_namespace() && mount("tmpfs", folder.c_str(), "tmpfs", 0, "size=64k") == 0
+                  ? 0
+                  : 1);
+    int status = 0;
+    return waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// The folders of one case: the home, whose data folder holds settings.ini, and
+// a folder for the child's standard error.
+struct failed_write_folders {
+    temp_folder home{"fe_ini_w"};
+    temp_folder out{"fe_ini_out"};
+    std::string data = program_runner::data_dir(home.path);
+    std::string file = data + "/settings.ini";
+    std::string before = "[display]\nwindow_scale = 2\n";
+    failed_write_folders() {
         fs::create_directories(data);
-        const std::string before = "[display]\nwindow_scale = 2\n";
         put(file, before);
-        if (!r.full_disk && !read_only_folder::possible(data)) {
-            std::printf("[ SKIPPED  ] %s: no read-only folder can be made here\n", r.what);
-            continue;
-        }
-        harness::in_child([&] {
-            if (r.full_disk) {
-                // A small file system of its own over the data folder, filled up.
-                if (!read_only_folder::own_mount_namespace() ||
-                    mount("tmpfs", data.c_str(), "tmpfs", 0, "size=64k") != 0) {
-                    std::printf("[ SKIPPED  ] %s: no file system can be mounted here\n", r.what);
-                    return;
-                }
-                put(file, before);
-                const std::string block(4096, 'x');
-                FILE* filler = std::fopen((data + "/filler").c_str(), "wb");
-                ASSERT_NE(filler, nullptr);
-                std::setvbuf(filler, nullptr, _IONBF, 0);
-                while (std::fwrite(block.data(), 1, block.size(), filler) == block.size()) {
-                }
-                std::fclose(filler);
-            } else {
-                ASSERT_TRUE(read_only_folder::make(data));
-            }
-            const std::string err = out / "stderr.txt";
-            if (FILE* f = std::fopen(err.c_str(), "w")) {
-                dup2(fileno(f), 2);
-                std::fclose(f);
-            }
-            harness::app_run run;
-            ASSERT_TRUE(run.start(home.path, {"--rom", set, "--no-menu"}, harness::renderer_kind::opengl)) << r.what;
-            ASSERT_TRUE(run.app->running) << r.what;
-            EXPECT_EQ(run.app->settings.window_scale, 2) << r.what << ": the file was read";
-            // The fullscreen hotkey writes the settings.
-            run.press(key_f11);
-            const std::string toast = run.app->menu.toast.text;
-            bool reason_given = false;
-            for (const std::string& why : r.reasons) reason_given |= ends_with(toast, ": " + why);
-            EXPECT_EQ(toast.rfind("Settings not saved to /", 0), 0u) << r.what << ": " << toast;
-            EXPECT_TRUE(reason_given) << r.what << ": " << toast;
-            EXPECT_TRUE(frame_shows_toast(first_frame_with_the_toast(run), toast)) << r.what << ": " << toast;
-            EXPECT_TRUE(run.app->running) << r.what << ": the game goes on";
-            EXPECT_EQ(run.finish(), 0) << r.what;
-            std::fflush(stderr);
-            const std::string said = get(err);
-            EXPECT_NE(said.find("could not write settings to " + file + ": " + toast.substr(toast.rfind(": ") + 2)),
-                      std::string::npos)
-                << r.what << ": " << said;
-            EXPECT_NE(said.find("exit: the settings could not be saved to " + file), std::string::npos) << said;
-            EXPECT_EQ(get(file), before) << r.what << ": the old file stays whole";
-            EXPECT_FALSE(fs::exists(file + ".tmp")) << r.what;
-        });
-        EXPECT_TRUE(read_only_folder::restore(data)) << r.what << ": the clean-up can remove the folder";
     }
+};
+
+void check_failed_write(const failed_write& r, failed_write_folders& f) {
+    const std::string set = program_runner::idle_set();
+    const std::string& data = f.data;
+    const std::string& file = f.file;
+    const std::string& before = f.before;
+    harness::in_child([&] {
+        if (r.full_disk) {
+            // A small file system of its own over the data folder, filled up.
+            ASSERT_TRUE(read_only_folder::own_mount_namespace()) << r.what;
+            ASSERT_EQ(mount("tmpfs", data.c_str(), "tmpfs", 0, "size=64k"), 0) << r.what;
+            put(file, before);
+            const std::string block(4096, 'x');
+            FILE* filler = std::fopen((data + "/filler").c_str(), "wb");
+            ASSERT_NE(filler, nullptr);
+            std::setvbuf(filler, nullptr, _IONBF, 0);
+            while (std::fwrite(block.data(), 1, block.size(), filler) == block.size()) {
+            }
+            std::fclose(filler);
+        } else {
+            ASSERT_TRUE(read_only_folder::make(data));
+        }
+        const std::string err = f.out / "stderr.txt";
+        if (FILE* e = std::fopen(err.c_str(), "w")) {
+            dup2(fileno(e), 2);
+            std::fclose(e);
+        }
+        harness::app_run run;
+        ASSERT_TRUE(run.start(f.home.path, {"--rom", set, "--no-menu"}, harness::renderer_kind::opengl)) << r.what;
+        ASSERT_TRUE(run.app->running) << r.what;
+        EXPECT_EQ(run.app->settings.window_scale, 2) << r.what << ": the file was read";
+        // The fullscreen hotkey writes the settings.
+        run.press(key_f11);
+        const std::string toast = run.app->menu.toast.text;
+        bool reason_given = false;
+        for (const std::string& why : r.reasons) reason_given |= ends_with(toast, ": " + why);
+        EXPECT_EQ(toast.rfind("Settings not saved to /", 0), 0u) << r.what << ": " << toast;
+        EXPECT_TRUE(reason_given) << r.what << ": " << toast;
+        EXPECT_TRUE(frame_shows_toast(first_frame_with_the_toast(run), toast)) << r.what << ": " << toast;
+        EXPECT_TRUE(run.app->running) << r.what << ": the game goes on";
+        EXPECT_EQ(run.finish(), 0) << r.what;
+        std::fflush(stderr);
+        const std::string said = get(err);
+        EXPECT_NE(said.find("could not write settings to " + file + ": " + toast.substr(toast.rfind(": ") + 2)),
+                  std::string::npos)
+            << r.what << ": " << said;
+        EXPECT_NE(said.find("exit: the settings could not be saved to " + file), std::string::npos) << said;
+        EXPECT_EQ(get(file), before) << r.what << ": the old file stays whole";
+        EXPECT_EQ(leftover_temporary_files(data), std::vector<std::string>{}) << r.what;
+    });
+    EXPECT_TRUE(read_only_folder::restore(data)) << r.what << ": the clean-up can remove the folder";
+}
+
+}  // namespace
+
+// Where the folder cannot be made read-only, or no file system mounted, the
+// case is skipped through the test framework, so the run shows it was not checked.
+TEST(settings_file, a_write_that_fails_says_the_system_s_reason) {
+    failed_write_folders f;
+    if (!read_only_folder::possible(f.data)) GTEST_SKIP() << "no read-only folder can be made here";
+    check_failed_write({"a read-only data folder", false, {"Read-only file system", "Permission denied"}}, f);
+}
+
+TEST(settings_file, a_write_to_a_full_disk_says_the_system_s_reason) {
+    failed_write_folders f;
+    if (!small_file_system_possible(f.data)) GTEST_SKIP() << "no file system can be mounted here";
+    check_failed_write({"a full disk", true, {"No space left on device"}}, f);
 }

@@ -300,3 +300,27 @@ TEST(start_up_paths, a_damaged_settings_file_is_told_at_start_with_every_lost_li
         EXPECT_EQ(run.finish(), 0);
     });
 }
+
+// The command line's options taken as a file's name, a rotation past 3 and a
+// scale the desktop cannot hold (the offscreen driver's is 1024x768), run:
+// each said once on standard error and in the log, and the run does what the
+// notices say (the option taken as a value does nothing; rotation 1; the
+// turned window, 299 pixels high a scale, fits 768 - 79 at scale 2).
+TEST(start_up_paths, an_option_given_as_a_value_and_a_rotation_past_three_are_said) {
+    temp_folder home("fe_paths");
+    program_runner::run_result r =
+        program_runner::run_program(home.path, "--profile --fullscreen --rotate 5 --scale 8 --frames 2");
+    EXPECT_EQ(r.exit_code, 0) << r.output;
+    const std::string log = get(program_runner::data_dir(home.path) + "/frontend.log");
+    for (const char* n : {"ignoring --profile --fullscreen: not a file name; the option after it was taken as its value",
+                          "--rotate 5 is outside 0-3; using 1, the same turn",
+                          "--scale 8: the window would not fit the 1024x768 desktop; using 2"}) {
+        EXPECT_EQ(count(r.output, std::string("] ") + n + "\n"), 1u) << n << ": " << r.output;
+        EXPECT_EQ(count(log, std::string("] ") + n + "\n"), 1u) << n << ": " << log;
+    }
+    EXPECT_FALSE(harness::contains(log, "profile --fullscreen rejected")) << "no file of that name was looked for: " << log;
+    const std::string settings = get(program_runner::data_dir(home.path) + "/settings.ini");
+    EXPECT_TRUE(harness::contains(settings, "fullscreen = 0\n")) << settings;
+    EXPECT_TRUE(harness::contains(settings, "rotation = 1\n")) << settings;
+    EXPECT_TRUE(harness::contains(settings, "window_scale = 2\n")) << settings;
+}

@@ -16,6 +16,8 @@
 #include "frontend/platform/log.h"
 #include "frontend/platform/text.h"
 
+#include "tests/frontend/support/file_size_limit.h"
+#include "tests/frontend/support/leftover_temporary_files.h"
 #include "tests/frontend/support/temp_folder.h"
 
 namespace {
@@ -500,15 +502,19 @@ TEST(Settings, AFailedWriteKeepsTheOldFile) {
         EXPECT_FALSE(settings_write(f.ctx()));
         EXPECT_FALSE(std::filesystem::exists(t / "missing_folder"));
     }
-    // An old file, and a folder where the new one's temporary file would go.
+    // An old file, and a write that fails part way (the file-size limit).
     const std::string old_text = "[display]\nwindow_scale = 5\n";
     put(t / "settings.ini", old_text);
-    std::filesystem::create_directory(t / "settings.ini.tmp");
     settings_fixture f(t / "settings.ini");
     f.s.window_scale = 2;
-    EXPECT_FALSE(settings_write(f.ctx()));
+    {
+        file_size_limit small(16);
+        char why[128] = "";
+        EXPECT_FALSE(settings_write(f.ctx(), why, sizeof why));
+        EXPECT_STREQ(why, "File too large");
+    }
     EXPECT_EQ(get(t / "settings.ini"), old_text);
-    std::filesystem::remove(t / "settings.ini.tmp");
+    EXPECT_EQ(leftover_temporary_files(t.path), std::vector<std::string>{});
     EXPECT_TRUE(settings_write(f.ctx()));
     EXPECT_NE(get(t / "settings.ini").find("window_scale = 2"), std::string::npos);
 }
@@ -524,7 +530,7 @@ TEST(Settings, AFileWithUnreadableLinesIsKeptAsBadBeforeItIsRewritten) {
     {
         settings_fixture f(file);
         ASSERT_TRUE(settings_load(f.ctx()));
-        EXPECT_FALSE(std::filesystem::exists(file + ".tmp"));
+        EXPECT_EQ(leftover_temporary_files(t.path), std::vector<std::string>{});
         EXPECT_EQ(get(bad), "an older copy") << "nothing is written before the first rewrite";
         ASSERT_TRUE(settings_write(f.ctx()));
         EXPECT_EQ(get(bad), damaged) << "the file as it was, replacing the older copy";
@@ -560,7 +566,7 @@ TEST(Settings, AFileWithUnreadableLinesIsKeptAsBadBeforeItIsRewritten) {
         h.s.window_scale = 5;
         ASSERT_TRUE(settings_write(h.ctx()));
         EXPECT_EQ(get(file), big) << "not written over";
-        EXPECT_FALSE(std::filesystem::exists(file + ".tmp"));
+        EXPECT_EQ(leftover_temporary_files(t.path), std::vector<std::string>{});
     }
     log_close();
     const std::string said = get(log);
@@ -635,7 +641,7 @@ TEST(Settings, AFileThatCannotBeReadIsLeftAsItIs) {
     EXPECT_STREQ(why, "");
     EXPECT_TRUE(std::filesystem::is_directory(file));
     EXPECT_EQ(get(file + "/inside"), "kept");
-    EXPECT_FALSE(std::filesystem::exists(file + ".tmp"));
+    EXPECT_EQ(leftover_temporary_files(t.path), std::vector<std::string>{});
     EXPECT_FALSE(std::filesystem::exists(file + ".bad"));
 }
 
@@ -647,9 +653,9 @@ TEST(Settings, AFailedWriteSaysWhy) {
         const char* reason;
     } rows[] = {
         {t / "missing_folder/settings.ini", "No such file or directory"},
-        {t / "in_the_way/settings.ini", "Is a directory"},  // a folder where its temporary file goes
+        {t / "in_the_way/settings.ini", "Is a directory"},  // a folder where the file goes
     };
-    std::filesystem::create_directories(t / "in_the_way/settings.ini.tmp");
+    std::filesystem::create_directories(t / "in_the_way/settings.ini/inside");
     for (const row& r : rows) {
         settings_fixture f(r.file);
         char why[128] = "";
@@ -675,3 +681,28 @@ TEST(ParseInt32List, ReadsLikeScanfWithoutOverflow) {
 }
 
 }  // namespace
+
+// A header of blanks names no section a program reads: like "[]", it counts
+// as lost, the entries under it too, and none of them is applied or written
+// back under it.
+TEST(Settings, AHeaderOfBlanksIsNoUsableSection) {
+    env_off env;
+    temp_folder t;
+    const std::string file = t / "settings.ini";
+    for (const char* header : {"[ ]", "[\t]", "[   ]"}) {
+        put(file, std::string("[display]\nwindow_scale = 2\n") + header + "\nwindow_scale = 4\nvolume = 10\n[audio]\nvolume = 55\n");
+        settings_fixture f(file);
+        settings_damage damage;
+        ASSERT_TRUE(settings_load(f.ctx(), &damage)) << header;
+        EXPECT_EQ(damage.lost_lines, 3) << header << ": the header and its two entries";
+        EXPECT_EQ(f.s.window_scale, 2) << header;
+        EXPECT_EQ(f.s.volume, 55) << header;
+        EXPECT_EQ(ini_get(&f.store, " ", "window_scale"), nullptr) << header;
+        ASSERT_TRUE(settings_write(f.ctx()));
+        const std::string written = get(file);
+        EXPECT_EQ(written.find(header), std::string::npos) << written;
+        EXPECT_EQ(written.find("window_scale = 4"), std::string::npos) << written;
+        EXPECT_EQ(get(file + ".bad").find(header), 27u) << "the file as it was is kept";
+        std::filesystem::remove(file + ".bad");
+    }
+}

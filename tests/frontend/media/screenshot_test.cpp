@@ -11,6 +11,7 @@
 #include <cstring>
 #include <string>
 
+#include "tests/frontend/support/leftover_temporary_files.h"
 #include "tests/frontend/support/notice_recorder.h"
 #include "tests/frontend/support/temp_folder.h"
 
@@ -134,14 +135,14 @@ TEST_F(png_file_test, writes_the_file_whole_or_not_at_all) {
     got.resize(std::fread(got.data(), 1, got.size(), f));
     std::fclose(f);
     EXPECT_EQ(got, expect);
-    EXPECT_FALSE(exists(path + ".tmp"));
+    EXPECT_EQ(leftover_temporary_files(dir), std::vector<std::string>{});
 
     std::string missing = dir + "/no/such/folder/shot.png";
     EXPECT_FALSE(png_write(missing.c_str(), rgb.data(), 8, 6));
     EXPECT_FALSE(exists(missing));
-    EXPECT_FALSE(exists(missing + ".tmp"));
     EXPECT_FALSE(png_write(path.c_str(), rgb.data(), 0, 6));
     EXPECT_TRUE(exists(path));  // a refused write leaves the old file
+    EXPECT_EQ(leftover_temporary_files(dir), std::vector<std::string>{});
 }
 
 }  // namespace

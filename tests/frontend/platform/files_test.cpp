@@ -15,6 +15,7 @@
 #include "frontend/platform/log.h"
 #include "frontend/platform/paths.h"
 
+#include "tests/frontend/support/leftover_temporary_files.h"
 #include "tests/frontend/support/temp_folder.h"
 
 namespace {
@@ -92,7 +93,7 @@ TEST(WriteFileAtomic, ReplacesTheTargetAndLeavesNoTemporary) {
     char err[256];
     ASSERT_TRUE(write_file_atomic(target.c_str(), fresh.data(), fresh.size(), err, sizeof err)) << err;
     EXPECT_EQ(get(target), fresh);
-    EXPECT_FALSE(file_exists((target + ".tmp").c_str()));
+    EXPECT_EQ(leftover_temporary_files(t.path), std::vector<std::string>{});
     ASSERT_TRUE(write_file_atomic(target.c_str(), "", 0));
     EXPECT_EQ(get(target), "");
     ASSERT_TRUE(write_file_atomic((t / "new.bin").c_str(), "abc", 3));
@@ -120,20 +121,20 @@ TEST(WriteFileAtomic, AFailedWriteKeepsTheOldFile) {
     EXPECT_FALSE(ok);
     EXPECT_NE(std::string(err), "");
     EXPECT_EQ(get(target), "old");
-    EXPECT_FALSE(file_exists((target + ".tmp").c_str()));
+    EXPECT_EQ(leftover_temporary_files(t.path), std::vector<std::string>{});
 }
 
 TEST(WriteFileAtomic, RefusesWhatItCannotDoSafely) {
     temp_folder t;
     char err[256];
-    // With ".tmp" added the name no longer fits: refused, never cut.
+    // A name longer than any folder holds: refused, never cut.
     std::string longpath = t.path + "/" + std::string(fe_path_max - t.path.size() - 4, 'a');
     EXPECT_FALSE(write_file_atomic(longpath.c_str(), "x", 1, err, sizeof err));
     EXPECT_NE(std::string(err).find("too long"), std::string::npos);
     // The target is a folder: the move fails and the temporary goes.
     ASSERT_TRUE(make_dirs((t / "dir/inner").c_str()));
     EXPECT_FALSE(write_file_atomic((t / "dir").c_str(), "x", 1, err, sizeof err));
-    EXPECT_FALSE(file_exists((t / "dir.tmp").c_str()));
+    EXPECT_EQ(leftover_temporary_files(t.path), std::vector<std::string>{});
     EXPECT_TRUE(dir_exists((t / "dir/inner").c_str()));
     // A folder that does not exist.
     EXPECT_FALSE(write_file_atomic((t / "none/x").c_str(), "x", 1, err, sizeof err));

@@ -344,7 +344,7 @@ TEST_F(MovieTest, BadFilesAreRefusedWithoutTouchingTheGame) {
     struct row {
         const char* what;
         bytes file;
-        const char* toast;  // or null: an error box
+        std::string toast;  // the reason a toast gives, or empty: an error box
         const char* box;
     };
     bytes wrong_magic = head;
@@ -358,15 +358,21 @@ TEST_F(MovieTest, BadFilesAreRefusedWithoutTouchingTheGame) {
     bytes cut_container = head;
     cut_container.resize(12 + 87);
     for (int i = 0; i < 4; i++) cut_container[8 + i] = uint8_t(87 >> (8 * i));
+    // Each says which file it is and why it cannot play. (The head is the
+    // magic, L and a container of L bytes: one more in L is one byte missing.)
     const row rows[] = {
-        {"empty", {}, "Movie file is not valid", nullptr},
-        {"11 bytes", bytes(head.begin(), head.begin() + 11), "Movie file is not valid", nullptr},
-        {"wrong magic", wrong_magic, "Movie file is not valid", nullptr},
-        {"container longer than the file", long_l, "Movie file is truncated", nullptr},
-        {"a length that would wrap", huge_l, "Movie file is truncated", nullptr},
-        {"a damaged container", bad_crc, nullptr, "Cannot play movie|file is damaged (checksum mismatch)"},
-        {"a container too short", cut_container, nullptr, "Cannot play movie|file is truncated"},
+        {"empty", {}, "the file is empty", nullptr},
+        {"11 bytes", bytes(head.begin(), head.begin() + 11), "not a movie file", nullptr},
+        {"wrong magic", wrong_magic, "not a movie file", nullptr},
+        {"container longer than the file", long_l,
+         "the file is truncated (" + std::to_string(head.size()) + " of " + std::to_string(head.size() + 1) + " bytes)",
+         nullptr},
+        {"a length that would wrap", huge_l,
+         "the file is truncated (" + std::to_string(head.size()) + " of 4294967307 bytes)", nullptr},
+        {"a damaged container", bad_crc, "", "file is damaged (checksum mismatch)"},
+        {"a container too short", cut_container, "", "file is truncated"},
     };
+    const std::string path = dir + "/movie-20240101-000000.femv";
     for (const row& r : rows) {
         fs::remove_all(dir);
         fs::create_directory(dir);
@@ -374,13 +380,13 @@ TEST_F(MovieTest, BadFilesAreRefusedWithoutTouchingTheGame) {
         seen.toasts.clear();
         seen.boxes.clear();
         EXPECT_FALSE(play()) << r.what;
-        if (r.toast) {
+        if (!r.toast.empty()) {
             ASSERT_EQ(seen.toasts.size(), 1u) << r.what;
-            EXPECT_EQ(seen.toasts[0], r.toast) << r.what;
+            EXPECT_EQ(seen.toasts[0], "Cannot play movie " + path + ": " + r.toast) << r.what;
             EXPECT_TRUE(seen.boxes.empty()) << r.what;
         } else {
             ASSERT_EQ(seen.boxes.size(), 1u) << r.what;
-            EXPECT_EQ(seen.boxes[0], r.box) << r.what;
+            EXPECT_EQ(seen.boxes[0], "Cannot play movie|" + path + " could not be played:\n" + r.box) << r.what;
         }
         EXPECT_FALSE(movie_playing(&m));
         EXPECT_EQ(machine, before) << r.what;
@@ -391,7 +397,8 @@ TEST_F(MovieTest, BadFilesAreRefusedWithoutTouchingTheGame) {
     write("movie-20240101-000000.femv", head);
     machine.refuse_load = true;
     EXPECT_FALSE(play());
-    EXPECT_EQ(seen.boxes.back(), "Cannot play movie|The state file is damaged or from another build.");
+    EXPECT_EQ(seen.boxes.back(),
+              "Cannot play movie|" + path + " could not be played:\nThe state file is damaged or from another build.");
     EXPECT_FALSE(movie_playing(&m));
 }
 

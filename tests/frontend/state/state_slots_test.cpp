@@ -11,6 +11,8 @@
 #include "frontend/platform/paths.h"
 #include "frontend/state/state_container.h"
 #include "frontend/state/state_slots.h"
+#include "tests/frontend/support/file_size_limit.h"
+#include "tests/frontend/support/leftover_temporary_files.h"
 #include "tests/frontend/support/notice_recorder.h"
 #include "tests/frontend/support/temp_folder.h"
 
@@ -112,7 +114,7 @@ TEST_F(SlotTest, SaveThenLoadRestoresTheMachine) {
     machine.state = {'M', 'A', 'C', 'H', 3, 3, 3};
     ASSERT_TRUE(save(3));
     EXPECT_EQ(seen.toasts.back(), "Saved to slot 3");
-    EXPECT_FALSE(file_exists((path_of(3) + ".tmp").c_str()));
+    EXPECT_EQ(leftover_temporary_files(states), std::vector<std::string>{});
     machine.state = {'M', 'A', 'C', 'H', 9};  // the game moves on
     ASSERT_TRUE(load(3));
     EXPECT_EQ(machine.state, (bytes{'M', 'A', 'C', 'H', 3, 3, 3}));
@@ -183,10 +185,13 @@ TEST_F(SlotTest, AFailedSaveKeepsThePreviousFile) {
     auto before = fs::file_size(p);
     std::ifstream in(p, std::ios::binary);
     bytes old((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    fs::create_directory(p + ".tmp");  // the temporary file cannot be created
     machine.state = {'M', 'A', 'C', 'H', 2, 2};
-    EXPECT_FALSE(save(5));
-    EXPECT_EQ(seen.toasts.back(), "Save failed: cannot write " + p + ": Is a directory");
+    {
+        file_size_limit small(1024);  // the write fails part way
+        EXPECT_FALSE(save(5));
+    }
+    EXPECT_EQ(seen.toasts.back(), "Save failed: cannot write " + p + ": File too large");
+    EXPECT_EQ(leftover_temporary_files(states), std::vector<std::string>{});
     EXPECT_EQ(fs::file_size(p), before);
     size_t size = 0;
     uint8_t* now = read_file(p.c_str(), &size);
