@@ -2,15 +2,18 @@
 // terminator are a whole path that every file operation takes, one byte more
 // is refused as too long and never cut (a cut path names another file).
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "frontend/platform/files.h"
 #include "frontend/platform/paths.h"
+#include "tests/frontend/support/leftover_temporary_files.h"
 #include "tests/frontend/support/temp_folder.h"
 
 namespace {
@@ -69,20 +72,42 @@ TEST(path_budget, a_path_that_fills_its_buffer_is_opened_and_one_byte_more_is_re
     EXPECT_EQ(list_dir(folder_over.c_str(), &entries), -1);
 }
 
+// The serial the next temporary name of this process takes: a write into a
+// folder that is not there fails naming the temporary file it tried,
+// "<path>.<process id>-<serial>.tmp".
+unsigned long next_temporary_serial(const temp_folder& t) {
+    const std::string missing = t / "missing/target";
+    char err[256] = "";
+    EXPECT_FALSE(write_file_atomic(missing.c_str(), "x", 1, err, sizeof err));
+    const std::string said = err;
+    const std::string lead = "cannot create " + missing + "." + std::to_string(::getpid()) + "-";
+    EXPECT_EQ(said.substr(0, lead.size()), lead);
+    EXPECT_EQ(said.substr(said.size() - 4), ".tmp");
+    return std::stoul(said.substr(lead.size())) + 1;
+}
+
+std::string temporary_suffix(unsigned long serial) {
+    return "." + std::to_string(::getpid()) + "-" + std::to_string(serial) + ".tmp";
+}
+
 TEST(path_budget, an_atomic_write_takes_a_target_whose_temporary_name_fills_the_buffer) {
     temp_folder t;
-    // The temporary file is the target's path and ".tmp": a 2,043-byte target
-    // gives a 2,047-byte temporary name, a 2,044-byte one a name too long.
-    const std::string whole = path_of_length(t.path, fe_path_max - 1 - 4);
-    const std::string over = path_of_length(t.path, fe_path_max - 4);
+    // A target whose temporary name is 2,047 bytes is written; one whose
+    // temporary name would be 2,048 is refused as too long, never cut.
+    const std::string whole = path_of_length(t.path, fe_path_max - 1 - temporary_suffix(next_temporary_serial(t)).size());
     std::filesystem::create_directories(std::filesystem::path(whole).parent_path());
     char err[256] = "";
     ASSERT_TRUE(write_file_atomic(whole.c_str(), "abc", 3, err, sizeof err)) << err;
     EXPECT_EQ(get(whole), "abc");
-    EXPECT_FALSE(std::filesystem::exists(whole + ".tmp"));
+
+    const std::string over = path_of_length(t / "o", fe_path_max - temporary_suffix(next_temporary_serial(t)).size());
+    std::filesystem::create_directories(std::filesystem::path(over).parent_path());
+    errno = 0;
     EXPECT_FALSE(write_file_atomic(over.c_str(), "abc", 3, err, sizeof err));
-    EXPECT_NE(std::string(err).find("too long"), std::string::npos) << err;
+    EXPECT_EQ(errno, ENAMETOOLONG);
+    EXPECT_EQ(std::string(err), "the path is too long: " + over.substr(0, 200));
     EXPECT_FALSE(std::filesystem::exists(over));
+    EXPECT_EQ(leftover_temporary_files(t.path), std::vector<std::string>{});
 }
 
 }  // namespace
