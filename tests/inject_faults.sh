@@ -153,8 +153,10 @@ for fault in "$faults"/*.fault; do
     fi
     for t in "${targets[@]}"; do
       log="$out.$t.txt"
-      { grep -E '^\[  FAILED  \] [A-Za-z0-9_/]+\.[A-Za-z0-9_/]+ \(' "$log" || true; } |
-        sed "s/^\[  FAILED  \] \([^ ]*\).*/    $t: \1/"
+      # A test's result line, "(N ms)" after its name, or after its parameter
+      # (", where GetParam() = ..."), which the summary at the end repeats.
+      { grep -E '^\[  FAILED  \] [A-Za-z0-9_/]+\.[A-Za-z0-9_/]+( \(|, where )' "$log" || true; } |
+        sed "s/^\[  FAILED  \] \([^ ,]*\).*/    $t: \1/" | awk '!seen[$0]++'
       if grep -q '^failed per file: ' "$log"; then
         n=$(sed -n 's/.*reference cases run.*failed: \([0-9]*\)$/\1/p' "$log")
         echo "    reference cases: $n failing (file 1, file 2: $(sed -n 's/^failed per file: //p' "$log"))"
