@@ -21,10 +21,90 @@ endfunction()
 # Run one test with the binary itself: <binary> --gtest_filter=Suite.Name
 set(VM_TEST_SHARDS 4 CACHE STRING "CTest shards of each test binary")
 set(VM_TEST_CODE_FLAGS "" CACHE STRING "Extra compile flags of the test binaries' own sources")
+option(VM_UNITY_TESTS "Compile each test binary's test files in a few combined sources" OFF)
+set(VM_UNITY_TEST_FILES 8 CACHE STRING "Test files per combined source (with VM_UNITY_TESTS)")
+set(VM_UNITY_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/unity_source.cmake)
+
+# vm_unity_sources(NAME OUT_VAR SOURCES...): with VM_UNITY_TESTS on, the *_test.cpp files
+# among SOURCES are replaced by combined sources of up to VM_UNITY_TEST_FILES files each
+# (cmake/unity_source.cmake), the rest kept as they are. A test file's own compile is
+# mostly what every file repeats (the project's headers, the test framework's templates
+# and their code), so a build of every test, as the test command makes, takes about half
+# the time; a build that follows one edit recompiles its whole group, so it stays off
+# by default. The groups are balanced by size, the largest file first.
+function(vm_unity_sources name out_var)
+  set(tests "")
+  set(others "")
+  foreach(src IN LISTS ARGN)
+    get_filename_component(abs "${src}" ABSOLUTE)
+    if(abs MATCHES "_test\\.cpp$")
+      list(APPEND tests "${abs}")
+    else()
+      list(APPEND others "${abs}")
+    endif()
+  endforeach()
+  list(LENGTH tests count)
+  if(NOT VM_UNITY_TESTS OR count LESS 2)
+    set(${out_var} ${ARGN} PARENT_SCOPE)
+    return()
+  endif()
+  math(EXPR groups "(${count} + ${VM_UNITY_TEST_FILES} - 1) / ${VM_UNITY_TEST_FILES}")
+  math(EXPR last "${groups} - 1")
+  # Largest first, each into the group with the fewest bytes so far; sizes are padded
+  # to a fixed width so that they sort as numbers.
+  set(keyed "")
+  foreach(t IN LISTS tests)
+    file(SIZE "${t}" size)
+    string(LENGTH "${size}" digits)
+    math(EXPR pad "10 - ${digits}")
+    string(REPEAT "0" ${pad} zeros)
+    list(APPEND keyed "${zeros}${size}|${t}")
+  endforeach()
+  list(SORT keyed ORDER DESCENDING)
+  foreach(g RANGE ${last})
+    set(bytes_${g} 0)
+    set(files_${g} "")
+  endforeach()
+  foreach(k IN LISTS keyed)
+    string(REGEX REPLACE "^0*([0-9]+)\\|.*" "\\1" size "${k}")
+    string(REGEX REPLACE "^[0-9]+\\|" "" t "${k}")
+    set(best 0)
+    foreach(g RANGE ${last})
+      if(bytes_${g} LESS bytes_${best})
+        set(best ${g})
+      endif()
+    endforeach()
+    math(EXPR bytes_${best} "${bytes_${best}} + ${size}")
+    list(APPEND files_${best} "${t}")
+  endforeach()
+  set(dir ${CMAKE_CURRENT_BINARY_DIR}/${name}_unity)
+  set(result ${others})
+  foreach(g RANGE ${last})
+    list(SORT files_${g})
+    string(REPLACE ";" "\n" listing "${files_${g}}")
+    set(list_file ${dir}/part_${g}.txt)
+    set(old "")
+    if(EXISTS ${list_file})
+      file(READ ${list_file} old)
+    endif()
+    if(NOT old STREQUAL "${listing}\n")
+      file(WRITE ${list_file} "${listing}\n")
+    endif()
+    set(out ${dir}/part_${g}.cpp)
+    add_custom_command(OUTPUT ${out}
+      COMMAND ${CMAKE_COMMAND} -DLIST=${list_file} -DOUT=${out} -P ${VM_UNITY_SCRIPT}
+      DEPENDS ${files_${g}} ${list_file} ${VM_UNITY_SCRIPT}
+      COMMENT "Combining ${name}'s test files, part ${g}" VERBATIM)
+    list(APPEND result ${out})
+  endforeach()
+  set(${out_var} ${result} PARENT_SCOPE)
+endfunction()
+
 function(vm_test name)
   cmake_parse_arguments(VT "" "TIMEOUT;SHARDS" "SOURCES;DEPS;LABELS" ${ARGN})
   find_package(GTest REQUIRED)
-  add_executable(${name} ${VT_SOURCES})
+  vm_unity_sources(${name} sources ${VT_SOURCES})
+  add_executable(${name} ${sources})
   target_link_libraries(${name} PRIVATE ${VT_DEPS} GTest::gtest GTest::gtest_main)
   # GoogleTest's header is most of a small test file's compile time: one precompiled
   # copy per binary. g++ 12 then reports its false out-of-bounds copies inside the
@@ -52,7 +132,13 @@ function(vm_test name)
   endforeach()
 endfunction()
 
-# vm_benchmark(NAME SOURCES... DEPS...): a Google Benchmark binary, built but not run by ctest.
+# vm_benchmark(NAME SOURCES... DEPS...): a Google Benchmark binary, built but not run by
+# ctest; the target "benchmarks" builds them all. Their own sources take the test
+# files' extra flags: the sanitizer build of scripts/test.sh compiles them (unoptimised)
+# only so that they keep building; scripts/bench_compare.sh builds them optimised.
+if(VM_BENCH)
+  add_custom_target(benchmarks)
+endif()
 function(vm_benchmark name)
   if(NOT VM_BENCH)
     return()
@@ -61,6 +147,8 @@ function(vm_benchmark name)
   find_package(benchmark REQUIRED)
   add_executable(${name} ${VB_SOURCES})
   target_link_libraries(${name} PRIVATE ${VB_DEPS} benchmark::benchmark benchmark::benchmark_main)
+  target_compile_options(${name} PRIVATE ${VM_TEST_CODE_FLAGS})
+  add_dependencies(benchmarks ${name})
 endfunction()
 
 # m68k_assemble(OUT_VAR SOURCE CPU): assembles a 680x0 source into a flat binary in the

@@ -1,12 +1,15 @@
 #!/usr/bin/env bash
-# Builds everything and runs the whole test suite twice: optimised (-O2), then with
-# AddressSanitizer and UndefinedBehaviorSanitizer stopping at the first report.
-# Then a clang build of only the libFuzzer targets and the libraries they reach
-# (every library instrumented, with both sanitizers) runs each target for about
-# 20 seconds from the seeds it writes itself (label "fuzz"), so a loader that
-# regresses fails here.
+# Builds what the tests need and runs the whole test suite twice:
+#   build/release   g++, optimised (-O2): every test.
+#   build/sanitize  clang, AddressSanitizer and UndefinedBehaviorSanitizer stopping at
+#                   the first report: every test again, and every libFuzzer target
+#                   (the same instrumented libraries, linked with libFuzzer) for about
+#                   20 seconds from the seeds it writes itself (label "fuzz"), so a
+#                   loader that regresses fails here.
+# Neither builds the benchmarks, which no test runs: scripts/bench_compare.sh builds
+# them optimised to measure (README: Benchmarks).
 # Slow tests (label "slow") are left out; run them with: ctest --test-dir build/release -L slow
-# and the long fuzz runs with: ctest --test-dir build/fuzz -L fuzz_long
+# and the long fuzz runs with: ctest --test-dir build/sanitize -L fuzz_long
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh
@@ -21,20 +24,21 @@ if command -v ccache >/dev/null; then
   export CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
 fi
 
-# Each stage says how long it took, so the split of a run's time is in its log.
+# Each stage says how long it took, then (bash's times) the CPU time, user and
+# system, of this shell and of its commands so far, so the split of a run's time is
+# in its log.
 stage_start=0
 stage() {
   echo "== $1 ($((SECONDS - stage_start)) s)"
   stage_start=$SECONDS
+  times
 }
 
-run_suite() {
-  local dir=$1; shift
-  cmake -S . -B "$dir" -G Ninja -DVM_WERROR=ON "${launcher[@]}" "$@" >/dev/null
-  cmake --build "$dir" -j "$jobs"
-  stage "built $dir"
-  ctest --test-dir "$dir" -j "$jobs" -LE slow --output-on-failure --timeout 600
-  stage "tested $dir"
+# Both builds compile each test binary's files in a few combined sources
+# (VM_UNITY_TESTS): they build every test once, where the repeated headers and the
+# test framework's code would be most of the time.
+configure() {
+  cmake -S . -B "$1" -G Ninja -DVM_WERROR=ON -DVM_UNITY_TESTS=ON "${launcher[@]}" "${@:2}" >/dev/null
 }
 
 export SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy
@@ -46,19 +50,29 @@ export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 
 stage "dependencies checked"
 echo "== optimised build"
-run_suite build/release -DCMAKE_BUILD_TYPE=Release
-echo "== sanitizer build"
-# Line tables are all a sanitizer report needs; the test files themselves are built
-# unoptimised (their libraries stay at -O1), which halves their compile time.
-run_suite build/sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1" \
-  -DVM_SANITIZE=ON -DVM_BENCH=OFF -DVM_TEST_CODE_FLAGS=-O0
-echo "== fuzz targets (clang, libFuzzer, sanitizers): brief runs"
-cmake -S . -B build/fuzz -G Ninja -DVM_WERROR=ON "${launcher[@]}" -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
-  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -gline-tables-only" \
-  -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -gline-tables-only" -DVM_FUZZ=ON -DVM_BENCH=OFF >/dev/null
-cmake --build build/fuzz -j "$jobs" --target fuzz_targets
-stage "built build/fuzz"
-# Verbose, so the log shows each target's inputs, rate and coverage.
-ctest --test-dir build/fuzz -j "$jobs" -L '^fuzz$' -V --timeout 600
-stage "fuzzed build/fuzz"
+configure build/release -DCMAKE_BUILD_TYPE=Release -DVM_BENCH=OFF
+cmake --build build/release -j "$jobs"
+stage "built build/release"
+ctest --test-dir build/release -j "$jobs" -LE slow --output-on-failure --timeout 600
+stage "tested build/release"
+
+echo "== sanitizer build (clang): the suite and the fuzz targets"
+# One build serves both: every library, tool and test carries both sanitizers and
+# the fuzzer's coverage; the test binaries link GoogleTest's main, the fuzz targets
+# libFuzzer's. Line tables are all a report needs; the libraries are built at -O1,
+# the test files themselves unoptimised, which halves their compile time.
+# A folder an older script configured with another compiler is started afresh.
+if [ -f build/sanitize/CMakeCache.txt ] && ! grep -q '^CMAKE_CXX_COMPILER:[A-Z]*=.*clang++' build/sanitize/CMakeCache.txt; then
+  rm -rf build/sanitize
+fi
+configure build/sanitize -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -gline-tables-only" \
+  -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -gline-tables-only" -DVM_SANITIZE=ON -DVM_FUZZ=ON -DVM_TEST_CODE_FLAGS=-O0 -DVM_BENCH=OFF
+cmake --build build/sanitize -j "$jobs"
+stage "built build/sanitize"
+# The fuzz runs share the cores with the suite's shards; each run's figures (inputs,
+# rate, coverage) are listed after.
+ctest --test-dir build/sanitize -j "$jobs" -LE slow --output-on-failure --timeout 600
+grep -hE '^[a-z0-9_]+_fuzz: [0-9]+ s, ' build/sanitize/Testing/Temporary/LastTest.log || true
+stage "tested and fuzzed build/sanitize"
 echo "== every stage passed in $SECONDS s"

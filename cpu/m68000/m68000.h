@@ -120,7 +120,9 @@ extern void (*m68000_instruction_hook)(m68000_device&);
 // set it, to compare both forms.
 extern bool m68000_step_by_step;
 
-class m68000_device {
+// Nothing derives from the core (its one virtual function has no override), so a
+// core is deleted through its own type.
+class m68000_device final {
 public:
     static constexpr uint32_t state_count = 1535;
     static constexpr size_t state_block_size = 196;

@@ -6,8 +6,15 @@
 
 namespace {
 
-void sdl_quit_audio() { SDL_QuitSubSystem(SDL_INIT_AUDIO); }
-int sdl_init_audio() { return SDL_InitSubSystem(SDL_INIT_AUDIO); }
+// SDL_AudioQuit and SDL_AudioInit change only the audio subsystem's own state.
+// SDL_QuitSubSystem(SDL_INIT_AUDIO) would also lower the events subsystem's
+// count, even where audio never started (SDL 2.26), so a failed start followed
+// by a restart would stop the events; and the subsystem counts it keeps are
+// plain integers that the main thread's SDL calls read and change unlocked.
+void sdl_quit_audio() {
+    if (SDL_GetCurrentAudioDriver()) SDL_AudioQuit();
+}
+int sdl_init_audio() { return SDL_AudioInit(nullptr); }
 
 const audio_background_calls sdl_calls = {SDL_OpenAudioDevice, SDL_CloseAudioDevice, sdl_quit_audio, sdl_init_audio,
                                           SDL_GetError};
@@ -69,10 +76,13 @@ bool start(std::atomic<int>& count, SDL_ThreadFunction run, const char* name, vo
     return true;
 }
 
+// On the host's clock: a loaded host may sleep far longer than asked.
 bool wait_while(bool (*busy)(), int max_ms) {
-    for (int waited = 0; busy(); waited += 5) {
-        if (waited >= max_ms) return false;
-        SDL_Delay(5);
+    const Uint64 until = SDL_GetTicks64() + Uint64(max_ms > 0 ? max_ms : 0);
+    while (busy()) {
+        const Uint64 now = SDL_GetTicks64();
+        if (now >= until) return false;
+        SDL_Delay(Uint32(until - now < 5 ? until - now : 5));
     }
     return true;
 }
@@ -101,6 +111,8 @@ void audio_open_named_or_default(audio_open_call open_call, const char* (*error)
 
 void audio_background_use(const audio_background_calls* c) { calls.store(c ? c : &sdl_calls); }
 
+const audio_background_calls& audio_background_sdl_calls() { return sdl_calls; }
+
 void audio_background_close(SDL_AudioDeviceID device) {
     if (!device) return;
     if (!start(closing, close_thread, "audio close", reinterpret_cast<void*>(uintptr_t(device))))
@@ -110,6 +122,13 @@ void audio_background_close(SDL_AudioDeviceID device) {
 void audio_background_restart() {
     if (start(restarting, restart_thread, "audio restart", nullptr)) return;
     restart_now();
+}
+
+// SDL's audio state is read only while no restart can be changing it.
+bool audio_background_audio_up() { return !audio_background_restarting() && SDL_GetCurrentAudioDriver(); }
+
+void audio_background_quit_audio() {
+    if (!anything_under_way() && SDL_GetCurrentAudioDriver()) calls.load()->quit_audio();
 }
 
 bool audio_background_open(const char* name, const SDL_AudioSpec* desired, int allowed_changes) {

@@ -50,12 +50,21 @@ struct audio_background_calls {
 };
 // Null: SDL's own.
 void audio_background_use(const audio_background_calls* calls);
+// SDL's own calls (what a stand-in may pass on to).
+const audio_background_calls& audio_background_sdl_calls();
 
 // Closes the device on a thread of its own (at once, on this thread, when no
 // thread can be made).
 void audio_background_close(SDL_AudioDeviceID device);
-// Quits and starts SDL's audio subsystem again on a thread of its own.
+// Quits and starts SDL's audio subsystem again on a thread of its own, through
+// the calls that touch only audio's own state (never SDL's subsystem counts,
+// which the events share). SDL_Quit then leaves it alone: it is quit by
+// audio_background_quit_audio.
 void audio_background_restart();
+// Whether SDL's audio runs: its last start worked and no restart is under way.
+bool audio_background_audio_up();
+// Quits SDL's audio on this thread once nothing is under way (shutdown).
+void audio_background_quit_audio();
 // Opens the named device (null: the default), the default when that is refused,
 // on a thread of its own; false when an open is under way or its result not yet
 // taken, or no thread could be made (then nothing was started).

@@ -61,6 +61,15 @@ struct audio_api {
     // Asks the backend to hold this many ms of sound ahead of the device for the
     // next open; false (or null) when it holds what SDL asks of it, one buffer.
     bool (*hold_in_backend)(double ms);
+    // Whether SDL's audio runs, so its devices can be listed (null: it does).
+    bool (*audio_up)();
+    // Quits SDL's audio once nothing is under way (shutdown; null: nothing to quit).
+    void (*quit_audio)();
+    // Lets the device play on for this many ms (null: the output never waits).
+    void (*delay_ms)(int ms);
+    // What the user told the backend to hold for the next open (ms), 0 when
+    // the user told it nothing (null: never).
+    double (*users_hold_ms)();
 };
 
 // The real SDL calls.
@@ -118,7 +127,13 @@ struct audio_output {
     int latency_ms = 0;            // the target it was opened for
     double queue_ms = 0;           // the queue's share of it
     bool open_held = false;        // the backend was asked to hold its share
-    int32_t underruns = 0;         // frames that found the queue empty once the device had started
+    double users_hold_ms = 0;      // or what the user told it to hold, 0 when unknown
+    // Frames that found the queue empty once the device had started, and takes
+    // that came later than the backend held (it ran dry); the first late take
+    // is told in the log.
+    int32_t underruns = 0;
+    bool told_dry = false;
+    double last_late_s = 0;  // how late by the device's clock the last take came, at least
     int32_t drops = 0;             // times the queue was over its limit and its oldest sound was dropped
     char open_name[256] = {};      // the device playing: its name, empty for the system default
     // Sound is wanted (from audio_open to audio_close): while no device is open it
@@ -174,6 +189,10 @@ struct audio_output {
     bool catching_up = false, stall_cut = false, unsteady = false;
     uint64_t taken_at_stall = 0, last_taken = 0;
     double last_take_s = 0, unsteady_until_s = 0;
+    // The last look, and the queue's average (its sum of looks and their
+    // count), told at the close.
+    double last_look_s = 0, queue_ms_sum = 0;
+    uint64_t queue_looks = 0;
     int ramp_in = 0;  // device frames of the next sound still to fade in
 
     audio_rate_control control;
@@ -190,24 +209,40 @@ struct audio_output {
 // then 512, 1,024, 2,048 and 4,096.
 int audio_buffer_samples(int latency_ms);
 
-// How the latency is shared. Behind the program's queue SDL's audio thread holds
-// the buffer it is handing on (half a buffer on average), and its backend what it
-// asks the backend to hold: SDL's PulseAudio backend asks the server for one
-// buffer. Only what the backend holds protects the sound from SDL's thread waking
-// late, while the queue protects it from the program's passes coming late; with
-// one buffer in the backend, 21 ms of the default 64 ms protected against the
-// first and the queue's 64 ms against the second. Where the backend can be asked
-// to hold more (audio_api::hold_in_backend), it holds up to two buffers, as far
-// as the queue keeps half a buffer and audio_queue_headroom_ms more than a whole
-// one on average, and the queue is shorter by as much as the backend holds more:
-// the latency heard stays what it was.
-constexpr double audio_backend_buffers = 2.0;
-constexpr double audio_queue_headroom_ms = 20.0;
+// How the latency is shared. Behind the program's queue is what SDL's audio
+// thread asks its backend to hold. SDL's PulseAudio backend writes the server
+// one device buffer at a time, each as soon as the server has room for it, so
+// what the server holds swings between its length less a buffer and its
+// length: only what it holds beyond that buffer protects the sound from SDL's
+// thread waking late, while the queue protects it from the program's passes
+// coming late. SDL asks the server for one buffer, which leaves nothing against
+// the first; where the backend can be asked to hold more
+// (audio_api::hold_in_backend, PulseAudio only), it holds a buffer and half the
+// latency more (at most audio_thread_cover_most_ms; never less than the two
+// buffers it was asked for before), as far as the queue keeps
+// audio_queue_least_ms, and the queue is shorter by as much as the backend
+// holds more than its buffer: the latency heard stays what it was.
+//
+// What a PulseAudio server of that length covers, measured on a null sink: it
+// keeps about half its length as the sink's own latency, which it renders a
+// block at a time, and SDL's writes swing the other half by a buffer, so it
+// plays on while SDL's thread is late by half its length less half a buffer
+// (audio_backend_cover_ms): a quarter of the latency, 16 ms at the default
+// (11 ms when it held two buffers).
+constexpr double audio_thread_cover_share = 0.5;
+constexpr double audio_thread_cover_most_ms = 60.0;
+// A game frame's sound (17 ms) and a little more.
+constexpr double audio_queue_least_ms = 20.0;
 double audio_backend_hold_ms(int latency_ms);
+double audio_backend_cover_ms(double hold_ms, double buffer_ms);
 // Called once at the process's start, before SDL or any other thread starts:
 // readies the environment variable through which the PulseAudio client is told
 // how much to hold (audio_backend_hold_ms), unless the user set it.
 void audio_prepare_environment();
+// The first message a backend library gave of its own (the ALSA library's
+// errors, kept off the terminal), once; null when there is none or it was
+// given already.
+const char* audio_backend_message();
 // The queue's target in ms, for a backend that holds audio_backend_hold_ms or
 // (false) one buffer.
 double audio_queue_target_ms(int latency_ms, bool backend_holds);
@@ -283,7 +318,12 @@ void audio_device_removed(audio_output& a, SDL_AudioDeviceID which);
 void audio_poll(audio_output& a, const fe_settings& s);
 // Whether an open is under way in the background.
 bool audio_opening(const audio_output& a);
-// Closes the device and wants no more sound (shutdown); waits at most wait_ms for
-// a close, open or restart still under way. False when one still is: then SDL's
-// audio must not be shut down (that would wait for it).
+// Whether SDL's device list can be read now: SDL's audio runs and nothing is
+// being opened or started (SDL holds that list locked meanwhile).
+bool audio_devices_listable(audio_output& a);
+// Closes the device and wants no more sound (shutdown): what it plays fades out
+// first (for audio_pause_fade_s at most), then it waits at most wait_ms in all
+// for a close, open or restart still under way, and quits SDL's audio. False
+// when one still is: then SDL's audio must not be shut down (that would wait
+// for it).
 bool audio_close(audio_output& a, int wait_ms = audio_shutdown_wait_ms);

@@ -55,7 +55,11 @@ double audio_rate_control_step(audio_rate_control& c, const audio_rate_view& v) 
     }
     c.look_s = v.host_s;
     c.look_taken = v.taken;
-    c.device_clock = audio_clock_fit_clock(c.clock, v.device_rate);
+    // No sound card's or server's clock is this far off; a fit that says so has
+    // been misled by takes that broke again and again (a queue that keeps
+    // running dry, at the lowest latency on a busy host), and the trim must
+    // not sit at its limit for it.
+    c.device_clock = std::clamp(audio_clock_fit_clock(c.clock, v.device_rate), -audio_clock_most, audio_clock_most);
 
     // The queue as it is on average over the play of a buffer: the frames queued
     // and what is left of the buffer being played (the device began it as the line

@@ -15,6 +15,8 @@
 
 // The trim never goes further than this from the programmed pitch.
 constexpr double audio_max_rate_change = 0.005;
+// The device's clock is taken to be within this of its nominal rate.
+constexpr double audio_clock_most = 0.0025;
 
 struct audio_rate_control {
     // The last look: its host time and the frames taken by then. `broken`: the

@@ -46,7 +46,7 @@ void page_audio(frontend_app& app) {
     // While SDL's audio is being started again its device list is not there, and
     // while a device is being opened SDL holds the list locked until the sound
     // server answers: the page does not wait for it.
-    const bool list_ready = SDL_WasInit(SDL_INIT_AUDIO) && !audio_restarting(app.audio) && !audio_opening(app.audio);
+    const bool list_ready = audio_devices_listable(app.audio);
     const int n = list_ready ? SDL_GetNumAudioDevices(0) : 0;
     const int cur = current_device(s.device, n);
     const char* cur_name = cur >= 0 ? SDL_GetAudioDeviceName(cur, 0) : nullptr;

@@ -20,6 +20,16 @@ Modes (several may be given; "report" is all of them with the counts below):
            the sound's stretches around it, with their fades and steps
   hungstart the program started while the server is stopped for HOLD s: when
            its first main-loop pass comes, and whether the sound follows
+  holds    SDL's audio thread, then the main loop, pinned alone on one of the
+           program's cores and held off it by a SCHED_FIFO spinner for each of
+           --hold-ms, five times 2 s apart (chrt, as root): gaps, clicks, the
+           exit line's underruns and drops
+  noserver SDL's pulseaudio driver with no server at all: a real F12 15 s
+           after the start (a screenshot), then the window's close: whether
+           the key arrived and how soon the process ended
+  latency  for each of --latencies, a run that samples what the server holds
+           of the stream (pactl list sink-inputs: buffer and sink latency) and
+           reads the queue the program kept (its log): the latency heard
 
 The longest main-loop pass is measured from outside: pass_timer.c, loaded with
 LD_PRELOAD, stamps every call of SDL_GetMouseState, which the main loop makes
@@ -28,6 +38,7 @@ once at the start of each pass.
 import argparse
 import json
 import os
+import re
 import shutil
 import signal
 import statistics
@@ -42,15 +53,16 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import program_run  # noqa: E402
 import recording_analysis  # noqa: E402
 import sound_server  # noqa: E402
+import thread_hold  # noqa: E402
 
 REPO = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 # Key presses from the first pause-menu entry to each Audio page entry.
 PAUSE_TO_AUDIO = ["Down"] * 5 + ["Return"]
 AUDIO_ITEMS = {"device": (2, "Right"), "latency": (3, "Right"), "reopen": (5, "Return")}
 START_UP_S = 2.0  # passes before this much time after the first one are the start's
-# A recorded run whose game ran slower than this share of real time was on a host
-# that did not keep up (a sanitizer build, a starved machine): its sound is not
-# judged by --check.
+# A recorded run whose game ran slower than this share of real time ran slow: on
+# a host that did not give the program its cores (HOST_LATE_MS) its sound is not
+# judged by --check, and where the host did, that is the program's fault.
 KEPT_UP_SPEED = 0.9
 STOP_SIGNALS = (signal.SIGINT, signal.SIGTERM, signal.SIGHUP)
 # The exit code where nothing could be judged (a tool missing, a host that did not
@@ -194,12 +206,13 @@ def release(ctx, folder, program, *others):
         raise error
 
 
-def recorded_run(ctx, name, seconds, latency_ms=0, during=None):
+def recorded_run(ctx, name, seconds, latency_ms=0, during=None, keep_log=False):
     """One recorded run with the program's own --frames end. during(program,
-    server, recorder) runs while it plays and returns extra figures."""
+    server, recorder) runs while it plays and returns extra figures; keep_log
+    adds the program's log lines ("log")."""
     folder = ctx.run_folder(name)
     server = sound_server.PrivateServer(os.path.join(folder, "server"))
-    busy = program = recorder = None
+    busy = program = recorder = probe = None
     try:
         server.start()
         recorder = sound_server.MonitorRecorder(server, os.path.join(folder, "monitor.raw"))
@@ -207,6 +220,7 @@ def recorded_run(ctx, name, seconds, latency_ms=0, during=None):
         offset = server.log_size()
         ctx.settings(folder, latency_ms)
         busy = ctx.busy()
+        probe = thread_hold.HostProbe(ctx.work, ctx.cores)
         time.sleep(0.3)  # the loops at full speed before the program starts
         frames = int(round(seconds * program_run.GAME_FPS))
         program = program_run.Program(ctx.program, ctx.rom, folder, server, ctx.pass_timer, ctx.cores, frames,
@@ -219,7 +233,8 @@ def recorded_run(ctx, name, seconds, latency_ms=0, during=None):
         recorder.stop()
         busy.close()
         busy = None
-        fig = {"ended": ended is not None, "returncode": program.returncode}
+        fig = {"ended": ended is not None, "returncode": program.returncode, "host_late_ms": probe.close()}
+        probe = None
         ex = program.exit_figures()
         fig.update(frames=ex[0], underruns=ex[1], drops=ex[2]) if ex else fig.update(frames=None, underruns=None,
                                                                                       drops=None)
@@ -239,8 +254,12 @@ def recorded_run(ctx, name, seconds, latency_ms=0, during=None):
         fig["gaps"] = [(round(g["at_s"], 3), round(g["ms"], 1)) for g in a.get("gaps", [])]
         fig["clicks_at_s"] = [round(c, 3) for c in a.get("clicks", [])]
         fig.update(extra)
+        if keep_log:
+            fig["log"] = program.log()
         return fig
     finally:
+        if probe:
+            probe.close()
         release(ctx, folder, program, recorder, busy, server)
 
 
@@ -519,6 +538,131 @@ def mode_menu(ctx):
     return fig
 
 
+NO_SERVER_KEYS_AFTER_S = 15.0
+
+
+def mode_no_server(ctx):
+    """SDL's pulseaudio driver with no server to reach: the program starts silent
+    and retries (each retry starts SDL's audio again); 15 s in, a real F12
+    (a screenshot) must still reach it, and the window's close must end it."""
+    folder = ctx.run_folder("noserver")
+    server = sound_server.PrivateServer(os.path.join(folder, "server"))  # never started
+    desktop = program = None
+    try:
+        desktop = program_run.Desktop(folder)
+        program = program_run.Program(ctx.program, ctx.rom, folder, server, ctx.pass_timer, ctx.cores,
+                                      video="x11", display=desktop.display, nice=ctx.args.nice)
+        window = desktop.window_of(program.process.pid)
+        time.sleep(max(0.0, NO_SERVER_KEYS_AFTER_S - (time.monotonic() - program.started_s)))
+        shots = os.path.join(folder, "data", "Brindlewood", "Vashmere", "screenshots")
+        desktop.keys(window, "F12")
+        deadline = time.monotonic() + 5
+        while time.monotonic() < deadline and not (os.path.isdir(shots) and os.listdir(shots)):
+            time.sleep(0.05)
+        key_arrived = os.path.isdir(shots) and bool(os.listdir(shots))
+        asked = desktop.close_window(window)
+        ended = program.poll_end(10)
+        log = [line for _, line in program.log()]
+        fig = {
+            "keys_after_s": NO_SERVER_KEYS_AFTER_S,
+            "key_arrived": key_arrived,
+            "process_end_after_close_s": round(ended - asked, 3) if ended else None,
+            "ended": ended is not None,
+            "returncode": program.returncode,
+            "audio_disabled_lines": sum(1 for line in log if "udio disabled" in line),
+            "restarts_seen": sum(1 for line in log if "ALSA" in line),
+        }
+        ctx.say(ctx.label() + "no server: F12 %.0f s after the start %s; the window's close ended the process after %s s; "
+                "\"Audio disabled\" said %d times" % (
+                    NO_SERVER_KEYS_AFTER_S, "arrived (a screenshot)" if key_arrived else "did NOT arrive",
+                    fig["process_end_after_close_s"], fig["audio_disabled_lines"]))
+        return fig
+    finally:
+        release(ctx, folder, program, desktop, server)
+
+
+HOLD_TIMES = 5
+HOLD_APART_S = 2.0
+HOLD_TARGETS = ("audio", "main")
+QUEUE_LINE = r"audio: the queue held ([0-9.]+) ms on average"
+SPLIT_LINE = r"audio: the backend holds ([0-9.]+) ms, the queue ([0-9.]+) ms"
+
+
+def mode_holds(ctx, holds_ms, latency_ms, targets=HOLD_TARGETS):
+    """Each thread held off its core for each length, HOLD_TIMES times."""
+    missing = thread_hold.tools_missing()
+    if missing or len(ctx.cores) < 2:
+        raise RuntimeError("holds needs chrt and taskset and two cores for the program")
+    spinner = thread_hold.build_spinner(ctx.work)
+    alone, other = ctx.cores[1], ctx.cores[0]
+    out = {}
+    for target in targets:
+        for ms in holds_ms:
+            def during(program, server, recorder, target=target, ms=ms):
+                tid = thread_hold.pin_alone(program.process.pid, target, alone, other)
+                time.sleep(2.5)  # past the start
+                for _ in range(HOLD_TIMES if tid else 0):
+                    thread_hold.hold_core(spinner, alone, ms)
+                    time.sleep(HOLD_APART_S)
+                return {"pinned": tid is not None}
+            seconds = 3.0 + HOLD_TIMES * (HOLD_APART_S + ms / 1000.0) + 1.0
+            fig = recorded_run(ctx, "hold-%s-%d" % (target, ms), seconds, latency_ms, during)
+            out["%s %d" % (target, ms)] = fig
+            ctx.say(ctx.label() + "%s thread held %d ms x %d: gaps %s %s, clicks %s, exit: %s underruns, %s drops; "
+                    "server underruns %s; load %s%s" % (
+                        target, ms, HOLD_TIMES, fig["gap_count"], fig["gaps"], fig["click_count"], fig["underruns"],
+                        fig["drops"], fig["server_underruns"], fig["load"],
+                        "" if fig["pinned"] else "; the thread was not found, nothing was held"))
+    return out
+
+
+def mode_latency(ctx, latencies, seconds):
+    """What the server holds and the program queues, at each latency."""
+    out = {}
+    for latency in latencies:
+        def during(program, server, recorder):
+            samples = []
+            start = time.monotonic()
+            while time.monotonic() - start < seconds - 1.0:
+                if time.monotonic() - start > 2.0:
+                    held = thread_hold.server_hold_ms(server)
+                    if held is not None:
+                        samples.append(held)
+                time.sleep(0.037)
+            return {"server_hold_ms": samples}
+        fig = recorded_run(ctx, "latency-%d" % latency, seconds, latency, during, keep_log=True)
+        held = fig.pop("server_hold_ms")
+        log = "\n".join(line for _, line in fig.pop("log"))
+        queue = re.findall(QUEUE_LINE, log)
+        split = re.findall(SPLIT_LINE, log)
+        buf = re.findall(program_run.OPEN_LINE.pattern, log)
+        fig["latency"] = {
+            "buffer_frames": int(buf[-1][2]) if buf else None,
+            "server_min_ms": min(held) if held else None,
+            "server_mean_ms": statistics.mean(held) if held else None,
+            "server_max_ms": max(held) if held else None,
+            "server_samples": len(held),
+            "asked_backend_ms": float(split[-1][0]) if split else None,
+            "queue_target_ms": float(split[-1][1]) if split else float(latency),
+            "queue_mean_ms": float(queue[-1]) if queue else None,
+        }
+        lat = fig["latency"]
+        queue_ms = lat["queue_mean_ms"] if lat["queue_mean_ms"] is not None else lat["queue_target_ms"]
+        lat["heard_ms"] = None if lat["server_mean_ms"] is None else lat["server_mean_ms"] + queue_ms
+        out[str(latency)] = fig
+        ctx.say(ctx.label() + "latency %d ms: buffer %s frames; the server holds %s ms (%s samples: lowest %s, highest %s); "
+                "the queue %s ms (its target %s); heard about %s ms; gaps %s, clicks %s, exit: %s underruns" % (
+                    latency, lat["buffer_frames"], rnd(lat["server_mean_ms"]), lat["server_samples"],
+                    rnd(lat["server_min_ms"]), rnd(lat["server_max_ms"]), rnd(lat["queue_mean_ms"]),
+                    rnd(lat["queue_target_ms"]), rnd(lat["heard_ms"]), fig["gap_count"], fig["click_count"],
+                    fig["underruns"]))
+    return out
+
+
+def rnd(v):
+    return "-" if v is None else "%.1f" % v
+
+
 def summary(ctx):
     r = ctx.results
     lines = []
@@ -555,6 +699,16 @@ def summary(ctx):
                          f["drops"], ms_text(f["longest_pass_ms"]), f["gaps"], pct_text(f["worst_pitch_after_pct"]),
                          pct_text(f["worst_clean_pitch_after_pct"]), f["pitch_within_0_1pct_after_s"],
                          "" if f["sound_back_after_resume"] else "; the sound did not come back"))
+    for key, f in r.get("holds", {}).items():
+        lines.append("%s thread held %s ms x %d: gaps %s (longest %.1f ms), clicks %s, exit-line underruns %s, drops %s" % (
+            key.split()[0], key.split()[1], HOLD_TIMES, f["gap_count"], f["longest_gap_ms"] or 0, f["click_count"],
+            f["underruns"], f["drops"]))
+    for key, f in r.get("latency", {}).items():
+        lat = f["latency"]
+        lines.append("latency %s ms: buffer %s, server holds %s ms (lowest %s, highest %s), queue %s ms, heard about %s ms" % (
+            key, lat["buffer_frames"], rnd(lat["server_mean_ms"]), rnd(lat["server_min_ms"]),
+            rnd(lat["server_max_ms"]), rnd(lat["queue_mean_ms"] if lat["queue_mean_ms"] is not None
+                                           else lat["queue_target_ms"]), rnd(lat["heard_ms"])))
     if r:
         pitches = [f["pitch_median_hz"] for f in r.get("record", []) if f["pitch_median_hz"]]
         ctx.say("== summary (median pitch %s Hz)" % (round(statistics.median(pitches), 2) if pitches else "-"))
@@ -570,6 +724,37 @@ def ended_faults(name, f):
     if f.get("returncode"):
         return ["%s: the program's return code %d" % (name, f["returncode"])]
     return []
+
+
+# What each mode's figures are held to by --check.
+GOALS = {
+    "close_s": 3.0,           # the window closed (or SIGTERM) with the server stopped: the process ends
+    "freeze_pass_ms": 50.0,   # the longest main-loop pass while the server is stopped
+    "stall_drops": 1,         # a stall, however long
+    "hold_clean_ms": 30,      # holds of a thread this long or shorter leave no gap and no click
+}
+# A host that kept the program's cores from a 1 ms sleeper for longer than this
+# did not give the program its cores: a slow run there is not the program's.
+HOST_LATE_MS = 50.0
+
+
+def sound_faults(name, f):
+    """Gaps, clicks and drops heard or counted in a run that is judged."""
+    faults = []
+    if f.get("gap_count"):
+        faults.append("%s: %d gaps %s" % (name, f["gap_count"], f.get("gaps")))
+    if f.get("click_count"):
+        faults.append("%s: %d clicks" % (name, f["click_count"]))
+    if f.get("drops"):
+        faults.append("%s: %d drops" % (name, f["drops"]))
+    return faults
+
+
+def host_kept_up(f):
+    """Whether the host gave the program its cores during a run: only a run where
+    it did not may go unjudged for being slow."""
+    late = f.get("host_late_ms")
+    return late is not None and late <= HOST_LATE_MS
 
 
 def check_recorded(ctx, label):
@@ -591,11 +776,16 @@ def check_recorded(ctx, label):
             heard.append("%s: sound for %s s of %.0f" % (name, f["sound_s"], seconds))
         if f["median_vs_set_note_pct"] is None or abs(f["median_vs_set_note_pct"]) > 0.5:
             heard.append("%s: the median pitch %s Hz is not the set's note" % (name, f["pitch_median_hz"]))
-        if f["game_speed"] is not None and f["game_speed"] < KEPT_UP_SPEED:
-            unjudged.append("%s: the game ran at %.2f of real time, the host did not keep up: its sound is not "
-                            "judged" % (name, f["game_speed"]))
-        else:
-            faults += heard
+        slow = f["game_speed"] is not None and f["game_speed"] < KEPT_UP_SPEED
+        if slow and not host_kept_up(f):
+            unjudged.append("%s: the game ran at %.2f of real time and the host kept the program's cores from it "
+                            "for up to %s ms: its sound is not judged" % (name, f["game_speed"], f.get("host_late_ms")))
+            continue
+        if slow:
+            faults.append("%s: the game ran at %.2f of real time on a host that kept up (its cores were never held "
+                          "from it for more than %s ms)" % (name, f["game_speed"], f.get("host_late_ms")))
+        faults += heard
+        faults += sound_faults(name, f)
     return faults, unjudged
 
 
@@ -608,12 +798,39 @@ def check_one_by_one(r):
         name = "freeze " + action
         if f["longest_pass_ms"] is None:
             faults.append(name + ": no main-loop pass was timed from the server's stop on")
+        elif f["longest_pass_ms"] > GOALS["freeze_pass_ms"]:
+            faults.append("%s: a main-loop pass of %.1f ms (goal %.0f)" % (name, f["longest_pass_ms"],
+                                                                          GOALS["freeze_pass_ms"]))
         faults += ended_faults(name, f)
     for by, f in r.get("close", {}).items():
         name = "close by " + by
         faults += ended_faults(name, f)
         if f["exit_line_after_s"] is None:
             faults.append(name + ": no exit line in the program's log")
+        end = f.get("process_end_after_s")
+        if isinstance(end, (int, float)) and end > GOALS["close_s"]:
+            faults.append("%s: the process ended %.2f s after the close (goal %.1f s)" % (name, end, GOALS["close_s"]))
+        if not f.get("ended_while_server_stopped"):
+            faults.append(name + ": the process did not end while the server was stopped")
+    for key, f in r.get("holds", {}).items():
+        name = "hold " + key
+        faults += ended_faults(name, f)
+        if not f.get("pinned"):
+            faults.append(name + ": the thread was not found, nothing was held")
+        elif int(key.split()[1]) <= GOALS["hold_clean_ms"]:
+            faults += sound_faults(name, f)
+    if "noserver" in r:
+        f = r["noserver"]
+        faults += ended_faults("noserver", f)
+        if not f["key_arrived"]:
+            faults.append("noserver: a key %.0f s after the start did not arrive" % f["keys_after_s"])
+        if f["process_end_after_close_s"] is None or f["process_end_after_close_s"] > GOALS["close_s"]:
+            faults.append("noserver: the window's close did not end the process within %.0f s" % GOALS["close_s"])
+    for key, f in r.get("latency", {}).items():
+        name = "latency " + key
+        faults += ended_faults(name, f)
+        if not f["latency"]["server_samples"]:
+            faults.append(name + ": the server's hold was never read")
     if "stall" in r:
         f = r["stall"]
         faults += ended_faults("stall", f)
@@ -621,6 +838,8 @@ def check_one_by_one(r):
             faults.append("stall: no exit line in the program's log")
         if f["longest_pass_ms"] is None:
             faults.append("stall: no main-loop pass was timed")
+        if f["drops"] is not None and f["drops"] > GOALS["stall_drops"]:
+            faults.append("stall: %d drops (goal %d)" % (f["drops"], GOALS["stall_drops"]))
         if not f["sound_back_after_resume"]:
             faults.append("stall: the sound did not come back after the resume (last sound at %s s, resume at %.2f s)" % (
                 f["last_sound_s"], f["resumed_at_s"]))
@@ -658,7 +877,7 @@ def parse(argv):
     p = argparse.ArgumentParser(prog="measure_sound.sh", description=__doc__,
                                 formatter_class=argparse.RawDescriptionHelpFormatter)
     p.add_argument("modes", nargs="*", default=["report"],
-                   choices=["report", "record", "starts", "freeze", "close", "stall", "menu", "hungstart"],
+                   choices=["report", "record", "starts", "freeze", "close", "stall", "menu", "hungstart", "holds", "latency", "noserver"],
                    metavar="MODE", help="report (default), record, starts, freeze, close, stall, menu, hungstart")
     p.add_argument("--program", action="append",
                    help="the program (default: $VASHMERE_PROGRAM or build/release/frontend/vashmere); given twice, "
@@ -681,15 +900,23 @@ def parse(argv):
     p.add_argument("--close-by", default="window,sigterm", help="close: window, sigterm or both (default)")
     p.add_argument("--close-limit", type=float, default=15.0,
                    help="close: seconds to wait for the end before the server is resumed (default 15)")
+    p.add_argument("--hold-ms", default="30,40,80", help="holds: the lengths of a hold in ms (default 30,40,80)")
+    p.add_argument("--hold-threads", default=",".join(HOLD_TARGETS),
+                   help="holds: the threads held, audio and/or main (default both)")
+    p.add_argument("--latencies", default="16,32,48,64,80,120,160,250",
+                   help="latency: the Latency settings measured (default 16,32,48,64,80,120,160,250)")
     p.add_argument("--work", help="folder for the runs (default: a new temporary one, removed after)")
     p.add_argument("--keep", action="store_true", help="keep the work folder (recordings, logs, pass times)")
     p.add_argument("--json", help="write every figure to this file")
     p.add_argument("--check", action="store_true",
-                   help="exit 1 unless every run measured: the program's end with return code 0; in recorded "
-                        "runs the set's note heard for most of the run, the exit line and the timed passes; in "
-                        "the other modes the passes timed where they look, and the sound back where it should "
-                        "be. Exit %d where no run failed but a recorded run's game fell behind real time (the host "
-                        "did not keep up; its sound is not judged)" % NOT_JUDGED)
+                   help="exit 1 unless every run measured and met its goal: the program's end with return code "
+                        "0; in recorded runs the set's note heard for most of the run, the exit line and the timed "
+                        "passes, and no gap, click or drop; the stopped-server exit within 3 s; the longest pass "
+                        "with the server stopped within 50 ms; one drop at a stall; no gap or click at holds of "
+                        "30 ms or less; in the other modes the passes timed where they look, and the sound back "
+                        "where it should be. A recorded run whose game fell behind real time is a fault where a "
+                        "1 ms sleeper on the program's cores kept waking on time (the host kept up), and exits %d "
+                        "(not judged) only where it did not" % NOT_JUDGED)
     return p.parse_args(argv)
 
 
@@ -781,6 +1008,13 @@ def one_by_one(ctx, modes):
         ctx.results["menu"] = mode_menu(ctx)
     if "hungstart" in modes:
         ctx.results["hungstart"] = mode_hung_start(ctx, args.hold)
+    if "noserver" in modes:
+        ctx.results["noserver"] = mode_no_server(ctx)
+    if "holds" in modes:
+        ctx.results["holds"] = mode_holds(ctx, [int(v) for v in args.hold_ms.split(",") if v], args.latency,
+                                          [t for t in args.hold_threads.split(",") if t])
+    if "latency" in modes:
+        ctx.results["latency"] = mode_latency(ctx, [int(v) for v in args.latencies.split(",") if v], 12.0)
 
 
 if __name__ == "__main__":

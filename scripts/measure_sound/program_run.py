@@ -228,6 +228,9 @@ class Program:
         # The client library takes the server's buffer from this where it is set:
         # the program must be measured with what it asks for itself.
         env.pop("PULSE_LATENCY_MSEC", None)
+        # A user's own setting, where the measurement is to see what it gives.
+        if os.environ.get("MEASURE_USER_PULSE_LATENCY_MSEC"):
+            env["PULSE_LATENCY_MSEC"] = os.environ["MEASURE_USER_PULSE_LATENCY_MSEC"]
         # A sanitizer build will not start with a library loaded before its
         # runtime; pass_timer.c's calls are none that it needs to see first.
         env["ASAN_OPTIONS"] = ":".join(o for o in (env.get("ASAN_OPTIONS"), "verify_asan_link_order=0") if o)

@@ -9,7 +9,6 @@ using namespace board_test;
 
 namespace {
 
-constexpr int64_t frame_as = w5_machine::frame_period_as;
 constexpr int64_t irq3_delay_as = 625000000000000;  // 10,000 cycles at 16 MHz
 
 mv::emu_time_t at(int64_t frames, int64_t extra_as = 0) {

@@ -291,23 +291,23 @@ bool odd_stack_exception(const reference_case& rc, reference_case& out) {
 }
 
 const known_difference_registrar rules[] = {
-    known_difference_registrar{{"trace right after a branch",
+    known_difference_registrar{{trace_branch_name,
                                 "a branch's trace decision comes before its last fetch, so with T set the trace "
                                 "exception follows it at once; the reference stops before the trace",
                                 trace_after_branch}},
-    known_difference_registrar{{"BSR to an odd target",
+    known_difference_registrar{{bsr_name,
                                 "BSR pushes its return address before the target fetch faults; the reference "
                                 "faults before pushing",
                                 bsr_odd_target}},
-    known_difference_registrar{{"JSR reads its target first",
+    known_difference_registrar{{jsr_first_name,
                                 "JSR fetches the target's first word before pushing the return address; the "
                                 "reference pushes first",
                                 jsr_target_read_first}},
-    known_difference_registrar{{"JSR to an odd target",
+    known_difference_registrar{{jsr_name,
                                 "JSR's faulting target read finds pc at the return address, which the frame "
                                 "stacks; the reference stacks the address behind the opcode",
                                 jsr_odd_target, {}, "group-0 sequence"}},
-    known_difference_registrar{{"CHK of a negative value on the short path",
+    known_difference_registrar{{chk_short_name,
                                 "a negative value whose bound - value overflows (N and V set) traps after 4 "
                                 "internal cycles; the reference takes 6 there",
                                 chk_negative_short_path}},
@@ -316,19 +316,19 @@ const known_difference_registrar rules[] = {
                                 "address error, which meets the same odd pointer again without end; the reference "
                                 "writes the frame at the even addresses below and goes on",
                                 odd_stack_exception}},
-    known_difference_registrar{{"STOP without a fetch",
+    known_difference_registrar{{stop_name,
                                 "STOP loads SR and repeats without a bus access; the reference reads the word "
                                 "behind the immediate",
                                 stop_without_fetch}},
-    known_difference_registrar{{"MOVEM.L to -(An) word order",
+    known_difference_registrar{{movem_predec_name,
                                 "MOVEM.L to -(An) writes each register's low word first, at the higher address; "
                                 "the reference writes the high word first",
                                 movem_predec_word_order}},
-    known_difference_registrar{{"MOVEM.L extra read",
+    known_difference_registrar{{movem_extra_name,
                                 "MOVEM.L from memory makes its extra read at the word after the list; the "
                                 "reference reads the first word twice",
                                 movem_long_extra_read}},
-    known_difference_registrar{{"indexed MOVEM load at an odd address",
+    known_difference_registrar{{movem_index_name,
                                 "the address-error frame stacks pc as the state holds it at its data accesses "
                                 "(the next opcode + 2); the reference stacks the extension word's address",
                                 movem_indexed_load_fault_pc, {}, "group-0 sequence"}},

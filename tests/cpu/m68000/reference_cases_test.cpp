@@ -182,15 +182,18 @@ TEST(ReferenceCases, EachComposedPairOfRulesShowsOnACaseOfItsOwn) {
 // Every swept case run again in slices of each budget `budgets` gives for it (with a
 // save and a load into another device at every slice end when `save_load`), against
 // its unsplit run. A runaway run stops at the same access whatever the slicing.
-void sweep_splits(bool save_load, std::vector<int32_t> (*budgets)(const case_run& whole)) {
+// The sweep is cut into `parts` tests that take every part-th swept case (each
+// chooses the swept cases alike), so the shards of a parallel run share it.
+void sweep_splits(bool save_load, std::vector<int32_t> (*budgets)(const case_run& whole), int part, int parts) {
     bench b;
-    int failed = 0, swept_cases = 0;
+    int failed = 0, swept_cases = 0, taken = 0;
     std::set<std::string> seen;
     for (const reference_case& rc : reference_cases()) {
         if (!built(b, rc)) continue;
         const case_run whole = run_case(b, rc, {});
         if (!swept_case(rc, whole, seen)) continue;
-        swept_cases++;
+        if (swept_cases++ % parts != part) continue;
+        taken++;
         for (int32_t budget : budgets(whole)) {
             bench::slicing how;
             how.budget = budget;
@@ -201,21 +204,30 @@ void sweep_splits(bool save_load, std::vector<int32_t> (*budgets)(const case_run
                               << (save_load ? ", saved and loaded" : "") << ":" << why;
         }
     }
-    std::printf("cases swept: %d\n", swept_cases);
+    std::printf("cases swept: %d of %d\n", taken, swept_cases);
+    EXPECT_GT(taken, 0);
     EXPECT_EQ(failed, 0);
 }
 
-TEST(ReferenceCases, SplitAtEveryCycleGivesTheSameRun) {
+constexpr int sweep_parts = 4;
+class ReferenceCaseSweep : public ::testing::TestWithParam<int> {};
+
+TEST_P(ReferenceCaseSweep, SplitAtEveryCycleGivesTheSameRun) {
     M68000_NEED_REFERENCE_CASES();
-    sweep_splits(false, [](const case_run& whole) {
-        std::vector<int32_t> every;
-        for (int32_t budget = 1; budget <= whole.outcome.cycles; budget++) every.push_back(budget);
-        return every;
-    });
+    sweep_splits(
+        false,
+        [](const case_run& whole) {
+            std::vector<int32_t> every;
+            for (int32_t budget = 1; budget <= whole.outcome.cycles; budget++) every.push_back(budget);
+            return every;
+        },
+        GetParam(), sweep_parts);
 }
 
-TEST(ReferenceCases, SaveAndLoadAtEverySplitGivesTheSameRun) {
+TEST_P(ReferenceCaseSweep, SaveAndLoadAtEverySplitGivesTheSameRun) {
     M68000_NEED_REFERENCE_CASES();
     // Slices of 1 split the run behind every access; 3 and 6 end slices between them too.
-    sweep_splits(true, [](const case_run&) { return std::vector<int32_t>{1, 3, 6}; });
+    sweep_splits(true, [](const case_run&) { return std::vector<int32_t>{1, 3, 6}; }, GetParam(), sweep_parts);
 }
+
+INSTANTIATE_TEST_SUITE_P(Part, ReferenceCaseSweep, ::testing::Range(0, sweep_parts));

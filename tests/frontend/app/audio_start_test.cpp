@@ -4,6 +4,7 @@
 // without a restart of the program.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <filesystem>
 #include <mutex>
@@ -50,6 +51,54 @@ TEST(audio_start, a_program_whose_audio_cannot_start_runs_silent_and_finds_sound
         EXPECT_STREQ(SDL_GetCurrentAudioDriver(), "dummy");
         EXPECT_NE(run.log().find("Audio restored: System default"), std::string::npos);
         EXPECT_EQ(SDL_GetAudioDeviceStatus(app.audio.device), SDL_AUDIO_PAUSED) << "paused under the menu";
+        EXPECT_EQ(run.finish(), 0);
+    });
+}
+
+// SDL's audio and its events: where SDL's audio cannot start (a driver that is
+// not there), the retries start it again and again, and each failed start and
+// the quit before the next must leave SDL's events alone. After several failed
+// restarts in a row, key presses still move the menu and the window's close
+// still ends the program. The restarts are the program's own calls into SDL,
+// only counted on their way.
+std::atomic<int> g_failed_starts{0};
+void counted_quit() { audio_background_sdl_calls().quit_audio(); }
+int counted_init() {
+    const int r = audio_background_sdl_calls().init_audio();
+    if (r != 0) g_failed_starts++;
+    return r;
+}
+const audio_background_calls counted_calls = {SDL_OpenAudioDevice, SDL_CloseAudioDevice, counted_quit, counted_init,
+                                              SDL_GetError};
+
+TEST(audio_start, failed_restarts_of_sdl_s_audio_leave_the_keys_and_the_window_s_close_working) {
+    temp_folder home("fe_audio_events");
+    harness::in_child([&] {
+        audio_background_use(&counted_calls);
+        harness::app_run run;
+        run.home = home.path;
+        harness::run_environment(run.home, harness::renderer_kind::opengl);
+        setenv("SDL_AUDIODRIVER", "no_such_driver", 1);
+        std::string arg0 = "vashmere", arg1 = "--windowed";
+        char* argv[] = {arg0.data(), arg1.data(), nullptr};
+        run.start_code = app_start(*run.app, &test_game::descriptor(), 2, argv);
+        ASSERT_EQ(run.start_code, -1);
+        frontend_app& app = *run.app;
+        // The start and three retries, each a start of SDL's audio that fails
+        // (a retry comes every couple of seconds; each pass in the menu sleeps).
+        ASSERT_TRUE(run.pass_until([&] { return g_failed_starts.load() >= 4 && !audio_restarting(app.audio); },
+                                   200000));
+        EXPECT_EQ(SDL_WasInit(SDL_INIT_EVENTS), SDL_INIT_EVENTS);
+        EXPECT_EQ(app.audio.device, 0u);
+        ASSERT_TRUE(run.shown(PAGE_MAIN));
+        const int cursor = app.menu.cursor[PAGE_MAIN];
+        run.press(SDL_SCANCODE_DOWN);
+        run.pass(5);
+        EXPECT_EQ(app.menu.cursor[PAGE_MAIN], cursor + 1) << "the key press arrived";
+        // The window's close, as SDL gives it once the last window is closed.
+        run.quit();
+        run.pass(5);
+        EXPECT_TRUE(app.quit) << "the window's close arrived";
         EXPECT_EQ(run.finish(), 0);
     });
 }
@@ -117,9 +166,9 @@ void held_quit() {
         g_server->restarts++;
     }
     g_server->wait_while(g_server->hold_restart);
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    if (SDL_GetCurrentAudioDriver()) SDL_AudioQuit();
 }
-int held_init() { return SDL_InitSubSystem(SDL_INIT_AUDIO); }
+int held_init() { return SDL_AudioInit(nullptr); }
 const audio_background_calls held_calls = {held_open, held_close, held_quit, held_init, SDL_GetError};
 
 // The real program started while its sound server does not answer, then in its

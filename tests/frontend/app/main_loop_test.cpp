@@ -263,7 +263,7 @@ INSTANTIATE_TEST_SUITE_P(renderers, main_loop_renderers,
 
 namespace {
 
-constexpr int key_lctrl = 224, key_lalt = 226, key_tab = 43, key_right = 79, key_up = 82;
+constexpr int key_lctrl = 224, key_lalt = 226, key_tab = 43, key_right = 79;
 
 // Starts the stand-in game's program without a ROM set on the software renderer.
 void start_plain(app_run& run, const temp_folder& home, std::vector<std::string> args = {"--windowed"}) {
@@ -644,7 +644,10 @@ TEST(main_loop, with_vsync_on_and_a_present_that_does_not_wait_the_loop_sleeps_t
             ASSERT_TRUE(run.pass_until([&] { return app.present_pacing.done; }, 60));
             // The device's start is over: while the game waits for it, each pass
             // uploads the picture (frame_pacing.cpp), which the count below leaves out.
-            ASSERT_TRUE(run.pass_until([&] { return !app.audio.device || app.audio.released; }, 400));
+            // The device opens in the background: no device yet is not the end of
+            // its start.
+            const auto may_hold = [&] { return app.audio.opening || (app.audio.device && !app.audio.released); };
+            ASSERT_TRUE(run.pass_until([&] { return !may_hold(); }, 400));
             // The probe takes passes of half a refresh or more (by their median) for a
             // present that waits. A host too busy to run them faster looks the same to
             // it, and then the loop rightly does not sleep: that host is not judged.
@@ -661,16 +664,26 @@ TEST(main_loop, with_vsync_on_and_a_present_that_does_not_wait_the_loop_sleeps_t
             }
             EXPECT_FALSE(app.present_pacing.paces) << "the present was measured as not waiting";
             const uint64_t f0 = app.frame_count, u0 = app.picture.uploads, t0 = SDL_GetPerformanceCounter();
-            int passes = 0;
-            while (app.frame_count < f0 + 20 && passes < 4000) {
+            // A device opened again (a busy host can make the dummy device look
+            // lost) holds the game again for its start: those passes are left out.
+            int passes = 0, held_passes = 0;
+            uint64_t held_uploads = 0;
+            while (app.frame_count < f0 + 20 && passes + held_passes < 4000) {
+                const bool held = may_hold();
+                const uint64_t before = app.picture.uploads;
                 run.pass();
-                passes++;
+                if (held || may_hold()) {
+                    held_passes++;
+                    held_uploads += app.picture.uploads - before;
+                } else {
+                    passes++;
+                }
             }
             const double elapsed_ms = double(SDL_GetPerformanceCounter() - t0) * 1000.0 / double(app.counter_frequency);
             const uint64_t frames = app.frame_count - f0;
             ASSERT_GE(frames, 20u);
             EXPECT_LE(passes, int(2 * frames + 5)) << "passes that sleep to the frame time, pacing " << pacing;
-            EXPECT_LE(app.picture.uploads - u0, frames) << "a picture is uploaded only after a frame ran";
+            EXPECT_LE(app.picture.uploads - u0 - held_uploads, frames) << "a picture is uploaded only after a frame ran";
             EXPECT_LE(double(frames), elapsed_ms / app.frame_period_ms + 5) << "never faster than the game's rate";
             EXPECT_EQ(run.finish(), 0);
         });

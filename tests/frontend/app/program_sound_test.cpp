@@ -196,10 +196,20 @@ TEST_F(sound_run, while_a_late_device_starts_the_game_waits_and_its_picture_stay
 // 5 s 1.4 s in, a device lost 1.4 s in and back 2 s later, the menu opened 1.4 s
 // in for a second. Passes of the main loop's shape (the output polled, the
 // frames run from the elapsed time) on the stand-in clock: in every 3 s stretch
-// the game runs, and over the run it keeps its rate once the hold is over.
+// the game runs, and over the run it loses no more game time than each case
+// allows. What each may lose, by what the user is promised: a device that
+// never plays is waited for at the start for a moment, never past 3 s; one
+// that plays a second late, that second and the start's short fill; a server
+// that freezes later, or a device lost and found again, holds the sound but
+// never the game; the menu stops the game for its second, and the resume waits
+// for the device to play again (a moment).
 TEST_F(sound_run, the_start_hold_and_the_pacing_always_end) {
     enum what { never_plays, starts_late, freezes, lost, menu };
-    for (const what w : {never_plays, starts_late, freezes, lost, menu}) {
+    const struct { what w; double lost_most_s; } cases[] = {
+        {never_plays, 3.0}, {starts_late, 1.5}, {freezes, 0.5}, {lost, 0.5}, {menu, 1.5},
+    };
+    for (const auto& c : cases) {
+        const what w = c.w;
         harness::in_child([&] {
             SCOPED_TRACE(int(w));
             harness::app_run run;
@@ -230,8 +240,7 @@ TEST_F(sound_run, the_start_hold_and_the_pacing_always_end) {
             for (size_t k = 3; k < frames_at.size(); k++)
                 EXPECT_GT(frames_at[k], frames_at[k - 3]) << "the game stood still up to second " << k;
             const double fps = 1000.0 / app.frame_period_ms;
-            const double stopped_s = w == menu ? 1.0 : 0.0;
-            EXPECT_GE(double(app.frame_count), fps * (run_s - audio_start_hold_s - stopped_s) - 2);
+            EXPECT_GE(double(app.frame_count), fps * (run_s - c.lost_most_s) - 2);
             EXPECT_EQ(run.finish(), 0);
             g_sim_audio = nullptr;
         });

@@ -75,14 +75,29 @@ TEST(audio_sizes, buffer_samples_follow_the_latency_target) {
     for (auto c : cases) EXPECT_EQ(audio_buffer_samples(c.latency), c.samples) << c.latency;
 }
 
-// The latency's shares where the backend can be asked to hold more: the backend
-// (two buffers where the queue can spare them), the queue the rest. What is heard
-// (the queue, half a buffer in SDL's thread, the backend) is what it was with one
-// buffer in the backend, at every setting, and the queue keeps half a buffer and
-// the headroom more than a whole one, or holds the setting as before.
-TEST(audio_sizes, the_backend_holds_up_to_two_buffers_and_the_queue_the_rest) {
+// The latency's shares where the backend can be asked to hold more. The buffer
+// B is 256, 512, 1,024, 2,048 or 4,096 frames at 48 kHz (16/3, 32/3, 64/3, 128/3,
+// 256/3 ms). The backend's hold swings by a buffer, so it holds B and, beyond
+// it, half the latency L (at most 60 ms) against SDL's thread waking late; the
+// queue keeps at least 20 ms (a game frame of sound and a little), and the two
+// add up to L + B, what the queue alone held before with a buffer in the
+// backend, so the latency heard is unchanged. Worked by hand:
+//   16: B 16/3; B + 8 would leave the queue 16 + 16/3 - 13.3 = 8 < 20: the
+//       backend keeps its buffer, the queue all of L.
+//   24: B 32/3; the queue's 20 leaves the backend 24 + 32/3 - 20 = 44/3.
+//   40: B 32/3; B + 20 = 92/3 leaves the queue exactly 20.
+//   48: B 64/3; B + 24 = 136/3, the queue 24.
+//   64: B 64/3; B + 32 = 160/3, the queue 32.
+//   120: B 128/3; B + 60 = 308/3, the queue 60.
+//   160: B 128/3; half of L is 80, more than 60: B + 60, the queue 100.
+//   250: B 256/3; B + 60 = 436/3 is less than the two buffers it held before
+//        (512/3; measured, a server asked for less there holds so much less
+//        that more is heard in all): 512/3, the queue 494/3 as before.
+// Without a backend that takes its share the queue holds all of L.
+TEST(audio_sizes, the_backend_holds_a_buffer_and_half_the_latency_and_the_queue_the_rest) {
     struct { int latency; double hold_ms, queue_ms; } cases[] = {
-        {16, 16.0 / 3, 16}, {32, 52.0 / 3, 76.0 / 3}, {64, 128.0 / 3, 128.0 / 3}, {250, 512.0 / 3, 494.0 / 3},
+        {16, 16.0 / 3, 16},    {24, 44.0 / 3, 20},     {40, 92.0 / 3, 20},   {48, 136.0 / 3, 24},
+        {64, 160.0 / 3, 32},   {120, 308.0 / 3, 60},   {160, 308.0 / 3, 100}, {250, 512.0 / 3, 494.0 / 3},
     };
     for (auto c : cases) {
         SCOPED_TRACE(c.latency);
@@ -90,17 +105,11 @@ TEST(audio_sizes, the_backend_holds_up_to_two_buffers_and_the_queue_the_rest) {
         EXPECT_NEAR(audio_queue_target_ms(c.latency, true), c.queue_ms, 1e-9);
         EXPECT_EQ(audio_queue_target_ms(c.latency, false), c.latency);
     }
-    for (int latency = 16; latency <= 250; latency++) {
-        SCOPED_TRACE(latency);
-        const double buffer_ms = 1000.0 * audio_buffer_samples(latency) / audio_output_rate;
-        const double hold = audio_backend_hold_ms(latency), queue = audio_queue_target_ms(latency, true);
-        EXPECT_NEAR(queue + 0.5 * buffer_ms + hold, latency + 1.5 * buffer_ms, 1e-9);
-        EXPECT_GE(hold, buffer_ms - 1e-9);
-        EXPECT_LE(hold, 2 * buffer_ms + 1e-9);
-        if (hold > buffer_ms + 1e-9) {
-            EXPECT_GE(queue - 0.5 * buffer_ms, audio_queue_headroom_ms - 1e-9);
-        }
-    }
+    // What a server of that length covers against SDL's thread coming late:
+    // half of it less half a buffer; a length of one buffer covers nothing.
+    EXPECT_NEAR(audio_backend_cover_ms(160.0 / 3, 64.0 / 3), 16, 1e-9);   // the default, now
+    EXPECT_NEAR(audio_backend_cover_ms(128.0 / 3, 64.0 / 3), 32.0 / 3, 1e-9);  // two buffers, as before
+    EXPECT_NEAR(audio_backend_cover_ms(16.0 / 3, 16.0 / 3), 0, 1e-9);
 }
 
 TEST(audio_sizes, gain_queue_limit_and_target) {

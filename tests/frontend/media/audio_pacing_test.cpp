@@ -261,37 +261,50 @@ TEST_F(audio_clock, a_host_stall_costs_at_most_a_gap_never_the_pitch) {
     }
 }
 
-// SDL's audio thread is not run for 40 ms now and then (a busy host), at the
-// default latency: the backend plays on from what it holds. Where it holds two
-// buffers (the server is asked for the setting's share) nothing is lost, the
-// queue never runs dry and the pitch holds; where it held what SDL asks for
-// itself, one buffer (21 ms), each such wake is a gap.
-TEST_F(audio_clock, a_device_thread_late_by_40_ms_now_and_then_loses_no_sound) {
-    for (const bool asked : {true, false}) {
-        SCOPED_TRACE(asked ? "the backend holds its share" : "the backend holds a buffer");
+// SDL's audio thread is not run for a while now and then (a busy host), at the
+// default latency: the backend plays on from what it holds. Asked for its share
+// it is 53.3 ms long, of which it covers half less half a buffer (21.3 ms):
+// 16 ms. A thread 12 ms late loses nothing (the queue never runs dry, the pitch
+// holds), one 60 ms late leaves it dry for 44 ms each time. Where it holds what
+// SDL asks of it itself, one buffer, it covers nothing: every late wake is a
+// gap (the program counts those only once later than a buffer: it cannot tell
+// that backend's cover). Every such gap is counted with the underruns (the
+// program tells a take's lateness within the span of a game frame: a spell
+// longer than that is surely seen).
+TEST_F(audio_clock, a_device_thread_late_by_less_than_the_backend_s_cover_loses_no_sound) {
+    const struct { bool asked; double late_s; bool gaps; } cases[] = {
+        {true, 0.012, false}, {true, 0.060, true}, {false, 0.060, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << (c.asked ? "the backend holds its share, " : "the backend holds a buffer, ")
+                                        << c.late_s * 1000 << " ms late");
         restart();
         dev.backend = true;
-        dev.holds_asked = asked;
+        dev.holds_asked = c.asked;
         dev.late_every = 37;  // about every 0.8 s
-        dev.late_s = 0.040;
+        dev.late_s = c.late_s;
         dev.clock_error = 0.0005;
         ASSERT_TRUE(open());
         run(20);
         ASSERT_GT(dev.takes, 37 * 10);
-        if (!asked) {
+        if (c.asked) {
+            EXPECT_NEAR(dev.asked_hold_s, 0.160 / 3, 1e-3);
+        }
+        if (c.gaps) {
+            // (Each dry spell leaves the sound later, which the queue holds until
+            // the trim takes it back or, past its limit, a drop.)
             EXPECT_GE(dev.gaps, dev.takes / 37 - 1);
+            // Each counted once the game has run its first 120 frames (2 s).
+            EXPECT_GE(out.underruns, dev.gaps - 3) << "every gap counted";
+            // (The lag's cuts may each find the queue empty once more.)
+            EXPECT_LE(out.underruns, dev.gaps + out.drops + 3) << "and little else";
             continue;
         }
-        EXPECT_NEAR(dev.asked_hold_s, 2.0 * dev.obtained.samples / dev.freq, 1e-3);
+        EXPECT_EQ(out.drops, 0);
         EXPECT_EQ(dev.gaps, 0);
         EXPECT_EQ(dev.dry_buffers, 0);
-        EXPECT_EQ(out.drops, 0);
         EXPECT_EQ(out.underruns, 0);
         EXPECT_EQ(quiet_runs().size(), 0u);
-        // What is heard is as late as before: the queue holds less by what the
-        // backend holds more.
-        const double buffer_ms = 1000.0 * dev.obtained.samples / dev.freq;
-        EXPECT_NEAR(out.queue_ms + 2 * buffer_ms, s.latency_ms + buffer_ms, 1e-9);
         const std::vector<double> hz = pitch_by_second(3, 19);
         ASSERT_GE(hz.size(), 15u);
         for (size_t k = 0; k < hz.size(); k++) EXPECT_NEAR(hz[k], game.hz, game.hz * 0.001) << "second " << k;
@@ -373,8 +386,57 @@ TEST_F(audio_clock, a_five_second_server_freeze_is_one_drop_and_the_pitch_comes_
             quiet_s += double(q.frames) / r;
         }
         const double backend_s = asked ? dev.asked_hold_s : double(dev.obtained.samples) / dev.freq;
-        EXPECT_LE(quiet_s, out.queue_ms / 1000 + backend_s + 0.01);
+        // (and the game frame in which the output sees the thaw).
+        EXPECT_LE(quiet_s, out.queue_ms / 1000 + backend_s + 1.0 / game.fps);
+        // What the server takes at once as it thaws is silence: the sound comes
+        // back once, with no piece of it before a silence.
+        const std::vector<int16_t> l = dev.left();
+        const size_t back = first_loud(l, resumed);
+        for (const quiet_run& q : quiet_runs())
+            EXPECT_LE(q.from + q.frames, back) << "a silence " << double(q.frames) / r * 1000 << " ms long, "
+                                               << double(q.from - back) / r * 1000 << " ms after the sound came back";
     }
+}
+
+// The program quits while the note plays: what the device was playing fades
+// out before the device is closed (a close drops what the backend holds), so
+// the sound ends without a step steeper than the note's own.
+TEST_F(audio_clock, the_sound_fades_out_before_the_device_closes_at_quit) {
+    for (const bool asked : {true, false}) {
+        SCOPED_TRACE(asked ? "the backend holds its share" : "the backend holds a buffer");
+        restart();
+        dev.backend = true;
+        dev.holds_asked = asked;
+        ASSERT_TRUE(open());
+        run(3);
+        const size_t at_quit = dev.played.size() / size_t(dev.channels);
+        ASSERT_TRUE(audio_close(out));
+        EXPECT_EQ(out.device, 0u);
+        const std::vector<int16_t> l = dev.left(at_quit);
+        ASSERT_FALSE(l.empty()) << "the device played on for the fade";
+        EXPECT_LE(largest_step(at_quit), steepest_step() * 1.05);
+        EXPECT_EQ(l.back(), 0) << "it ended in silence";
+    }
+}
+
+// The lowest latency (16 ms: 5.3 ms buffers, a queue shorter than a game
+// frame's sound) on a busy host: the frames come up to 8 ms late and SDL's
+// thread is late by 10 ms every fifth take, so the queue runs dry again and
+// again. That is heard, and counted, but the trim keeps within 0.3% of the
+// device's clock: it never sits at its limit for it.
+TEST_F(audio_clock, the_lowest_latency_on_a_busy_host_keeps_the_trim_off_its_limit) {
+    s.latency_ms = 16;
+    jitter_s = 0.008;
+    dev.backend = true;
+    dev.holds_asked = true;
+    dev.late_every = 5;
+    dev.late_s = 0.010;
+    dev.clock_error = 0.0005;
+    ASSERT_TRUE(open());
+    run(30);
+    EXPECT_GT(out.underruns, 0);
+    for (size_t k = frame_at(5); k < trims.size(); k++)
+        ASSERT_NEAR(trims[k], dev.clock_error, 0.003) << "frame " << k;
 }
 
 // A start on a busy host: the device starts 0.09 s after its first sound was
@@ -617,10 +679,13 @@ TEST_F(audio_clock, a_reopened_device_that_starts_late_resumes_cleanly) {
     for (double f : hz) EXPECT_NEAR(f, game.hz, game.hz * 0.001);
 }
 
-// A device that stalls (a suspended server): the queue is held under its limit by
-// dropping its oldest sound down to the target, so the newest is what plays when the
-// device goes on; nothing is dropped before the device has played for a second.
-TEST_F(audio_clock, a_stalled_device_has_its_oldest_sound_dropped) {
+// A device that stalls (a suspended server): the queue is held under its limit,
+// once it is over it, by silence in place of what it held (one drop however long
+// the stall), and the game's sound waits for the device to take again, so what
+// it takes first when it goes on is silence, never a piece of the sound from
+// before the stall; then the newest sound plays. Nothing is dropped before the
+// device has played for a second.
+TEST_F(audio_clock, a_stalled_device_has_its_old_sound_dropped) {
     dev.start_delay_s = 0.6;  // a slow start: the queue goes past its limit
     ASSERT_TRUE(open());
     run(0.9);
@@ -632,15 +697,27 @@ TEST_F(audio_clock, a_stalled_device_has_its_oldest_sound_dropped) {
     sim_audio_calls::pause(dev.id, 1);  // the device stops taking sound; the output is not told
     dev.max_queued_bytes = 0;
     run(0.5);
-    EXPECT_GT(out.drops, drops);
+    EXPECT_EQ(out.drops, drops + 1);
+    run(1.0);
+    EXPECT_EQ(out.drops, drops + 1) << "one drop however long the stall";
     const uint32_t one_frame = uint32_t(game.rate / game.fps + 1) * dev.frame_bytes() * 2;
     EXPECT_LE(dev.max_queued_bytes, limit() + one_frame);
-    // What is queued is the newest sound, whole: past the fades, the note unbroken.
-    std::vector<int16_t> q;
-    for (size_t i = 0; i < dev.queue.size(); i += 2) q.push_back(dev.queue[i]);
-    const size_t fades = size_t(2 * audio_ramp_ms * dev.freq / 1000);
-    ASSERT_GT(q.size(), fades + size_t(dev.freq / 50));
-    EXPECT_NEAR(measure_pitch(q, dev.freq, fades, q.size()).hz, game.hz, game.hz * 0.01);
+    for (size_t i = 0; i < dev.queue.size(); i++) ASSERT_EQ(dev.queue[i], 0) << "silence at " << i;
+    EXPECT_GE(dev.queued_bytes() + dev.frame_bytes(), target());
+    // The device goes on: the silence first, then the newest sound, whole.
+    const size_t from = dev.played.size() / 2;
+    sim_audio_calls::pause(dev.id, 0);  // (it starts again start_delay_s later)
+    run(2.0);
+    const std::vector<int16_t> l = dev.left(from);
+    const size_t back = first_loud(l);
+    ASSERT_LT(back + size_t(dev.freq / 2), l.size());
+    size_t quiet = 0;
+    for (size_t i = back; i < l.size(); i++) {
+        quiet = std::abs(int(l[i])) < 200 ? quiet + 1 : 0;
+        ASSERT_LT(quiet, size_t(dev.freq / 1000))
+            << "a silence " << double(i - back) / dev.freq * 1000 << " ms after the sound came back";
+    }
+    EXPECT_NEAR(measure_pitch(l, dev.freq, back + size_t(dev.freq / 10), l.size()).hz, game.hz, game.hz * 0.01);
 }
 
 // A device that takes its first buffer and never plays: nothing is dropped while

@@ -276,4 +276,116 @@ TEST_F(audio_recovery, a_change_during_a_restart_waits_for_it) {
     EXPECT_EQ(dev.opened.size(), tried + 1);
 }
 
+// The background open, close and restart in every order the main loop can meet
+// them, on a slow server (an open takes 0.1 s, a close 0.5 s, SDL's audio a
+// 0.4 s start) whose backend has one device (an open is refused while the last
+// close is under way). Each case runs a timeline of the Audio page's changes,
+// losses of the device and the window's close against the opens under way. In
+// the end exactly one device is open, with what was asked for last, and it
+// plays the game's sound; no pass waited longer than an open's moment, and no
+// close was made on the main thread. A case that closes the program ends with
+// no device open and nothing left under way.
+TEST_F(audio_recovery, the_background_open_close_and_restart_meet_in_every_order) {
+    enum act { change, lose, quit };
+    struct step {
+        double at_s;
+        act what;
+    };
+    struct order {
+        const char* name;
+        std::vector<step> steps;
+    };
+    // The start's open is asked at 0 and done at 0.1; a change's open follows
+    // its close (0.5 s), since the backend has one device. A loss at 1 s is
+    // retried at 3 s, which fails (the server went with the device), so the
+    // retry at 5 s starts SDL's audio again (until 5.4 s).
+    const order orders[] = {
+        {"a change while the start's open is under way", {{0.05, change}}},
+        {"two changes while one open is under way", {{0.02, change}, {0.06, change}}},
+        {"a change just as the start's open is done", {{0.1, change}}},
+        {"a change while the last close is under way", {{1.0, change}, {1.2, change}}},
+        {"a change while the open after a close is under way", {{1.0, change}, {1.55, change}}},
+        {"the device lost while an open is under way", {{1.0, change}, {1.55, lose}}},
+        {"a change while SDL's audio starts again after a loss", {{1.0, lose}, {5.15, change}, {5.3, change}}},
+        {"a loss while a change settles", {{1.0, change}, {1.1, change}, {1.2, lose}}},
+        {"the window closed while an open is under way", {{1.0, change}, {1.55, quit}}},
+        {"the window closed while a close is under way", {{1.0, change}, {1.1, quit}}},
+        {"the window closed while SDL's audio starts again", {{1.0, lose}, {5.15, quit}}},
+    };
+    for (const order& o : orders) {
+        SCOPED_TRACE(o.name);
+        fresh();
+        out.api = &sim_audio_background_api;
+        dev.open_s = 0.1;
+        dev.close_wait_s = 0.5;
+        dev.restart_s = 0.4;
+        dev.one_device = true;
+        dev.needs_restart = true;  // a lost device is found again by a restart
+        open();
+        bool closed = false;
+        size_t next = 0;
+        while (dev.host_s < 8.0 && !closed) {
+            if (next < o.steps.size() && dev.host_s >= o.steps[next].at_s) {
+                const step& st = o.steps[next++];
+                const double before = dev.host_s;
+                if (st.what == change) {
+                    s.latency_ms += 8;
+                    audio_request_reopen(out, s);
+                } else if (st.what == lose) {
+                    dev.present = false;
+                    audio_device_removed(out, out.device);
+                    dev.present = true;
+                    dev.found_at_restart = false;
+                } else {
+                    // The exit's wait (a moment for the fade, then what is under way).
+                    ASSERT_TRUE(audio_close(out)) << "everything under way ends within the exit's wait";
+                    EXPECT_LE(dev.host_s - before, audio_pause_fade_s + audio_shutdown_wait_ms / 1000.0);
+                    closed = true;
+                    continue;
+                }
+                longest_pass_s = std::max(longest_pass_s, dev.host_s - before);
+                continue;
+            }
+            run(pass_s);
+        }
+        EXPECT_LE(longest_pass_s, (audio_open_wait_ms + 1) / 1000.0 + pass_s);
+        EXPECT_EQ(dev.blocking_closes, 0);
+        if (closed) {
+            EXPECT_EQ(out.device, 0u);
+            EXPECT_EQ(dev.open_devices, 0) << "nothing left open";
+            EXPECT_FALSE(dev.open_pending);
+            continue;
+        }
+        ASSERT_NE(out.device, 0u);
+        EXPECT_EQ(dev.open_devices, 1);
+        EXPECT_EQ(out.device, dev.id);
+        EXPECT_EQ(out.latency_ms, s.latency_ms) << "the last asked for";
+        EXPECT_EQ(dev.obtained.samples, audio_buffer_samples(s.latency_ms));
+        const size_t at = dev.played.size() / 2;
+        run(1.0);
+        const size_t heard = first_sound(at);
+        ASSERT_LT(heard + size_t(dev.freq / 2), dev.played.size() / 2) << "the game's sound plays";
+    }
+}
+
+// A chosen Output Device that is refused is told as at the start, even when
+// the change that chose it closed the last device just before (its close still
+// under way): the toast names it, and the default plays.
+TEST_F(audio_recovery, a_refused_chosen_device_is_told_while_the_last_close_goes_on) {
+    out.api = &sim_audio_background_api;
+    dev.close_wait_s = 0.5;
+    ASSERT_TRUE(open());
+    run(1.0);
+    std::snprintf(s.device, sizeof s.device, "%s", "USB Speakers");
+    dev.named_ok = false;
+    audio_request_reopen(out, s);
+    run(0.5);
+    ASSERT_NE(out.device, 0u) << "the default plays";
+    const bool told = std::any_of(seen.toasts.begin(), seen.toasts.end(), [](const std::string& t) {
+        return t.find("'USB Speakers' unavailable") != std::string::npos;
+    });
+    EXPECT_TRUE(told) << seen.last_toast();
+}
+
 }  // namespace
+

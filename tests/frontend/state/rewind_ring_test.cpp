@@ -20,6 +20,16 @@
 #include "tests/frontend/support/program_runner.h"
 #include "tests/frontend/support/vashmere_frames.h"
 
+// The address sanitizer (g++ names it one way, clang another) keeps freed blocks
+// resident in its quarantine, so resident memory says nothing under it.
+#if defined(__SANITIZE_ADDRESS__)
+#define REWIND_TEST_UNDER_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define REWIND_TEST_UNDER_ASAN 1
+#endif
+#endif
+
 namespace {
 
 uint8_t* fake_entry(uint32_t packed) {
@@ -202,8 +212,7 @@ TEST(rewind_ring, a_ring_filled_past_its_budget_holds_what_it_charges) {
     EXPECT_LE(r.bytes_used, r.budget_bytes);
     EXPECT_EQ(r.bytes_used, sum_of_held_entries(r));
     const uint64_t after = resident_bytes();
-#if defined(__SANITIZE_ADDRESS__)
-    // The address sanitizer keeps freed blocks resident in its quarantine.
+#ifdef REWIND_TEST_UNDER_ASAN
     (void)before;
     (void)after;
 #else

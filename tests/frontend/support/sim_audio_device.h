@@ -49,11 +49,26 @@ struct sim_audio_device {
     bool found_at_restart = true;
     double close_wait_s = 0;   // host time a close waits for the device's thread
     double restart_s = 0;      // host time a restart of the subsystem takes, in the background
-    // The backend behind SDL's thread (a sound server): it holds one buffer, or
-    // what the output asks of it where `holds_asked` (the server's length set
-    // for the stream), and plays on from it while the thread is late; a take
-    // later than that leaves it dry for the rest, heard as a gap (`gaps`, the
-    // device then going on from later). Off (`backend` false): every take plays.
+    // Opens made in the background (sim_audio_background_api): each is made once
+    // open_s of host time has passed after it was asked. A backend with one
+    // device refuses an open while the last close is still under way.
+    double open_s = 0;
+    bool one_device = false;
+    bool open_pending = false;
+    double open_done_by_s = 0;
+    std::string open_name;
+    SDL_AudioSpec open_want = {};
+    int open_allowed = 0, background_opens = 0;
+    // The backend behind SDL's thread (a sound server): its length is one
+    // buffer, or what the output asks of it where `holds_asked` (the server's
+    // length set for the stream). Half of a PulseAudio server's length is its
+    // sink's own latency, rendered a block at a time, and SDL's thread writes
+    // it a buffer as soon as it has room for one, so the other half swings by
+    // a buffer: it plays on while the thread is late by half its length less
+    // half a buffer (as a null sink does; nothing for a length of one buffer),
+    // and a take later than that leaves it dry for the rest, heard as a gap
+    // (`gaps`, the device then going on from later). Off (`backend` false):
+    // every take plays.
     bool backend = false, holds_asked = false;
     double asked_hold_s = 0;
     // A server that runs on a timer of its own: takes fall due by the clock but
@@ -130,7 +145,7 @@ struct sim_audio_device {
                     started = true;
                 }
                 // Late by more than the backend holds: it ran dry meanwhile.
-                const double dry_s = backend ? next_take_s - due_s - backend_hold_s() : 0;
+                const double dry_s = backend ? next_take_s - due_s - 0.5 * (backend_hold_s() - period_s()) : 0;
                 if (dry_s > 0) {
                     gaps++;
                     gap_s += dry_s;
@@ -171,6 +186,7 @@ inline SDL_AudioDeviceID open(const char* name, int, const SDL_AudioSpec* want, 
     d.desired = *want;
     d.allowed = allowed;
     if (!d.present || (d.needs_restart && !d.found_at_restart) || (name ? !d.named_ok : !d.default_ok)) return 0;
+    if (d.one_device && (d.id != 0 || d.host_s < d.closed_by_s)) return 0;
     *got = *want;
     got->freq = d.freq;
     got->channels = Uint8(d.channels);
@@ -275,6 +291,43 @@ inline bool hold(double ms) {
     return true;
 }
 inline const char* error() { return "no such device"; }
+inline void delay(int ms) { g_sim_audio->advance_to(g_sim_audio->host_s + ms / 1000.0); }
+
+// The background open: asked, then made (with SDL's fallback to the default)
+// once its time has passed and the output asks for its result.
+inline bool open_later(const char* name, const SDL_AudioSpec* want, int allowed) {
+    sim_audio_device& d = *g_sim_audio;
+    if (d.open_pending) return false;
+    d.open_pending = true;
+    d.background_opens++;
+    d.open_name = name ? name : "";
+    d.open_want = *want;
+    d.open_allowed = allowed;
+    d.open_done_by_s = d.host_s + d.open_s;
+    return true;
+}
+inline bool open_done(audio_open_result* r) {
+    sim_audio_device& d = *g_sim_audio;
+    if (!d.open_pending || d.host_s < d.open_done_by_s) return false;
+    d.open_pending = false;
+    audio_open_result got;
+    audio_open_named_or_default(open, error, d.open_name.c_str(), &d.open_want, d.open_allowed, got);
+    if (r) *r = got;
+    else if (got.device) forget(d, got.device);
+    return true;
+}
+// The main thread waits that long at most: the host's time passes meanwhile.
+inline bool wait_open(int max_ms) {
+    sim_audio_device& d = *g_sim_audio;
+    if (d.open_pending) d.advance_to(std::max(d.host_s, std::min(d.open_done_by_s, d.host_s + max_ms / 1000.0)));
+    return !d.open_pending || d.host_s >= d.open_done_by_s;
+}
+inline bool wait_background(int max_ms) {
+    sim_audio_device& d = *g_sim_audio;
+    const double all_by = std::max({d.closed_by_s, d.restarted_by_s, d.open_pending ? d.open_done_by_s : 0.0});
+    d.advance_to(std::max(d.host_s, std::min(all_by, d.host_s + max_ms / 1000.0)));
+    return d.host_s >= all_by;
+}
 
 }  // namespace sim_audio_calls
 
@@ -284,7 +337,18 @@ inline const audio_api sim_audio_api = {
     sim_audio_calls::unlock, sim_audio_calls::seconds,  sim_audio_calls::error,
     sim_audio_calls::close_later, sim_audio_calls::restart, sim_audio_calls::restarting,
     sim_audio_calls::closing, sim_audio_calls::restart_error,
-    nullptr, nullptr, nullptr, nullptr, sim_audio_calls::hold,
+    nullptr, nullptr, nullptr, nullptr, sim_audio_calls::hold, nullptr, nullptr, sim_audio_calls::delay, nullptr,
+};
+
+// The same with the opens made in the background, as the real calls make them.
+inline const audio_api sim_audio_background_api = {
+    sim_audio_calls::open,   sim_audio_calls::close,  sim_audio_calls::pause,  sim_audio_calls::queue,
+    sim_audio_calls::queued, sim_audio_calls::clear,  sim_audio_calls::status, sim_audio_calls::lock,
+    sim_audio_calls::unlock, sim_audio_calls::seconds,  sim_audio_calls::error,
+    sim_audio_calls::close_later, sim_audio_calls::restart, sim_audio_calls::restarting,
+    sim_audio_calls::closing, sim_audio_calls::restart_error,
+    sim_audio_calls::open_later, sim_audio_calls::open_done, sim_audio_calls::wait_open,
+    sim_audio_calls::wait_background, sim_audio_calls::hold, nullptr, nullptr, sim_audio_calls::delay, nullptr,
 };
 
 // The game's side: a sine of `hz` at a peak of `amplitude`, made at a rate that may
