@@ -15,6 +15,11 @@
 # 300): a fault that makes a test loop for good stops that run, counts as caught
 # (a hang is a failure a user would see) and is reported as timed out. The unchanged
 # tree gets the same limit, and a timeout there fails the check.
+# FAULT_SHARDS (default 1): when above 1, each test binary's run is split into that
+# many GoogleTest shards (GTEST_TOTAL_SHARDS, GTEST_SHARD_INDEX) run side by side,
+# each within the same FAULT_TIMEOUT, so that every test still runs; the run fails
+# when any shard fails, times out when any shard does, and its result file holds the
+# shards' outputs one after the other. Only for binaries whose tests can run apart.
 set -euo pipefail
 [ $# -ge 4 ] || { echo "usage: $0 SOURCE_DIR FAULTS_DIR SCRATCH_DIR TARGETS [CMAKE_ARG...]"; exit 2; }
 src=$(cd "$1" && pwd)
@@ -29,6 +34,10 @@ IFS=, read -r -a targets <<<"$4"
 shift 4
 jobs=${JOBS:-4}
 limit=${FAULT_TIMEOUT:-300}
+shards=${FAULT_SHARDS:-1}
+[[ "$shards" =~ ^[1-9][0-9]*$ ]] || { echo "FAULT_SHARDS must be a whole number from 1: $shards"; exit 2; }
+# A shard setting of the caller's would leave tests out of every run.
+unset GTEST_TOTAL_SHARDS GTEST_SHARD_INDEX
 cleanup() { [ -n "$keep" ] || rm -rf "$scratch"; }
 trap cleanup EXIT
 
@@ -46,20 +55,36 @@ fi
 cmake -S "$tree" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVM_BENCH=OFF "${launcher[@]}" "$@" >/dev/null
 
 build_targets() { cmake --build "$build" -j "$jobs" --target "${targets[@]}"; }
-# Runs every target's binary whole into $1.<target>.txt, each within the time limit;
-# fails when any fails. A run stopped by the limit leaves its target's name in
-# $1.timed_out.
+# Runs every target's binary whole (or as FAULT_SHARDS shards side by side) into
+# $1.<target>.txt, each run within the time limit; fails when any fails. A run
+# stopped by the limit leaves its target's name in $1.timed_out.
 run_targets() {
-  local status=0 t rc
+  local status=0 t i rc timed_out
+  local -a pids
   rm -f "$1.timed_out"
   for t in "${targets[@]}"; do
-    rc=0
-    (cd "$build" && timeout -k 10 "$limit" "${bins[$t]}") >"$1.$t.txt" 2>&1 || rc=$?
-    if [ "$rc" -ne 0 ]; then
-      status=1
-      # timeout's own codes: 124 when it stopped the run, 137 when it had to kill it.
-      if [ "$rc" -eq 124 ] || [ "$rc" -eq 137 ]; then echo "$t" >>"$1.timed_out"; fi
-    fi
+    pids=()
+    for ((i = 0; i < shards; i++)); do
+      (
+        cd "$build"
+        if [ "$shards" -gt 1 ]; then export GTEST_TOTAL_SHARDS=$shards GTEST_SHARD_INDEX=$i; fi
+        exec timeout -k 10 "$limit" "${bins[$t]}"
+      ) >"$1.$t.part$i" 2>&1 &
+      pids+=($!)
+    done
+    timed_out=0
+    for ((i = 0; i < shards; i++)); do
+      rc=0
+      wait "${pids[$i]}" || rc=$?
+      if [ "$rc" -ne 0 ]; then
+        status=1
+        # timeout's own codes: 124 when it stopped the run, 137 when it had to kill it.
+        if [ "$rc" -eq 124 ] || [ "$rc" -eq 137 ]; then timed_out=1; fi
+      fi
+    done
+    for ((i = 0; i < shards; i++)); do cat "$1.$t.part$i"; done >"$1.$t.txt"
+    for ((i = 0; i < shards; i++)); do rm -f "$1.$t.part$i"; done
+    if [ "$timed_out" -eq 1 ]; then echo "$t" >>"$1.timed_out"; fi
   done
   return $status
 }
@@ -128,8 +153,10 @@ for fault in "$faults"/*.fault; do
     fi
     for t in "${targets[@]}"; do
       log="$out.$t.txt"
-      { grep -E '^\[  FAILED  \] [A-Za-z0-9_/]+\.[A-Za-z0-9_/]+ \(' "$log" || true; } |
-        sed "s/^\[  FAILED  \] \([^ ]*\).*/    $t: \1/"
+      # A test's result line, "(N ms)" after its name, or after its parameter
+      # (", where GetParam() = ..."), which the summary at the end repeats.
+      { grep -E '^\[  FAILED  \] [A-Za-z0-9_/]+\.[A-Za-z0-9_/]+( \(|, where )' "$log" || true; } |
+        sed "s/^\[  FAILED  \] \([^ ,]*\).*/    $t: \1/" | awk '!seen[$0]++'
       if grep -q '^failed per file: ' "$log"; then
         n=$(sed -n 's/.*reference cases run.*failed: \([0-9]*\)$/\1/p' "$log")
         echo "    reference cases: $n failing (file 1, file 2: $(sed -n 's/^failed per file: //p' "$log"))"

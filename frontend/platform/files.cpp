@@ -142,7 +142,10 @@ bool write_file_atomic(const char* path, const void* data, size_t size, char* er
     }
     FILE* f = create_temp(path, tmp, sizeof tmp);
     if (!f) {
-        set_error(err, err_size, "cannot create %s", tmp);
+        // A serial longer than the one tried above may not fit, and then tmp
+        // holds a cut name: the path is named instead.
+        if (errno == ENAMETOOLONG) set_error(err, err_size, "the path is too long: %.200s", path);
+        else set_error(err, err_size, "cannot create %s", tmp);
         return false;
     }
     bool ok = (size == 0 || std::fwrite(data, 1, size, f) == size) && plat_flush_to_disk(f);
