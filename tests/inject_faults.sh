@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
 # Fault-injection check of a test bench: applies each deliberate fault of a faults
 # folder (*.fault) to a scratch copy of the tree (never to the tree), builds the given
-# test targets there and runs each of them whole; at least one must fail for every
-# fault. A fault whose search text is not found exactly once in its file stops the
-# check (the code moved: re-anchor the fault). Prints, per fault, the tests that
-# caught it and, where a reference-case test is among them, the states and cases it
-# failed on.
+# test targets there and runs each of them whole (every one of its tests, in one run
+# or in shards: FAULT_SHARDS below); at least one must fail for every fault. A fault
+# whose search text is not found exactly once in its file stops the check (the code
+# moved: re-anchor the fault). Prints, per fault, the tests that caught it and, where
+# a reference-case test is among them, the states and cases it failed on.
 #   inject_faults.sh SOURCE_DIR FAULTS_DIR SCRATCH_DIR TARGETS [CMAKE_ARG...]
 # SCRATCH_DIR may be "" for a temporary folder (removed at the end); TARGETS is one
 # test target or several separated by commas; CMAKE_ARGs are passed to the configure.
@@ -19,7 +19,9 @@
 # many GoogleTest shards (GTEST_TOTAL_SHARDS, GTEST_SHARD_INDEX) run side by side,
 # each within the same FAULT_TIMEOUT, so that every test still runs; the run fails
 # when any shard fails, times out when any shard does, and its result file holds the
-# shards' outputs one after the other. Only for binaries whose tests can run apart.
+# shards' outputs one after the other. Only for binaries whose tests can run apart
+# (no test leaning on another's files or state). A shard setting in the caller's
+# environment is cleared, so that no run leaves tests out.
 set -euo pipefail
 [ $# -ge 4 ] || { echo "usage: $0 SOURCE_DIR FAULTS_DIR SCRATCH_DIR TARGETS [CMAKE_ARG...]"; exit 2; }
 src=$(cd "$1" && pwd)
@@ -36,7 +38,6 @@ jobs=${JOBS:-4}
 limit=${FAULT_TIMEOUT:-300}
 shards=${FAULT_SHARDS:-1}
 [[ "$shards" =~ ^[1-9][0-9]*$ ]] || { echo "FAULT_SHARDS must be a whole number from 1: $shards"; exit 2; }
-# A shard setting of the caller's would leave tests out of every run.
 unset GTEST_TOTAL_SHARDS GTEST_SHARD_INDEX
 cleanup() { [ -n "$keep" ] || rm -rf "$scratch"; }
 trap cleanup EXIT
