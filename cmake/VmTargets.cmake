@@ -100,23 +100,43 @@ function(vm_unity_sources name out_var)
   set(${out_var} ${result} PARENT_SCOPE)
 endfunction()
 
+# The flags of every test binary's own files (the libraries they test keep the
+# build's). g++ 12 reports its false out-of-bounds copies inside the standard string
+# once GoogleTest's header is precompiled (a system header, silent without it).
+# VM_TEST_CODE_FLAGS: the test command compiles test files less optimised than the
+# code under test, which cuts their compile time while that code stays as built.
+function(vm_test_code_flags target)
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    target_compile_options(${target} PRIVATE -Wno-array-bounds -Wno-restrict -Wno-stringop-overflow)
+  endif()
+  target_compile_options(${target} PRIVATE ${VM_TEST_CODE_FLAGS})
+endfunction()
+
+# GoogleTest's header is most of a small test file's compile time: it is precompiled
+# once, in a target of its own with the test files' flags, and every test binary
+# takes that copy (their definitions differ, but none reaches the header).
+function(vm_test_header)
+  if(TARGET vm_test_header)
+    return()
+  endif()
+  find_package(GTest REQUIRED)
+  set(source ${CMAKE_BINARY_DIR}/vm_test_header.cpp)
+  file(CONFIGURE OUTPUT ${source} CONTENT "// The precompiled GoogleTest header of every test binary.\n")
+  add_library(vm_test_header OBJECT ${source})
+  target_link_libraries(vm_test_header PRIVATE GTest::gtest)
+  target_precompile_headers(vm_test_header PRIVATE <gtest/gtest.h>)
+  vm_test_code_flags(vm_test_header)
+endfunction()
+
 function(vm_test name)
   cmake_parse_arguments(VT "" "TIMEOUT;SHARDS" "SOURCES;DEPS;LABELS" ${ARGN})
   find_package(GTest REQUIRED)
+  vm_test_header()
   vm_unity_sources(${name} sources ${VT_SOURCES})
   add_executable(${name} ${sources})
   target_link_libraries(${name} PRIVATE ${VT_DEPS} GTest::gtest GTest::gtest_main)
-  # GoogleTest's header is most of a small test file's compile time: one precompiled
-  # copy per binary. g++ 12 then reports its false out-of-bounds copies inside the
-  # standard string (a system header, silent without the precompiled header).
-  target_precompile_headers(${name} PRIVATE <gtest/gtest.h>)
-  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
-    target_compile_options(${name} PRIVATE -Wno-array-bounds -Wno-restrict -Wno-stringop-overflow)
-  endif()
-  # Extra flags of the test files themselves (the libraries they test keep the build's):
-  # the sanitizer build compiles them unoptimised, which halves their compile time
-  # while the code under test stays optimised.
-  target_compile_options(${name} PRIVATE ${VM_TEST_CODE_FLAGS})
+  target_precompile_headers(${name} REUSE_FROM vm_test_header)
+  vm_test_code_flags(${name})
   if(NOT VT_TIMEOUT)
     set(VT_TIMEOUT 900)
   endif()

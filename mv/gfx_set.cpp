@@ -94,6 +94,8 @@ void gfx_set_t::build_bit_tables() {
     groups_.clear();
     group_byte_.clear();
     group_shift_.clear();
+    group_run_.clear();
+    group_run_byte_.clear();
     if (!byte_aligned_) return;
     const size_t n = pixel_offsets_.size();
     // Does plane p's group of k planes fit one byte for every pixel?
@@ -118,6 +120,20 @@ void gfx_set_t::build_bit_tables() {
             group_byte_[g * n + i] = uint32_t(b >> 3);
             group_shift_[g * n + i] = uint8_t(8 - groups_[g].count - (b & 7));
         }
+    group_run_.assign(groups_.size(), 0);
+    group_run_byte_.assign(groups_.size() * n, 0);
+    for (size_t g = 0; g < groups_.size(); g++) {
+        const unsigned run = 8u / groups_[g].count;
+        if (run < 2 || (run & (run - 1)) != 0 || n % run != 0) continue;
+        const uint32_t* bytes = group_byte_.data() + g * n;
+        const uint8_t* shifts = group_shift_.data() + g * n;
+        bool runs = true;
+        for (size_t i = 0; i < n && runs; i++)
+            runs = bytes[i] == bytes[i - i % run] && shifts[i] == shifts[i % run];
+        if (!runs) continue;
+        group_run_[g] = uint8_t(run);
+        for (size_t m = 0; m < n / run; m++) group_run_byte_[g * n + m] = bytes[m * run];
+    }
 }
 
 void gfx_set_t::set_raw(const uint8_t* raw_pixels, uint16_t w, uint16_t h, uint32_t tile_count, uint32_t row_bits,
@@ -140,6 +156,8 @@ void gfx_set_t::set_raw(const uint8_t* raw_pixels, uint16_t w, uint16_t h, uint3
     std::vector<plane_group>().swap(groups_);
     std::vector<uint32_t>().swap(group_byte_);
     std::vector<uint8_t>().swap(group_shift_);
+    std::vector<uint8_t>().swap(group_run_);
+    std::vector<uint32_t>().swap(group_run_byte_);
     byte_aligned_ = false;
     large_buffer<uint8_t>().swap(decoded);
     row_bytes = row_bits / 8;
@@ -197,6 +215,23 @@ void gfx_set_t::decode_planes(uint32_t t, uint8_t* out, uint8_t pen_bits) const 
     }
 }
 
+template <unsigned run, bool words>
+void gfx_set_t::decode_runs(size_t g, size_t first, uint8_t keep, unsigned pen_shift, uint8_t* out) const {
+    const size_t n = pixel_offsets_.size();
+    const uint32_t* bytes = group_run_byte_.data() + g * n;
+    uint8_t shift[run];
+    for (unsigned k = 0; k < run; k++) shift[k] = group_shift_[g * n + k];
+    for (size_t m = 0; m < n / run; m++) {
+        uint8_t byte;
+        if constexpr (words)
+            byte = source_byte(first + bytes[m]);
+        else
+            byte = source[first + bytes[m]];
+        uint8_t* o = out + m * run;
+        for (unsigned k = 0; k < run; k++) o[k] = uint8_t(o[k] | ((byte >> shift[k]) & keep) << pen_shift);
+    }
+}
+
 template <bool words>
 void gfx_set_t::decode_aligned(uint32_t t, uint8_t* out, uint8_t pen_bits) const {
     const size_t n = pixel_offsets_.size();
@@ -207,6 +242,12 @@ void gfx_set_t::decode_aligned(uint32_t t, uint8_t* out, uint8_t pen_bits) const
         const unsigned pen_shift = planes - groups_[g].first_plane - groups_[g].count;
         const uint8_t keep = uint8_t(((1u << groups_[g].count) - 1) & (unsigned(pen_bits) >> pen_shift));
         if (!keep) continue;
+        switch (group_run_[g]) {
+            case 2: decode_runs<2, words>(g, first, keep, pen_shift, out); continue;
+            case 4: decode_runs<4, words>(g, first, keep, pen_shift, out); continue;
+            case 8: decode_runs<8, words>(g, first, keep, pen_shift, out); continue;
+            default: break;
+        }
         const uint32_t* bytes = group_byte_.data() + g * n;
         const uint8_t* shifts = group_shift_.data() + g * n;
         for (size_t i = 0; i < n; i++) {

@@ -102,6 +102,8 @@ private:
     void build_bit_tables();
     template <bool words>
     void decode_aligned(uint32_t t, uint8_t* out, uint8_t pen_bits) const;
+    template <unsigned run, bool words>
+    void decode_runs(size_t g, size_t first, uint8_t keep, unsigned pen_shift, uint8_t* out) const;
 
     std::vector<uint32_t> pixel_offsets_;  // y_offset[y] + x_offset[x], row by row
     uint64_t tile_span_bits_ = 0;          // bits one tile reaches past its start
@@ -118,6 +120,13 @@ private:
     std::vector<plane_group> groups_;
     std::vector<uint32_t> group_byte_;
     std::vector<uint8_t> group_shift_;
+    // A group whose pixels come in runs of 2, 4 or 8 out of one byte, with the same
+    // shifts in every run (packed pixels: two to a byte for four planes, eight for
+    // one), is read a byte per run rather than a byte per pixel: most of the start's
+    // time goes to decoding every tile once. Per group: the run (0: pixel by pixel)
+    // and, at g * n, the byte of each run; the group's first shifts are the pattern.
+    std::vector<uint8_t> group_run_;
+    std::vector<uint32_t> group_run_byte_;
 };
 
 // Gfx sets numbered by gfx number; an entry without a set is null. Not owning.

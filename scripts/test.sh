@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds what the tests need and runs the whole test suite twice:
-#   build/release   g++, optimised (-O2): every test.
+#   build/release   g++, optimised (-O2; the test files -O1): every test.
 #   build/sanitize  clang, AddressSanitizer and UndefinedBehaviorSanitizer stopping at
 #                   the first report: every test again, and every libFuzzer target
 #                   (the same instrumented libraries, linked with libFuzzer) for about
@@ -50,7 +50,9 @@ export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 
 stage "dependencies checked"
 echo "== optimised build"
-configure build/release -DCMAKE_BUILD_TYPE=Release -DVM_BENCH=OFF
+# The code under test is built as the program is (-O2); the test files themselves at
+# -O1, which takes a quarter off their compile time and nothing off their runs.
+configure build/release -DCMAKE_BUILD_TYPE=Release -DVM_BENCH=OFF -DVM_TEST_CODE_FLAGS=-O1
 cmake --build build/release -j "$jobs"
 stage "built build/release"
 ctest --test-dir build/release -j "$jobs" -LE slow --output-on-failure --timeout 600

@@ -288,6 +288,13 @@ void w5_video::video_start() {
 void w5_video::fill_tile_coverage() {
     mv::gfx_set_t& set = *gfx_sets[gfx_tiles];
     static constexpr uint8_t masks[4] = {0x0f, 0x1f, 0x2f, 0x3f};
+    // Every mask looks at the low six bits only: the set of six-bit values a tile
+    // holds says, for each mask, whether some pixel shows (a value with a masked bit)
+    // and whether some pixel is clear (a value without one).
+    uint64_t shown_by[4] = {};
+    for (int k = 0; k < 4; k++)
+        for (unsigned v = 0; v < 64; v++)
+            if (v & masks[k]) shown_by[k] |= uint64_t(1) << v;
     const size_t tile_px = size_t(set.width) * set.height;
     // Tiles not filled yet are looked at in a scratch tile and left unfilled.
     uint8_t scratch[mv::max_tile_size * mv::max_tile_size];
@@ -300,9 +307,9 @@ void w5_video::fill_tile_coverage() {
             if (set.is_dirty(t)) set.decode_tile(t);
             px = set.tile_pixels(t);
         }
-        uint8_t cov[4] = {0, 0, 0, 0};
-        for (size_t i = 0; i < tile_px; i++)
-            for (int k = 0; k < 4; k++) cov[k] |= (px[i] & masks[k]) ? 1 : 2;
-        for (int k = 0; k < 4; k++) tile_coverage[k][t] = cov[k];
+        uint64_t values = 0;
+        for (size_t i = 0; i < tile_px; i++) values |= uint64_t(1) << (px[i] & 63);
+        for (int k = 0; k < 4; k++)
+            tile_coverage[k][t] = uint8_t(((values & shown_by[k]) ? 1 : 0) | ((values & ~shown_by[k]) ? 2 : 0));
     }
 }

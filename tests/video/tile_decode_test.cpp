@@ -1,7 +1,7 @@
 // Planar tile decoding against a bit-by-bit model of the layout: the board's
 // layouts (whose planes are read several bits at a time) and layouts whose
-// planes cannot be grouped, every pen-bit mask, byte and word sources, tiles
-// at the source's end.
+// planes cannot be grouped or read a byte per run, every pen-bit mask, byte and
+// word sources, tiles at the source's end.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -41,6 +41,9 @@ constexpr mv::tile_layout straddling = {8, 2, mv::whole_region, 2, {0, 1}, {0, 3
                                         {0, 24}, 48};
 // Four planes in reverse bit order: no group forms.
 constexpr mv::tile_layout reversed = {4, 2, mv::whole_region, 4, {3, 2, 1, 0}, {0, 4, 8, 12}, {0, 16}, 32};
+// Two pixels to a byte, the second pair in the other order: the pairs share their
+// bytes' layout but not their shifts, so they cannot be read as one pattern.
+constexpr mv::tile_layout swapped_pairs = {4, 2, mv::whole_region, 4, {0, 1, 2, 3}, {0, 4, 12, 8}, {0, 16}, 32};
 // Three planes of a group and one elsewhere.
 constexpr mv::tile_layout mixed = {4, 4, mv::whole_region, 4, {64, 0, 1, 2}, {0, 4, 8, 12}, {0, 16, 32, 48}, 72};
 
@@ -59,6 +62,7 @@ TEST(GfxDecode, EveryLayoutMatchesTheBitModel) {
         {"straddling", straddling},
         {"reversed", reversed},
         {"mixed", mixed},
+        {"swapped_pairs", swapped_pairs},
     };
     std::mt19937 g(21);
     for (const row& r : rows) {

@@ -1,5 +1,6 @@
 #include "bench_bus.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -34,9 +35,44 @@ void bench::attach(m68000_device& d) {
     d.callbacks.user = this;
 }
 
-uint8_t bench::peek(uint32_t a) const {
-    auto it = memory.find(a & 0xFFFFFF);
-    return it == memory.end() ? 0 : it->second;
+void sparse_memory::set(uint32_t a, uint8_t v) {
+    a &= 0xFFFFFF;
+    std::unique_ptr<page>& p = pages_[a >> page_bits];
+    if (!p) {
+        if (spare_.empty()) {
+            p = std::make_unique<page>();
+        } else {
+            p = std::move(spare_.back());
+            spare_.pop_back();
+        }
+    }
+    p->bytes[a & page_mask] = v;
+    if (!p->written[a & page_mask]) {
+        p->written[a & page_mask] = true;
+        written_.push_back(a);
+    }
+}
+
+// Wipes only the bytes written, so a spare page is as clean as a new one without a
+// fill of the whole page per case.
+void sparse_memory::clear() {
+    for (uint32_t a : written_) {
+        page& p = *pages_[a >> page_bits];
+        p.bytes[a & page_mask] = 0;
+        p.written[a & page_mask] = false;
+    }
+    // Every page there holds a written byte, so this finds them all.
+    for (uint32_t a : written_)
+        if (pages_[a >> page_bits]) spare_.push_back(std::move(pages_[a >> page_bits]));
+    written_.clear();
+}
+
+sparse_memory::byte_map sparse_memory::bytes() const {
+    std::vector<uint32_t> order = written_;
+    std::sort(order.begin(), order.end());
+    byte_map out;
+    for (uint32_t a : order) out.emplace_hint(out.end(), a, get(a));
+    return out;
 }
 
 uint16_t bench::read_fn(void* user, uint32_t address, uint16_t lanes) {

@@ -25,6 +25,41 @@ struct bus_access {
     uint8_t fc = 0;        // the function code the core gave the access (S bit in bit 2)
 };
 
+// The bench's byte memory over the 24-bit space, kept in 4 KB pages made on the first
+// write to them: a lookup costs an index, where a tree walk of this unoptimised test
+// code dominated the case sweeps. It remembers which bytes were written (a written 0
+// included), so that it converts to and compares as the map of exactly those bytes,
+// by ascending address; unwritten bytes read 0.
+class sparse_memory {
+public:
+    using byte_map = std::map<uint32_t, uint8_t>;
+    sparse_memory() = default;
+    sparse_memory(const sparse_memory&) = delete;
+    sparse_memory& operator=(const sparse_memory&) = delete;
+
+    uint8_t get(uint32_t a) const {
+        const page* p = pages_[(a & 0xFFFFFF) >> page_bits].get();
+        return p ? p->bytes[a & page_mask] : 0;
+    }
+    void set(uint32_t a, uint8_t v);
+    void clear();
+
+    byte_map bytes() const;  // every written byte
+    operator byte_map() const { return bytes(); }
+    bool operator==(const byte_map& m) const { return bytes() == m; }
+
+private:
+    static constexpr int page_bits = 12;
+    static constexpr uint32_t page_mask = (1u << page_bits) - 1;
+    struct page {
+        uint8_t bytes[1 << page_bits] = {};
+        bool written[1 << page_bits] = {};
+    };
+    std::vector<std::unique_ptr<page>> pages_ = std::vector<std::unique_ptr<page>>(1 << (24 - page_bits));
+    std::vector<uint32_t> written_;             // written addresses, in the order first written
+    std::vector<std::unique_ptr<page>> spare_;  // cleared pages, reused before any new one is made
+};
+
 // The byte a logged access moved (or the word), with its byte address.
 inline uint32_t access_byte_address(const bus_access& a) {
     return (a.address & 0xFFFFFF) | (a.lanes == 0x00FF ? 1u : 0u);
@@ -41,14 +76,14 @@ public:
 
     std::unique_ptr<m68000_device> cpu;
     std::unique_ptr<m68000_device> spare;  // the device a save/load moves the core into
-    std::map<uint32_t, uint8_t> memory;  // 24-bit addresses; unlisted bytes read 0
+    sparse_memory memory;
     std::vector<bus_access> log;
 
     // Empty memory and log, and the core as start() leaves it.
     void reset();
 
-    uint8_t peek(uint32_t a) const;
-    void poke(uint32_t a, uint8_t v) { memory[a & 0xFFFFFF] = v; }
+    uint8_t peek(uint32_t a) const { return memory.get(a); }
+    void poke(uint32_t a, uint8_t v) { memory.set(a, v); }
     uint16_t peek_word(uint32_t a) const { return uint16_t(peek(a) << 8 | peek(a + 1)); }
     void poke_word(uint32_t a, uint16_t v) {
         poke(a, uint8_t(v >> 8));

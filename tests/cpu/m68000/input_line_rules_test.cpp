@@ -383,7 +383,7 @@ TEST(AcknowledgeRules, TheAcknowledgeReadGoesToTheBusEvenUnderPages) {
                 b.poke_long(0x100, 0x6000);
                 b.poke_long(0x140, 0x7000);    // vector 0x50, the page's
                 offered_pages pages;
-                for (const auto& [a, v] : b.memory)
+                for (const auto& [a, v] : b.memory.bytes())
                     if (a < 0x10000) pages.words[a >> 1] |= uint16_t((a & 1) ? v : v << 8);
                 pages.words[(ack & 0xFFFF) >> 1] = 0x0050;
                 for (uint32_t p = 0; p < 256; p++) {

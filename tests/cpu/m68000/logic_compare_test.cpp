@@ -57,7 +57,7 @@ protected:
         if (k.size == 4) b.poke_long(at, k.s);
         else if (k.size == 2) b.poke_word(at, uint16_t(k.s));
         else b.poke(at, uint8_t(k.s));
-        const auto before = b.memory;
+        const std::map<uint32_t, uint8_t> before = b.memory;
         boundary();
         run();
         const std::string what = std::string(k.what) + (from_memory ? " (memory)" : " (register)");
@@ -65,7 +65,7 @@ protected:
         EXPECT_EQ(c.sr & 0xFFE0, 0x2700) << what;
         EXPECT_EQ(to_address ? c.regs[8] : c.regs[0], k.d) << what << ": the destination is not written";
         EXPECT_EQ(writes(), 0) << what;
-        EXPECT_EQ(b.memory, before) << what;
+        EXPECT_EQ(b.memory.bytes(), before) << what;
         EXPECT_EQ(c.alu_result, k.alu_result) << what;
         EXPECT_EQ(c.alu_flags, k.alu_flags) << what;
     }

@@ -634,14 +634,14 @@ TEST_F(MoveTest, ALongIndexStoresItsOwnResumePointAndResumesAlike) {
         areg(1) = 0x3100;
         const auto whole = run();
         const std::vector<uint8_t> end = b.state_block();
-        const auto memory = b.memory;
+        const std::map<uint32_t, uint8_t> memory = b.memory;
         load(r.words);
         areg(0) = 0x3000;
         areg(1) = 0x3100;
         const auto split = run(1);
         EXPECT_EQ(split.labels, r.labels);
         EXPECT_EQ(split.cycles, whole.cycles);
-        EXPECT_EQ(b.memory, memory);
+        EXPECT_EQ(b.memory.bytes(), memory);
         EXPECT_EQ(b.state_block().size(), end.size());
     }
 }

@@ -19,11 +19,15 @@ namespace {
 using namespace m68k_bench;
 
 // The 64 KB pages (as words) that hold a memory's bytes; every other byte is 0.
+// Copied, not filled: thousands of cases each make a few pages, and a fill of this
+// unoptimised test code costs more than the runs it checks.
+const std::vector<uint16_t> zero_page(0x8000);
+
 std::map<uint32_t, std::vector<uint16_t>> pages_of(const std::map<uint32_t, uint8_t>& memory) {
     std::map<uint32_t, std::vector<uint16_t>> pages;
     for (const auto& [a, v] : memory) {
         std::vector<uint16_t>& p = pages[a >> 16];
-        if (p.empty()) p.resize(0x8000);
+        if (p.empty()) p = zero_page;
         uint16_t& w = p[(a & 0xFFFF) >> 1];
         w = (a & 1) ? uint16_t((w & 0xFF00) | v) : uint16_t((w & 0x00FF) | (v << 8));
     }
@@ -51,8 +55,7 @@ public:
         const std::map<uint32_t, std::vector<uint16_t>> want = pages_of(expected);
         for (const auto& [n, p] : pages_) {
             const auto it = want.find(n);
-            if (it == want.end() ? std::any_of(p.begin(), p.end(), [](uint16_t w) { return w != 0; })
-                                 : it->second != p)
+            if (it == want.end() ? p != zero_page : it->second != p)
                 return false;
         }
         return outside(b_.memory) == outside(expected);

@@ -19,6 +19,16 @@ set(cprog_68000_outputs)
 # The host harness, built once for every host program.
 add_library(cprog_host_main OBJECT ${cprog_src}/host_main.c)
 target_compile_definitions(cprog_host_main PRIVATE CPROG_HOST)
+# The host builds only write the expected outputs (the optimised build runs them
+# too): the sanitizer build leaves its instrumentation out of all 72 of them.
+if(VM_SANITIZE OR VM_FUZZ)
+  set(cprog_host_plain -fno-sanitize=all)
+  if(CMAKE_C_COMPILER_ID STREQUAL "Clang")
+    # The fuzzer's coverage list, left without a sanitizer to apply to.
+    list(APPEND cprog_host_plain -Wno-unused-command-line-argument)
+  endif()
+  target_compile_options(cprog_host_main PRIVATE ${cprog_host_plain})
+endif()
 
 # cprog_build(NAME SOURCE OPT): one program at one optimisation level.
 function(cprog_build name source opt)
@@ -35,7 +45,8 @@ function(cprog_build name source opt)
     VERBATIM)
   add_executable(cprog_host_${name} ${cprog_src}/${source}.c $<TARGET_OBJECTS:cprog_host_main>)
   target_compile_definitions(cprog_host_${name} PRIVATE CPROG_HOST)
-  target_compile_options(cprog_host_${name} PRIVATE ${opt} -ffp-contract=off -fno-builtin)
+  target_compile_options(cprog_host_${name} PRIVATE ${opt} -ffp-contract=off -fno-builtin ${cprog_host_plain})
+  target_link_options(cprog_host_${name} PRIVATE ${cprog_host_plain})
   add_custom_command(OUTPUT ${expected}
     COMMAND cprog_host_${name} > ${expected}
     DEPENDS cprog_host_${name}

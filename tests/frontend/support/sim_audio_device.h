@@ -118,17 +118,17 @@ struct sim_audio_device {
     void fetch_buffer() {
         const size_t n = size_t(obtained.samples) * size_t(channels);
         if (queue.size() < n && started) dry_buffers++;
-        for (size_t i = 0; i < n; i++) {
-            held.push_back(queue.empty() ? int16_t(0) : queue.front());
-            if (!queue.empty()) queue.pop_front();
-        }
+        // Whole ranges: the tests play minutes of sound through here.
+        const size_t from_queue = std::min(n, queue.size());
+        held.insert(held.end(), queue.begin(), queue.begin() + std::ptrdiff_t(from_queue));
+        queue.erase(queue.begin(), queue.begin() + std::ptrdiff_t(from_queue));
+        held.insert(held.end(), n - from_queue, int16_t(0));
     }
     void take_buffer() {
         fetch_buffer();
-        for (size_t i = 0, n = size_t(obtained.samples) * size_t(channels); i < n; i++) {
-            played.push_back(held.front());
-            held.pop_front();
-        }
+        const size_t n = size_t(obtained.samples) * size_t(channels);
+        played.insert(played.end(), held.begin(), held.begin() + std::ptrdiff_t(n));
+        held.erase(held.begin(), held.begin() + std::ptrdiff_t(n));
     }
     // Moves the host time on, the device playing meanwhile.
     void advance_to(double t) {
