@@ -14,10 +14,12 @@ function(vm_library name)
   endif()
 endfunction()
 
-# vm_test(NAME SOURCES... DEPS... LABELS... [SHARDS n] [TIMEOUT s]): a GoogleTest binary
-# registered with CTest as n shards (GoogleTest's GTEST_TOTAL_SHARDS/GTEST_SHARD_INDEX),
+# vm_test(NAME SOURCES... DEPS... LABELS... [SHARDS n] [TIMEOUT s] [COST c]): a GoogleTest
+# binary registered with CTest as n shards (GoogleTest's GTEST_TOTAL_SHARDS/GTEST_SHARD_INDEX),
 # each running its share of the binary's tests in one process: a process per test
 # would spend most of the suite's time starting up, above all under the sanitizers.
+# COST (seconds a shard takes, roughly) starts the long shards first where CTest has
+# no times of its own yet (a fresh build folder), so the short ones fill in behind.
 # Run one test with the binary itself: <binary> --gtest_filter=Suite.Name
 set(VM_TEST_SHARDS 4 CACHE STRING "CTest shards of each test binary")
 set(VM_TEST_CODE_FLAGS "" CACHE STRING "Extra compile flags of the test binaries' own sources")
@@ -129,7 +131,7 @@ function(vm_test_header)
 endfunction()
 
 function(vm_test name)
-  cmake_parse_arguments(VT "" "TIMEOUT;SHARDS" "SOURCES;DEPS;LABELS" ${ARGN})
+  cmake_parse_arguments(VT "" "TIMEOUT;SHARDS;COST" "SOURCES;DEPS;LABELS" ${ARGN})
   find_package(GTest REQUIRED)
   vm_test_header()
   vm_unity_sources(${name} sources ${VT_SOURCES})
@@ -149,6 +151,9 @@ function(vm_test name)
     set_tests_properties(${name}_${i} PROPERTIES
       ENVIRONMENT "GTEST_TOTAL_SHARDS=${VT_SHARDS};GTEST_SHARD_INDEX=${i}"
       TIMEOUT ${VT_TIMEOUT} LABELS "${VT_LABELS}")
+    if(VT_COST)
+      set_tests_properties(${name}_${i} PROPERTIES COST ${VT_COST})
+    endif()
   endforeach()
 endfunction()
 
