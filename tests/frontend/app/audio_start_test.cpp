@@ -22,19 +22,23 @@ int count_of(const std::string& text, const std::string& what) {
     return n;
 }
 
+// The harness's start on the OpenGL renderer, with an audio driver SDL does not
+// have: SDL's audio fails to start and the program runs on.
+void start_without_audio(harness::app_run& run, const std::string& home) {
+    run.home = home;
+    harness::run_environment(run.home, harness::renderer_kind::opengl);
+    setenv("SDL_AUDIODRIVER", "no_such_driver", 1);
+    std::string arg0 = "vashmere", arg1 = "--windowed";
+    char* argv[] = {arg0.data(), arg1.data(), nullptr};
+    run.start_code = app_start(*run.app, &test_game::descriptor(), 2, argv);
+    ASSERT_EQ(run.start_code, -1);
+}
+
 TEST(audio_start, a_program_whose_audio_cannot_start_runs_silent_and_finds_sound_later) {
     temp_folder home("fe_audio_start");
     harness::in_child([&] {
         harness::app_run run;
-        // The harness's start, with an audio driver SDL does not have: SDL's
-        // audio fails to start.
-        run.home = home.path;
-        harness::run_environment(run.home, harness::renderer_kind::opengl);
-        setenv("SDL_AUDIODRIVER", "no_such_driver", 1);
-        std::string arg0 = "vashmere", arg1 = "--windowed";
-        char* argv[] = {arg0.data(), arg1.data(), nullptr};
-        run.start_code = app_start(*run.app, &test_game::descriptor(), 2, argv);
-        ASSERT_EQ(run.start_code, -1);
+        ASSERT_NO_FATAL_FAILURE(start_without_audio(run, home.path));
         frontend_app& app = *run.app;
         EXPECT_EQ(app.audio.device, 0u);
         EXPECT_TRUE(app.audio.lost) << "retried";
@@ -76,13 +80,7 @@ TEST(audio_start, failed_restarts_of_sdl_s_audio_leave_the_keys_and_the_window_s
     harness::in_child([&] {
         audio_background_use(&counted_calls);
         harness::app_run run;
-        run.home = home.path;
-        harness::run_environment(run.home, harness::renderer_kind::opengl);
-        setenv("SDL_AUDIODRIVER", "no_such_driver", 1);
-        std::string arg0 = "vashmere", arg1 = "--windowed";
-        char* argv[] = {arg0.data(), arg1.data(), nullptr};
-        run.start_code = app_start(*run.app, &test_game::descriptor(), 2, argv);
-        ASSERT_EQ(run.start_code, -1);
+        ASSERT_NO_FATAL_FAILURE(start_without_audio(run, home.path));
         frontend_app& app = *run.app;
         // The start and three retries, each a start of SDL's audio that fails
         // (a retry comes every couple of seconds; each pass in the menu sleeps).
