@@ -1,6 +1,16 @@
 # libFuzzer targets (configure with clang and -DVM_FUZZ=ON). Included before the
-# source folders, so every library of the build gets the fuzzer's coverage and the
-# sanitizers; a library added later needs nothing more.
+# source folders, so every target of the build gets the sanitizers. The fuzzer's
+# coverage goes where a fuzz target can reach: the project's libraries (vm_library
+# and vm_fuzz_coverage) and the fuzz targets' own sources. The test binaries, their
+# benches and the tools are left without it: a fuzzer never runs them, and its
+# callbacks would only slow the suite that shares this build.
+#
+# The emulation itself (the CPUs' instruction bodies, the sound chips' and the
+# video's inner loops, marked with vm_fuzz_edges_only) keeps the edge counters,
+# which still lead a state fuzzer into code a loaded state steers, but not the
+# callback at every comparison: there it is a call per emulated step, which cost
+# the sanitized tests of the sound CPU half their time and buys the loaders'
+# fuzzers nothing (their checks are in the loaders, which keep it).
 #
 # Each target registers two CTest tests that start from an empty corpus folder,
 # which the target fills with its own seeds (built with the project's tools):
@@ -16,10 +26,10 @@ endif()
 set(VM_FUZZ_BRIEF_SECONDS 20 CACHE STRING "Length of each brief fuzz run (label fuzz)")
 set(VM_FUZZ_LONG_SECONDS 1800 CACHE STRING "Length of each long fuzz run (label slow)")
 
-add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all
-                    -fno-omit-frame-pointer
-                    -fsanitize-coverage-ignorelist=${CMAKE_CURRENT_LIST_DIR}/fuzz_coverage_ignore.txt)
+add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
 add_link_options(-fsanitize=address,undefined)
+set(VM_FUZZ_COVERAGE_FLAGS -fsanitize=fuzzer-no-link
+    -fsanitize-coverage-ignorelist=${CMAKE_CURRENT_LIST_DIR}/fuzz_coverage_ignore.txt)
 add_custom_target(fuzz_targets)
 # The coverage check names functions: the sanitizers' symbolizer must be found.
 find_program(VM_LLVM_SYMBOLIZER NAMES llvm-symbolizer llvm-symbolizer-16 llvm-symbolizer-15 llvm-symbolizer-14)
@@ -30,6 +40,7 @@ find_program(VM_LLVM_SYMBOLIZER NAMES llvm-symbolizer llvm-symbolizer-16 llvm-sy
 function(vm_fuzz_target name)
   cmake_parse_arguments(VF "" "" "SOURCES;DEPS;DEFS;OPTIONS;COVERS" ${ARGN})
   add_executable(${name} ${VF_SOURCES})
+  vm_fuzz_coverage(${name})
   target_link_options(${name} PRIVATE -fsanitize=fuzzer)
   target_link_libraries(${name} PRIVATE ${VF_DEPS})
   target_compile_definitions(${name} PRIVATE ${VF_DEFS})

@@ -1,5 +1,22 @@
 # Helpers shared by every folder's CMakeLists.
 
+# vm_fuzz_coverage(TARGET): with VM_FUZZ, TARGET's sources carry the fuzzer's coverage
+# (cmake/VmFuzz.cmake); without it, nothing.
+function(vm_fuzz_coverage target)
+  if(VM_FUZZ)
+    target_compile_options(${target} PRIVATE ${VM_FUZZ_COVERAGE_FLAGS})
+  endif()
+endfunction()
+
+# vm_fuzz_edges_only(SOURCES...): with VM_FUZZ, these sources of the current folder keep
+# the fuzzer's edge coverage but make no callback at each comparison (cmake/VmFuzz.cmake
+# says why); their code is the same either way.
+function(vm_fuzz_edges_only)
+  if(VM_FUZZ)
+    set_source_files_properties(${ARGN} PROPERTIES COMPILE_OPTIONS -fno-sanitize-coverage=trace-cmp)
+  endif()
+endfunction()
+
 # vm_library(NAME DIR DEPS...): one static library from every .cpp of a folder
 # (an interface library while the folder has no sources yet).
 function(vm_library name)
@@ -7,6 +24,7 @@ function(vm_library name)
   file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   if(srcs)
     add_library(${name} STATIC ${srcs})
+    vm_fuzz_coverage(${name})
     target_link_libraries(${name} PUBLIC ${VL_DEPS} ${VL_PUBLIC_LIBS})
   else()
     add_library(${name} INTERFACE)

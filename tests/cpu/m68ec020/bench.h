@@ -17,7 +17,9 @@
 // a time (the latest constructed).
 
 #include "cpu/m68ec020/m68ec020.h"
+#include "mv/large_buffer.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <initializer_list>
@@ -44,7 +46,9 @@ public:
     using u32 = std::uint32_t;
 
     m68ec020_cpu cpu;
-    std::vector<std::uint8_t> mem = std::vector<std::uint8_t>(0x1000000, 0);
+    // Fresh zeroed storage that is never written whole: a test touches a few pages
+    // of it, and a bench is made for nearly every test.
+    mv::large_buffer<std::uint8_t> mem = zeroed_memory();
     std::vector<bench_access> log;
     bool logging = false;
     bool marker_written = false;
@@ -141,9 +145,16 @@ public:
     }
 
 private:
+    static mv::large_buffer<std::uint8_t> zeroed_memory() {
+        mv::large_buffer<std::uint8_t> m;
+        if (!m.size_uninitialised(0x1000000)) std::fill(m.begin(), m.end(), std::uint8_t(0));
+        return m;
+    }
+    // The bus callbacks read and write the memory directly: the tests are built
+    // unoptimised, and the compiled C programs make millions of accesses.
     static u32 load_long(u32 a) {
-        m68ec020_bench& b = *current();
-        return b.peek32(a & 0xFFFFFC);
+        const std::uint8_t* p = current()->mem.data() + (a & 0xFFFFFC);
+        return (u32{p[0]} << 24) | (u32{p[1]} << 16) | (u32{p[2]} << 8) | u32{p[3]};
     }
     static u32 on_read(u32 address, u32 mask) {
         m68ec020_bench& b = *current();
@@ -154,9 +165,10 @@ private:
     static void on_write(u32 address, u32 data, u32 mask) {
         m68ec020_bench& b = *current();
         if (b.logging) b.log.push_back({'w', address, mask, data & mask});
+        std::uint8_t* p = b.mem.data() + (address & 0xFFFFFC);
         for (u32 lane = 0; lane < 4; ++lane) {
             const u32 shift = 24 - 8 * lane;
-            if ((mask >> shift) & 0xFF) b.poke8((address & 0xFFFFFC) + lane, data >> shift);
+            if ((mask >> shift) & 0xFF) p[lane] = static_cast<std::uint8_t>(data >> shift);
         }
         if (b.write_hook) b.write_hook(b, address, data, mask);
         if ((address & 0xFFFFFC) == bench_marker) {
