@@ -34,11 +34,18 @@ stage() {
   times
 }
 
+# Both link with lld, which links a sanitized test binary in a third of the time the
+# system linker takes.
+linker=()
+if command -v ld.lld >/dev/null; then
+  linker=(-DCMAKE_EXE_LINKER_FLAGS=-fuse-ld=lld)
+fi
+
 # Both builds compile each test binary's files in a few combined sources
 # (VM_UNITY_TESTS): they build every test once, where the repeated headers and the
 # test framework's code would be most of the time.
 configure() {
-  cmake -S . -B "$1" -G Ninja -DVM_WERROR=ON -DVM_UNITY_TESTS=ON "${launcher[@]}" "${@:2}" >/dev/null
+  cmake -S . -B "$1" -G Ninja -DVM_WERROR=ON -DVM_UNITY_TESTS=ON "${launcher[@]}" "${linker[@]}" "${@:2}" >/dev/null
 }
 
 export SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy
