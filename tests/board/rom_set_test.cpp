@@ -338,45 +338,66 @@ TEST(RomSetEntries, ReadEntryChecksSizeAndCrcAgainstTheTable) {
 // ---------------------------------------------------------------- the assembly
 
 // What each region must hold, worked out from the files independently of the loader.
+// The loops index raw pointers: the tests are built unoptimised, where every
+// element access through a container would be a call, over some 48 MB.
 rom_regions expected_regions(const std::vector<std::vector<uint8_t>>& f) {
     rom_regions x;
     x.program.assign(0x80000, 0);
-    for (size_t i = 0; i < 0x80000; i++)
-        x.program[i] = uint32_t(f[0][i]) << 24 | uint32_t(f[1][i]) << 16 | uint32_t(f[2][i]) << 8 | f[3][i];
+    {
+        uint32_t* out = x.program.data();
+        const uint8_t *b0 = f[0].data(), *b1 = f[1].data(), *b2 = f[2].data(), *b3 = f[3].data();
+        for (size_t i = 0; i < 0x80000; i++)
+            out[i] = uint32_t(b0[i]) << 24 | uint32_t(b1[i]) << 16 | uint32_t(b2[i]) << 8 | b3[i];
+    }
     // Sprite pairs: byte interleave at 0, 4, 8 and 12 MB.
     x.sprite_gfx.assign(0xD00000, 0);
     const size_t sprite_base[] = {0x000000, 0x400000, 0x800000, 0xC00000};
-    for (size_t p = 0; p < 4; p++)
-        for (size_t j = 0; j < f[4 + 2 * p].size(); j++) {
-            x.sprite_gfx[sprite_base[p] + 2 * j] = f[4 + 2 * p][j];
-            x.sprite_gfx[sprite_base[p] + 2 * j + 1] = f[5 + 2 * p][j];
+    for (size_t p = 0; p < 4; p++) {
+        uint8_t* out = x.sprite_gfx.data() + sprite_base[p];
+        const uint8_t *even = f[4 + 2 * p].data(), *odd = f[5 + 2 * p].data();
+        for (size_t j = 0, n = f[4 + 2 * p].size(); j < n; j++) {
+            out[2 * j] = even[j];
+            out[2 * j + 1] = odd[j];
         }
+    }
     x.sprite_gfx_hi.assign(0x680000, 0);
     for (size_t k = 0; k < 4; k++)
         std::copy(f[12 + k].begin(), f[12 + k].end(), x.sprite_gfx_hi.begin() + ptrdiff_t(k * 0x200000));
     // Tile pairs: 16-bit interleave at 0 and 4 MB.
     x.tile_gfx.assign(0x600000, 0);
-    for (size_t p = 0; p < 2; p++)
-        for (size_t j = 0; j < f[16 + 2 * p].size(); j += 2)
+    for (size_t p = 0; p < 2; p++) {
+        uint8_t* out = x.tile_gfx.data() + p * 0x400000;
+        const uint8_t *first = f[16 + 2 * p].data(), *second = f[17 + 2 * p].data();
+        for (size_t j = 0, n = f[16 + 2 * p].size(); j < n; j += 2)
             for (size_t b = 0; b < 2; b++) {
-                x.tile_gfx[p * 0x400000 + 2 * j + b] = f[16 + 2 * p][j + b];
-                x.tile_gfx[p * 0x400000 + 2 * j + 2 + b] = f[17 + 2 * p][j + b];
+                out[2 * j + b] = first[j + b];
+                out[2 * j + 2 + b] = second[j + b];
             }
+    }
     x.tile_gfx_hi.assign(0x300000, 0);
     std::copy(f[20].begin(), f[20].end(), x.tile_gfx_hi.begin());
     std::copy(f[21].begin(), f[21].end(), x.tile_gfx_hi.begin() + 0x200000);
     x.sound_program.assign(0xC0000, 0);
-    for (size_t j = 0; j < 0x40000; j++) x.sound_program[0x80000 + j] = uint16_t(f[22][j] << 8 | f[23][j]);
+    {
+        uint16_t* out = x.sound_program.data() + 0x80000;
+        const uint8_t *high = f[22].data(), *low = f[23].data();
+        for (size_t j = 0; j < 0x40000; j++) out[j] = uint16_t(high[j] << 8 | low[j]);
+    }
     x.samples.assign(0x800000, 0);
     const size_t sample_base[] = {0x200000, 0x400000, 0x700000};
-    for (size_t k = 0; k < 3; k++)
-        for (size_t j = 0; j < f[24 + k].size(); j++) x.samples[sample_base[k] + j] = uint16_t(f[24 + k][j] << 8);
+    for (size_t k = 0; k < 3; k++) {
+        uint16_t* out = x.samples.data() + sample_base[k];
+        const uint8_t* in = f[24 + k].data();
+        for (size_t j = 0, n = f[24 + k].size(); j < n; j++) out[j] = uint16_t(in[j] << 8);
+    }
     return x;
 }
 
+// Compared whole first (one call), element by element only to name the first difference.
 template <typename V>
 void expect_same(const V& got, const V& want, const char* region) {
     ASSERT_EQ(got.size(), want.size()) << region;
+    if (got.size() == 0 || std::memcmp(got.data(), want.data(), got.size() * sizeof(got[0])) == 0) return;
     const auto at = std::mismatch(got.begin(), got.end(), want.begin());
     EXPECT_TRUE(at.first == got.end()) << region << " differs first at index 0x" << std::hex
                                        << (at.first - got.begin());
