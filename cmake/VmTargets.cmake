@@ -194,6 +194,34 @@ function(vm_benchmark name)
   add_dependencies(benchmarks ${name})
 endfunction()
 
+# VM_TEST_PROGRAMS_FROM: another build folder of this source tree, already built, whose
+# test programs this build copies instead of making them again: the assembled and the
+# cross-compiled 680x0 programs, and the expected outputs of the C programs' host
+# builds. None of them depends on the host compiler or its flags. The test command
+# makes them in its first build and copies them into the second; a build that copies
+# is as current as the folder it copies from.
+set(VM_TEST_PROGRAMS_FROM "" CACHE PATH "Build folder whose test programs this build copies")
+
+# vm_copied_test_program(OUTPUT RESULT_VAR): with VM_TEST_PROGRAMS_FROM set, the rule
+# that makes OUTPUT (a path in this build) by copying the file at the same place in
+# that folder, and RESULT_VAR true; else RESULT_VAR false and no rule.
+function(vm_copied_test_program out result_var)
+  if(NOT VM_TEST_PROGRAMS_FROM)
+    set(${result_var} FALSE PARENT_SCOPE)
+    return()
+  endif()
+  file(RELATIVE_PATH rel ${CMAKE_BINARY_DIR} ${out})
+  get_filename_component(dir ${out} DIRECTORY)
+  set(from ${VM_TEST_PROGRAMS_FROM}/${rel})
+  add_custom_command(OUTPUT ${out}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${dir}
+    COMMAND ${CMAKE_COMMAND} -E copy ${from} ${out}
+    DEPENDS ${from}
+    COMMENT "Copying ${rel}"
+    VERBATIM)
+  set(${result_var} TRUE PARENT_SCOPE)
+endfunction()
+
 # m68k_assemble(OUT_VAR SOURCE CPU): assembles a 680x0 source into a flat binary in the
 # build folder with the cross binutils; OUT_VAR receives the binary's path.
 # The program is linked at address 0 (sections .text then .data, no relocation); its
@@ -211,6 +239,11 @@ function(m68k_assemble out_var source cpu)
   set(obj ${dir}/${base}.o)
   set(elf ${dir}/${base}.elf)
   set(bin ${dir}/${base}.bin)
+  set(${out_var} ${bin} PARENT_SCOPE)
+  vm_copied_test_program(${bin} copied)
+  if(copied)
+    return()
+  endif()
   add_custom_command(OUTPUT ${bin}
     COMMAND ${CMAKE_COMMAND} -E make_directory ${dir}
     COMMAND ${M68K_AS} -${cpu} -I ${CMAKE_CURRENT_SOURCE_DIR} -o ${obj} ${abs}
@@ -219,5 +252,4 @@ function(m68k_assemble out_var source cpu)
     DEPENDS ${abs}
     COMMENT "Assembling ${base}.s"
     VERBATIM)
-  set(${out_var} ${bin} PARENT_SCOPE)
 endfunction()

@@ -49,6 +49,12 @@ configure() {
 }
 
 export SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy
+# glibc's malloc asks for 2 MB pages for what it maps (where the kernel gives them
+# when asked): on a virtual machine every page fault is dear, and the tests' starts
+# of the program (its buffers, the GL stand-in's frame buffers) and clang's heap
+# fault their memory in by the hundred thousand. Nothing else changes; the
+# sanitizer build's allocator is its own and takes no notice.
+export GLIBC_TUNABLES=${GLIBC_TUNABLES:+$GLIBC_TUNABLES:}glibc.malloc.hugetlb=1
 # The sound CPU's tests need the shared reference cases: here their absence fails the
 # run rather than skipping those tests, so no run passes without them.
 export M68000_REFERENCE_CASES_REQUIRED=1
@@ -62,21 +68,27 @@ echo "== optimised build"
 configure build/release -DCMAKE_BUILD_TYPE=Release -DVM_BENCH=OFF -DVM_TEST_CODE_FLAGS=-O1
 cmake --build build/release -j "$jobs"
 stage "built build/release"
-ctest --test-dir build/release -j "$jobs" -LE slow --output-on-failure --timeout 600
+# Half as many tests again as cores: the frontend's tests spend a fifth of their time
+# in the main loop's naps between passes, which a third test fills. (The sanitizer
+# build's suite keeps one test a core: its fuzz runs are timed, and get a core each.)
+ctest --test-dir build/release -j "$((jobs + (jobs + 1) / 2))" -LE slow --output-on-failure --timeout 600
 stage "tested build/release"
 
 echo "== sanitizer build (clang): the suite and the fuzz targets"
-# One build serves both: every library, tool and test carries both sanitizers and
-# the fuzzer's coverage; the test binaries link GoogleTest's main, the fuzz targets
-# libFuzzer's. Line tables are all a report needs; the libraries are built at -O1,
-# the test files themselves unoptimised, which halves their compile time.
+# One build serves both: every library, tool and test carries both sanitizers, the
+# libraries and fuzz targets also the fuzzer's coverage (cmake/VmFuzz.cmake); the
+# test binaries link GoogleTest's main, the fuzz targets libFuzzer's. Line tables are all a report needs; the libraries are built at -O1,
+# the test files themselves unoptimised, which halves their compile time. The 680x0
+# test programs and the C programs' expected outputs are the optimised build's,
+# copied: they do not depend on the host compiler.
 # A folder an older script configured with another compiler is started afresh.
 if [ -f build/sanitize/CMakeCache.txt ] && ! grep -q '^CMAKE_CXX_COMPILER:[A-Z]*=.*clang++' build/sanitize/CMakeCache.txt; then
   rm -rf build/sanitize
 fi
 configure build/sanitize -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -gline-tables-only" \
-  -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -gline-tables-only" -DVM_SANITIZE=ON -DVM_FUZZ=ON -DVM_TEST_CODE_FLAGS=-O0 -DVM_BENCH=OFF
+  -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -gline-tables-only" -DVM_SANITIZE=ON -DVM_FUZZ=ON -DVM_TEST_CODE_FLAGS=-O0 -DVM_BENCH=OFF \
+  -DVM_TEST_PROGRAMS_FROM="$PWD/build/release"
 cmake --build build/sanitize -j "$jobs"
 stage "built build/sanitize"
 # The fuzz runs share the cores with the suite's shards; each run's figures (inputs,

@@ -16,12 +16,15 @@ set(cprog_cflags -m68020 -msoft-float -ffreestanding -nostdlib -fno-builtin -Wal
 set(cprog_outputs)
 set(cprog_68000_outputs)
 
-# The host harness, built once for every host program.
-add_library(cprog_host_main OBJECT ${cprog_src}/host_main.c)
-target_compile_definitions(cprog_host_main PRIVATE CPROG_HOST)
+# The host harness, built once for every host program (unless the programs and their
+# expected outputs are copied from another build: VM_TEST_PROGRAMS_FROM).
+if(NOT VM_TEST_PROGRAMS_FROM)
+  add_library(cprog_host_main OBJECT ${cprog_src}/host_main.c)
+  target_compile_definitions(cprog_host_main PRIVATE CPROG_HOST)
+endif()
 # The host builds only write the expected outputs (the optimised build runs them
 # too): the sanitizer build leaves its instrumentation out of all 72 of them.
-if(VM_SANITIZE OR VM_FUZZ)
+if((VM_SANITIZE OR VM_FUZZ) AND NOT VM_TEST_PROGRAMS_FROM)
   set(cprog_host_plain -fno-sanitize=all)
   if(CMAKE_C_COMPILER_ID STREQUAL "Clang")
     # The fuzzer's coverage list, left without a sanitizer to apply to.
@@ -34,6 +37,12 @@ endif()
 function(cprog_build name source opt)
   set(bin ${cprog_out}/${name}.bin)
   set(expected ${cprog_out}/${name}.expected)
+  set(cprog_outputs ${cprog_outputs} ${bin} ${expected} PARENT_SCOPE)
+  vm_copied_test_program(${bin} copied)
+  if(copied)
+    vm_copied_test_program(${expected} copied)
+    return()
+  endif()
   add_custom_command(OUTPUT ${bin}
     COMMAND ${M68K_GCC} ${cprog_cflags} ${opt} -static -no-pie -T ${cprog_src}/link.ld
             -o ${cprog_out}/${name}.elf ${cprog_src}/crt0.s ${cprog_src}/${source}.c
@@ -52,7 +61,6 @@ function(cprog_build name source opt)
     DEPENDS cprog_host_${name}
     COMMENT "Expected output of ${name}"
     VERBATIM)
-  set(cprog_outputs ${cprog_outputs} ${bin} ${expected} PARENT_SCOPE)
 endfunction()
 
 # cprog_build_68000(NAME): the -O2 program NAME for the 68000, checked against the same
@@ -61,6 +69,11 @@ set(cprog_68000_cflags ${cprog_cflags})
 list(REMOVE_ITEM cprog_68000_cflags -m68020)
 function(cprog_build_68000 name)
   set(bin ${cprog_out}/${name}_68000.bin)
+  set(cprog_68000_outputs ${cprog_68000_outputs} ${bin} ${cprog_out}/${name}.expected PARENT_SCOPE)
+  vm_copied_test_program(${bin} copied)
+  if(copied)
+    return()
+  endif()
   add_custom_command(OUTPUT ${bin}
     COMMAND ${M68K_GCC} -m68000 ${cprog_68000_cflags} -O2 -static -no-pie -T ${cprog_src}/link.ld
             -o ${cprog_out}/${name}_68000.elf ${cprog_src}/crt0.s ${cprog_src}/${name}.c
@@ -70,7 +83,6 @@ function(cprog_build_68000 name)
             ${cprog_src}/libc_min.c ${cprog_src}/muldiv_helpers.c ${cprog_src}/out.h
     COMMENT "Compiling ${name} for the 68000"
     VERBATIM)
-  set(cprog_68000_outputs ${cprog_68000_outputs} ${bin} ${cprog_out}/${name}.expected PARENT_SCOPE)
 endfunction()
 
 set(CPROG_68000_NAMES arith bitfield switch recurse structs strings crc sort format softfloat mix)
