@@ -12,12 +12,16 @@
 // How a state's steps are written: cpu/m68000/m68000_steps.h.
 #pragma once
 
-// The full handlers are flattened for speed. The sanitizer and fuzz builds leave them
-// as they are: the same code, compiled in a fraction of the time.
+// The full handlers are flattened, and the small steps they are made of forced inline,
+// for speed. The sanitizer and fuzz builds leave both to the compiler: the same code,
+// compiled in a fraction of the time (forced inline, every sanitizer check is copied
+// into every handler, and the objects double).
 #ifdef M68000_NO_FLATTEN
 #define M68000_FLATTEN
+#define M68000_ALWAYS_INLINE
 #else
 #define M68000_FLATTEN __attribute__((flatten))
+#define M68000_ALWAYS_INLINE __attribute__((always_inline))
 #endif
 #include <cstddef>
 #include <cstdint>
@@ -101,11 +105,11 @@ enum : uint16_t {
 // store only the part that changes, and a narrow store into a value that a later
 // step loads whole cannot be forwarded to that load (it waits until the store has
 // left the buffer). The empty asm hides that the other bits are unchanged.
-__attribute__((always_inline)) inline void store_whole(uint32_t& m, uint32_t v) {
+M68000_ALWAYS_INLINE inline void store_whole(uint32_t& m, uint32_t v) {
     asm("" : "+r"(v));
     m = v;
 }
-__attribute__((always_inline)) inline void store_whole(uint16_t& m, uint32_t v) {
+M68000_ALWAYS_INLINE inline void store_whole(uint16_t& m, uint32_t v) {
     asm("" : "+r"(v));
     m = uint16_t(v);
 }
@@ -262,7 +266,7 @@ public:
     // Every opcode's state (bits 0-15, as decode_table has it) and constant (bits
     // 16-31), built once per process by the first start.
     static uint32_t dispatch_entries[65536];
-    __attribute__((always_inline)) void derive_opcode_constant() {
+    M68000_ALWAYS_INLINE void derive_opcode_constant() {
         opcode_constant = uint16_t(dispatch_entries[ird] >> 16);
     }
     void acknowledge_interrupt();
@@ -293,7 +297,7 @@ public:
         alu_flags = uint16_t((sr & flag_x) | ((w & 0xFF) == 0 ? flag_z : 0) | (w & 0x80 ? flag_n : 0));
     }
     // Ending steps 5-7: opcode constant, the choice of the next state, the trace check.
-    __attribute__((always_inline)) void end_instruction() {
+    M68000_ALWAYS_INLINE void end_instruction() {
         const uint32_t entry = dispatch_entries[ird];
         opcode_constant = uint16_t(entry >> 16);
         if (__builtin_expect(next_state == 0, 1)) {
@@ -363,7 +367,7 @@ public:
     // for what it alone does: a special state, an installed hook, the end of the
     // slice. Where the compiler does not turn the call into a jump (an unoptimised
     // build), the floor below run()'s frame bounds how deep the calls can nest.
-    __attribute__((always_inline)) void start_next_instruction() {
+    M68000_ALWAYS_INLINE void start_next_instruction() {
         if (__builtin_expect(cycles > 0 && state > state_trace && !m68000_instruction_hook &&
                                  stack_position() > chain_floor,
                              1)) {
@@ -402,24 +406,24 @@ private:
 
 // The word of memory behind a 24-bit address in its page, or null where it has none.
 template <class Word>
-__attribute__((always_inline)) inline Word* page_word(Word* const* pages, uint32_t address) {
+M68000_ALWAYS_INLINE inline Word* page_word(Word* const* pages, uint32_t address) {
     Word* page = pages[address >> 16];
     return page ? page + ((address & 0xFFFF) >> 1) : nullptr;
 }
 // A write's lanes of `data` into a word of memory.
-__attribute__((always_inline)) inline void write_lanes(uint16_t& w, uint16_t data, uint16_t lanes) {
+M68000_ALWAYS_INLINE inline void write_lanes(uint16_t& w, uint16_t data, uint16_t lanes) {
     w = uint16_t((data & lanes) | (w & ~lanes));
 }
 // The byte a byte read takes from a word: bits 0-7 (even address: the word shifted right
 // by 8; odd address: the word as it came, high half kept).
-__attribute__((always_inline)) inline uint16_t read_byte_lane(uint16_t w, uint32_t address) {
+M68000_ALWAYS_INLINE inline uint16_t read_byte_lane(uint16_t w, uint32_t address) {
     return (address & 1) ? w : uint16_t(w >> 8);
 }
 
 // The word accesses some states make without the access step's bookkeeping: no
 // status, no cycles. A read carries the space's tag in bits 24-31.
 template <uint8_t Tag>
-__attribute__((always_inline)) inline uint16_t space_read_word(const m68000_device& c, const bus_space_of<Tag>& s,
+M68000_ALWAYS_INLINE inline uint16_t space_read_word(const m68000_device& c, const bus_space_of<Tag>& s,
                                                                uint32_t address) {
     if constexpr (Tag == 0) {
         if (const uint16_t* w = page_word(c.read_pages, address & s.mask)) return *w;
@@ -427,7 +431,7 @@ __attribute__((always_inline)) inline uint16_t space_read_word(const m68000_devi
     return c.callbacks.read(c.callbacks.user, ((address & s.mask) & ~1u) | (uint32_t(s.space) << 24), 0xFFFF);
 }
 template <uint8_t Tag>
-__attribute__((always_inline)) inline void space_write_word(const m68000_device& c, const bus_space_of<Tag>& s,
+M68000_ALWAYS_INLINE inline void space_write_word(const m68000_device& c, const bus_space_of<Tag>& s,
                                                             uint32_t address, uint16_t data) {
     if (uint16_t* w = page_word(c.write_pages, address & s.mask)) {
         *w = data;

@@ -55,12 +55,12 @@ concept reads_its_operand = requires { requires High::reads_operand; };
 
 template <class Op, class Low, class High, class Dest, int L>
 struct register_ending_late : ending_read_state<register_ending_late<Op, Low, High, Dest, L>, L, false> {
-    __attribute__((always_inline)) static void before(m68000_device& c) {
+    M68000_ALWAYS_INLINE static void before(m68000_device& c) {
         open_ending(c);
         uint32_t& r = Dest::get(c);
         store_whole(r, (r & 0xFFFF0000u) | Op::low(c, uint16_t(r), Low::get(c)));
     }
-    __attribute__((always_inline)) static bool after(m68000_device& c) {
+    M68000_ALWAYS_INLINE static bool after(m68000_device& c) {
         c.irc = c.data_in = c.bus_value;
         {
             uint32_t& r = Dest::get(c);
@@ -76,7 +76,7 @@ struct register_ending_late : ending_read_state<register_ending_late<Op, Low, Hi
     }
     // Both halves at once, where the high source word is the operand's, not one the
     // low half works out.
-    __attribute__((always_inline)) static bool whole(m68000_device& c)
+    M68000_ALWAYS_INLINE static bool whole(m68000_device& c)
         requires reads_its_operand<High>
     {
         open_ending_with_word(c);

@@ -55,7 +55,7 @@ inline bool close_whole_ending(m68000_device& c, int32_t internal) {
 // the pending interrupt).
 template <class Self, int L, bool Sample>
 struct ending_read_state {
-    __attribute__((always_inline)) static void run_ahead(m68000_device& c) {
+    M68000_ALWAYS_INLINE static void run_ahead(m68000_device& c) {
         if constexpr (requires { Self::ahead(c); }) Self::ahead(c);
     }
     template <bool Resume>

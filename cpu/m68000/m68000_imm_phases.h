@@ -170,7 +170,7 @@ struct short_register_end {
 // access and has only the closing 2 cycles.
 template <class Op>
 struct long_register_end : ending_read_state<long_register_end<Op>, 6, false> {
-    __attribute__((always_inline)) static void before(m68000_device& c) {
+    M68000_ALWAYS_INLINE static void before(m68000_device& c) {
         open_ending(c);
         if (Op::writes) {
             Op::low(c, uint16_t(operand_dreg(c)));
@@ -179,7 +179,7 @@ struct long_register_end : ending_read_state<long_register_end<Op>, 6, false> {
             Op::whole(c, operand_dreg(c));
         }
     }
-    __attribute__((always_inline)) static bool after(m68000_device& c) {
+    M68000_ALWAYS_INLINE static bool after(m68000_device& c) {
         c.irc = c.data_in = c.bus_value;
         if (Op::writes) {
             Op::high(c, uint16_t(operand_dreg(c) >> 16));
@@ -193,7 +193,7 @@ struct long_register_end : ending_read_state<long_register_end<Op>, 6, false> {
         return true;
     }
     // Both halves at once.
-    __attribute__((always_inline)) static bool whole(m68000_device& c) {
+    M68000_ALWAYS_INLINE static bool whole(m68000_device& c) {
         open_ending_with_word(c);
         const uint32_t v = Op::whole(c, operand_dreg(c));
         if (Op::writes) operand_dreg(c) = v;

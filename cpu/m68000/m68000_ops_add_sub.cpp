@@ -17,24 +17,24 @@ struct add_sub_op {
         return Subtract ? m68k_alu::sub<Size>(s, d, carry) : m68k_alu::add<Size>(s, d, carry);
     }
     template <int Size>
-    __attribute__((always_inline)) static void apply(m68000_device& c, uint32_t d, uint32_t s) {
+    M68000_ALWAYS_INLINE static void apply(m68000_device& c, uint32_t d, uint32_t s) {
         const m68k_alu::result r = compute<Size>(d, s);
         c.alu_result = uint16_t(r.value);
         c.alu_flags = r.flags;
         c.sr = m68k_arith_alu::transfer_xnzvc(c.sr, r.flags);
     }
-    __attribute__((always_inline)) static uint16_t low(m68000_device& c, uint16_t d, uint16_t s) {
+    M68000_ALWAYS_INLINE static uint16_t low(m68000_device& c, uint16_t d, uint16_t s) {
         apply<2>(c, d, s);
         return c.alu_result;
     }
-    __attribute__((always_inline)) static uint16_t high(m68000_device& c, uint16_t d, uint16_t s) {
+    M68000_ALWAYS_INLINE static uint16_t high(m68000_device& c, uint16_t d, uint16_t s) {
         const m68k_alu::result r = compute<2>(d, s, c.alu_flags & flag_c);
         c.alu_result = uint16_t(r.value);
         c.alu_flags = r.flags;
         c.sr = m68k_arith_alu::transfer_xnvc_keep_z(c.sr, r.flags);
         return c.alu_result;
     }
-    __attribute__((always_inline)) static uint32_t whole(m68000_device& c, uint32_t d, uint32_t s) {
+    M68000_ALWAYS_INLINE static uint32_t whole(m68000_device& c, uint32_t d, uint32_t s) {
         const m68k_alu::result r = compute<4>(d, s);
         c.alu_result = uint16_t(r.value >> 16);
         c.alu_flags = m68k_alu::high_half_flags(r);

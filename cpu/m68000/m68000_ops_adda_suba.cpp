@@ -29,7 +29,7 @@ struct address_op {
         c.alu_result = uint16_t(r.value);
         return c.alu_result;
     }
-    __attribute__((always_inline)) static uint32_t whole(m68000_device& c, uint32_t d, uint32_t s) {
+    M68000_ALWAYS_INLINE static uint32_t whole(m68000_device& c, uint32_t d, uint32_t s) {
         c.addr_temp = m68k_alu::sign_extend_word(s & 0xFFFF);
         const m68k_alu::result r = Subtract ? m68k_alu::sub<4>(s, d) : m68k_alu::add<4>(s, d);
         c.alu_flags = m68k_alu::high_half_flags(r);

@@ -38,7 +38,7 @@ struct extend_op {
         apply_with<2>(c, d, s, Subtract ? (c.alu_flags & flag_c) : ((c.sr >> 4) & 1));
         return c.alu_result;
     }
-    __attribute__((always_inline)) static uint32_t whole(m68000_device& c, uint32_t d, uint32_t s) {
+    M68000_ALWAYS_INLINE static uint32_t whole(m68000_device& c, uint32_t d, uint32_t s) {
         const m68k_alu::result r = compute<4>(d, s, (c.sr >> 4) & 1);
         c.alu_result = uint16_t(r.value >> 16);
         c.alu_flags = m68k_alu::high_half_flags(r);

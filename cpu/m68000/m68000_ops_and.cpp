@@ -92,8 +92,8 @@ struct long_memory_closing {
 // it (taking the source's high word then), 2 cycles, Dx's high word, 2 closing cycles.
 template <src_mode M, int L>
 struct long_register_closing : ending_read_state<long_register_closing<M, L>, L, false> {
-    __attribute__((always_inline)) static void ahead(m68000_device& c) { take_source_word<M>(c); }
-    __attribute__((always_inline)) static void before(m68000_device& c) {
+    M68000_ALWAYS_INLINE static void ahead(m68000_device& c) { take_source_word<M>(c); }
+    M68000_ALWAYS_INLINE static void before(m68000_device& c) {
         open_ending(c);
         const uint32_t s = source_operand<M, 4>(c);
         uint32_t& dx = dx_register(c);
@@ -103,7 +103,7 @@ struct long_register_closing : ending_read_state<long_register_closing<M, L>, L,
         and_flags<2>(c, lo);
         store_whole(dx, (dx & 0xFFFF0000u) | lo);
     }
-    __attribute__((always_inline)) static bool after(m68000_device& c) {
+    M68000_ALWAYS_INLINE static bool after(m68000_device& c) {
         c.irc = c.data_in = c.bus_value;
         {
             uint32_t& dx = dx_register(c);
@@ -116,7 +116,7 @@ struct long_register_closing : ending_read_state<long_register_closing<M, L>, L,
         c.end_instruction();
         return true;
     }
-    __attribute__((always_inline)) static bool whole(m68000_device& c) {
+    M68000_ALWAYS_INLINE static bool whole(m68000_device& c) {
         open_ending_with_word(c);
         const uint32_t s = source_operand<M, 4>(c);
         uint32_t& dx = dx_register(c);

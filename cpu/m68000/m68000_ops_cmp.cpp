@@ -24,7 +24,7 @@ inline void compare_step(m68000_device& c, uint32_t s, uint32_t d) {
 // The 32-bit compare, which the ALU makes in two word steps with no access between
 // them, taken as one 32-bit subtraction: alu_result and alu_flags of the high half
 // (the high step's own Z), sr with N, V and C of the high half and Z of both.
-__attribute__((always_inline)) inline void compare_long(m68000_device& c, uint32_t s, uint32_t d) {
+M68000_ALWAYS_INLINE inline void compare_long(m68000_device& c, uint32_t s, uint32_t d) {
     const m68k_alu::result r = m68k_alu::sub<4>(s, d);
     c.alu_result = uint16_t(r.value >> 16);
     c.alu_flags = m68k_alu::high_half_flags(r);

@@ -64,7 +64,7 @@ struct dbcc_state {
     // The condition false: the target address, the counter's test and decrement, before
     // the read of the target word (label 2). Running: the counter is known not to be 0.
     template <bool Running = false>
-    __attribute__((always_inline)) static void to_target(m68000_device& c) {
+    M68000_ALWAYS_INLINE static void to_target(m68000_device& c) {
         c.bus_addr = c.addr_temp = c.pc + sign_extend_word(c.data_in);
         c.alu_source = uint16_t(operand_dreg(c));
         c.alu_flags = uint16_t((c.sr & flag_x) | (c.alu_source == 0 ? flag_z : 0));
@@ -85,12 +85,12 @@ struct dbcc_state {
             c.alu_result = uint16_t(r.value);
         }
     }
-    __attribute__((always_inline)) static void write_counter(m68000_device& c) {
+    M68000_ALWAYS_INLINE static void write_counter(m68000_device& c) {
         store_whole(operand_dreg(c), (operand_dreg(c) & 0xFFFF0000u) | c.alu_result);
     }
     // The branch taken (the target word in the queue): the ending's opening and the
     // counter written, before the prefetch behind the target (label 4).
-    __attribute__((always_inline)) static void to_prefetch(m68000_device& c) {
+    M68000_ALWAYS_INLINE static void to_prefetch(m68000_device& c) {
         open_ending(c);
         c.prefetch_addr += 2;
         c.ird = c.irc;

@@ -52,13 +52,13 @@ struct eor_register {
 // after it, 2 cycles, the pipeline advance and Dn's high word, 2 closing cycles.
 struct eor_register_long : ending_read_state<eor_register_long, 2, false> {
     static constexpr uint8_t highest = 2;
-    __attribute__((always_inline)) static void before(m68000_device& c) {
+    M68000_ALWAYS_INLINE static void before(m68000_device& c) {
         open_ending(c);
         uint32_t& dn = dy_register(c);
         eor_step<2>(c, dn ^ dx_register(c));
         store_whole(dn, (dn & 0xFFFF0000u) | c.alu_result);
     }
-    __attribute__((always_inline)) static bool after(m68000_device& c) {
+    M68000_ALWAYS_INLINE static bool after(m68000_device& c) {
         c.irc = c.data_in = c.bus_value;
         {
             uint32_t& dn = dy_register(c);
@@ -72,7 +72,7 @@ struct eor_register_long : ending_read_state<eor_register_long, 2, false> {
         return true;
     }
     // Both halves at once (what eor_step on the low half and eor_high leave).
-    __attribute__((always_inline)) static bool whole(m68000_device& c) {
+    M68000_ALWAYS_INLINE static bool whole(m68000_device& c) {
         open_ending_with_word(c);
         uint32_t& dn = dy_register(c);
         dn ^= dx_register(c);

@@ -180,7 +180,7 @@ struct movem_walk {
 // the low one first for -(An)); labels L and L + 2. Returns false when not taken; a
 // split leaves substate at its label.
 template <bool Long, bool Descending, int L>
-__attribute__((always_inline)) inline bool movem_store_in_locals(m68000_device& c) {
+M68000_ALWAYS_INLINE inline bool movem_store_in_locals(m68000_device& c) {
     if (m68000_step_by_step || (c.prefetch_addr & 1)) return false;
     movem_walk w{c.alu_aux, Descending};
     uint32_t reg = c.reg_index;
@@ -238,7 +238,7 @@ __attribute__((always_inline)) inline bool movem_store_in_locals(m68000_device& 
 // a long's high half with its low half read at label L), then the word after it read
 // (label L + 2 for a long, L for a word). Returns false when not taken.
 template <bool Long, bool Pc, int L>
-__attribute__((always_inline)) inline bool movem_load_in_locals(m68000_device& c) {
+M68000_ALWAYS_INLINE inline bool movem_load_in_locals(m68000_device& c) {
     if (m68000_step_by_step || (c.prefetch_addr & 1)) return false;
     movem_walk w{c.alu_aux, false};
     uint32_t reg = c.reg_index;

@@ -24,7 +24,7 @@ struct multiply_closing {
         // The set-up behind the source word: multiplicand, multiplier and pair; sr
         // showing Z; Dx's low word cleared; the counter (15, from the ending's opcode
         // constant) in prefetch_addr.
-        __attribute__((always_inline)) static void set_up(m68000_device& c) {
+        M68000_ALWAYS_INLINE static void set_up(m68000_device& c) {
             c.bus_addr = c.prefetch_addr;
             c.ir = c.irc;
             uint32_t& dx = dx_register(c);
@@ -40,7 +40,7 @@ struct multiply_closing {
         }
         // Behind the final prefetch: the loop's outcome r, the product into Dx, the
         // ending.
-        __attribute__((always_inline)) static bool finish(m68000_device& c, const alu::multiply_loop_result& r) {
+        M68000_ALWAYS_INLINE static bool finish(m68000_device& c, const alu::multiply_loop_result& r) {
             c.cycles -= int32_t(r.cycles);
             c.alu_result = r.p;
             c.alu_temp = r.q;

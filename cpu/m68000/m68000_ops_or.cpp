@@ -28,7 +28,7 @@ struct or_op {
         c.sr = m68k_arith_alu::logic_high_sr(c.sr, r.flags);
         return c.alu_result;
     }
-    __attribute__((always_inline)) static uint32_t whole(m68000_device& c, uint32_t d, uint32_t s) {
+    M68000_ALWAYS_INLINE static uint32_t whole(m68000_device& c, uint32_t d, uint32_t s) {
         const uint32_t v = d | s;
         c.alu_result = uint16_t(v >> 16);
         c.alu_flags = m68k_alu::logic<2>(v >> 16, c.sr).flags;

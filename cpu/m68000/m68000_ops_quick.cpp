@@ -42,7 +42,7 @@ template <bool Sub, bool Address>
 struct long_register_form : ending_read_state<long_register_form<Sub, Address>, 2, false> {
     static constexpr int accesses = 1;
     static uint32_t& target(m68000_device& c) { return Address ? address_register(c) : data_register(c); }
-    __attribute__((always_inline)) static void before(m68000_device& c) {
+    M68000_ALWAYS_INLINE static void before(m68000_device& c) {
         open_ending(c);
         latch_quick(c);
         uint32_t& r = target(c);
@@ -52,7 +52,7 @@ struct long_register_form : ending_read_state<long_register_form<Sub, Address>, 
         if (!Address) c.sr = alu::transfer_xnzvc(c.sr, lo.flags);
         store_whole(r, (r & 0xFFFF0000u) | lo.value);
     }
-    __attribute__((always_inline)) static bool after(m68000_device& c) {
+    M68000_ALWAYS_INLINE static bool after(m68000_device& c) {
         c.irc = c.data_in = c.bus_value;
         {
             uint32_t& r = target(c);
@@ -69,7 +69,7 @@ struct long_register_form : ending_read_state<long_register_form<Sub, Address>, 
         return true;
     }
     // Both halves from one 32-bit operation (the quick value's high half is 0).
-    __attribute__((always_inline)) static bool whole(m68000_device& c) {
+    M68000_ALWAYS_INLINE static bool whole(m68000_device& c) {
         open_ending(c);
         latch_quick(c);
         c.irc = c.data_in = c.bus_value;

@@ -42,12 +42,12 @@
 // read carries the space tag; a byte read keeps the byte in bits 0-7 (read_byte_lane).
 // An address with a page takes it instead of the bus functions.
 template <uint8_t Tag>
-__attribute__((always_inline)) inline uint16_t m68k_bus_read_word(const m68000_device& c, const bus_space_of<Tag>& s,
+M68000_ALWAYS_INLINE inline uint16_t m68k_bus_read_word(const m68000_device& c, const bus_space_of<Tag>& s,
                                                                   uint32_t address) {
     return space_read_word(c, s, address);
 }
 template <uint8_t Tag>
-__attribute__((always_inline)) inline uint16_t m68k_bus_read_byte(const m68000_device& c, const bus_space_of<Tag>& s,
+M68000_ALWAYS_INLINE inline uint16_t m68k_bus_read_byte(const m68000_device& c, const bus_space_of<Tag>& s,
                                                                   uint32_t address) {
     if constexpr (Tag == 0) {
         if (const uint16_t* w = page_word(c.read_pages, address & s.mask)) return read_byte_lane(*w, address);
@@ -56,12 +56,12 @@ __attribute__((always_inline)) inline uint16_t m68k_bus_read_byte(const m68000_d
     const uint16_t w = c.callbacks.read(c.callbacks.user, ((address & s.mask) & ~1u) | (uint32_t(s.space) << 24), lanes);
     return read_byte_lane(w, address);
 }
-__attribute__((always_inline)) inline void m68k_bus_write_word(const m68000_device& c, const bus_space& s,
+M68000_ALWAYS_INLINE inline void m68k_bus_write_word(const m68000_device& c, const bus_space& s,
                                                                uint32_t address, uint16_t data) {
     space_write_word(c, s, address, data);
 }
 // A byte write carries the byte in both halves of the data word.
-__attribute__((always_inline)) inline void m68k_bus_write_byte(const m68000_device& c, const bus_space& s,
+M68000_ALWAYS_INLINE inline void m68k_bus_write_byte(const m68000_device& c, const bus_space& s,
                                                                uint32_t address, uint16_t data) {
     const uint16_t lanes = (address & 1) ? 0x00FF : 0xFF00;
     if (uint16_t* w = page_word(c.write_pages, address & s.mask)) return write_lanes(*w, data, lanes);
@@ -72,7 +72,7 @@ __attribute__((always_inline)) inline void m68k_bus_write_byte(const m68000_devi
 // c.bus_value) where the address has a page; false leaves the access to the bus
 // functions (M68K_MISS_EXIT).
 template <uint8_t Tag>
-__attribute__((always_inline)) inline bool m68k_paged_read_word(m68000_device& c, const bus_space_of<Tag>& s) {
+M68000_ALWAYS_INLINE inline bool m68k_paged_read_word(m68000_device& c, const bus_space_of<Tag>& s) {
     if constexpr (Tag == 0) {
         if (const uint16_t* w = page_word(c.read_pages, c.bus_addr & s.mask)) {
             c.bus_value = *w;
@@ -82,7 +82,7 @@ __attribute__((always_inline)) inline bool m68k_paged_read_word(m68000_device& c
     return false;
 }
 template <uint8_t Tag>
-__attribute__((always_inline)) inline bool m68k_paged_read_byte(m68000_device& c, const bus_space_of<Tag>& s) {
+M68000_ALWAYS_INLINE inline bool m68k_paged_read_byte(m68000_device& c, const bus_space_of<Tag>& s) {
     if constexpr (Tag == 0) {
         if (const uint16_t* w = page_word(c.read_pages, c.bus_addr & s.mask)) {
             c.bus_value = read_byte_lane(*w, c.bus_addr);
@@ -91,12 +91,12 @@ __attribute__((always_inline)) inline bool m68k_paged_read_byte(m68000_device& c
     }
     return false;
 }
-__attribute__((always_inline)) inline bool m68k_paged_write_word(m68000_device& c) {
+M68000_ALWAYS_INLINE inline bool m68k_paged_write_word(m68000_device& c) {
     uint16_t* w = page_word(c.write_pages, c.bus_addr & bus_space::mask);
     if (w) *w = c.data_out;
     return w != nullptr;
 }
-__attribute__((always_inline)) inline bool m68k_paged_write_byte(m68000_device& c) {
+M68000_ALWAYS_INLINE inline bool m68k_paged_write_byte(m68000_device& c) {
     uint16_t* w = page_word(c.write_pages, c.bus_addr & bus_space::mask);
     if (w) write_lanes(*w, c.data_out, (c.bus_addr & 1) ? 0x00FF : 0xFF00);
     return w != nullptr;
@@ -119,7 +119,7 @@ constexpr uint32_t m68k_read_miss(const bus_space_of<Tag>&, bool byte) {
 // up. (With no call on the common path the compiler keeps the count, and the members
 // around it, in registers; an asm read-modify-write of the member would make it reload
 // them all.)
-__attribute__((always_inline)) inline bool charge_access(int32_t& cycles) {
+M68000_ALWAYS_INLINE inline bool charge_access(int32_t& cycles) {
     cycles -= 4;
     return cycles <= 0;
 }
@@ -214,7 +214,7 @@ template <class P>
 concept has_shorter_form = requires(m68000_device& c) { P::fast(c); };
 // A phase run in its shorter form where it has one, else step by step.
 template <class P>
-__attribute__((always_inline)) inline bool run_shorter(m68000_device& c) {
+M68000_ALWAYS_INLINE inline bool run_shorter(m68000_device& c) {
     if constexpr (has_shorter_form<P>) return P::fast(c);
     else return P::template run<false>(c);
 }
@@ -234,7 +234,7 @@ __attribute__((always_inline)) inline bool run_shorter(m68000_device& c) {
 // behind it. `whole` may hand over the same way, with the members as `before` leaves
 // them (resume_steps).
 template <class Phase, int L, class Before, class Whole>
-__attribute__((always_inline)) inline bool program_read_first(m68000_device& c, uint32_t address, Before before,
+M68000_ALWAYS_INLINE inline bool program_read_first(m68000_device& c, uint32_t address, Before before,
                                                               Whole whole) {
     c.bus_status = 0x12;
     c.bus_addr = address;

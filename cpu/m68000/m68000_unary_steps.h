@@ -277,13 +277,13 @@ struct rmw_register {
 template <class Op>
 struct rmw_register<4, Op> : ending_read_state<rmw_register<4, Op>, 2, false> {
     static constexpr int accesses = 1;
-    __attribute__((always_inline)) static void before(m68000_device& c) {
+    M68000_ALWAYS_INLINE static void before(m68000_device& c) {
         load_instruction_register(c, c.prefetch_addr + 2);
         Op::low(c, operand_dreg(c) & 0xFFFF);
         store_whole(operand_dreg(c), (operand_dreg(c) & 0xFFFF0000u) | c.alu_result);
         Op::high(c, operand_dreg(c) >> 16);
     }
-    __attribute__((always_inline)) static bool after(m68000_device& c) {
+    M68000_ALWAYS_INLINE static bool after(m68000_device& c) {
         c.irc = c.data_in = c.bus_value;
         latch_decode(c);
         c.prefetch_addr = c.pc + 2;
@@ -293,7 +293,7 @@ struct rmw_register<4, Op> : ending_read_state<rmw_register<4, Op>, 2, false> {
         return true;
     }
     // Both halves from one 32-bit operation (Op::whole), where the operation has one.
-    __attribute__((always_inline)) static bool whole(m68000_device& c)
+    M68000_ALWAYS_INLINE static bool whole(m68000_device& c)
         requires requires { Op::whole(c, 0u); }
     {
         load_instruction_register(c, c.prefetch_addr + 2);
