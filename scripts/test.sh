@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds what the tests need and runs the whole test suite twice:
-#   build/release   g++, optimised (-O2; the test files -O1): every test.
+#   build/release   g++, optimised (-O2; the test files themselves unoptimised): every test.
 #   build/sanitize  clang, AddressSanitizer and UndefinedBehaviorSanitizer stopping at
 #                   the first report: every test again, and every libFuzzer target
 #                   (the same instrumented libraries, linked with libFuzzer) for about
@@ -63,9 +63,10 @@ export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 
 stage "dependencies checked"
 echo "== optimised build"
-# The code under test is built as the program is (-O2); the test files themselves at
-# -O1, which takes a quarter off their compile time and nothing off their runs.
-configure build/release -DCMAKE_BUILD_TYPE=Release -DVM_BENCH=OFF -DVM_TEST_CODE_FLAGS=-O1
+# The code under test is built as the program is (-O2); the test files themselves
+# unoptimised: a quarter less compile time than at -O1, for a few seconds more in the
+# sound CPU's case sweeps, where the bench's own code runs at every access.
+configure build/release -DCMAKE_BUILD_TYPE=Release -DVM_BENCH=OFF -DVM_TEST_CODE_FLAGS=-O0
 cmake --build build/release -j "$jobs"
 stage "built build/release"
 # Half as many tests again as cores: the frontend's tests spend a fifth of their time
