@@ -11,6 +11,18 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define HARNESS_ADDRESS_SANITIZER 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__) && !defined(HARNESS_ADDRESS_SANITIZER)
+#define HARNESS_ADDRESS_SANITIZER 1
+#endif
+#ifdef HARNESS_ADDRESS_SANITIZER
+#include <sanitizer/allocator_interface.h>
+#endif
+
 #include <cstdio>
 #include <algorithm>
 #include <cstdlib>
@@ -46,6 +58,14 @@ inline void in_child(const std::function<void()>& body) {
     const std::string err_path = errors / "stderr.txt";
     std::fflush(stdout);
     std::fflush(stderr);
+#ifdef HARNESS_ADDRESS_SANITIZER
+    // What this process freed waits in AddressSanitizer's quarantine (up to 256 MB);
+    // a child would inherit it and, as its own frees push the oldest out, write into
+    // every page of it, each write a copy of a page shared with this process. Recycled
+    // here, the child starts with an empty quarantine of its own and as long a window
+    // for catching a use after free. (A sixth off these tests' time under the sanitizers.)
+    __sanitizer_purge_allocator();
+#endif
     pid_t pid = fork();
     ASSERT_GE(pid, 0);
     if (pid == 0) {
