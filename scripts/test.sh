@@ -78,10 +78,11 @@ stage "tested build/release"
 echo "== sanitizer build (clang): the suite and the fuzz targets"
 # One build serves both: every library, tool and test carries both sanitizers, the
 # libraries and fuzz targets also the fuzzer's coverage (cmake/VmFuzz.cmake); the
-# test binaries link GoogleTest's main, the fuzz targets libFuzzer's. Line tables are all a report needs; the libraries are built at -O1,
-# the test files themselves unoptimised, which halves their compile time. The 680x0
-# test programs and the C programs' expected outputs are the optimised build's,
-# copied: they do not depend on the host compiler.
+# test binaries link GoogleTest's main, the fuzz targets libFuzzer's. Line tables are
+# all a report needs; the libraries are built at -O1, the test files themselves
+# unoptimised, which halves their compile time. The 680x0 test programs and the C
+# programs' expected outputs are the optimised build's, copied: they do not depend on
+# the host compiler.
 # A folder an older script configured with another compiler is started afresh.
 if [ -f build/sanitize/CMakeCache.txt ] && ! grep -q '^CMAKE_CXX_COMPILER:[A-Z]*=.*clang++' build/sanitize/CMakeCache.txt; then
   rm -rf build/sanitize
