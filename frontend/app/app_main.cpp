@@ -128,6 +128,12 @@ int app_start(frontend_app& app, const game_descriptor* game, int argc, char** a
     SDL_SetHint(SDL_HINT_GAMECONTROLLER_USE_BUTTON_LABELS, "0");
     SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "0");
     SDL_SetHint("SDL_APP_NAME", game->title ? game->title : "");
+    // SDL keeps its hints in a list it walks unlocked: SDL's audio, started on a
+    // thread of its own below, reads it, while SDL's software renderer, created
+    // meanwhile, adds this hint for the while it sets itself up unless it is
+    // there already. Made here, before any other thread runs, with the value
+    // that means "unset"; the renderer then only changes its value.
+    SDL_SetHint(SDL_HINT_RENDER_VSYNC, "");
     // Video first: without a display the program says so and ends before it
     // writes anything or opens the sound device.
     if (SDL_Init(SDL_INIT_TIMER | SDL_INIT_VIDEO) != 0) {

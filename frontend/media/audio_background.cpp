@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstdint>
 #include <cstdio>
+#include <new>
 
 namespace {
 
@@ -17,7 +18,7 @@ void sdl_quit_audio() {
 int sdl_init_audio() { return SDL_AudioInit(nullptr); }
 
 const audio_background_calls sdl_calls = {SDL_OpenAudioDevice, SDL_CloseAudioDevice, sdl_quit_audio, sdl_init_audio,
-                                          SDL_GetError};
+                                          SDL_GetError, SDL_DetachThread};
 std::atomic<const audio_background_calls*> calls{&sdl_calls};
 
 std::atomic<int> closing{0}, restarting{0};
@@ -65,15 +66,47 @@ int open_thread(void*) {
     return 0;
 }
 
-bool start(std::atomic<int>& count, SDL_ThreadFunction run, const char* name, void* data) {
-    count.fetch_add(1);
-    SDL_Thread* t = SDL_CreateThread(run, name, data);
+// SDL 2.26's SDL_DetachThread marks the thread detached and only then reads the
+// thread's handle from SDL's record of it, which the thread frees as it ends
+// once it finds itself detached: a thread that ends in between has its record
+// freed under the read, and the detach crashes (a loaded host holds the caller
+// off its core right there). So each thread here starts its work only once its
+// detach is over, and cannot end inside it.
+struct launch {
+    SDL_ThreadFunction run;
+    void* data;
+    std::atomic<bool> detached{false};
+};
+
+int launched(void* p) {
+    launch* l = static_cast<launch*>(p);
+    while (!l->detached.load()) SDL_Delay(1);
+    const SDL_ThreadFunction run = l->run;
+    void* data = l->data;
+    delete l;  // the caller let go of it with the store above
+    return run(data);
+}
+
+// Runs run(data) on a thread of its own, detached; false when no thread could
+// be made (then nothing runs).
+bool start_detached(SDL_ThreadFunction run, const char* name, void* data) {
+    launch* l = new (std::nothrow) launch{run, data};
+    if (!l) return false;
+    SDL_Thread* t = SDL_CreateThread(launched, name, l);
     if (!t) {
-        count.fetch_sub(1);
+        delete l;
         return false;
     }
-    SDL_DetachThread(t);
+    calls.load()->detach(t);
+    l->detached.store(true);
     return true;
+}
+
+bool start(std::atomic<int>& count, SDL_ThreadFunction run, const char* name, void* data) {
+    count.fetch_add(1);
+    if (start_detached(run, name, data)) return true;
+    count.fetch_sub(1);
+    return false;
 }
 
 // On the host's clock: a loaded host may sleep far longer than asked.
@@ -138,13 +171,9 @@ bool audio_background_open(const char* name, const SDL_AudioSpec* desired, int a
     std::snprintf(job.name, sizeof job.name, "%s", job.named ? name : "");
     job.desired = *desired;
     job.allowed = allowed_changes;
-    SDL_Thread* t = SDL_CreateThread(open_thread, "audio open", nullptr);
-    if (!t) {
-        open_state.store(open_idle);
-        return false;
-    }
-    SDL_DetachThread(t);
-    return true;
+    if (start_detached(open_thread, "audio open", nullptr)) return true;
+    open_state.store(open_idle);
+    return false;
 }
 
 bool audio_background_closing() { return closing.load() != 0; }

@@ -5,7 +5,7 @@
 namespace {
 
 constexpr int32_t probe_warm_up = 3;  // the first passes (start-up, first uploads) are not typical
-constexpr int32_t probe_passes = 12;
+constexpr int32_t probe_passes = present_probe_passes;
 
 }  // namespace
 

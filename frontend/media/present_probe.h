@@ -9,9 +9,13 @@
 #pragma once
 #include <cstdint>
 
+// The passes whose median decides, after the first few (start-up, first uploads)
+// that are not typical.
+constexpr int32_t present_probe_passes = 12;
+
 struct present_probe {
-    int32_t passes;       // passes measured so far
-    double times_ms[16];  // their durations, present end to present end
+    int32_t passes;                          // passes seen so far, the first few included
+    double times_ms[present_probe_passes];   // the measured ones' durations, present end to present end
     bool done;            // the measurement is over
     bool paces;           // presenting waits for the display
 };

@@ -111,6 +111,14 @@ static FILE* create_temp(const char* path, char* tmp, size_t tmp_size) {
     return nullptr;  // errno stays EEXIST
 }
 
+static void (*before_move)(const char*, void*) = nullptr;
+static void* before_move_user = nullptr;
+
+void write_file_atomic_before_move(void (*hook)(const char*, void*), void* user) {
+    before_move = hook;
+    before_move_user = user;
+}
+
 bool write_file_atomic(const char* path, const void* data, size_t size, char* err,
                        size_t err_size) {
     if (err && err_size > 0) err[0] = '\0';
@@ -161,6 +169,7 @@ bool write_file_atomic(const char* path, const void* data, size_t size, char* er
         set_error(err, err_size, "cannot write %s", tmp);
         return false;
     }
+    if (before_move) before_move(tmp, before_move_user);
     if (!plat_move_replace(tmp, path)) {
         const int why_move = errno;
         plat_remove(tmp);

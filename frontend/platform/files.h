@@ -38,6 +38,10 @@ bool file_size_of(const char* path, uint64_t* size);
 // when given, receives what failed.
 bool write_file_atomic(const char* path, const void* data, size_t size, char* err = nullptr,
                        size_t err_size = 0);
+// Called by write_file_atomic once its temporary file is written and closed, just
+// before it is moved into place (null: nothing). Tests hold a write there while
+// another runs whole.
+void write_file_atomic_before_move(void (*hook)(const char* temporary, void* user), void* user);
 
 bool file_exists(const char* path);  // exists and is not a folder
 bool dir_exists(const char* path);   // exists and is a folder

@@ -651,7 +651,10 @@ TEST(main_loop, with_vsync_on_and_a_present_that_does_not_wait_the_loop_sleeps_t
             // The probe takes passes of half a refresh or more (by their median) for a
             // present that waits. A host too busy to run them faster looks the same to
             // it, and then the loop rightly does not sleep: that host is not judged.
+            // The median is of the passes the probe measured, every one of them.
             std::vector<double> times(std::begin(app.present_pacing.times_ms), std::end(app.present_pacing.times_ms));
+            ASSERT_EQ(times.size(), size_t(present_probe_passes));
+            for (double t : times) ASSERT_GT(t, 0.0) << "a pass the probe measured, present end to present end";
             std::nth_element(times.begin(), times.begin() + ptrdiff_t(times.size() / 2), times.end());
             const double median_ms = times[times.size() / 2];
             SDL_DisplayMode mode{};

@@ -139,6 +139,58 @@ TEST(WriteFileAtomic, TwoProcessesWritingOneFileNeverMixTheirWrites) {
     EXPECT_EQ(leftover_temporary_files(t.path), std::vector<std::string>{});
 }
 
+// The same two copies, one write each, made to overlap: the first is held just
+// before it moves its temporary file into place while the second writes whole.
+// Each write works and finds its own whole file in place, and the first, moved
+// last, is what stays.
+TEST(WriteFileAtomic, AWriteHeldBeforeItsMoveWhileAnotherRunsWholeStaysApart) {
+    temp_folder t;
+    const std::string target = t / "settings.ini";
+    constexpr size_t size = 64 * 1024;
+    int held[2], go[2];
+    ASSERT_EQ(pipe(held), 0);
+    ASSERT_EQ(pipe(go), 0);
+    std::fflush(nullptr);
+    // One copy's write: 0 when it worked and found its own whole file in place.
+    const auto write_once = [&](char fill) {
+        const std::string mine(size, fill);
+        if (!write_file_atomic(target.c_str(), mine.data(), mine.size())) return 1;
+        const std::string now = get(target);
+        return now == mine ? 0 : 2;
+    };
+    struct gate {
+        int held, go;
+    } g{held[1], go[0]};
+    const pid_t first = fork();
+    ASSERT_GE(first, 0);
+    if (first == 0) {
+        write_file_atomic_before_move(
+            [](const char*, void* user) {
+                const gate* gt = static_cast<const gate*>(user);
+                char c = 'h';
+                if (write(gt->held, &c, 1) != 1 || read(gt->go, &c, 1) != 1) _exit(3);
+            },
+            &g);
+        _exit(write_once('A'));
+    }
+    char c = 0;
+    ASSERT_EQ(read(held[0], &c, 1), 1) << "the first write reached its move";
+    const pid_t second = fork();
+    ASSERT_GE(second, 0);
+    if (second == 0) _exit(write_once('B'));
+    int status = 0;
+    ASSERT_EQ(waitpid(second, &status, 0), second);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        << "the second write, made whole while the first was held, failed or found another file in place";
+    ASSERT_EQ(write(go[1], "g", 1), 1);
+    ASSERT_EQ(waitpid(first, &status, 0), first);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        << "the held write failed or found another file in place once let go";
+    for (int fd : {held[0], held[1], go[0], go[1]}) close(fd);
+    EXPECT_EQ(get(target), std::string(size, 'A')) << "the write moved into place last stays, whole";
+    EXPECT_EQ(leftover_temporary_files(t.path), std::vector<std::string>{});
+}
+
 // A name as long as a folder entry may be still gets a temporary file beside
 // it (its own name shortened), and nothing is left behind.
 TEST(WriteFileAtomic, ANameAsLongAsAFolderHoldsIsWrittenToo) {

@@ -21,12 +21,13 @@
 #include "tests/frontend/support/vashmere_frames.h"
 
 // The address sanitizer (g++ names it one way, clang another) keeps freed blocks
-// resident in its quarantine, so resident memory says nothing under it.
-#if defined(__SANITIZE_ADDRESS__)
-#define REWIND_TEST_UNDER_ASAN 1
+// resident in its quarantine, and the thread sanitizer keeps a shadow of every
+// byte touched, so resident memory says nothing under either.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define REWIND_TEST_UNDER_SANITIZER 1
 #elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define REWIND_TEST_UNDER_ASAN 1
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define REWIND_TEST_UNDER_SANITIZER 1
 #endif
 #endif
 
@@ -212,7 +213,7 @@ TEST(rewind_ring, a_ring_filled_past_its_budget_holds_what_it_charges) {
     EXPECT_LE(r.bytes_used, r.budget_bytes);
     EXPECT_EQ(r.bytes_used, sum_of_held_entries(r));
     const uint64_t after = resident_bytes();
-#ifdef REWIND_TEST_UNDER_ASAN
+#ifdef REWIND_TEST_UNDER_SANITIZER
     (void)before;
     (void)after;
 #else
