@@ -141,11 +141,22 @@ struct app_run {
         for (int i = 0; i < n && !app->quit; i++) main_loop_pass(*app);
     }
     // Passes until the condition holds; false when it did not within max passes.
+    // For what comes within a number of passes, whatever the host's pace.
     bool pass_until(const std::function<bool()>& done, int max_passes) {
         for (int i = 0; i < max_passes && !app->quit; i++) {
             if (done()) return true;
             main_loop_pass(*app);
         }
+        return done();
+    }
+    // Passes until the condition holds, for what takes the host's own time: frames
+    // paced by its clock, a retry every couple of seconds, the audio output's
+    // threads. However slow the host, it comes; only a hang would keep it away, and
+    // after guard_s seconds of that the wait gives up (false).
+    bool wait_for(const std::function<bool()>& done, double guard_s = 300) {
+        const Uint64 f = SDL_GetPerformanceFrequency();
+        const Uint64 until = SDL_GetPerformanceCounter() + Uint64(guard_s * double(f));
+        while (!app->quit && !done() && SDL_GetPerformanceCounter() < until) main_loop_pass(*app);
         return done();
     }
     int finish() {

@@ -46,11 +46,10 @@ TEST(audio_start, a_program_whose_audio_cannot_start_runs_silent_and_finds_sound
         const std::string log = run.log();
         EXPECT_EQ(count_of(log, "Audio disabled: "), 1) << log;
         EXPECT_EQ(count_of(log, "udio disabled"), 1) << "told once";
-        // The driver can be had now: a retry starts SDL's audio again and opens
-        // the device. Each pass in the menu sleeps a few milliseconds, so this
-        // many passes last far longer than the retry's interval on any host.
+        // The driver can be had now: a retry, a couple of seconds on, starts SDL's
+        // audio again and opens the device.
         setenv("SDL_AUDIODRIVER", "dummy", 1);
-        ASSERT_TRUE(run.pass_until([&] { return app.audio.device != 0; }, 3000));
+        ASSERT_TRUE(run.wait_for([&] { return app.audio.device != 0; }));
         EXPECT_FALSE(app.audio.lost);
         EXPECT_STREQ(SDL_GetCurrentAudioDriver(), "dummy");
         EXPECT_NE(run.log().find("Audio restored: System default"), std::string::npos);
@@ -83,9 +82,8 @@ TEST(audio_start, failed_restarts_of_sdl_s_audio_leave_the_keys_and_the_window_s
         ASSERT_NO_FATAL_FAILURE(start_without_audio(run, home.path));
         frontend_app& app = *run.app;
         // The start and three retries, each a start of SDL's audio that fails
-        // (a retry comes every couple of seconds; each pass in the menu sleeps).
-        ASSERT_TRUE(run.pass_until([&] { return g_failed_starts.load() >= 4 && !audio_restarting(app.audio); },
-                                   200000));
+        // (a retry comes every couple of seconds).
+        ASSERT_TRUE(run.wait_for([&] { return g_failed_starts.load() >= 4 && !audio_restarting(app.audio); }));
         EXPECT_EQ(SDL_WasInit(SDL_INIT_EVENTS), SDL_INIT_EVENTS);
         EXPECT_EQ(app.audio.device, 0u);
         ASSERT_TRUE(run.shown(PAGE_MAIN));
@@ -192,12 +190,12 @@ TEST(audio_start, a_sound_server_that_stops_answering_holds_neither_the_window_n
         ASSERT_TRUE(run.start(home.path, {"--windowed"}, harness::renderer_kind::opengl,
                               &test_game::descriptor()));
         frontend_app& app = *run.app;
-        ASSERT_TRUE(run.pass_until([&] { return server.count(server.held) > 0; }, 100));
+        ASSERT_TRUE(run.wait_for([&] { return server.count(server.held) > 0; }));
         run.pass(30);
         EXPECT_TRUE(audio_restarting(app.audio));
         EXPECT_EQ(app.audio.device, 0u);
         server.release(server.hold_restart);
-        ASSERT_TRUE(run.pass_until([&] { return app.audio.device != 0; }, 200));
+        ASSERT_TRUE(run.wait_for([&] { return app.audio.device != 0; }));
         const int opens = server.count(server.opens);
 
         // Two Right presses on the Audio page's Latency Target, both waiting on the server.
@@ -219,11 +217,11 @@ TEST(audio_start, a_sound_server_that_stops_answering_holds_neither_the_window_n
         EXPECT_EQ(server.count(server.opens), opens + 1) << "one open at a time";
         server.release(server.hold_open);
         server.release(server.hold_close);
-        ASSERT_TRUE(run.pass_until(
-            [&] { return app.audio.device != 0 && !audio_opening(app.audio) && !app.audio.reopen_pending; }, 500));
+        ASSERT_TRUE(run.wait_for(
+            [&] { return app.audio.device != 0 && !audio_opening(app.audio) && !app.audio.reopen_pending; }));
         // (SDL's dummy driver has one device: an open while the old one's close
         // still waits is refused, and made again once that is done.)
-        ASSERT_TRUE(run.pass_until([&] { return server.count(server.opened) - server.count(server.closes) == 1; }, 100))
+        ASSERT_TRUE(run.wait_for([&] { return server.count(server.opened) - server.count(server.closes) == 1; }))
             << "one device open: none lost, none opened twice";
         EXPECT_LE(server.count(server.opened), 3);
         EXPECT_GE(server.count(server.opens), opens + 2);
@@ -239,13 +237,13 @@ TEST(audio_start, a_sound_server_that_stops_answering_holds_neither_the_window_n
         removed.type = SDL_AUDIODEVICEREMOVED;
         removed.adevice.which = app.audio.device;
         SDL_PushEvent(&removed);
-        ASSERT_TRUE(run.pass_until([&] { return server.count(server.restarts) > restarts; }, 3000));
-        ASSERT_TRUE(run.pass_until([&] { return server.count(server.held) > 0; }, 100));
+        ASSERT_TRUE(run.wait_for([&] { return server.count(server.restarts) > restarts; }));
+        ASSERT_TRUE(run.wait_for([&] { return server.count(server.held) > 0; }));
         run.pass(30);
         EXPECT_TRUE(audio_restarting(app.audio));
         server.set(server.refuse, false);
         server.release(server.hold_restart);
-        ASSERT_TRUE(run.pass_until([&] { return app.audio.device != 0; }, 3000));
+        ASSERT_TRUE(run.wait_for([&] { return app.audio.device != 0; }));
 
         // The window is closed while the server holds every close.
         server.set(server.hold_close, true);

@@ -81,7 +81,7 @@ TEST_P(main_loop_setups, every_hotkey_acts_while_the_game_runs) {
         frontend_app& app = *run.app;
         ASSERT_TRUE(app.running);
         ASSERT_FALSE(app.menu_open);
-        ASSERT_TRUE(run.pass_until([&] { return app.frame_count >= 12; }, 400));
+        ASSERT_TRUE(run.wait_for([&] { return app.frame_count >= 12; }));
 
         run.press(key_f6);
         EXPECT_EQ(app.current_slot, 10);
@@ -97,7 +97,7 @@ TEST_P(main_loop_setups, every_hotkey_acts_while_the_game_runs) {
         EXPECT_TRUE(toast_is(run, "Saved to slot 1")) << app.menu.toast.text;
         EXPECT_EQ(files_in(app.paths.states_dir), 1);
         const uint64_t saved_at = app.frame_count;
-        ASSERT_TRUE(run.pass_until([&] { return app.frame_count >= saved_at + 6; }, 400));
+        ASSERT_TRUE(run.wait_for([&] { return app.frame_count >= saved_at + 6; }));
         run.press(key_f9);
         EXPECT_TRUE(toast_is(run, "Loaded slot 1")) << app.menu.toast.text;
         EXPECT_TRUE(app.running);
@@ -127,14 +127,14 @@ TEST_P(main_loop_setups, every_hotkey_acts_while_the_game_runs) {
         EXPECT_EQ(app.frame_count, paused_at) << "a paused game runs no frames";
         run.press(key_p);  // the alternate key
         EXPECT_FALSE(app.paused);
-        EXPECT_TRUE(run.pass_until([&] { return app.frame_count > paused_at; }, 400));
+        EXPECT_TRUE(run.wait_for([&] { return app.frame_count > paused_at; }));
 
         const int fps_before = app.settings.gadgets[GADGET_FPS].enabled;
         run.press(key_f10);
         EXPECT_NE(app.settings.gadgets[GADGET_FPS].enabled, fps_before);
 
         // Rewind: held, each pass steps back one snapshot and runs no frame.
-        ASSERT_TRUE(run.pass_until([&] { return app.rewind.count >= 3; }, 800));
+        ASSERT_TRUE(run.wait_for([&] { return app.rewind.count >= 3; }));
         const int32_t held = app.rewind.count;
         const uint64_t frames = app.frame_count;
         run.held = {key_backspace};
@@ -143,7 +143,7 @@ TEST_P(main_loop_setups, every_hotkey_acts_while_the_game_runs) {
         EXPECT_EQ(app.rewind.count, held - 1);
         EXPECT_EQ(app.frame_count, frames);
         run.held.clear();
-        run.pass_until([&] { return app.frame_count > frames; }, 400);
+        run.wait_for([&] { return app.frame_count > frames; });
         EXPECT_FALSE(app.rewinding);
 
         run.press(key_f3);
@@ -486,7 +486,7 @@ TEST(main_loop, state_file_given_at_start) {
         {
             app_run first;
             start_with_rom(first, home, {"--no-menu"});
-            ASSERT_TRUE(first.pass_until([&] { return test_game::machine.frames >= 7; }, 400));
+            ASSERT_TRUE(first.wait_for([&] { return test_game::machine.frames >= 7; }));
             first.press(key_f5);
             ASSERT_TRUE(toast_is(first, "Saved to slot 1"));
             char p[fe_path_max];
@@ -551,7 +551,7 @@ TEST(main_loop, the_slot_list_is_read_when_a_page_needs_it_not_during_play) {
         run.press(key_f5);
         ASSERT_TRUE(toast_is(run, "Saved to slot 1"));
         const uint64_t at = app.frame_count;
-        ASSERT_TRUE(run.pass_until([&] { return app.frame_count >= at + 4; }, 400));
+        ASSERT_TRUE(run.wait_for([&] { return app.frame_count >= at + 4; }));
         EXPECT_TRUE(app.slots_stale) << "no slot file is read while the game runs";
         EXPECT_EQ(app.slots[1].present, 0);
         run.press(key_escape);
@@ -647,7 +647,7 @@ TEST(main_loop, with_vsync_on_and_a_present_that_does_not_wait_the_loop_sleeps_t
             // The device opens in the background: no device yet is not the end of
             // its start.
             const auto may_hold = [&] { return app.audio.opening || (app.audio.device && !app.audio.released); };
-            ASSERT_TRUE(run.pass_until([&] { return !may_hold(); }, 400));
+            ASSERT_TRUE(run.wait_for([&] { return !may_hold(); }));
             // The probe takes passes of half a refresh or more (by their median) for a
             // present that waits. A host too busy to run them faster looks the same to
             // it, and then the loop rightly does not sleep: that host is not judged.
@@ -810,7 +810,7 @@ void pause_menu(app_run& run) {
 
 void run_frames(app_run& run, uint64_t n) {
     const uint64_t at = run.app->frame_count;
-    ASSERT_TRUE(run.pass_until([&] { return run.app->frame_count >= at + n; }, 600));
+    ASSERT_TRUE(run.wait_for([&] { return run.app->frame_count >= at + n; }));
 }
 
 }  // namespace

@@ -55,7 +55,7 @@ TEST(menu_words, the_rewind_key_with_rewind_off_says_where_to_turn_it_on_once_a_
             ASSERT_TRUE(run.app->running);
             frontend_app& app = *run.app;
             // Some frames first, so a ring has snapshots to step back to.
-            ASSERT_TRUE(run.pass_until([&] { return app.frame_count >= 20; }, 5000)) << r.what;
+            ASSERT_TRUE(run.wait_for([&] { return app.frame_count >= 20; })) << r.what;
             app.menu.toast.text[0] = 0;
             run.held.push_back(SDL_SCANCODE_BACKSPACE);
             run.pass();
@@ -65,7 +65,7 @@ TEST(menu_words, the_rewind_key_with_rewind_off_says_where_to_turn_it_on_once_a_
                 // Held on, the game runs as ever and the hint is not said again.
                 app.menu.toast.text[0] = 0;
                 const uint64_t before = app.frame_count;
-                ASSERT_TRUE(run.pass_until([&] { return app.frame_count > before + 4; }, 5000)) << "the game runs";
+                ASSERT_TRUE(run.wait_for([&] { return app.frame_count > before + 4; })) << "the game runs";
                 EXPECT_STREQ(app.menu.toast.text, "") << "once a press";
                 app.menu.toast.expires_at = UINT64_MAX;
                 // A new press says it again, and the screen shows it.
