@@ -24,17 +24,17 @@ sdl_version=$(pkg-config --modversion sdl2)
 sdl_source=${VASHMERE_SDL_SOURCE:-}
 if [ -z "$sdl_source" ]; then
   unpacked=$(ls -d "$sdl_build"/src/SDL2-"$sdl_version"* "$sdl_build"/src/libsdl2-"$sdl_version"* 2>/dev/null | head -1 || true)
-  if [ -z "$unpacked" ] && command -v apt-get >/dev/null && ls /etc/apt/sources.list.d/*.sources /etc/apt/sources.list >/dev/null 2>&1; then
+  if [ -z "$unpacked" ] && command -v apt-get >/dev/null; then
     # A private copy of apt's lists with the system's mirrors as source mirrors:
     # nothing of the system's apt setup changes, and no root is needed.
     apt_dir=$sdl_build/apt
     mkdir -p "$apt_dir/parts" "$apt_dir/lists/partial" "$apt_dir/cache/archives/partial" "$sdl_build/src"
     for f in /etc/apt/sources.list.d/*.sources; do
-      [ -f "$f" ] && sed 's/^Types:.*/Types: deb-src/' "$f" >"$apt_dir/parts/$(basename "$f")"
+      if [ -f "$f" ]; then sed 's/^Types:.*/Types: deb-src/' "$f" >"$apt_dir/parts/$(basename "$f")"; fi
     done
-    if [ -f /etc/apt/sources.list ]; then
-      sed -n 's/^deb /deb-src /p' /etc/apt/sources.list >"$apt_dir/parts/system.list"
-    fi
+    for f in /etc/apt/sources.list /etc/apt/sources.list.d/*.list; do
+      if [ -f "$f" ]; then sed -n 's/^deb /deb-src /p' "$f" >"$apt_dir/parts/$(basename "$f" .list)-src.list"; fi
+    done
     apt_opts=(-o Dir::Etc::SourceList=/dev/null -o Dir::Etc::SourceParts="$apt_dir/parts"
               -o Dir::State::Lists="$apt_dir/lists" -o Dir::Cache="$apt_dir/cache" -o Debug::NoLocking=1)
     if apt-get "${apt_opts[@]}" -qq update && (cd "$sdl_build/src" && apt-get "${apt_opts[@]}" -qq source --download-only libsdl2); then

@@ -217,7 +217,9 @@ void present_frame(frontend_app& app) {
         banner("<< REWIND", menu_u(m, 30), menu_u(m, 30), menu_u(m, 30), accent, align_left, true);
     if (app.movie.status[0] && !menu)
         banner(app.movie.status, W - menu_u(m, 24), H - menu_u(m, 40), menu_u(m, 18), 0xDC5A5AFF, align_right, false);
-    if (toast_visible(m.toast, SDL_GetPerformanceCounter())) {
+    // At the frame's one time, the one the menu laid its list out by (it keeps
+    // the toast's room): a toast is drawn where room was kept for it.
+    if (toast_visible(m.toast, m.view.now)) {
         const int s = toast_text_size(m);
         // Wrapped: a long toast keeps its start (what happened) and its end
         // (the file's name and the reason).

@@ -153,7 +153,7 @@ struct app_run {
     // paced by its clock, a retry every couple of seconds, the audio output's
     // threads. However slow the host, it comes; only a hang would keep it away, and
     // after guard_s seconds of that the wait gives up (false).
-    bool wait_for(const std::function<bool()>& done, double guard_s = 300) {
+    bool wait_for(const std::function<bool()>& done, double guard_s = 120) {
         const Uint64 f = SDL_GetPerformanceFrequency();
         const Uint64 until = SDL_GetPerformanceCounter() + Uint64(guard_s * double(f));
         while (!app->quit && !done() && SDL_GetPerformanceCounter() < until) main_loop_pass(*app);

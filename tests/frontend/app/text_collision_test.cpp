@@ -489,6 +489,7 @@ TEST_P(layout, overlays_keep_their_texts_apart) {
     // A toast over a menu.
     show(PAGE_MAIN, PAGE_DISPLAY);
     toast_show(app->menu.toast, "Screenshot saved: shot-20240101-000000-123.png");
+    app->menu.toast.expires_at = UINT64_MAX;  // shown through every frame, however slow the host
     each_row("toast over the display page");
     // A toast longer than the window wraps, over a menu and over the game.
     const std::string long_toast = "ROM " + dir.path + "/some/long/folder/of/archives/vashmer.zip not found; using " +
@@ -517,6 +518,7 @@ TEST_P(layout, the_banners_and_panels_over_the_game_keep_their_texts_apart) {
     std::snprintf(app->movie.status, sizeof app->movie.status, "PLAY movie-20240101-000000.femv");
     app->rewinding = true;
     toast_show(app->menu.toast, "Recording inputs to movie-20240101-000000.femv");
+    app->menu.toast.expires_at = UINT64_MAX;
     compose("rewinding, every panel, a toast and the movie line");
     app->rewinding = false;
     app->paused = true;

@@ -248,6 +248,7 @@ TEST_P(text_whole, a_toast_longer_than_the_window_keeps_its_start_and_its_end) {
                 ASSERT_FALSE(app.menu_open);
             }
             toast_show(app.menu.toast, "%s", text.c_str());
+            app.menu.toast.expires_at = UINT64_MAX;  // shown however slow the host
             const frame f = capture(run, shot(over_menu ? "toast-menu" : "toast-game"));
             std::vector<const drawn_text*> lines;
             for (const drawn_text& d : f.texts)
