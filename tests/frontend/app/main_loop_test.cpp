@@ -456,6 +456,8 @@ TEST(main_loop, reset_all_settings_resizes_the_window_reopens_the_paused_audio_a
             for (size_t at = 0; (at = log.find("] audio: 48000 Hz", at)) != std::string::npos; at++) n++;
             return n;
         };
+        // The start's open goes on in the background; it is over once the device is there.
+        ASSERT_TRUE(run.wait_for([&] { return app.audio.device != 0; }));
         ASSERT_EQ(audio_opens(), 1);
         open_main_row(run, 9);  // Extras
         app.menu.cursor[PAGE_EXTRAS] = 9;  // Reset All Settings
@@ -468,8 +470,7 @@ TEST(main_loop, reset_all_settings_resizes_the_window_reopens_the_paused_audio_a
         EXPECT_EQ(h, 672);
         // The old device's close goes on in the background; the new one opens
         // once it is done (the dummy driver has one device).
-        for (int k = 0; k < 200 && !app.audio.device; k++) run.pass();
-        EXPECT_NE(app.audio.device, 0u);
+        EXPECT_TRUE(run.wait_for([&] { return app.audio.device != 0; }));
         EXPECT_EQ(audio_opens(), 2) << "the audio output is opened again";
         EXPECT_EQ(SDL_GetAudioDeviceStatus(app.audio.device), SDL_AUDIO_PAUSED) << "and paused under the menu";
         EXPECT_TRUE(toast_is(run, "All settings restored")) << app.menu.toast.text;

@@ -261,7 +261,8 @@ TEST_F(sound_run, DISABLED_the_program_plays_the_sound_set_with_a_steady_audio_q
         ASSERT_TRUE(run.start(home, {"--rom", set, "--no-menu", "--frames", std::to_string(frames)},
                               harness::renderer_kind::opengl));
         ASSERT_TRUE(run.app->running);
-        ASSERT_NE(run.app->audio.device, 0u);
+        // The start's open may still go on in the background.
+        ASSERT_TRUE(run.wait_for([&] { return run.app->audio.device != 0; }));
         std::vector<queue_sample> trace;
         int passes = 0;
         const double ticks_per_ms = double(SDL_GetPerformanceFrequency()) / 1000.0;
