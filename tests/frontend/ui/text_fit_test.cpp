@@ -166,3 +166,23 @@ TEST(text_fit, a_path_cut_in_its_middle_never_cuts_a_character) {
         }
     }
 }
+
+// A text cut at its end between two words keeps no blank before the "...": at
+// every width the cut leaves, the kept start ends in a word.
+TEST(text_fit, an_end_cut_between_words_leaves_no_blank_before_the_dots) {
+    const char* text = "Load   State   from   slot   seven";
+    const int full = text_width(text, 20);
+    int cuts_after_a_blank = 0;
+    for (int width = text_width("a...", 20); width < full; width++) {
+        const std::string e = end_cut(text, 20, width);
+        ASSERT_GE(e.size(), 3u);
+        ASSERT_EQ(e.substr(e.size() - 3), "...") << e;
+        const std::string kept = e.substr(0, e.size() - 3);
+        EXPECT_TRUE(kept.empty() || kept.back() != ' ') << "at width " << width << ": \"" << e << "\"";
+        EXPECT_EQ(std::string(text).compare(0, kept.size(), kept), 0) << e;
+        // The widths at which blanks follow the kept start: the cuts the rule is about.
+        const std::string longest = std::string(text).substr(0, kept.size() + 1);
+        if (longest.back() == ' ') cuts_after_a_blank++;
+    }
+    EXPECT_GT(cuts_after_a_blank, 0) << "no width cut the text where blanks follow a word";
+}
