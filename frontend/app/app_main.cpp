@@ -14,6 +14,7 @@
 #include "frontend/input/bindings.h"
 #include "frontend/media/screenshot.h"
 #include "frontend/media/window_size.h"
+#include "frontend/platform/display_connection.h"
 #include "frontend/platform/files.h"
 #include "frontend/platform/log.h"
 #include "frontend/platform/paths.h"
@@ -87,7 +88,11 @@ static void release_all(frontend_app& app, int exit_code) {
     SDL_Quit();
 }
 
-int app_shutdown(frontend_app& app) {
+// What every end of the program writes, in order: the exit screenshot, the
+// exit line, the settings and the NVRAM file; a movie that runs is ended.
+// Makes no call that reaches the display: it also runs when the display's
+// connection is lost.
+static void write_back(frontend_app& app) {
     if (app.exit_screenshot_path[0] && !app.picture.frame_xrgb.empty())
         picture_write_png(app.picture, 0, app.exit_screenshot_path);
     log_printf("exit: %llu frames, %d audio underruns, %d drops", (unsigned long long)app.frame_count,
@@ -100,8 +105,24 @@ int app_shutdown(frontend_app& app) {
         log_printf("exit: the settings could not be saved to %s", app.paths.settings_file);
     if (!nvram_save(app)) log_printf("exit: the NVRAM file could not be written (see above)");
     movie_stop(&app.movie, &app.notify);
+}
+
+int app_shutdown(frontend_app& app) {
+    // A display lost from here on finds everything written.
+    display_on_connection_lost(nullptr, nullptr, 0);
+    write_back(app);
     release_all(app, 0);
     return 0;
+}
+
+// The display's connection is gone (the X server ended, the program's client
+// killed): the game ends as at a quit and everything is written; the
+// process then ends without the window's teardown, which would need the
+// display.
+static void end_without_display(void* user) {
+    frontend_app& app = *static_cast<frontend_app*>(user);
+    app_end_game_for_quit(app);
+    write_back(app);
 }
 
 // A failed start-up: the reason in the log, everything made so far released,
@@ -128,6 +149,7 @@ int app_start(frontend_app& app, const game_descriptor* game, int argc, char** a
     SDL_SetHint(SDL_HINT_GAMECONTROLLER_USE_BUTTON_LABELS, "0");
     SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "0");
     SDL_SetHint("SDL_APP_NAME", game->title ? game->title : "");
+    display_watch_install();
     // Video first: without a display the program says so and ends before it
     // writes anything or opens the sound device.
     if (SDL_Init(SDL_INIT_TIMER | SDL_INIT_VIDEO) != 0) {
@@ -204,6 +226,8 @@ int app_start(frontend_app& app, const game_descriptor* game, int argc, char** a
     app.renderer = SDL_CreateRenderer(app.window, -1, rflags);
     if (!app.renderer) app.renderer = SDL_CreateRenderer(app.window, -1, SDL_RENDERER_SOFTWARE);
     if (!app.renderer) return fail_start(app, "SDL_CreateRenderer failed: %s", SDL_GetError());
+    // Watched once the renderer is made: for OpenGL, SDL makes the window anew.
+    display_watch_window(app.window);
     SDL_RendererInfo info;
     if (SDL_GetRendererInfo(app.renderer, &info) == 0) log_printf("renderer: %s", info.name);
     if (!font_init(app.renderer)) log_printf("font atlas failed to initialise");
@@ -274,6 +298,7 @@ int app_start(frontend_app& app, const game_descriptor* game, int argc, char** a
     if (app.menu.toast.text[0]) app.menu.toast.expires_at = SDL_GetPerformanceCounter() + 2 * SDL_GetPerformanceFrequency();
     app.last_pass_time = app.second_start = SDL_GetPerformanceCounter();
     app.frame_period_ms = app.game->fps > 0 ? 1000.0 / app.game->fps : 1000.0 / 60.0;
+    display_on_connection_lost(end_without_display, &app, 0);
     return -1;
 }
 

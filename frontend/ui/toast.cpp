@@ -17,7 +17,7 @@ void toast_show(toast_state& t, const char* format, ...) {
     char text[sizeof t.text];
     va_list ap;
     va_start(ap, format);
-    vformat_marked(text, sizeof text, format, ap);
+    vformat_fitted(text, sizeof text, format, ap);
     va_end(ap);
     toast_post(t, text);
     // As shown: a text cut to the toast's size says so here too.

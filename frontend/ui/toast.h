@@ -4,11 +4,12 @@
 #include <cstdint>
 
 struct toast_state {
-    char text[160];      // at most 159 characters; a longer text is cut and ends with text_cut_mark
+    char text[160];      // at most 159 characters: a longer text is made to fit (toast_show, toast_post)
     uint64_t expires_at;  // performance-counter time the toast disappears
 };
 
-// Formats the text, shows it for two seconds from now (replacing any toast
+// Formats the text (too long, the names in it are shortened first:
+// vformat_fitted), shows it for two seconds from now (replacing any toast
 // shown before) and logs it.
 void toast_show(toast_state& t, const char* format, ...) __attribute__((format(printf, 2, 3)));
 
