@@ -1,6 +1,7 @@
 // Program start and shutdown.
 #include <SDL2/SDL.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -17,6 +18,7 @@
 #include "frontend/platform/display_connection.h"
 #include "frontend/platform/files.h"
 #include "frontend/platform/log.h"
+#include "frontend/platform/notice.h"
 #include "frontend/platform/paths.h"
 #include "frontend/platform/platform.h"
 #include "frontend/platform/text.h"
@@ -133,6 +135,28 @@ static int fail_start(frontend_app& app, const char* format, const char* detail)
     return 1;
 }
 
+// What the command line asked for and did not get, on the screen as in the
+// log (a program started from a launcher has no terminal to read): each
+// notice in its turn, after the start's own toast. Where they are more than
+// can wait, the last place says how many more the log holds.
+static void tell_command_line(frontend_app& app, const command_line& cli, const char* scale_notice) {
+    const char* notices[command_line::max_ignored + 1];
+    int n = 0;
+    for (int i = 0; i < cli.ignored_count && i < command_line::max_ignored; i++) notices[n++] = cli.ignored[i];
+    if (scale_notice[0]) notices[n++] = scale_notice;
+    const int more = cli.ignored_count - std::min(cli.ignored_count, int(command_line::max_ignored));
+    const int room = toast_state::max_waiting;
+    for (int i = 0; i < n; i++) {
+        if (i == room - 1 && n + more > room) {
+            char rest[notice_toast_size];
+            std::snprintf(rest, sizeof rest, "%d more notices about the command line are in the log", n + more - i);
+            toast_post_after(app.menu.toast, rest);
+            return;
+        }
+        toast_post_after(app.menu.toast, notices[i]);
+    }
+}
+
 int app_start(frontend_app& app, const game_descriptor* game, int argc, char** argv) {
     app.game_copy = *game;
     app.game = &app.game_copy;
@@ -202,13 +226,16 @@ int app_start(frontend_app& app, const game_descriptor* game, int argc, char** a
     app.picture.gamma_dirty = true;
 
     SDL_DisplayMode desk;
+    char scale_notice[notice_toast_size] = "";
     if (SDL_GetDesktopDisplayMode(0, &desk) == 0 && desk.w > 0 && desk.h > 0) {
         app.settings.window_scale = scale_fitting_desktop(app.settings.window_scale, app.game->height,
                                                           app.game->aspect, app.settings.rotation, desk.w, desk.h);
         // A --scale that was asked for and is not what the window gets is said.
-        if (cli.scale > 0 && cli.window_w == 0 && app.settings.window_scale < cli.scale)
-            log_printf("--scale %d: the window would not fit the %dx%d desktop; using %d", int(cli.scale), desk.w,
-                       desk.h, int(app.settings.window_scale));
+        if (cli.scale > 0 && cli.window_w == 0 && app.settings.window_scale < cli.scale) {
+            std::snprintf(scale_notice, sizeof scale_notice, "--scale %d: the window would not fit the %dx%d desktop; using %d",
+                          int(cli.scale), desk.w, desk.h, int(app.settings.window_scale));
+            log_printf("%s", scale_notice);
+        }
     }
     int w, h;
     app_window_size(app, app.settings.window_scale, &w, &h);
@@ -292,6 +319,7 @@ int app_start(frontend_app& app, const game_descriptor* game, int argc, char** a
     if (state_error[0])
         error_box_show(app.menu, "Cannot load state", "%s could not be loaded:\n%s", path_basename(cli.state),
                        state_error);
+    tell_command_line(app, cli, scale_notice);
     // A toast of the start-up (a ROM used in place of a missing one, a
     // damaged settings file) is shown for its two seconds from the first
     // frame on, not from the moment before the ROM set was loaded.

@@ -294,9 +294,9 @@ TEST(cut_texts, a_movie_that_cannot_play_is_named_with_the_reason) {
         std::string bytes;
         std::string reason;
     } rows[] = {
-        {"an empty file", "", "the file is empty"},
+        {"an empty file", "", "file is empty"},
         {"garbage", "not a movie at all", "not a movie file"},
-        {"a file cut short", movie, "the file is truncated (32 of 76 bytes)"},
+        {"a file cut short", movie, "file is truncated (32 of 76 bytes)"},
     };
     for (const row& r : rows) {
         temp_folder home("fe_cut");
