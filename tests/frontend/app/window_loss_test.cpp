@@ -2,7 +2,8 @@
 // its window taken away from a second client while a game runs: destroyed,
 // the program's connection killed (as xkill does), or the server ended. Each
 // must end the program as a close does: the game autosaved, the exit line
-// logged, settings.ini and the NVRAM file written, exit code 0.
+// logged, settings.ini and the NVRAM file written, exit code 0; the log says
+// what happened, not the errors of the requests that met the window gone.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -236,6 +237,9 @@ TEST_P(window_loss, ends_the_program_as_a_close_does) {
     EXPECT_NE(out.find(c.said), std::string::npos) << out;
     const std::string log = get(data + "/frontend.log");
     EXPECT_NE(log.find(c.said), std::string::npos) << log;
+    // Said as what happened: the requests that met the window gone are not
+    // errors of their own in the log.
+    EXPECT_EQ(log.find("X error"), std::string::npos) << log;
     EXPECT_NE(log.find("exit: "), std::string::npos) << log;
     EXPECT_NE(log.find("autosaved to "), std::string::npos) << log;
     EXPECT_EQ(get(data + "/settings.ini").rfind("# Settings written by the frontend.", 0), 0u);

@@ -88,6 +88,12 @@ TEST(TextCut, AMessageTooLongKeepsItsWordsAndShortensTheNameInside) {
     EXPECT_EQ(t.size(), 79u) << t;
     EXPECT_TRUE(ends_with(t, " to " + b + ".")) << t;
     EXPECT_TRUE(starts_with(t, "Cannot copy aaa")) << t;
+    // The same with the longer name second.
+    EXPECT_FALSE(format_fitted(small, sizeof small, "Cannot copy %s to %s.", b.c_str(), a.c_str()));
+    t = small;
+    EXPECT_EQ(t.size(), 79u) << t;
+    EXPECT_TRUE(starts_with(t, "Cannot copy " + b + " to aaa")) << t;
+    EXPECT_TRUE(ends_with(t, "aaa.")) << t;
     // Not enough alone: both are shortened, neither below the floor.
     char tiny[60];
     const std::string c(300, 'c'), d(300, 'd');
