@@ -177,7 +177,7 @@ endfunction()
 
 # vm_benchmark(NAME SOURCES... DEPS...): a Google Benchmark binary, built but not run by
 # ctest; the target "benchmarks" builds them all. Their own sources take the test
-# files' extra flags: the sanitizer build of scripts/test.sh compiles them (unoptimised)
+# files' extra flags: the optimised build of scripts/test.sh compiles them (unoptimised)
 # only so that they keep building; scripts/bench_compare.sh builds them optimised.
 if(VM_BENCH)
   add_custom_target(benchmarks)

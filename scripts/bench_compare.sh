@@ -95,7 +95,9 @@ build() {  # build <source dir> <build dir>
 }
 echo "building the baseline $commit and this tree" >&2
 build "$base_dir/src" "$base_dir/build"
-build "$root" "$root/build/release"
+# This tree in a folder of its own: the test command's build/release compiles the
+# benchmarks' own files unoptimised, which a comparison must not measure.
+build "$root" "$root/build/bench"
 
 find_binary() {  # find_binary <build dir> <target>
   find "$1" -type f -executable -name "$2" -not -path '*/CMakeFiles/*' | head -n 1
@@ -108,7 +110,7 @@ args=(--benchmark_filter="$filter" --benchmark_format=json)
 args+=("${extra[@]}")
 for target in "${targets[@]}"; do
   old=$(find_binary "$base_dir/build" "$target")
-  new=$(find_binary "$root/build/release" "$target")
+  new=$(find_binary "$root/build/bench" "$target")
   [ -n "$old" ] && [ -n "$new" ] || { echo "bench_compare: $target is not built on both sides" >&2; exit 1; }
   for ((r = 1; r <= rounds; ++r)); do
     sides=(old new)

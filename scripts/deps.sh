@@ -2,7 +2,7 @@
 # Installs the Debian packages the build and the tests need, when any is missing.
 set -euo pipefail
 pkgs=(cmake ninja-build g++ clang lld libgtest-dev libbenchmark-dev zlib1g-dev libzip-dev
-      libsdl2-dev libsamplerate0-dev pkg-config libpng-dev libfreetype-dev fonts-dejavu-core
+      libsdl2-dev libx11-dev libsamplerate0-dev pkg-config libpng-dev libfreetype-dev fonts-dejavu-core xvfb
       binutils-m68k-linux-gnu gcc-m68k-linux-gnu llvm pulseaudio pulseaudio-utils)
 missing=()
 for p in "${pkgs[@]}"; do

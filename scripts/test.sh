@@ -6,8 +6,11 @@
 #                   (the same instrumented libraries, linked with libFuzzer) for about
 #                   20 seconds from the seeds it writes itself (label "fuzz"), so a
 #                   loader that regresses fails here.
-# Neither builds the benchmarks, which no test runs: scripts/bench_compare.sh builds
-# them optimised to measure (README: Benchmarks).
+# The optimised build also compiles the benchmarks, which no test runs, so that they
+# keep building (their own files unoptimised, as the test files are): it has the
+# libraries they link at hand, and g++ compiles them in a fraction of the time the
+# sanitizer build's clang would. scripts/bench_compare.sh builds them optimised to
+# measure (README: Benchmarks).
 # Slow tests (label "slow") are left out; run them with: ctest --test-dir build/release -L slow
 # and the long fuzz runs with: ctest --test-dir build/sanitize -L fuzz_long
 set -euo pipefail
@@ -66,7 +69,7 @@ echo "== optimised build"
 # The code under test is built as the program is (-O2); the test files themselves
 # unoptimised: a quarter less compile time than at -O1, for a few seconds more in the
 # sound CPU's case sweeps, where the bench's own code runs at every access.
-configure build/release -DCMAKE_BUILD_TYPE=Release -DVM_BENCH=OFF -DVM_TEST_CODE_FLAGS=-O0
+configure build/release -DCMAKE_BUILD_TYPE=Release -DVM_BENCH=ON -DVM_TEST_CODE_FLAGS=-O0
 cmake --build build/release -j "$jobs"
 stage "built build/release"
 # Half as many tests again as cores: the frontend's tests spend a fifth of their time

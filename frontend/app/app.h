@@ -20,6 +20,10 @@ void main_loop_pass(frontend_app& app);
 // exit code.
 int app_shutdown(frontend_app& app);
 
+// A quit while a game runs ends it first, autosaved when autosave_exit is on
+// (exit_autosave_failed set when that failed).
+void app_end_game_for_quit(frontend_app& app);
+
 // Runs one hotkey (HOTKEY_*); the rewind hotkey does nothing here.
 void app_run_hotkey(frontend_app& app, int hotkey);
 

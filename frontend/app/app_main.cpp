@@ -1,6 +1,7 @@
 // Program start and shutdown.
 #include <SDL2/SDL.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -14,8 +15,10 @@
 #include "frontend/input/bindings.h"
 #include "frontend/media/screenshot.h"
 #include "frontend/media/window_size.h"
+#include "frontend/platform/display_connection.h"
 #include "frontend/platform/files.h"
 #include "frontend/platform/log.h"
+#include "frontend/platform/notice.h"
 #include "frontend/platform/paths.h"
 #include "frontend/platform/platform.h"
 #include "frontend/platform/text.h"
@@ -87,7 +90,11 @@ static void release_all(frontend_app& app, int exit_code) {
     SDL_Quit();
 }
 
-int app_shutdown(frontend_app& app) {
+// What every end of the program writes, in order: the exit screenshot, the
+// exit line, the settings and the NVRAM file; a movie that runs is ended.
+// Makes no call that reaches the display: it also runs when the display's
+// connection is lost.
+static void write_back(frontend_app& app) {
     if (app.exit_screenshot_path[0] && !app.picture.frame_xrgb.empty())
         picture_write_png(app.picture, 0, app.exit_screenshot_path);
     log_printf("exit: %llu frames, %d audio underruns, %d drops", (unsigned long long)app.frame_count,
@@ -100,8 +107,24 @@ int app_shutdown(frontend_app& app) {
         log_printf("exit: the settings could not be saved to %s", app.paths.settings_file);
     if (!nvram_save(app)) log_printf("exit: the NVRAM file could not be written (see above)");
     movie_stop(&app.movie, &app.notify);
+}
+
+int app_shutdown(frontend_app& app) {
+    // A display lost from here on finds everything written.
+    display_on_connection_lost(nullptr, nullptr, 0);
+    write_back(app);
     release_all(app, 0);
     return 0;
+}
+
+// The display's connection is gone (the X server ended, the program's client
+// killed): the game ends as at a quit and everything is written; the
+// process then ends without the window's teardown, which would need the
+// display.
+static void end_without_display(void* user) {
+    frontend_app& app = *static_cast<frontend_app*>(user);
+    app_end_game_for_quit(app);
+    write_back(app);
 }
 
 // A failed start-up: the reason in the log, everything made so far released,
@@ -110,6 +133,28 @@ static int fail_start(frontend_app& app, const char* format, const char* detail)
     log_printf(format, detail);
     release_all(app, 1);
     return 1;
+}
+
+// What the command line asked for and did not get, on the screen as in the
+// log (a program started from a launcher has no terminal to read): each
+// notice in its turn, after the start's own toast. Where they are more than
+// can wait, the last place says how many more the log holds.
+static void tell_command_line(frontend_app& app, const command_line& cli, const char* scale_notice) {
+    const char* notices[command_line::max_ignored + 1];
+    int n = 0;
+    for (int i = 0; i < cli.ignored_count && i < command_line::max_ignored; i++) notices[n++] = cli.ignored[i];
+    if (scale_notice[0]) notices[n++] = scale_notice;
+    const int more = cli.ignored_count - std::min(cli.ignored_count, int(command_line::max_ignored));
+    const int room = toast_state::max_waiting;
+    for (int i = 0; i < n; i++) {
+        if (i == room - 1 && n + more > room) {
+            char rest[notice_toast_size];
+            std::snprintf(rest, sizeof rest, "%d more notices about the command line are in the log", n + more - i);
+            toast_post_after(app.menu.toast, rest);
+            return;
+        }
+        toast_post_after(app.menu.toast, notices[i]);
+    }
 }
 
 int app_start(frontend_app& app, const game_descriptor* game, int argc, char** argv) {
@@ -134,6 +179,7 @@ int app_start(frontend_app& app, const game_descriptor* game, int argc, char** a
     // there already. Made here, before any other thread runs, with the value
     // that means "unset"; the renderer then only changes its value.
     SDL_SetHint(SDL_HINT_RENDER_VSYNC, "");
+    display_watch_install();
     // Video first: without a display the program says so and ends before it
     // writes anything or opens the sound device.
     if (SDL_Init(SDL_INIT_TIMER | SDL_INIT_VIDEO) != 0) {
@@ -186,13 +232,16 @@ int app_start(frontend_app& app, const game_descriptor* game, int argc, char** a
     app.picture.gamma_dirty = true;
 
     SDL_DisplayMode desk;
+    char scale_notice[notice_toast_size] = "";
     if (SDL_GetDesktopDisplayMode(0, &desk) == 0 && desk.w > 0 && desk.h > 0) {
         app.settings.window_scale = scale_fitting_desktop(app.settings.window_scale, app.game->height,
                                                           app.game->aspect, app.settings.rotation, desk.w, desk.h);
         // A --scale that was asked for and is not what the window gets is said.
-        if (cli.scale > 0 && cli.window_w == 0 && app.settings.window_scale < cli.scale)
-            log_printf("--scale %d: the window would not fit the %dx%d desktop; using %d", int(cli.scale), desk.w,
-                       desk.h, int(app.settings.window_scale));
+        if (cli.scale > 0 && cli.window_w == 0 && app.settings.window_scale < cli.scale) {
+            std::snprintf(scale_notice, sizeof scale_notice, "--scale %d: the window would not fit the %dx%d desktop; using %d",
+                          int(cli.scale), desk.w, desk.h, int(app.settings.window_scale));
+            log_printf("%s", scale_notice);
+        }
     }
     int w, h;
     app_window_size(app, app.settings.window_scale, &w, &h);
@@ -210,6 +259,8 @@ int app_start(frontend_app& app, const game_descriptor* game, int argc, char** a
     app.renderer = SDL_CreateRenderer(app.window, -1, rflags);
     if (!app.renderer) app.renderer = SDL_CreateRenderer(app.window, -1, SDL_RENDERER_SOFTWARE);
     if (!app.renderer) return fail_start(app, "SDL_CreateRenderer failed: %s", SDL_GetError());
+    // Watched once the renderer is made: for OpenGL, SDL makes the window anew.
+    display_watch_window(app.window);
     SDL_RendererInfo info;
     if (SDL_GetRendererInfo(app.renderer, &info) == 0) log_printf("renderer: %s", info.name);
     if (!font_init(app.renderer)) log_printf("font atlas failed to initialise");
@@ -274,12 +325,14 @@ int app_start(frontend_app& app, const game_descriptor* game, int argc, char** a
     if (state_error[0])
         error_box_show(app.menu, "Cannot load state", "%s could not be loaded:\n%s", path_basename(cli.state),
                        state_error);
+    tell_command_line(app, cli, scale_notice);
     // A toast of the start-up (a ROM used in place of a missing one, a
     // damaged settings file) is shown for its two seconds from the first
     // frame on, not from the moment before the ROM set was loaded.
     if (app.menu.toast.text[0]) app.menu.toast.expires_at = SDL_GetPerformanceCounter() + 2 * SDL_GetPerformanceFrequency();
     app.last_pass_time = app.second_start = SDL_GetPerformanceCounter();
     app.frame_period_ms = app.game->fps > 0 ? 1000.0 / app.game->fps : 1000.0 / 60.0;
+    display_on_connection_lost(end_without_display, &app, 0);
     return -1;
 }
 

@@ -183,6 +183,7 @@ void present_frame(frontend_app& app) {
     if (SDL_GetRendererOutputSize(app.renderer, &W, &H) != 0 || W <= 0 || H <= 0) W = 1, H = 1;
     // Between frames: a filter change made by the last frame's menu takes effect now.
     picture_sync_filter(app.picture);
+    toast_advance(app.menu.toast, SDL_GetPerformanceCounter());
     menu_frame_begin(app.menu, app.renderer, W, H, app.settings.accent, app.game->title);
     SDL_SetRenderDrawColor(app.renderer, 0, 0, 0, 255);
     SDL_RenderClear(app.renderer);
@@ -215,8 +216,13 @@ void present_frame(frontend_app& app) {
     // Shown while the game steps back; paused or under a menu it does not.
     if (app.rewinding && !app.paused && !menu)
         banner("<< REWIND", menu_u(m, 30), menu_u(m, 30), menu_u(m, 30), accent, align_left, true);
-    if (app.movie.status[0] && !menu)
-        banner(app.movie.status, W - menu_u(m, 24), H - menu_u(m, 40), menu_u(m, 18), 0xDC5A5AFF, align_right, false);
+    if (app.movie.status[0] && !menu) {
+        // Within the window: a long name keeps its start and its extension,
+        // "..." between them.
+        char label[movie_status_size];
+        text_elide_middle(app.movie.status, menu_u(m, 18), W - 2 * menu_u(m, 24), label, sizeof label);
+        banner(label, W - menu_u(m, 24), H - menu_u(m, 40), menu_u(m, 18), 0xDC5A5AFF, align_right, false);
+    }
     // At the frame's one time, the one the menu laid its list out by (it keeps
     // the toast's room): a toast is drawn where room was kept for it.
     if (toast_visible(m.toast, m.view.now)) {

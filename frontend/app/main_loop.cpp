@@ -7,6 +7,7 @@
 #include "frontend/app/frame_pacing.h"
 #include "frontend/input/bindings.h"
 #include "frontend/media/screenshot.h"
+#include "frontend/platform/display_connection.h"
 #include "frontend/platform/log.h"
 #include "frontend/platform/platform.h"
 #include "frontend/session/app_window.h"
@@ -59,6 +60,10 @@ void app_run_hotkey(frontend_app& app, int hotkey) {
     }
 }
 
+void app_end_game_for_quit(frontend_app& app) {
+    if (app.running && !game_end(app, app.settings.autosave_exit != 0)) app.exit_autosave_failed = true;
+}
+
 static const int hotkey_event_order[] = {HOTKEY_MENU,       HOTKEY_QUICK_SAVE, HOTKEY_QUICK_LOAD, HOTKEY_SLOT_PREV,
                                          HOTKEY_SLOT_NEXT,  HOTKEY_SCREENSHOT, HOTKEY_FULLSCREEN, HOTKEY_PAUSE,
                                          HOTKEY_TOGGLE_FPS, HOTKEY_RESET};
@@ -70,8 +75,11 @@ static void handle_event(frontend_app& app, const SDL_Event& ev) {
     bool shown = menu_shown(app);
     switch (ev.type) {
     case SDL_QUIT:
-        if (app.running && !game_end(app, app.settings.autosave_exit != 0)) app.exit_autosave_failed = true;
+        app_end_game_for_quit(app);
         app.quit = true;
+        return;
+    case SDL_SYSWMEVENT:
+        display_watch_event(ev);
         return;
     case SDL_CONTROLLERDEVICEADDED:
     case SDL_CONTROLLERDEVICEREMOVED:
@@ -236,6 +244,14 @@ void main_loop_pass(frontend_app& app) {
     SDL_GetMouseState(&app.menu.input.pointer_x, &app.menu.input.pointer_y);
     SDL_Event ev;
     while (SDL_PollEvent(&ev)) handle_event(app, ev);
+    if (display_window_lost() && !app.quit) {
+        // Another program destroyed the window (no window manager's close
+        // came first): the program ends as at a close, and draws nothing more.
+        log_printf("the window was destroyed by another program; ending as at a close");
+        app_end_game_for_quit(app);
+        app.quit = true;
+        return;
+    }
     audio_poll(app.audio, app.settings);
     // Recorded words reach the file while paused or in a menu too.
     movie_poll(&app.movie, app_now_ms(), &app.notify);

@@ -124,9 +124,21 @@ void page_main(frontend_app& app) {
         {"About", "Version, credits and licences.", PAGE_ABOUT},
     };
     if (!ended) {
-        const bool has_rom = ready && app.rom_path[0];
-        if (menu_item(m, "ROM Selection", has_rom ? path_basename(app.rom_path) : "not set", nullptr,
-                      has_rom ? app.rom_path : "Choose the ROM archive to play.")) {
+        // The set in use; else the one remembered (a --rom refused, or the
+        // remembered set itself no longer loading), which is not in use.
+        const char* value = "not set";
+        const char* help = "Choose the ROM archive to play.";
+        char remembered[fe_path_max + 16], remembered_help[fe_path_max + 32];
+        if (ready && app.rom_path[0]) {
+            value = path_basename(app.rom_path);
+            help = app.rom_path;
+        } else if (app.rom_path[0]) {
+            std::snprintf(remembered, sizeof remembered, "remembered: %s", path_basename(app.rom_path));
+            std::snprintf(remembered_help, sizeof remembered_help, "Remembered, not loaded: %s", app.rom_path);
+            value = remembered;
+            help = remembered_help;
+        }
+        if (menu_item(m, "ROM Selection", value, nullptr, help)) {
             menu_push(m, PAGE_ROM_SELECTION);
             ended = true;
         }

@@ -4,11 +4,16 @@
 #include "frontend/pages/page_values.h"
 #include "frontend/pages/pages.h"
 #include "frontend/ui/dialogs.h"
+#include "frontend/ui/text_fit.h"
 
 void page_pause(frontend_app& app) {
     menu_state& m = app.menu;
     const int depth = m.depth;
-    menu_page_begin(m, "Paused", app.movie.status[0] ? app.movie.status : nullptr);
+    // The movie's label on the subtitle's one line: a long name keeps its
+    // start and its extension.
+    char movie[movie_status_size];
+    text_elide_middle(app.movie.status, menu_u(m, 18), menu_subtitle_width(m), movie, sizeof movie);
+    menu_page_begin(m, "Paused", movie[0] ? movie : nullptr);
     auto close = [&] {
         if (pages_actions().menu_close) pages_actions().menu_close(app);
     };

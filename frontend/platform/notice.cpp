@@ -13,7 +13,7 @@ void notify_toast(const fe_notify* n, const char* format, ...) {
     char text[notice_toast_size];
     va_list args;
     va_start(args, format);
-    vformat_marked(text, sizeof text, format, args);
+    vformat_fitted(text, sizeof text, format, args);
     va_end(args);
     if (n && n->toast) n->toast(n->user, text);
     else log_printf("%s", text);

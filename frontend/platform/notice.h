@@ -13,7 +13,7 @@ struct fe_notify {
 
 constexpr size_t notice_toast_size = 160;  // a toast holds at most 159 characters
 
-// Formats a toast (cut to 159 characters, ending then with text_cut_mark) and hands it on.
+// Formats a toast (at most 159 characters, made to fit as vformat_fitted does) and hands it on.
 void notify_toast(const fe_notify* n, const char* format, ...) __attribute__((format(printf, 2, 3)));
 
 void notify_error_box(const fe_notify* n, const char* title, const char* text);

@@ -26,6 +26,16 @@ bool str_copy_marked(char* dst, size_t dst_size, const char* src);
 bool vformat_marked(char* dst, size_t dst_size, const char* format, va_list args);
 bool format_marked(char* dst, size_t dst_size, const char* format, ...) __attribute__((format(printf, 3, 4)));
 
+// Formats into dst as vsnprintf does, keeping the format's own words: a text
+// that does not fit has its longest "%s" arguments (the names in it: a file,
+// a device) shortened in their middle, with "...", down to
+// fitted_argument_min bytes each, before anything else; only what still does
+// not fit (or a format of arguments alone, which has no words of its own) is
+// cut as str_copy_marked cuts. Returns true when nothing was shortened or cut.
+constexpr size_t fitted_argument_min = 16;
+bool vformat_fitted(char* dst, size_t dst_size, const char* format, va_list args);
+bool format_fitted(char* dst, size_t dst_size, const char* format, ...) __attribute__((format(printf, 3, 4)));
+
 // Reads a decimal integer saturated to 32 bits, as "%d" would without its
 // overflow: leading white space and a sign are taken. Returns the end of the
 // number, or null when there are no digits.

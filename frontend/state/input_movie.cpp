@@ -46,6 +46,18 @@ bool is_movie_name(const char* name) {
     return dot && std::strcmp(dot + 1, "femv") == 0;
 }
 
+// Frees a playback with its toast: "Playback finished", and why it finished
+// early when there is a reason.
+void end_playback(movie_state* m, const fe_notify* notify, const char* reason) {
+    if (!m->play_buffer) return;
+    std::free(m->play_buffer);
+    m->play_buffer = nullptr;
+    m->play_size = 0;
+    m->play_pos = 0;
+    if (reason) notify_toast(notify, "Playback finished: %s", reason);
+    else notify_toast(notify, "Playback finished");
+}
+
 }  // namespace
 
 bool movie_recording(const movie_state* m) {
@@ -69,13 +81,7 @@ void movie_stop(movie_state* m, const fe_notify* notify) {
             notify_file_failure(notify, "Recording stopped: cannot write", m->record_path, why);
         }
     }
-    if (m->play_buffer) {
-        std::free(m->play_buffer);
-        m->play_buffer = nullptr;
-        m->play_size = 0;
-        m->play_pos = 0;
-        notify_toast(notify, "Playback finished");
-    }
+    end_playback(m, notify, nullptr);
     m->status[0] = '\0';
 }
 
@@ -199,14 +205,14 @@ bool movie_play_buffer(movie_state* m, uint8_t* file, size_t size, const char* n
     if (!name) name = "";
     if (!file || size < fe_movie_header_size || std::memcmp(file, fe_movie_magic, 8) != 0) {
         std::free(file);
-        say_not_playable(notify, name, !file || size == 0 ? "the file is empty" : "not a movie file");
+        say_not_playable(notify, name, !file || size == 0 ? "file is empty" : "not a movie file");
         return false;
     }
     uint64_t container_size = get32(file + 8);
     if (uint64_t(size) < fe_movie_header_size + container_size) {
         std::free(file);
         char reason[96];
-        std::snprintf(reason, sizeof reason, "the file is truncated (%zu of %llu bytes)", size,
+        std::snprintf(reason, sizeof reason, "file is truncated (%zu of %llu bytes)", size,
                       (unsigned long long)(fe_movie_header_size + container_size));
         say_not_playable(notify, name, reason);
         return false;
@@ -265,6 +271,16 @@ bool movie_next_word(movie_state* m, uint32_t* word, const fe_notify* notify) {
     *word = 0;
     if (!m->play_buffer) return false;
     if (m->play_pos > m->play_size || m->play_size - m->play_pos < 4) {
+        // Every recorded frame is a whole word: bytes left over are a frame
+        // the file was cut inside, and the movie ends short of its recording.
+        const size_t left = m->play_pos < m->play_size ? m->play_size - m->play_pos : 0;
+        if (left > 0) {
+            const size_t words_from = fe_movie_header_size + size_t(get32(m->play_buffer + 8));
+            char reason[96];
+            std::snprintf(reason, sizeof reason, "file is truncated (frame %zu's input is cut short)",
+                          (m->play_pos - words_from) / 4 + 1);
+            end_playback(m, notify, reason);
+        }
         movie_stop(m, notify);
         return false;
     }

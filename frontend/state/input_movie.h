@@ -17,7 +17,9 @@
 
 constexpr char fe_movie_magic[8] = {'F', 'E', 'M', 'O', 'V', 'I', 'E', '1'};
 constexpr size_t fe_movie_header_size = 12;
-constexpr size_t movie_status_size = 128;
+// "PLAY " and a whole file name (a folder listing keeps names of up to 511
+// bytes): what shows it fits it to its room.
+constexpr size_t movie_status_size = 520;
 // Recorded words reach the file at least this often, so a crash loses at most
 // about a second of a recording.
 constexpr uint64_t movie_flush_interval_ms = 1000;
@@ -77,8 +79,9 @@ bool movie_find_latest(const char* movies_dir, char* path, size_t path_size);
 // buffer (malloc'ed; freed when the playback ends) and plays from the first
 // word; the status text becomes "PLAY %s" with the name. On failure the
 // buffer is freed and the file (`name`, its path) is named with the reason:
-// "Cannot play movie <path>: the file is empty" / "not a movie file" / "the
-// file is truncated (N of M bytes)" as a toast; a container the checks or the
+// "Cannot play movie <path>: file is empty" / "not a movie file" / "file is
+// truncated (N of M bytes)" as a toast (the reasons the save-state container
+// gives the same faults); a container the checks or the
 // machine refuse as the "Cannot play movie" error box ("<path> could not be
 // played:" and the reason). Ends any movie first.
 bool movie_play_buffer(movie_state* m, uint8_t* file, size_t size, const char* name,
@@ -93,6 +96,7 @@ bool movie_play_latest(movie_state* m, const char* movies_dir, const game_descri
                        const fe_notify* notify);
 
 // The next recorded word of a playing movie. When fewer than 4 bytes remain,
-// the playback ends (movie_stop, "Playback finished"), *word is 0 and the
-// result false.
+// the playback ends (movie_stop, "Playback finished"; with 1 to 3 bytes left,
+// a word the file was cut inside, "Playback finished: file is truncated
+// (frame N's input is cut short)"), *word is 0 and the result false.
 bool movie_next_word(movie_state* m, uint32_t* word, const fe_notify* notify);

@@ -1,5 +1,6 @@
 #include "frontend/state/nvram_file.h"
 
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -7,6 +8,7 @@
 #include "frontend/platform/files.h"
 #include "frontend/platform/log.h"
 #include "frontend/platform/paths.h"
+#include "frontend/platform/platform.h"
 
 bool nvram_file_path(const game_descriptor* game, const char* nvram_dir, char* out, size_t out_size) {
     char name[160];
@@ -32,12 +34,14 @@ bool nvram_file_save(const game_descriptor* game, const char* nvram_dir, bool* u
     // keeps ours set and the next interval tries again.
     size_t size = game->nvram_get(image, capacity);
     if (size > 0 && size <= capacity) {
+        errno = 0;
         if (write_file_atomic(path, image, size)) {
             *unsaved = false;
         } else {
-            // Said once: the next intervals try again without repeating it
-            // (a read-only folder would fill the log every two seconds).
-            if (!*unsaved) log_printf("NVRAM save failed: %s", path);
+            // Said once, with the system's reason: the next intervals try
+            // again without repeating it (a read-only folder would fill the
+            // log every two seconds).
+            if (!*unsaved) log_printf("NVRAM save failed: %s: %s", path, plat_error_text(errno ? errno : EIO));
             *unsaved = true;
             ok = false;
         }

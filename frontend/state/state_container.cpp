@@ -70,6 +70,32 @@ bool same_game_id(const char* field, const char* id) {
     return stored == expect && std::memcmp(field, id, stored) == 0;
 }
 
+// Whether a file whose checksum does not match was cut short rather than
+// damaged: the thumbnail's sides are this game's own and the sizes in its
+// header add up to more than the file holds, and no single damaged size field
+// explains it (with the state size the file's length gives, the checksum
+// would match). *whole is the length the header gives, 0 when the file ends
+// before its state size.
+bool cut_short(const uint8_t* data, size_t size, const game_descriptor* game, uint64_t* whole) {
+    *whole = 0;
+    const uint16_t w = get16(data + 76), h = get16(data + 78);
+    if (game ? (w != game->width / 2 || h != game->height / 2)
+             : (w < 1 || w > fe_thumb_max || h < 1 || h > fe_thumb_max))
+        return false;
+    const uint64_t thumb = uint64_t(w) * uint64_t(h) * 2;
+    if (uint64_t(size) < fe_state_header_size + thumb + 4) return true;
+    *whole = fe_state_overhead + thumb + get32(data + fe_state_header_size + thumb);
+    if (*whole <= uint64_t(size)) return false;
+    if (uint64_t(size) < fe_state_overhead + thumb) return true;
+    uint8_t fitting[4];
+    put32(fitting, uint32_t(uint64_t(size) - fe_state_overhead - thumb));
+    const size_t at = fe_state_header_size + size_t(thumb);
+    uLong crc = crc32_z(0, data, at);
+    crc = crc32_z(crc, fitting, 4);
+    crc = crc32_z(crc, data + at + 4, size - 4 - (at + 4));
+    return uint32_t(crc) != get32(data + size - 4);
+}
+
 }  // namespace
 
 uint32_t state_crc32(const uint8_t* data, size_t size) {
@@ -151,7 +177,11 @@ const uint8_t* state_parse(const uint8_t* data, size_t size, const game_descript
                            state_summary* summary, size_t* blob_size, char* err, size_t err_size) {
     if (blob_size) *blob_size = 0;
     if (err && err_size > 0) err[0] = '\0';
-    if (!data || size < fe_state_overhead) {
+    if (!data || size == 0) {
+        fail(err, err_size, "file is empty");
+        return nullptr;
+    }
+    if (size < fe_state_overhead) {
         fail(err, err_size, "file is truncated");
         return nullptr;
     }
@@ -160,7 +190,14 @@ const uint8_t* state_parse(const uint8_t* data, size_t size, const game_descript
         return nullptr;
     }
     if (get32(data + size - 4) != state_crc32(data, size - 4)) {
-        fail(err, err_size, "file is damaged (checksum mismatch)");
+        uint64_t whole = 0;
+        if (!cut_short(data, size, game, &whole)) {
+            fail(err, err_size, "file is damaged (checksum mismatch)");
+        } else if (whole == 0) {
+            fail(err, err_size, "file is truncated");
+        } else if (err && err_size > 0) {
+            std::snprintf(err, err_size, "file is truncated (%zu of %llu bytes)", size, (unsigned long long)whole);
+        }
         return nullptr;
     }
     fe_state_header h = state_header_read(data);

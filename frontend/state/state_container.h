@@ -83,6 +83,10 @@ uint32_t state_crc32(const uint8_t* data, size_t size);
 // thumbnail size, total size, then the game's validate_state hook. Returns
 // the blob inside the data (its size in *blob_size), or null with the reason
 // in err. A summary, when given, is filled as soon as the thumbnail check
-// passed. The adapter version is not compared.
+// passed. The adapter version is not compared. An empty file is "file is
+// empty"; one shorter than its header says (a copy cut short) is "file is
+// truncated", with "(N of M bytes)" where the header gives M; any other
+// checksum failure, a single damaged byte anywhere included, is "file is
+// damaged (checksum mismatch)".
 const uint8_t* state_parse(const uint8_t* data, size_t size, const game_descriptor* game,
                            state_summary* summary, size_t* blob_size, char* err, size_t err_size);

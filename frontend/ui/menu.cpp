@@ -125,7 +125,7 @@ int begin_page(menu_state& m, const char* title, const char* subtitle, bool wide
     // cannot hold is cut.
     int subtitle_lines = 0;
     if (subtitle && subtitle[0]) {
-        const int size = menu_u(m, 18), room = W - L - menu_u(m, 80) - L;
+        const int size = menu_u(m, 18), room = menu_subtitle_width(m);
         char fitted[320];
         text_line lines[2];
         // One word (a folder's path, on the ROM Selection page) stays on one
@@ -162,6 +162,8 @@ int begin_page(menu_state& m, const char* title, const char* subtitle, bool wide
 }
 
 }  // namespace
+
+int menu_subtitle_width(const menu_state& m) { return m.view.width - 2 * menu_u(m, 40) - menu_u(m, 80); }
 
 int menu_page_begin(menu_state& m, const char* title, const char* subtitle) {
     return begin_page(m, title, subtitle, false);

@@ -174,6 +174,8 @@ void menu_page_changed(menu_state& m);
 
 // Header and list geometry of a page; returns the visible row count.
 int menu_page_begin(menu_state& m, const char* title, const char* subtitle);
+// The width a page's subtitle line has, right of the accent bar.
+int menu_subtitle_width(const menu_state& m);
 // As menu_page_begin, for a page whose rows hold long values (key names):
 // its list spans the page's whole width.
 int menu_page_begin_wide(menu_state& m, const char* title, const char* subtitle);

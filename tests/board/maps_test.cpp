@@ -1,6 +1,8 @@
 // Both CPUs' address maps and the control ports, driven through the bus callbacks
 // the machine installs in the cores.
+#include <algorithm>
 #include <cstring>
+#include <ostream>
 #include <functional>
 
 #include "machine_fixture.h"
@@ -95,6 +97,109 @@ TEST_F(MainMap, SixteenBitRegionsSplitIntoHalves) {
         write(last, 0xABCD1234, 0xFFFFFFFF);
         EXPECT_EQ(r.ram[r.words - 2], 0xABCD);
         EXPECT_EQ(r.ram[r.words - 1], 0x1234);
+    }
+}
+
+// A store into video RAM tells the video which of its tiles or characters the
+// stored word belongs to, so that it redraws them: each word of a long tells of its
+// own, through either half alone or both. Text RAM has a tile a word (and the pivot
+// layer takes each pivot tile's colour from the text word of its column and row,
+// in either half of text RAM); a playfield tile is two words, a character 16.
+// Sprite and line RAM are read whole every frame and tell nothing.
+struct video_marks {
+    std::vector<uint32_t> text, pivot;                        // memory indexes of their tilemaps
+    std::vector<std::pair<uint32_t, uint32_t>> playfield;  // (tilemap, memory index)
+    std::vector<uint32_t> chars, pivot_chars;                 // characters of the two sets
+    bool operator==(const video_marks&) const = default;
+};
+std::ostream& operator<<(std::ostream& o, const video_marks& m) {
+    auto list = [&](const char* name, const std::vector<uint32_t>& v) {
+        o << name << " {";
+        for (uint32_t x : v) o << " " << x;
+        o << " } ";
+    };
+    list("text", m.text);
+    list("pivot", m.pivot);
+    o << "playfield {";
+    for (const auto& [t, i] : m.playfield) o << " " << t << ":" << i;
+    o << " } ";
+    list("chars", m.chars);
+    list("pivot chars", m.pivot_chars);
+    return o;
+}
+
+TEST_F(MainMap, EachWordOfALongTellsTheVideoOfItsOwnTile) {
+    w5_video& v = m->video;
+    ASSERT_NE(v.text_tilemap, nullptr);
+    ASSERT_NE(v.pivot_tilemap, nullptr);
+    ASSERT_TRUE(v.gfx_list);
+    mv::gfx_set_t* const sets[2] = {(*v.gfx_list)[0], (*v.gfx_list)[1]};
+    ASSERT_TRUE(sets[0] && sets[1]);
+    // Every tile drawn and every character decoded: nothing is marked.
+    auto settle = [&] {
+        for (mv::gfx_set_t* set : sets)
+            for (uint32_t c = 0; c < set->total; c++)
+                if (set->is_dirty(c)) set->decode_tile(c);
+        for (mv::tilemap_t* t : v.playfield_tilemap)
+            if (t) t->update_pixmap();
+        v.text_tilemap->update_pixmap();
+        v.pivot_tilemap->update_pixmap();
+    };
+    auto marked = [](const mv::tilemap_t& t) {
+        std::vector<uint32_t> out;
+        for (uint32_t l = 0; l < t.tile_state.size(); l++)
+            if (t.tile_state[l] == mv::tile_state_dirty) out.push_back(t.logical_to_memory[l]);
+        std::sort(out.begin(), out.end());
+        return out;
+    };
+    auto marks = [&] {
+        video_marks got;
+        got.text = marked(*v.text_tilemap);
+        got.pivot = marked(*v.pivot_tilemap);
+        for (uint32_t n = 0; n < 6; n++)
+            if (v.playfield_tilemap[n])
+                for (uint32_t i : marked(*v.playfield_tilemap[n])) got.playfield.push_back({n, i});
+        for (uint32_t c = 0; c < sets[0]->total; c++)
+            if (sets[0]->is_dirty(c)) got.chars.push_back(c);
+        for (uint32_t c = 0; c < sets[1]->total; c++)
+            if (sets[1]->is_dirty(c)) got.pivot_chars.push_back(c);
+        return got;
+    };
+    constexpr uint32_t both = 0xFFFFFFFF, high = 0xFFFF0000, low = 0x0000FFFF;
+    struct row {
+        const char* what;
+        uint32_t address, mask;
+        video_marks want;
+    } rows[] = {
+        // Text words 0x102 and 0x103: columns 2 and 3 of row 4, pivot tiles 2 x 32 + 4
+        // and 3 x 32 + 4.
+        {"text, both halves", 0x61C000 + 2 * 0x102, both, {{0x102, 0x103}, {68, 100}, {}, {}, {}}},
+        {"text, the high half", 0x61C000 + 2 * 0x102, high, {{0x102}, {68}, {}, {}, {}}},
+        {"text, the low half", 0x61C000 + 2 * 0x102, low, {{0x103}, {100}, {}, {}, {}}},
+        // The upper half of text RAM: words 0x902 and 0x903 colour the same pivot tiles.
+        {"upper text, the high half", 0x61C000 + 2 * 0x902, high, {{0x902}, {68}, {}, {}, {}}},
+        {"upper text, the low half", 0x61C000 + 2 * 0x902, low, {{0x903}, {100}, {}, {}, {}}},
+        // Playfield words 0x1006 and 0x1007: tile 3 of the third playfield's tilemap.
+        {"playfield, both halves", 0x610000 + 2 * 0x1006, both, {{}, {}, {{2, 3}}, {}, {}}},
+        {"playfield, the high half", 0x610000 + 2 * 0x1006, high, {{}, {}, {{2, 3}}, {}, {}}},
+        {"playfield, the low half", 0x610000 + 2 * 0x1006, low, {{}, {}, {{2, 3}}, {}, {}}},
+        // The last playfield tile: words 0x2FFE and 0x2FFF, tile 1023 of the sixth.
+        {"last playfield tile, the low half", 0x610000 + 2 * 0x2FFE, low, {{}, {}, {{5, 1023}}, {}, {}}},
+        // Character words 0x46 and 0x47: character 4 of either set.
+        {"characters, the high half", 0x61E000 + 2 * 0x46, high, {{}, {}, {}, {4}, {}}},
+        {"characters, the low half", 0x61E000 + 2 * 0x46, low, {{}, {}, {}, {4}, {}}},
+        {"characters, words 0x4E and 0x4F", 0x61E000 + 2 * 0x4E, both, {{}, {}, {}, {4}, {}}},
+        {"pivot characters, the high half", 0x630000 + 2 * 0x46, high, {{}, {}, {}, {}, {4}}},
+        {"pivot characters, the low half", 0x630000 + 2 * 0x46, low, {{}, {}, {}, {}, {4}}},
+        {"sprites", 0x600000 + 2 * 0x102, both, {}},
+        {"line RAM", 0x620000 + 2 * 0x102, both, {}},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.what);
+        settle();
+        ASSERT_EQ(marks(), video_marks{});
+        write(r.address, 0x12345678, r.mask);
+        EXPECT_EQ(marks(), r.want);
     }
 }
 

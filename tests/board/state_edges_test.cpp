@@ -78,7 +78,7 @@ TEST_F(StateEdges, InputLinesAndTheVolumeChip) {
         {"gain just below 0", "gain out of range",
          [&](auto& b) { put_float(b, lay.gains + 36, std::nextafter(0.0f, -1.0f)); }},
     };
-    EXPECT_GE(run_edges(cases), 15);
+    run_edges(cases);
 }
 
 // The ES5505 runs up to 1,023 frames ahead of the output, and a state then holds those
@@ -106,7 +106,7 @@ TEST_F(StateEdges, PendingSoundFramesInBothDirections) {
         {"1,023 frames behind", "", lead(-1023)},
         {"1,024 frames behind", lead_reason, lead(-1024)},
     };
-    EXPECT_EQ(run_edges(cases), 3);
+    run_edges(cases);
     // Loaded, the oldest pending frame sits in the output's next slot.
     std::vector<uint8_t> blob = good;
     lead(3)(blob);
@@ -123,6 +123,18 @@ TEST_F(StateEdges, MainCpuFlagsLevelsAndLatches) {
         };
     };
     const std::string p = "main CPU: ";
+    // The good blob holds the top value of some fields already (the program waits in
+    // STOP, in supervisor mode, its last access a word read): their rows start from
+    // the blob of the row that loads the other value.
+    auto edited = [&](const std::function<void(std::vector<uint8_t>&)>& edit) {
+        std::vector<uint8_t> b = good;
+        edit(b);
+        return b;
+    };
+    const std::vector<uint8_t> user_mode = edited(cpu(0x0D8, 4, 0));
+    const std::vector<uint8_t> running = edited(cpu(0x0FC, 4, 0));
+    const std::vector<uint8_t> long_access = edited(cpu(0x29A, 1, 0));
+    const std::vector<uint8_t> write_access = edited(cpu(0x298, 2, 0));
     const std::vector<edge_case> cases = {
         {"SFC 7", "", cpu(0x0B0, 4, 7)},
         {"SFC 8", p + "function code register out of range", cpu(0x0B0, 4, 8)},
@@ -133,13 +145,17 @@ TEST_F(StateEdges, MainCpuFlagsLevelsAndLatches) {
         {"T0 set", "", cpu(0x0D4, 4, 0x4000)},
         {"T0 as T1's bit", p + "trace flag T0 out of range", cpu(0x0D4, 4, 0x8000)},
         {"S clear", "", cpu(0x0D8, 4, 0)},
-        {"S set", "", cpu(0x0D8, 4, 4)},
+        {"S set", "", cpu(0x0D8, 4, 4), &user_mode},
+        {"S as M's bit", p + "supervisor flag out of range", cpu(0x0D8, 4, 2)},
         {"M set", "", cpu(0x0DC, 4, 2)},
+        {"M as S's bit", p + "master flag out of range", cpu(0x0DC, 4, 4)},
         {"interrupt mask 7", "", cpu(0x0F4, 4, 0x700)},
         {"interrupt mask 8", p + "interrupt level out of range", cpu(0x0F4, 4, 0x800)},
         {"interrupt level 7", "", cpu(0x0F8, 4, 0x700)},
         {"interrupt level 0x780", p + "interrupt level out of range", cpu(0x0F8, 4, 0x780)},
-        {"stopped", "", cpu(0x0FC, 4, 1)},
+        {"running", "", cpu(0x0FC, 4, 0)},
+        {"stopped", "", cpu(0x0FC, 4, 1), &running},
+        {"stop state 2", p + "stop state out of range", cpu(0x0FC, 4, 2)},
         {"run mode 2", "", cpu(0x110, 4, 2)},
         {"run mode 3", p + "run mode out of range", cpu(0x110, 4, 3)},
         {"lines not levels", p + "model flags out of range", cpu(0x040, 1, 0)},
@@ -156,9 +172,11 @@ TEST_F(StateEdges, MainCpuFlagsLevelsAndLatches) {
         {"both traces pending", "", cpu(0x150, 4, 0xC000)},
         {"trace pending 0x2000", p + "pending trace out of range", cpu(0x150, 4, 0x2000)},
         {"trace pending 0x10000", p + "pending trace out of range", cpu(0x150, 4, 0x10000)},
-        {"word access", "", cpu(0x29A, 1, 2)},
+        {"long access", "", cpu(0x29A, 1, 0)},
+        {"word access", "", cpu(0x29A, 1, 2), &long_access},
         {"access size 3", p + "access latch out of range", cpu(0x29A, 1, 3)},
-        {"a read access", "", cpu(0x298, 2, 1)},
+        {"a write access", "", cpu(0x298, 2, 0)},
+        {"a read access", "", cpu(0x298, 2, 1), &write_access},
         {"access read 2", p + "access latch out of range", cpu(0x298, 2, 2)},
         {"cache entry valid", "", cpu(0x6B0 + 127, 1, 1)},
         {"cache valid 2", p + "instruction cache valid flag out of range", cpu(0x6B0 + 127, 1, 2)},
@@ -166,7 +184,7 @@ TEST_F(StateEdges, MainCpuFlagsLevelsAndLatches) {
         {"reset cycles 256", p + "reset cycles out of range", cpu(0x14C, 4, 256)},
         {"reset cycles -1", p + "reset cycles out of range", cpu(0x14C, 4, 0xFFFFFFFF)},
     };
-    EXPECT_GE(run_edges(cases), 16);
+    run_edges(cases);
 }
 
 // The quantum is the board's own: any other is refused, the shortest ones above all,

@@ -71,24 +71,21 @@ protected:
         ASSERT_TRUE(m->load_state(good.data(), good.size())) << what;
     }
 
-    // Runs each case. A case whose edit leaves its blob as it was is skipped: an edge
-    // the blob holds already is what loading that blob shows, and a row that edits
-    // nothing would say no more. Returns the number of edited blobs that loaded.
-    int run_edges(const std::vector<edge_case>& cases) {
-        int accepted = 0;
+    // Runs each case. A row whose edit leaves its blob as it was tests nothing (the
+    // value it names is the blob's already, or the edit missed its field): it fails,
+    // by its name, and is mended to start from a blob that holds another value.
+    void run_edges(const std::vector<edge_case>& cases) {
         for (const edge_case& c : cases) {
             const std::vector<uint8_t>& from = c.from ? *c.from : good;
             std::vector<uint8_t> blob = from;
             c.edit(blob);
-            if (c.reason.empty() && blob == from) continue;
-            if (!c.reason.empty()) {
-                expect_refused(blob, c.reason, c.what);
+            if (blob == from) {
+                ADD_FAILURE() << c.what << ": the edit changes nothing in the blob it starts from";
                 continue;
             }
-            expect_loaded(blob, c.what);
-            accepted++;
+            if (c.reason.empty()) expect_loaded(blob, c.what);
+            else expect_refused(blob, c.reason, c.what);
         }
-        return accepted;
     }
 
     bool good_runs_on = false;

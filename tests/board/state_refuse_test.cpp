@@ -4,6 +4,7 @@
 // it takes must not lead it into one it refuses (rewind and quick saves would stop
 // loading).
 #include <cmath>
+#include <deque>
 #include <functional>
 
 #include "machine_fixture.h"
@@ -400,6 +401,7 @@ TEST_F(StateRefuse, TimeBoundsAtTheirEdges) {
     const mv::emu_time_t base = get_time(good, L::base_time);
     const mv::emu_time_t one_second = mv::time_from_attoseconds(second);
     const mv::emu_time_t one_as = mv::time_from_attoseconds(1);
+    ASSERT_GE(base.seconds, 1);
     auto seconds_of = [](std::vector<uint8_t>& b, size_t at, int32_t v) { put_le<int32_t>(b, at, v); };
     auto attos_of = [](std::vector<uint8_t>& b, size_t at, int64_t v) { put_le<int64_t>(b, at + 8, v); };
     // A registered timer that is not active, whose times nothing else orders.
@@ -427,6 +429,10 @@ TEST_F(StateRefuse, TimeBoundsAtTheirEdges) {
         if (e.index == 2) vblank_last.push_back(e);
     const std::vector<uint8_t> vblank_moved = with_active(good, lay, vblank_last);
     ASSERT_EQ(vblank_moved.size(), good.size());
+    // The good blob's vblank starts at the base time: that row starts from the blob
+    // of the row a second behind.
+    std::vector<uint8_t> vblank_start_behind = good;
+    put_time(vblank_start_behind, lay.vblank_start, mv::time_sub(base, one_second));
 
     const char* const base_reason = "scheduler base time out of range";
     const char* const order_reason = "active timers not in expiry order after the base time";
@@ -457,11 +463,11 @@ TEST_F(StateRefuse, TimeBoundsAtTheirEdges) {
         {"vblank a second and an attosecond ahead", "the vblank timer is not armed within a second",
          [&](auto& b) { put_time(b, L::timer(2) + 37, mv::time_add(mv::time_add(base, one_second), one_as)); },
          &vblank_moved},
-        {"vblank start at the base time", "", [&](auto& b) { put_time(b, lay.vblank_start, base); }},
+        {"vblank start at the base time", "", [&](auto& b) { put_time(b, lay.vblank_start, base); },
+         &vblank_start_behind},
         {"vblank start an attosecond after the base time", frame_reason,
          [&](auto& b) { put_time(b, lay.vblank_start, mv::time_add(base, one_as)); }},
     };
-    ASSERT_GE(base.seconds, 1);
     cases.push_back({"vblank start a second behind", "",
                      [&](auto& b) { put_time(b, lay.vblank_start, mv::time_sub(base, one_second)); }});
     cases.push_back({"vblank start a second and an attosecond behind", frame_reason, [&](auto& b) {
@@ -504,6 +510,9 @@ TEST_F(StateRefuse, TimeBoundsAtTheirEdges) {
         {"EEPROM busy time", lay.eeprom + 150, eeprom_reason, false},
         {"EEPROM chip-select time", lay.eeprom + 166, eeprom_reason, false},
     };
+    // An idle timer's period and expiry are "never" in the good blob already: the
+    // row that loads "never" starts from the blob of the row at attoseconds 0.
+    std::deque<std::vector<uint8_t>> off_never;
     for (const plain_time& p : plain) {
         const size_t at = p.at;
         auto set = [at](int32_t seconds, int64_t attoseconds) {
@@ -516,7 +525,10 @@ TEST_F(StateRefuse, TimeBoundsAtTheirEdges) {
         cases.push_back({p.what + " seconds 0", "", set(0, second - 1)});
         cases.push_back({p.what + " seconds -1", p.reason, set(-1, 0)});
         if (p.never_allowed) {
-            cases.push_back({p.what + " never", "", [=](auto& b) { put_time(b, at, mv::emu_time_t::never); }});
+            off_never.push_back(good);
+            set(1, 0)(off_never.back());
+            cases.push_back({p.what + " never", "", [=](auto& b) { put_time(b, at, mv::emu_time_t::never); },
+                             &off_never.back()});
             cases.push_back({p.what + " never and an attosecond", p.reason, [=](auto& b) {
                                  put_time(b, at, mv::emu_time_t::never);
                                  attos_of(b, at, 1);
@@ -532,12 +544,12 @@ TEST_F(StateRefuse, TimeBoundsAtTheirEdges) {
     cases.push_back({"idle timer period 100 ns less an attosecond", "timer period too short",
                      [=](auto& b) { put_time(b, L::timer(idle) + 5, mv::time_from_attoseconds(shortest - 1)); }});
 
-    const int accepted = run_edges(cases);
+    run_edges(cases);
     // The blobs the edges start from load and save back whole themselves.
-    const std::vector<uint8_t>* const starts[] = {&good, &vblank_moved};
+    std::vector<const std::vector<uint8_t>*> starts = {&good, &vblank_moved, &vblank_start_behind};
+    for (const std::vector<uint8_t>& b : off_never) starts.push_back(&b);
     for (const std::vector<uint8_t>* from : starts) {
         ASSERT_TRUE(m->load_state(from->data(), from->size()));
         EXPECT_EQ(saved(*m), *from);
     }
-    EXPECT_GE(accepted, 30) << "the edges that load were edits of the blob";
 }

@@ -204,7 +204,7 @@ TEST(ClipWindows, NormalAndInvertedSets) {
     line_rig r;
     r.frame();
     clip_entry& ci = r.video.clip_info[100];
-    const int16_t left[4] = {10, 50, 150, 0}, right[4] = {100, 200, 120, 0};
+    const int16_t left[4] = {10, 50, 150, 60}, right[4] = {100, 200, 120, 60};
     std::copy(left, left + 4, ci.plane_left);
     std::copy(right, right + 4, ci.plane_right);
     struct row {
@@ -219,6 +219,9 @@ TEST(ClipWindows, NormalAndInvertedSets) {
         {0x0110, 10 | 100u << 16, 0, 1},
         {0x1400, 0x12345678, 0, 0},                           // right below left: hidden, normal not written
         {0x1440, window_default_normal, 0, 1},                // alone in the inverted set it excludes nothing
+        // Edges that meet make an inverted window all the same (of no column): it is
+        // kept, and the line no longer counts as wholly covered.
+        {0x1880, window_default_normal, 60 | 60u << 16, 1},
         {0x1330, window_default_normal, 10 | 200u << 16, 1},
         {0x1730, 150 | 120u << 16, 10 | 200u << 16, 0},
     };

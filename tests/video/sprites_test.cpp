@@ -259,6 +259,57 @@ TEST(SpriteWalk, ControlWordFlipsTheScreenAndSetsExtraPlanes) {
     EXPECT_EQ(r.at(0).flip_y, 1);
 }
 
+// On a flipped screen a sprite of w x h at (cx, cy) is placed at (512 - w - cx,
+// 256 - h - cy), each axis by its own size, with both flips inverted. Sizes that
+// differ in the two axes tell which size each axis took; in a block each entry is
+// placed by its own size.
+TEST(SpriteWalk, FlippedScreenPlacesEachAxisByItsOwnSize) {
+    struct placed {
+        int32_t x, y;
+        uint16_t w, h;
+        uint8_t fx, fy;
+    };
+    struct row {
+        const char* name;
+        uint16_t zoom;                // word 1 of the first entry: y zoom high byte, x zoom low byte
+        std::vector<uint16_t> word4;  // word 4 of each entry, the first at (200, 100)
+        std::vector<placed> want;
+    } rows[] = {
+        {"8 wide, 16 high", 0x0080, {0}, {{512 - 8 - 200, 256 - 16 - 100, 8, 16, 1, 1}}},
+        {"16 wide, 8 high", 0x8000, {0}, {{512 - 16 - 200, 256 - 8 - 100, 16, 8, 1, 1}}},
+        {"13 wide, 4 high, flipped in x", 0xC038, {0x0100}, {{512 - 13 - 200, 256 - 4 - 100, 13, 4, 0, 1}}},
+        {"4 wide, 13 high, flipped in y", 0x38C0, {0x0200}, {{512 - 4 - 200, 256 - 13 - 100, 4, 13, 1, 0}}},
+        {"12 wide, 16 high, flipped both ways", 0x0040, {0x0300}, {{512 - 12 - 200, 256 - 16 - 100, 12, 16, 0, 0}}},
+        // A row of zoomed entries 13 and 12 wide: the second starts 13 to the right.
+        {"a row 13 then 12 wide, 16 high", 0x0038, {0x0800, 0xc000},
+         {{512 - 13 - 200, 256 - 16 - 100, 13, 16, 1, 1}, {512 - 12 - 213, 256 - 16 - 100, 12, 16, 1, 1}}},
+        // A column of entries 16 wide, 13 and 12 high: the second starts 13 lower.
+        {"a column 16 wide, 13 then 12 high", 0x3800, {0x0800, 0x3000},
+         {{512 - 16 - 200, 256 - 13 - 100, 16, 13, 1, 1}, {512 - 16 - 200, 256 - 12 - 113, 16, 12, 1, 1}}},
+    };
+    for (const auto& c : rows) {
+        sprite_rig r;
+        r.start();
+        r.sprite_entry_words(0, {0, 0, 0, 0x8000, 0, 0x2000, 0, 0});  // control word: flip the screen
+        for (size_t i = 0; i < c.word4.size(); i++)
+            r.sprite_entry_words(uint32_t(i + 1), {1, uint16_t(i == 0 ? c.zoom : 0x7777), uint16_t(i == 0 ? 200 : 7),
+                                                   uint16_t(i == 0 ? 100 : 9), c.word4[i], 0, 0, 0});
+        r.parse();
+        ASSERT_EQ(r.video.flip_screen, 1) << c.name;
+        ASSERT_EQ(r.count(), c.want.size()) << c.name;
+        for (size_t i = 0; i < c.want.size(); i++) {
+            const sprite_entry& e = r.at(uint32_t(i));
+            const placed& w = c.want[i];
+            EXPECT_EQ(e.width, w.w) << c.name << " " << i;
+            EXPECT_EQ(e.height, w.h) << c.name << " " << i;
+            EXPECT_EQ(e.x, w.x) << c.name << " " << i;
+            EXPECT_EQ(e.y, w.y) << c.name << " " << i;
+            EXPECT_EQ(e.flip_x, w.fx) << c.name << " " << i;
+            EXPECT_EQ(e.flip_y, w.fy) << c.name << " " << i;
+        }
+    }
+}
+
 TEST(SpriteDraw, PaletteBasePenMaskAndPriorityMark) {
     sprite_rig r;
     r.fill_sprite(1, 0x13);
@@ -376,6 +427,34 @@ TEST(SpriteDraw, CutAtEachEdgeOfTheVisibleAreaWithTheSourceAdvancedOnItsOwnAxis)
             EXPECT_EQ(r.video.bitmap.pix(p.x, p.y) & 0xffffff, uint32_t(p.pen)) << c.name << " at " << p.x << "," << p.y;
             EXPECT_EQ(r.video.pri_bitmap.pix(p.x, p.y), p.pen ? 1 : 0) << c.name << " at " << p.x << "," << p.y;
         }
+    }
+}
+
+// Drawn on a flipped screen, a sprite 16 wide and 8 high at (200, 100) covers
+// columns 296-311 and rows 148-155, turned both ways: its last source column and
+// row at the top left. Tile 1: the pen of pixel (x, y) is 1 + y on the left half
+// and 33 + y on the right half; the half height samples every other source row.
+TEST(SpriteDraw, FlippedScreenDrawsTheSpriteTurnedWhereItWasPlaced) {
+    struct probe {
+        int x, y;
+        int pen;  // 0: not drawn
+    } probes[] = {
+        {296, 148, 33 + 14}, {303, 148, 33 + 14}, {304, 148, 1 + 14}, {311, 148, 1 + 14}, {296, 155, 33 + 0},
+        {311, 155, 1 + 0},   {295, 148, 0},       {312, 148, 0},      {296, 147, 0},      {296, 156, 0},
+    };
+    sprite_rig r;
+    for (int y = 0; y < 16; y++)
+        for (int x = 0; x < 16; x++) r.sprite_pen(1, x, y, uint8_t(x < 8 ? 1 + y : 33 + y));
+    r.start();
+    for (uint32_t p = 1; p < 64; p++) r.set_palette(4096 + p, p);
+    r.sprite_entry_words(0, {0, 0, 0, 0x8000, 0, 0x2300, 0, 0});  // flip the screen, extra planes 3
+    r.sprite_entry_words(1, {1, 0x8000, 200, 100, 0, 0, 0, 0});
+    r.parse();
+    ASSERT_EQ(r.count(), 1u);
+    r.draw();
+    for (const probe& p : probes) {
+        EXPECT_EQ(r.video.bitmap.pix(p.x, p.y) & 0xffffff, uint32_t(p.pen)) << "at " << p.x << "," << p.y;
+        EXPECT_EQ(r.video.pri_bitmap.pix(p.x, p.y), p.pen ? 1 : 0) << "at " << p.x << "," << p.y;
     }
 }
 

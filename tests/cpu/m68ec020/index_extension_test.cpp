@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -110,13 +111,86 @@ TEST(m68ec020_index_extension, every_format_displacement_and_indirection) {
     }
 }
 
-// Extra cycles of a full-format word by its bits 5-0 (base displacement size in bits
-// 5-4, bit 3, I/IS in bits 2-0): rows by BD SIZE, entries 0-15 by bits 3-0.
-const int full_format_cycles[4][16] = {
-    {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},          // 00 reserved
-    {0, 5, 7, 7, 0, 5, 7, 7, 0, 5, 7, 7, 0, 5, 7, 7},          // 01 null
-    {2, 7, 9, 9, 0, 7, 9, 9, 0, 7, 9, 9, 0, 7, 9, 9},          // 10 word
-    {6, 11, 13, 13, 0, 11, 13, 13, 0, 11, 13, 13, 0, 11, 13, 13},  // 11 long
+// The extra cycles of a full-format word by its bits 5-0 (bd: base displacement,
+// od: outer displacement), every value once, in order, each with the processor's
+// rule that gives it:
+// - BD SIZE 00 is reserved: nothing extra, whatever the rest.
+// - Without memory indirection (I/IS 000): a null bd nothing, a word bd 2, a long 6.
+// - Memory indirect with a null od: 5, 7 and 11 for a null, word and long bd; with a
+//   word or a long od: 7, 9 and 13. Pre- and post-indexed cost the same.
+// - I/IS 100 (reserved): nothing extra, whatever the bd.
+// - Bit 3 (which should be 0) set: what bits 2-0 alone cost, except that without
+//   indirection it costs nothing whatever the bd.
+struct full_format_cost {
+    u32 bits;  // bits 5-0 of the extension word
+    int extra;
+    const char* what;
+};
+const full_format_cost full_format_costs[] = {
+    {0x00, 0, "BD SIZE 00, no indirection"},  // reserved BD SIZE: nothing
+    {0x01, 0, "BD SIZE 00, pre-indexed, null od"},  // reserved BD SIZE: nothing
+    {0x02, 0, "BD SIZE 00, pre-indexed, word od"},  // reserved BD SIZE: nothing
+    {0x03, 0, "BD SIZE 00, pre-indexed, long od"},  // reserved BD SIZE: nothing
+    {0x04, 0, "BD SIZE 00, I/IS 100"},  // reserved BD SIZE: nothing
+    {0x05, 0, "BD SIZE 00, post-indexed, null od"},  // reserved BD SIZE: nothing
+    {0x06, 0, "BD SIZE 00, post-indexed, word od"},  // reserved BD SIZE: nothing
+    {0x07, 0, "BD SIZE 00, post-indexed, long od"},  // reserved BD SIZE: nothing
+    {0x08, 0, "BD SIZE 00, no indirection, bit 3"},  // reserved BD SIZE: nothing
+    {0x09, 0, "BD SIZE 00, pre-indexed, null od, bit 3"},  // reserved BD SIZE: nothing
+    {0x0A, 0, "BD SIZE 00, pre-indexed, word od, bit 3"},  // reserved BD SIZE: nothing
+    {0x0B, 0, "BD SIZE 00, pre-indexed, long od, bit 3"},  // reserved BD SIZE: nothing
+    {0x0C, 0, "BD SIZE 00, I/IS 100, bit 3"},  // reserved BD SIZE: nothing
+    {0x0D, 0, "BD SIZE 00, post-indexed, null od, bit 3"},  // reserved BD SIZE: nothing
+    {0x0E, 0, "BD SIZE 00, post-indexed, word od, bit 3"},  // reserved BD SIZE: nothing
+    {0x0F, 0, "BD SIZE 00, post-indexed, long od, bit 3"},  // reserved BD SIZE: nothing
+    {0x10, 0, "null bd, no indirection"},  // no indirection, null bd: nothing
+    {0x11, 5, "null bd, pre-indexed, null od"},  // indirect, null od, null bd: +5
+    {0x12, 7, "null bd, pre-indexed, word od"},  // indirect, word or long od, null bd: +7
+    {0x13, 7, "null bd, pre-indexed, long od"},  // indirect, word or long od, null bd: +7
+    {0x14, 0, "null bd, I/IS 100"},  // I/IS 100: nothing
+    {0x15, 5, "null bd, post-indexed, null od"},  // indirect, null od, null bd: +5
+    {0x16, 7, "null bd, post-indexed, word od"},  // indirect, word or long od, null bd: +7
+    {0x17, 7, "null bd, post-indexed, long od"},  // indirect, word or long od, null bd: +7
+    {0x18, 0, "null bd, no indirection, bit 3"},  // bit 3 without indirection: nothing
+    {0x19, 5, "null bd, pre-indexed, null od, bit 3"},  // bit 3 aside, indirect, null od, null bd: +5
+    {0x1A, 7, "null bd, pre-indexed, word od, bit 3"},  // bit 3 aside, indirect, word or long od, null bd: +7
+    {0x1B, 7, "null bd, pre-indexed, long od, bit 3"},  // bit 3 aside, indirect, word or long od, null bd: +7
+    {0x1C, 0, "null bd, I/IS 100, bit 3"},  // bit 3 aside, I/IS 100: nothing
+    {0x1D, 5, "null bd, post-indexed, null od, bit 3"},  // bit 3 aside, indirect, null od, null bd: +5
+    {0x1E, 7, "null bd, post-indexed, word od, bit 3"},  // bit 3 aside, indirect, word or long od, null bd: +7
+    {0x1F, 7, "null bd, post-indexed, long od, bit 3"},  // bit 3 aside, indirect, word or long od, null bd: +7
+    {0x20, 2, "word bd, no indirection"},  // no indirection, word bd: +2
+    {0x21, 7, "word bd, pre-indexed, null od"},  // indirect, null od, word bd: +7
+    {0x22, 9, "word bd, pre-indexed, word od"},  // indirect, word or long od, word bd: +9
+    {0x23, 9, "word bd, pre-indexed, long od"},  // indirect, word or long od, word bd: +9
+    {0x24, 0, "word bd, I/IS 100"},  // I/IS 100: nothing
+    {0x25, 7, "word bd, post-indexed, null od"},  // indirect, null od, word bd: +7
+    {0x26, 9, "word bd, post-indexed, word od"},  // indirect, word or long od, word bd: +9
+    {0x27, 9, "word bd, post-indexed, long od"},  // indirect, word or long od, word bd: +9
+    {0x28, 0, "word bd, no indirection, bit 3"},  // bit 3 without indirection: nothing
+    {0x29, 7, "word bd, pre-indexed, null od, bit 3"},  // bit 3 aside, indirect, null od, word bd: +7
+    {0x2A, 9, "word bd, pre-indexed, word od, bit 3"},  // bit 3 aside, indirect, word or long od, word bd: +9
+    {0x2B, 9, "word bd, pre-indexed, long od, bit 3"},  // bit 3 aside, indirect, word or long od, word bd: +9
+    {0x2C, 0, "word bd, I/IS 100, bit 3"},  // bit 3 aside, I/IS 100: nothing
+    {0x2D, 7, "word bd, post-indexed, null od, bit 3"},  // bit 3 aside, indirect, null od, word bd: +7
+    {0x2E, 9, "word bd, post-indexed, word od, bit 3"},  // bit 3 aside, indirect, word or long od, word bd: +9
+    {0x2F, 9, "word bd, post-indexed, long od, bit 3"},  // bit 3 aside, indirect, word or long od, word bd: +9
+    {0x30, 6, "long bd, no indirection"},  // no indirection, long bd: +6
+    {0x31, 11, "long bd, pre-indexed, null od"},  // indirect, null od, long bd: +11
+    {0x32, 13, "long bd, pre-indexed, word od"},  // indirect, word or long od, long bd: +13
+    {0x33, 13, "long bd, pre-indexed, long od"},  // indirect, word or long od, long bd: +13
+    {0x34, 0, "long bd, I/IS 100"},  // I/IS 100: nothing
+    {0x35, 11, "long bd, post-indexed, null od"},  // indirect, null od, long bd: +11
+    {0x36, 13, "long bd, post-indexed, word od"},  // indirect, word or long od, long bd: +13
+    {0x37, 13, "long bd, post-indexed, long od"},  // indirect, word or long od, long bd: +13
+    {0x38, 0, "long bd, no indirection, bit 3"},  // bit 3 without indirection: nothing
+    {0x39, 11, "long bd, pre-indexed, null od, bit 3"},  // bit 3 aside, indirect, null od, long bd: +11
+    {0x3A, 13, "long bd, pre-indexed, word od, bit 3"},  // bit 3 aside, indirect, word or long od, long bd: +13
+    {0x3B, 13, "long bd, pre-indexed, long od, bit 3"},  // bit 3 aside, indirect, word or long od, long bd: +13
+    {0x3C, 0, "long bd, I/IS 100, bit 3"},  // bit 3 aside, I/IS 100: nothing
+    {0x3D, 11, "long bd, post-indexed, null od, bit 3"},  // bit 3 aside, indirect, null od, long bd: +11
+    {0x3E, 13, "long bd, post-indexed, word od, bit 3"},  // bit 3 aside, indirect, word or long od, long bd: +13
+    {0x3F, 13, "long bd, post-indexed, long od, bit 3"},  // bit 3 aside, indirect, word or long od, long bd: +13
 };
 
 // Every value of bits 5-0 with base and index suppressed: the cost, the words each
@@ -130,8 +204,12 @@ TEST(m68ec020_index_extension, every_size_and_indirection_field_costs_and_consum
     m68ec020_bench b;
     b.poke32(0, pointer_at_0);
     b.poke32(bd, pointer_at_bd);
-    for (u32 low = 0; low < 64; ++low) {
-        SCOPED_TRACE("bits 5-0 = " + std::to_string(low));
+    static_assert(std::size(full_format_costs) == 64);
+    for (u32 i = 0; i < 64; ++i) {
+        const full_format_cost& c = full_format_costs[i];
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(c.bits, i) << "the table lists every value of bits 5-0 once, in order";
+        const u32 low = c.bits;
         const u32 bd_size = low >> 4;
         const u32 indirect = low & 7;
         const u32 od_size = indirect ? (low & 3) : 0;
@@ -141,13 +219,13 @@ TEST(m68ec020_index_extension, every_size_and_indirection_field_costs_and_consum
         if (od_size == 2) words.push_back(od);
         if (od_size == 3) words.insert(words.end(), {0, od});
         b.poke16(code, lea_a0_idx_a2);
-        for (std::size_t i = 0; i < words.size(); ++i) b.poke16(extension_address + 2 * static_cast<u32>(i), words[i]);
+        for (std::size_t k = 0; k < words.size(); ++k) b.poke16(extension_address + 2 * static_cast<u32>(k), words[k]);
         b.start_at(code);
         b.cpu.regs[8] = base_a0;
         const u32 displacement = bd_size >= 2 ? bd : 0;
         const u32 outer = od_size >= 2 ? od : 0;
         const u32 expected_ea = indirect ? (displacement ? pointer_at_bd : pointer_at_0) + outer : displacement;
-        EXPECT_EQ(b.step(), lea_idx_cycles + full_format_cycles[bd_size][low & 15]);
+        EXPECT_EQ(b.step(), lea_idx_cycles + c.extra);
         EXPECT_EQ(b.cpu.regs[10], expected_ea);
         EXPECT_EQ(b.cpu.pc, extension_address + 2 * static_cast<u32>(words.size()));
     }

@@ -109,8 +109,11 @@ std::vector<std::string> error_box_lines(harness::app_run& run) {
 
 }  // namespace
 
-// A toast over 159 characters: "ROM ready: " and a 241-character name.
-TEST(cut_texts, a_toast_cut_at_its_size_ends_with_the_mark_on_screen_and_in_the_log) {
+// A toast over 159 characters, "ROM ready: " and a 241-character name, keeps
+// its words and the name's start and end, shortened in its middle; a toast
+// that is one long text of its own is cut at its size and ends with the
+// mark. Each on the screen and in the log as shown.
+TEST(cut_texts, a_toast_too_long_shortens_the_name_in_it_and_one_cut_ends_with_the_mark) {
     for (const char* window : {"320x240", "1280x720"}) {
         folders f;
         const std::string name = long_name();
@@ -120,21 +123,63 @@ TEST(cut_texts, a_toast_cut_at_its_size_ends_with_the_mark_on_screen_and_in_the_
             ASSERT_TRUE(run.start(f.home, {"--window", window}, harness::renderer_kind::opengl, &test_game::descriptor()));
             choose_in_browser(run, "long_name-part_");
             ASSERT_TRUE(run.app->rom_ready) << window;
-            const std::string toast = run.app->menu.toast.text;
+            std::string toast = run.app->menu.toast.text;
             EXPECT_EQ(toast.size(), 159u) << toast;
             EXPECT_EQ(toast.rfind("ROM ready: long_name-part_", 0), 0u) << toast;
-            EXPECT_TRUE(ends_with(toast, mark)) << toast;
+            EXPECT_TRUE(ends_with(toast, name.substr(name.size() - 20))) << toast << ": the name's end";
+            EXPECT_TRUE(harness::contains(toast, "...")) << toast;
+            EXPECT_FALSE(harness::contains(toast, mark)) << toast;
             EXPECT_EQ(count(run.log(), "] " + toast + "\n"), 1u) << "the log says it as shown: " << run.log();
-            const harness::frame_capture shown = frame_with_the_toast(run);
+            harness::frame_capture shown = frame_with_the_toast(run);
             bool start = false, end = false;
             for (const std::string& t : shown.texts) {
                 start |= t.rfind("ROM ready: ", 0) == 0;
-                end |= ends_with(t, mark);
+                end |= ends_with(t, ".zip");
             }
-            EXPECT_TRUE(start && end) << window << ": the toast's lines keep its start and its mark";
+            EXPECT_TRUE(start && end) << window << ": the toast's lines keep its start and the name's end";
+
+            std::string words;
+            while (words.size() < 300) words += "word" + std::to_string(words.size()) + " ";
+            toast_show(run.app->menu.toast, "%s", words.c_str());
+            toast = run.app->menu.toast.text;
+            EXPECT_EQ(toast.size(), 159u) << toast;
+            EXPECT_EQ(toast.rfind("word0 word6 ", 0), 0u) << toast;
+            EXPECT_TRUE(ends_with(toast, mark)) << toast;
+            EXPECT_EQ(count(run.log(), "] " + toast + "\n"), 1u) << "the log says it as shown: " << run.log();
+            shown = frame_with_the_toast(run);
+            end = false;
+            for (const std::string& t : shown.texts) end |= ends_with(t, mark);
+            EXPECT_TRUE(end) << window << ": the toast's last line ends with the mark";
             EXPECT_EQ(run.finish(), 0);
         });
     }
+}
+
+// settings.ini names a sound device of 200 characters that does not open:
+// the start toast says what happened, the name shortened in its middle.
+TEST(cut_texts, the_start_toast_of_a_long_device_name_keeps_what_happened) {
+    folders f;
+    const std::string device = "Speakers-" + std::string(181, 'Z') + "-end-of-it";
+    ASSERT_EQ(device.size(), 200u);
+    put(f.data + "/settings.ini", "[audio]\ndevice = " + device + "\n");
+    harness::in_child([&] {
+        harness::app_run run;
+        ASSERT_TRUE(run.start(f.home, {"--window", "1280x720"}, harness::renderer_kind::opengl));
+        // The device is opened beside the loop: passes until it has answered.
+        ASSERT_TRUE(run.pass_until([&] { return harness::contains(run.app->menu.toast.text, "Audio device"); }, 20000))
+            << run.log();
+        const std::string toast = run.app->menu.toast.text;
+        EXPECT_LE(toast.size(), 159u) << toast;
+        EXPECT_EQ(toast.rfind("Audio device 'Speakers-ZZ", 0), 0u) << toast;
+        EXPECT_TRUE(ends_with(toast, "-end-of-it' unavailable; using the default")) << toast;
+        EXPECT_TRUE(harness::contains(toast, "...")) << toast;
+        const harness::frame_capture shown = frame_with_the_toast(run);
+        std::string spaced;
+        for (const std::string& t : shown.texts) spaced += t + " ";
+        EXPECT_TRUE(harness::contains(spaced, "unavailable; using the default")) << spaced;
+        EXPECT_TRUE(harness::contains(run.log(), "audio device '" + device + "' unavailable (")) << "the log names it whole";
+        EXPECT_EQ(run.finish(), 0);
+    });
 }
 
 // An archive with every file of the set, each the wrong size, under a long
@@ -249,9 +294,9 @@ TEST(cut_texts, a_movie_that_cannot_play_is_named_with_the_reason) {
         std::string bytes;
         std::string reason;
     } rows[] = {
-        {"an empty file", "", "the file is empty"},
+        {"an empty file", "", "file is empty"},
         {"garbage", "not a movie at all", "not a movie file"},
-        {"a file cut short", movie, "the file is truncated (32 of 76 bytes)"},
+        {"a file cut short", movie, "file is truncated (32 of 76 bytes)"},
     };
     for (const row& r : rows) {
         temp_folder home("fe_cut");

@@ -1,5 +1,6 @@
-// Every clamped setting at both ends of its range and one beyond, written into
-// settings.ini, read at start-up, written back and read again; and the
+// Every clamped setting at both ends of its range and one beyond, and every integer
+// setting without a range far outside any, written into settings.ini, read at
+// start-up, written back and read again; and the
 // settings file at exactly its size limit and one byte over.
 #include <gtest/gtest.h>
 
@@ -31,7 +32,9 @@ struct settings_files {
     }
 };
 
-// The ranges settings.ini's values are held to when read.
+// The ranges settings.ini's values are held to when read: a value outside is moved
+// to the nearer end. Each is the setting's own range, the one its menu item steps or
+// cycles within.
 struct ranged {
     const char* section;
     const char* key;
@@ -39,23 +42,46 @@ struct ranged {
     int32_t lo, hi;
 };
 const ranged ranges[] = {
-    {"display", "window_scale", &fe_settings::window_scale, 1, 8},
-    {"display", "scale_mode", &fe_settings::scale_mode, 0, 1},
-    {"display", "aspect_mode", &fe_settings::aspect_mode, 0, 1},
-    {"display", "filter", &fe_settings::filter, 0, 1},
-    {"display", "scanlines", &fe_settings::scanlines, 0, 100},
-    {"display", "mask", &fe_settings::mask, 0, 3},
-    {"display", "mask_strength", &fe_settings::mask_strength, 0, 100},
-    {"display", "brightness", &fe_settings::brightness, 50, 150},
-    {"display", "gamma", &fe_settings::gamma, 50, 200},
-    {"display", "border", &fe_settings::border, 0, 2},
-    {"display", "rotation", &fe_settings::rotation, 0, 3},
-    {"audio", "volume", &fe_settings::volume, 0, 100},
-    {"audio", "latency_ms", &fe_settings::latency_ms, 16, 250},
-    {"ui", "accent", &fe_settings::accent, 0, 5},
-    {"ui", "rewind_mb", &fe_settings::rewind_mb, 16, 512},
-    {"input", "deadzone", &fe_settings::deadzone, 5, 90},
-    {"input", "menu_combo", &fe_settings::menu_combo, 0, 3},
+    {"display", "window_scale", &fe_settings::window_scale, 1, 8},      // window size: 1x to 8x the height
+    {"display", "scale_mode", &fe_settings::scale_mode, 0, 1},          // fit to screen, integer
+    {"display", "aspect_mode", &fe_settings::aspect_mode, 0, 1},        // original 4:3, square pixels
+    {"display", "filter", &fe_settings::filter, 0, 1},                  // nearest, bilinear
+    {"display", "scanlines", &fe_settings::scanlines, 0, 100},          // strength 0-100 %
+    {"display", "mask", &fe_settings::mask, 0, 3},                      // off and three masks
+    {"display", "mask_strength", &fe_settings::mask_strength, 0, 100},  // strength 0-100 %
+    {"display", "brightness", &fe_settings::brightness, 50, 150},       // 50-150 %
+    {"display", "gamma", &fe_settings::gamma, 50, 200},                 // 0.50 to 2.00, in hundredths
+    {"display", "border", &fe_settings::border, 0, 2},                  // black, gradient wallpaper, ambient glow
+    {"display", "rotation", &fe_settings::rotation, 0, 3},              // quarter turns
+    {"audio", "volume", &fe_settings::volume, 0, 100},                  // 0-100 %
+    {"audio", "latency_ms", &fe_settings::latency_ms, 16, 250},         // 16-250 ms
+    {"ui", "accent", &fe_settings::accent, 0, 5},                       // six accent colours
+    {"ui", "rewind_mb", &fe_settings::rewind_mb, 16, 512},              // a budget of 16-512 MiB
+    {"input", "deadzone", &fe_settings::deadzone, 5, 90},               // 5-90 % of a stick's travel
+    {"input", "menu_combo", &fe_settings::menu_combo, 0, 3},            // four controller combinations
+};
+
+// The integer settings without a range: any integer is kept as it was written (on/off
+// values take any non-zero as on; a controller index below 0 stands for the player's
+// own number).
+struct unranged {
+    const char* section;
+    const char* key;
+    int32_t fe_settings::*member;
+};
+const unranged unclamped[] = {
+    {"display", "fullscreen", &fe_settings::fullscreen},
+    {"display", "vsync", &fe_settings::vsync},
+    {"display", "pacing", &fe_settings::pacing},
+    {"audio", "mute", &fe_settings::mute},
+    {"ui", "autosave_exit", &fe_settings::autosave_exit},
+    {"ui", "autosave_menu", &fe_settings::autosave_menu},
+    {"ui", "pause_on_focus_loss", &fe_settings::pause_on_focus_loss},
+    {"ui", "rewind", &fe_settings::rewind},
+    {"input", "p1_controller", &fe_settings::p1_controller},
+    {"input", "p2_controller", &fe_settings::p2_controller},
+    {"input", "p3_controller", &fe_settings::p3_controller},
+    {"input", "p4_controller", &fe_settings::p4_controller},
 };
 
 // One value per setting (by the row's bounds), the file that holds them all.
@@ -69,6 +95,15 @@ int32_t written(const ranged& r, end e) {
     }
 }
 int32_t kept(const ranged& r, end e) { return e == end::lowest || e == end::below ? r.lo : r.hi; }
+// What an unranged setting is given beside them: far outside any range, kept whole.
+int32_t written(const unranged&, end e) {
+    switch (e) {
+    case end::lowest: return -1;
+    case end::highest: return 2;
+    case end::below: return -2000000000;
+    default: return 2000000000;
+    }
+}
 
 std::string file_of(end e, int32_t slot, const char* gadget) {
     std::string text;
@@ -77,6 +112,11 @@ std::string file_of(end e, int32_t slot, const char* gadget) {
         if (std::string(section) != r.section) text += std::string("[") + r.section + "]\n";
         section = r.section;
         text += std::string(r.key) + " = " + std::to_string(written(r, e)) + "\n";
+    }
+    for (const unranged& u : unclamped) {
+        if (std::string(section) != u.section) text += std::string("[") + u.section + "]\n";
+        section = u.section;
+        text += std::string(u.key) + " = " + std::to_string(written(u, e)) + "\n";
     }
     text += "[ui]\nslot = " + std::to_string(slot) + "\n";
     text += std::string("[gadgets]\nfps = ") + gadget + "\n";
@@ -105,6 +145,7 @@ TEST(settings_ranges, every_clamped_setting_reads_back_at_its_ends_and_is_held_t
         ASSERT_TRUE(settings_load(first.ctx())) << v.what;
         EXPECT_EQ(first.store.lost_lines, 0) << v.what;
         for (const ranged& r : ranges) EXPECT_EQ(first.s.*r.member, kept(r, v.e)) << v.what << ": " << r.key;
+        for (const unranged& u : unclamped) EXPECT_EQ(first.s.*u.member, written(u, v.e)) << v.what << ": " << u.key;
         EXPECT_EQ(first.slot, v.slot_kept) << v.what << ": slot";
         const gadget_config& fps = first.s.gadgets[GADGET_FPS];
         EXPECT_EQ(fps.position, v.position) << v.what;
@@ -119,10 +160,16 @@ TEST(settings_ranges, every_clamped_setting_reads_back_at_its_ends_and_is_held_t
             const std::string line = "\n" + std::string(r.key) + " = " + std::to_string(kept(r, v.e)) + "\n";
             EXPECT_NE(text.find(line), std::string::npos) << v.what << ": " << line << "in\n" << text;
         }
+        for (const unranged& u : unclamped) {
+            const std::string line = "\n" + std::string(u.key) + " = " + std::to_string(written(u, v.e)) + "\n";
+            EXPECT_NE(text.find(line), std::string::npos) << v.what << ": " << line << "in\n" << text;
+        }
         settings_files again(file);
         ASSERT_TRUE(settings_load(again.ctx())) << v.what;
         for (const ranged& r : ranges)
             EXPECT_EQ(again.s.*r.member, kept(r, v.e)) << v.what << ", read again: " << r.key;
+        for (const unranged& u : unclamped)
+            EXPECT_EQ(again.s.*u.member, written(u, v.e)) << v.what << ", read again: " << u.key;
         EXPECT_EQ(again.slot, v.slot_kept) << v.what;
         EXPECT_EQ(again.s.gadgets[GADGET_FPS].position, v.position) << v.what;
         EXPECT_EQ(again.s.gadgets[GADGET_FPS].size, v.size) << v.what;

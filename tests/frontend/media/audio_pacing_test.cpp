@@ -268,9 +268,9 @@ TEST_F(audio_clock, a_host_stall_costs_at_most_a_gap_never_the_pitch) {
 // holds), one 60 ms late leaves it dry for 44 ms each time. Where it holds what
 // SDL asks of it itself, one buffer, it covers nothing: every late wake is a
 // gap (the program counts those only once later than a buffer: it cannot tell
-// that backend's cover). Every such gap is counted with the underruns (the
-// program tells a take's lateness within the span of a game frame: a spell
-// longer than that is surely seen).
+// that backend's cover). Every such gap after the game's first 120 frames is
+// counted with the underruns (the program tells a take's lateness within the
+// span of a game frame: a spell longer than that is surely seen).
 TEST_F(audio_clock, a_device_thread_late_by_less_than_the_backend_s_cover_loses_no_sound) {
     const struct { bool asked; double late_s; bool gaps; } cases[] = {
         {true, 0.012, false}, {true, 0.060, true}, {false, 0.060, true},
@@ -285,7 +285,10 @@ TEST_F(audio_clock, a_device_thread_late_by_less_than_the_backend_s_cover_loses_
         dev.late_s = c.late_s;
         dev.clock_error = 0.0005;
         ASSERT_TRUE(open());
-        run(20);
+        // The gaps of the first 120 frames, which the program does not count.
+        while (frame_count < 120) run(1.5 / game.fps);
+        const int gaps_at_start = dev.gaps;
+        run(18);
         ASSERT_GT(dev.takes, 37 * 10);
         if (c.asked) {
             EXPECT_NEAR(dev.asked_hold_s, 0.160 / 3, 1e-3);
@@ -294,10 +297,14 @@ TEST_F(audio_clock, a_device_thread_late_by_less_than_the_backend_s_cover_loses_
             // (Each dry spell leaves the sound later, which the queue holds until
             // the trim takes it back or, past its limit, a drop.)
             EXPECT_GE(dev.gaps, dev.takes / 37 - 1);
-            // Each counted once the game has run its first 120 frames (2 s).
-            EXPECT_GE(out.underruns, dev.gaps - 3) << "every gap counted";
+            // Each counted once the game has run its first 120 frames (2 s): the
+            // late wakes come every 0.8 s, so some fall in those frames, and
+            // none near their end.
+            const int counted_gaps = dev.gaps - gaps_at_start;
+            EXPECT_GT(gaps_at_start, 0);
+            EXPECT_GE(out.underruns, counted_gaps) << "every gap counted";
             // (The lag's cuts may each find the queue empty once more.)
-            EXPECT_LE(out.underruns, dev.gaps + out.drops + 3) << "and little else";
+            EXPECT_LE(out.underruns, counted_gaps + out.drops + 3) << "and little else";
             continue;
         }
         EXPECT_EQ(out.drops, 0);

@@ -41,6 +41,7 @@ void count_close(frontend_app& app) {
 class pages_test : public render_test {
 protected:
     std::unique_ptr<frontend_app> app;
+    page_actions program_actions{};
     temp_folder folder{"fe_pages"};
     std::string dir;
 
@@ -63,6 +64,7 @@ protected:
         menu_state_init(app->menu);
         app->menu_open = true;
         g_closed = 0;
+        program_actions = pages_actions();
         page_actions a = {};
         a.menu_close = count_close;
         a.rewind_restart = count_rewind_restart;
@@ -71,6 +73,9 @@ protected:
         page_rom_browser_reset();
     }
     void TearDown() override {
+        // Put back for the tests that follow: the program they start in a
+        // child would otherwise choose no ROM set, start no game.
+        pages_set_actions(program_actions);
         std::free(app->browser_entries);
         ini_free(&app->store);
         slots_release(app->slots);

@@ -2,6 +2,7 @@
 // inside a character, and a text that fits is left whole.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -43,4 +44,112 @@ TEST(TextCut, ATextThatDoesNotFitEndsWithTheMark) {
     EXPECT_STREQ(small, "Switch to long_name.zip? The c... (cut)");
     EXPECT_TRUE(format_marked(small, sizeof small, "Slot %d", 4));
     EXPECT_STREQ(small, "Slot 4");
+}
+
+namespace {
+
+bool starts_with(const std::string& s, const std::string& p) { return s.rfind(p, 0) == 0; }
+bool ends_with(const std::string& s, const std::string& e) {
+    return s.size() >= e.size() && s.compare(s.size() - e.size(), e.size(), e) == 0;
+}
+// Whether every byte of the text belongs to a whole UTF-8 character.
+bool whole_characters(const std::string& s) {
+    for (size_t i = 0; i < s.size();) {
+        const unsigned char c = static_cast<unsigned char>(s[i]);
+        const size_t n = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
+        if (n == 0 || i + n > s.size()) return false;
+        for (size_t k = 1; k < n; k++)
+            if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return false;
+        i += n;
+    }
+    return true;
+}
+
+}  // namespace
+
+// A message too long for its buffer keeps its own words: the names in it
+// (its "%s" arguments) are shortened in their middle, the longest first.
+TEST(TextCut, AMessageTooLongKeepsItsWordsAndShortensTheNameInside) {
+    const std::string name = "ZZ" + std::string(196, 'Z') + "Q2";  // 200 bytes
+    char buf[160];
+    EXPECT_FALSE(format_fitted(buf, sizeof buf, "Audio device '%s' unavailable; using the default", name.c_str()));
+    std::string t = buf;
+    EXPECT_EQ(t.size(), 159u) << t << ": the name is shortened only as far as the buffer needs";
+    EXPECT_TRUE(starts_with(t, "Audio device 'ZZ")) << t;
+    EXPECT_TRUE(ends_with(t, "Q2' unavailable; using the default")) << t;
+    EXPECT_NE(t.find("..."), std::string::npos) << t;
+    EXPECT_EQ(t.find(text_cut_mark), std::string::npos) << t;
+
+    // Two names: the longer gives way first, the other stays whole while that is enough.
+    const std::string a(100, 'a'), b = "b-" + std::string(28, 'b');
+    char small[80];
+    EXPECT_FALSE(format_fitted(small, sizeof small, "Cannot copy %s to %s.", a.c_str(), b.c_str()));
+    t = small;
+    EXPECT_EQ(t.size(), 79u) << t;
+    EXPECT_TRUE(ends_with(t, " to " + b + ".")) << t;
+    EXPECT_TRUE(starts_with(t, "Cannot copy aaa")) << t;
+    // The same with the longer name second.
+    EXPECT_FALSE(format_fitted(small, sizeof small, "Cannot copy %s to %s.", b.c_str(), a.c_str()));
+    t = small;
+    EXPECT_EQ(t.size(), 79u) << t;
+    EXPECT_TRUE(starts_with(t, "Cannot copy " + b + " to aaa")) << t;
+    EXPECT_TRUE(ends_with(t, "aaa.")) << t;
+    // Not enough alone: both are shortened, neither below the floor.
+    char tiny[60];
+    const std::string c(300, 'c'), d(300, 'd');
+    EXPECT_FALSE(format_fitted(tiny, sizeof tiny, "Cannot copy %s to %s.", c.c_str(), d.c_str()));
+    t = tiny;
+    EXPECT_TRUE(starts_with(t, "Cannot copy c")) << t;
+    EXPECT_TRUE(ends_with(t, "d.")) << t;
+    EXPECT_NE(t.find("c to d"), std::string::npos) << t;
+    EXPECT_LE(t.size(), 59u) << t;
+    EXPECT_GE(t.find(" to "), std::string("Cannot copy ").size() + fitted_argument_min) << t;
+
+    // The other conversions come out as printf writes them, beside a shortened name.
+    char expect[160];
+    std::snprintf(expect, sizeof expect, "[%d|%5.2f|%08X|%zu|%llu|%c|%%|%-4d|%+.3e|%*d|%.*s|%p]", -7, 3.14159, 0xBEEFu,
+                  size_t(42), 123456789012ull, 'x', 5, 1234.5, 6, 9, 3, "abcdef", static_cast<void*>(buf));
+    char got[160];
+    EXPECT_FALSE(format_fitted(got, sizeof got, "%s [%d|%5.2f|%08X|%zu|%llu|%c|%%|%-4d|%+.3e|%*d|%.*s|%p]", name.c_str(),
+                               -7, 3.14159, 0xBEEFu, size_t(42), 123456789012ull, 'x', 5, 1234.5, 6, 9, 3, "abcdef",
+                               static_cast<void*>(buf)));
+    t = got;
+    EXPECT_TRUE(ends_with(t, std::string(" ") + expect)) << t;
+    EXPECT_TRUE(starts_with(t, "ZZ")) << t;
+
+    // A name of two-byte characters is never cut inside one.
+    std::string accents;
+    while (accents.size() < 240) accents += "\xC3\xA9";
+    EXPECT_FALSE(format_fitted(buf, sizeof buf, "ROM ready: %s", accents.c_str()));
+    t = buf;
+    EXPECT_TRUE(whole_characters(t)) << t;
+    EXPECT_TRUE(starts_with(t, "ROM ready: \xC3\xA9")) << t;
+    EXPECT_TRUE(ends_with(t, "\xC3\xA9")) << t;
+    EXPECT_LE(t.size(), 159u);
+}
+
+// Where shortening the names cannot help, the text is cut at its end with the
+// mark, as format_marked cuts it; a text that fits is left as it is.
+TEST(TextCut, AMessageOfNoNamesOrOnlyNamesIsCutWithTheMark) {
+    const std::string words(300, 'w'), name(300, 'n');
+    char fitted[100], marked[100];
+    // Arguments alone: no words of its own to keep.
+    EXPECT_FALSE(format_fitted(fitted, sizeof fitted, "%s", name.c_str()));
+    format_marked(marked, sizeof marked, "%s", name.c_str());
+    EXPECT_STREQ(fitted, marked);
+    EXPECT_FALSE(format_fitted(fitted, sizeof fitted, "%s%s", name.c_str(), name.c_str()));
+    format_marked(marked, sizeof marked, "%s%s", name.c_str(), name.c_str());
+    EXPECT_STREQ(fitted, marked);
+    // Its own words too long even with the name at its floor: the mark ends it.
+    EXPECT_FALSE(format_fitted(fitted, sizeof fitted, ("%s " + words).c_str(), name.c_str()));
+    const std::string t = fitted;
+    EXPECT_TRUE(ends_with(t, text_cut_mark)) << t;
+    EXPECT_EQ(t.find(std::string(fitted_argument_min + 1, 'n')), std::string::npos) << t << ": the name at its floor";
+    // A wide string is not taken apart: the whole text is cut as ever.
+    EXPECT_FALSE(format_fitted(fitted, sizeof fitted, "device %ls: %s", L"w", name.c_str()));
+    format_marked(marked, sizeof marked, "device %ls: %s", L"w", name.c_str());
+    EXPECT_STREQ(fitted, marked);
+    // Fits: as snprintf writes it.
+    EXPECT_TRUE(format_fitted(fitted, sizeof fitted, "Slot %d is empty (%s)", 4, "x"));
+    EXPECT_STREQ(fitted, "Slot 4 is empty (x)");
 }

@@ -361,14 +361,14 @@ TEST_F(MovieTest, BadFilesAreRefusedWithoutTouchingTheGame) {
     // Each says which file it is and why it cannot play. (The head is the
     // magic, L and a container of L bytes: one more in L is one byte missing.)
     const row rows[] = {
-        {"empty", {}, "the file is empty", nullptr},
+        {"empty", {}, "file is empty", nullptr},
         {"11 bytes", bytes(head.begin(), head.begin() + 11), "not a movie file", nullptr},
         {"wrong magic", wrong_magic, "not a movie file", nullptr},
         {"container longer than the file", long_l,
-         "the file is truncated (" + std::to_string(head.size()) + " of " + std::to_string(head.size() + 1) + " bytes)",
+         "file is truncated (" + std::to_string(head.size()) + " of " + std::to_string(head.size() + 1) + " bytes)",
          nullptr},
         {"a length that would wrap", huge_l,
-         "the file is truncated (" + std::to_string(head.size()) + " of 4294967307 bytes)", nullptr},
+         "file is truncated (" + std::to_string(head.size()) + " of 4294967307 bytes)", nullptr},
         {"a damaged container", bad_crc, "", "file is damaged (checksum mismatch)"},
         {"a container too short", cut_container, "", "file is truncated"},
     };

@@ -200,16 +200,20 @@ void rewrite_id(bytes& b, const char* id, size_t n) {
 }
 
 const damage damages[] = {
-    {"empty", [](bytes& b) { b.clear(); }, false, "file is truncated"},
+    {"empty", [](bytes& b) { b.clear(); }, false, "file is empty"},
     {"87 bytes", [](bytes& b) { b.resize(87); }, false, "file is truncated"},
-    {"88 bytes, right magic, wrong CRC", [](bytes& b) { b.resize(88); }, false,
-     "file is damaged (checksum mismatch)"},
+    {"88 bytes, right magic, a header that names no thumbnail, wrong CRC",
+     [](bytes& b) {
+         b.resize(88);
+         std::memset(&b[8], 0, 80);
+     },
+     false, "file is damaged (checksum mismatch)"},
+    {"88 bytes of a container", [](bytes& b) { b.resize(88); }, false, "file is truncated"},
     {"magic changed", [](bytes& b) { b[7] = '2'; }, true, "not a save state"},
     {"magic changed before the CRC is checked", [](bytes& b) { b[0] ^= 1; }, false, "not a save state"},
     {"a blob byte flipped", [](bytes& b) { b[b.size() - 6] ^= 0x10; }, false,
      "file is damaged (checksum mismatch)"},
     {"the CRC flipped", [](bytes& b) { b.back() ^= 0x80; }, false, "file is damaged (checksum mismatch)"},
-    {"cut by one byte", [](bytes& b) { b.pop_back(); }, false, "file is damaged (checksum mismatch)"},
     {"version 2", [](bytes& b) { put32(b, 8, 2); }, true, "unsupported container version 2"},
     {"version 0", [](bytes& b) { put32(b, 8, 0); }, true, "unsupported container version 0"},
     {"another game", [](bytes& b) { rewrite_id(b, "othergame", 9); }, true,
@@ -268,6 +272,27 @@ TEST(StateContainer, FlippingAnyByteIsCaught) {
             ASSERT_EQ(parse_reason(b, g), want) << "byte " << i;
         }
     }
+}
+
+// A copy cut short at any length is named so, never "damaged": with the
+// length the header gives once the state size is in what is left (at 84 plus
+// the thumbnail's bytes), and empty at nothing at all. Its thumbnail sides
+// must be the game's own: another game's container cut short is only damaged.
+TEST(StateContainer, AFileCutShortIsTruncatedAtEveryLength) {
+    game_descriptor g = small_game();
+    const bytes good = build(g);
+    const size_t thumb = size_t(g.width / 2) * size_t(g.height / 2) * 2;
+    for (size_t n = 0; n < good.size(); n++) {
+        const bytes cut(good.begin(), good.begin() + n);
+        std::string want = "file is truncated";
+        if (n == 0) want = "file is empty";
+        else if (n >= 84 + thumb) want += " (" + std::to_string(n) + " of " + std::to_string(good.size()) + " bytes)";
+        ASSERT_EQ(parse_reason(cut, g), want) << n << " bytes";
+    }
+    game_descriptor wider = g;
+    wider.width = g.width + 2;
+    const bytes cut(good.begin(), good.end() - 1);
+    EXPECT_EQ(parse_reason(cut, wider), "file is damaged (checksum mismatch)");
 }
 
 TEST(StateContainer, FingerprintIsComparedOnlyWhenTheGameHasOne) {

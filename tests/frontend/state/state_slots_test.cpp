@@ -11,6 +11,7 @@
 #include "frontend/platform/paths.h"
 #include "frontend/state/state_container.h"
 #include "frontend/state/state_slots.h"
+#include "tests/frontend/app/app_harness.h"
 #include "tests/frontend/support/file_size_limit.h"
 #include "tests/frontend/support/leftover_temporary_files.h"
 #include "tests/frontend/support/notice_recorder.h"
@@ -261,6 +262,51 @@ TEST_F(SlotTest, RefreshMakesThumbnailsAndDropsThemWithTheirFiles) {
     slots_release(slots);
     SDL_DestroyRenderer(r);
     SDL_FreeSurface(surface);
+}
+
+// What a slot's thumbnail shows is the picture saved: the file holds each pixel as
+// RGB565, low byte first, and the texture made from it shows the colour that was
+// there, on the renderer the program uses and on the software one. Eight bands of
+// colours whose two bytes differ (and white), each 40 pixels of the picture wide
+// and so 20 of the half-size thumbnail.
+TEST_F(SlotTest, AThumbnailShowsTheColoursSaved) {
+    const uint32_t bands[8] = {0xFF0000, 0x00FF00, 0x0000FF, 0xFFFF00, 0x00FFFF, 0xFF00FF, 0xFFFFFF, 0x000000};
+    for (int y = 0; y < 224; y++)
+        for (int x = 0; x < 320; x++) picture[size_t(y) * 320 + size_t(x)] = bands[x / 40];
+    ASSERT_TRUE(save(3));
+    for (const harness::renderer_kind kind : {harness::renderer_kind::opengl, harness::renderer_kind::software}) {
+        SCOPED_TRACE(harness::renderer_name(kind));
+        harness::in_child([&] {
+            harness::run_environment(root, kind);
+            ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
+            SDL_Window* window = SDL_CreateWindow("thumbnail", 0, 0, 160, 112, SDL_WINDOW_HIDDEN);
+            ASSERT_NE(window, nullptr) << SDL_GetError();
+            SDL_Renderer* r = SDL_CreateRenderer(window, -1, 0);
+            ASSERT_NE(r, nullptr) << SDL_GetError();
+            refresh(r);
+            ASSERT_NE(slots[3].thumbnail, nullptr);
+            SDL_SetRenderDrawColor(r, 0x80, 0x80, 0x80, 0xFF);  // none of the bands' colours
+            SDL_RenderClear(r);
+            const SDL_Rect whole{0, 0, 160, 112};
+            ASSERT_EQ(SDL_RenderCopy(r, slots[3].thumbnail, nullptr, &whole), 0) << SDL_GetError();
+            std::vector<uint32_t> px(160 * 112);
+            ASSERT_EQ(SDL_RenderReadPixels(r, &whole, SDL_PIXELFORMAT_ARGB8888, px.data(), 160 * 4), 0)
+                << SDL_GetError();
+            // Compared in the 16 bits the file holds: a renderer widens each channel
+            // back to 8 bits in its own way.
+            auto rgb565 = [](uint32_t p) { return (p >> 8 & 0xF800) | (p >> 5 & 0x07E0) | (p >> 3 & 0x001F); };
+            for (int b = 0; b < 8; b++)
+                for (const int y : {0, 56, 111}) {
+                    const int x = 20 * b + 10;
+                    EXPECT_EQ(rgb565(px[size_t(y) * 160 + size_t(x)]), rgb565(bands[b]))
+                        << std::hex << "band " << bands[b] << std::dec << " at " << x << "," << y;
+                }
+            slots_release(slots);
+            SDL_DestroyRenderer(r);
+            SDL_DestroyWindow(window);
+            SDL_Quit();
+        });
+    }
 }
 
 }  // namespace

@@ -462,4 +462,37 @@ TEST_F(menu_test, thumbnails_fit_the_box_and_turn_with_the_picture) {
     SDL_DestroyTexture(t);
 }
 
+// Each quarter turn clockwise, as the picture turns: the thumbnail's top-left corner
+// (red) goes to the box's top right, bottom right, then bottom left.
+TEST_F(menu_test, a_thumbnail_turns_clockwise_as_the_picture_does) {
+    SDL_Texture* t = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, 32, 24);
+    ASSERT_NE(t, nullptr);
+    std::vector<uint32_t> px(32 * 24, 0xFFFFFFFF);
+    for (int y = 0; y < 12; y++)
+        for (int x = 0; x < 16; x++) px[size_t(y) * 32 + size_t(x)] = 0xFFFF0000;
+    SDL_UpdateTexture(t, nullptr, px.data(), 32 * 4);
+    // The drawn rectangle's four corners a few pixels in: 100 x 75 at (100, 113)
+    // upright, 75 x 100 at (113, 100) turned.
+    struct corner {
+        int x, y;
+    };
+    const struct {
+        int rotation;
+        corner red, white;  // a corner that shows red, and the one opposite
+    } rows[] = {
+        {0, {104, 117}, {195, 183}},
+        {1, {183, 104}, {117, 195}},
+        {2, {195, 183}, {104, 117}},
+        {3, {117, 195}, {183, 104}},
+    };
+    for (const auto& r : rows) {
+        clear(0xFF000000);
+        thumbnail_draw(renderer, t, 100, 100, 100, 100, 4.0 / 3.0, r.rotation);
+        const std::vector<uint32_t> out = pixels();
+        EXPECT_EQ(out[size_t(r.red.y) * width + size_t(r.red.x)], 0xFF0000u) << "rotation " << r.rotation;
+        EXPECT_EQ(out[size_t(r.white.y) * width + size_t(r.white.x)], 0xFFFFFFu) << "rotation " << r.rotation;
+    }
+    SDL_DestroyTexture(t);
+}
+
 }  // namespace

@@ -105,3 +105,84 @@ TEST(text_fit, a_word_wider_than_a_line_starts_beside_its_neighbour_and_breaks_a
         for (const std::string& l : got) EXPECT_LE(text_width(l.c_str(), 20), text_width(c.width_of, 20)) << l;
     }
 }
+
+namespace {
+
+// Whether a text is whole UTF-8: every lead byte followed by exactly its
+// continuation bytes, no continuation byte anywhere else.
+bool whole_utf8(const std::string& s) {
+    for (size_t i = 0; i < s.size();) {
+        const unsigned char lead = static_cast<unsigned char>(s[i]);
+        const size_t n = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 0;
+        if (n == 0 || i + n > s.size()) return false;
+        for (size_t k = 1; k < n; k++)
+            if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return false;
+        i += n;
+    }
+    return true;
+}
+
+}  // namespace
+
+// A path cut in its middle keeps a start and an end of it, each of whole characters,
+// at every width from nothing to the whole path, for characters of two, three and
+// four bytes on either side of the cut; and so does the cut text when the buffer it
+// goes into is too small for it.
+TEST(text_fit, a_path_cut_in_its_middle_never_cuts_a_character) {
+    const char* const paths[] = {
+        "/home/j\xC3\xA9r\xC3\xB4me/Donn\xC3\xA9\x65s/jeux/vashm\xC3\xA8re.zip",                      // two bytes
+        "/home/\xE7\x94\xA8\xE6\x88\xB7/\xE6\xB8\xB8\xE6\x88\x8F/\xE8\xA1\x97\xE6\x9C\xBA.zip",    // three bytes
+        "/mnt/\xF0\x9F\x8E\xAE\xF0\x9F\x8E\xAE/\xF0\x9F\x98\x80\xF0\x9F\x98\x80/x\xF0\x9F\x8E\xB5.zip",  // four bytes
+        "\xC3\xA9\xE2\x82\xAC\xF0\x9F\x8E\xAE\xC3\xA9\xE2\x82\xAC\xF0\x9F\x8E\xAE\xC3\xA9",  // nothing else
+    };
+    for (const char* path : paths) {
+        SCOPED_TRACE(path);
+        const std::string whole = path;
+        ASSERT_TRUE(whole_utf8(whole));
+        const int full = text_width(path, 20);
+        for (int width = 0; width <= full; width++) {
+            const std::string m = middle_cut(path, 20, width);
+            ASSERT_TRUE(whole_utf8(m)) << "at width " << width << ": " << m;
+            if (width == full) {
+                EXPECT_EQ(m, whole);
+                continue;
+            }
+            const size_t dots = m.find("...");
+            ASSERT_NE(dots, std::string::npos) << m;
+            EXPECT_EQ(whole.compare(0, dots, m, 0, dots), 0) << "a start of the path: " << m;
+            const std::string end = m.substr(dots + 3);
+            EXPECT_EQ(whole.compare(whole.size() - end.size(), end.size(), end), 0) << "an end of the path: " << m;
+            EXPECT_LE(text_width(m.c_str(), 20), std::max(width, text_width("...", 20))) << m;
+        }
+        // The whole path into buffers too small for it: a start of it, whole characters.
+        for (size_t room = 1; room <= whole.size(); room++) {
+            std::vector<char> out(room, '\x7F');
+            text_elide_middle(path, 20, full, out.data(), room);
+            const std::string got(out.data());
+            EXPECT_LT(got.size(), room);
+            EXPECT_TRUE(whole_utf8(got)) << "in " << room << " bytes: " << got;
+            EXPECT_EQ(whole.compare(0, got.size(), got), 0) << "in " << room << " bytes: " << got;
+            EXPECT_GT(got.size() + 4, room - 1) << "at most a character short of the room: " << got;
+        }
+    }
+}
+
+// A text cut at its end between two words keeps no blank before the "...": at
+// every width the cut leaves, the kept start ends in a word.
+TEST(text_fit, an_end_cut_between_words_leaves_no_blank_before_the_dots) {
+    const char* text = "Load   State   from   slot   seven";
+    const int full = text_width(text, 20);
+    int cuts_after_a_blank = 0;
+    for (int width = text_width("a...", 20); width < full; width++) {
+        const std::string e = end_cut(text, 20, width);
+        ASSERT_GE(e.size(), 3u);
+        ASSERT_EQ(e.substr(e.size() - 3), "...") << e;
+        const std::string kept = e.substr(0, e.size() - 3);
+        EXPECT_TRUE(kept.empty() || kept.back() != ' ') << "at width " << width << ": \"" << e << "\"";
+        EXPECT_EQ(std::string(text).compare(0, kept.size(), kept), 0) << e;
+        // The widths at which blanks follow the kept start: the cuts the rule is about.
+        const std::string longest = std::string(text).substr(0, kept.size() + 1);
+        if (longest.back() == ' ') cuts_after_a_blank++;
+    }
+    EXPECT_GT(cuts_after_a_blank, 0) << "no width cut the text where blanks follow a word";
+}

@@ -1,0 +1,134 @@
+// What the start has to say reaches the screen, for a program started from a
+// launcher, with no terminal: the command line's notices (values refused or
+// changed, options that do nothing) each in its turn after the start's own
+// toast; and the ROM Selection row names the set remembered when a --rom was
+// refused. The program is driven pass by pass in a child (the OpenGL renderer
+// on the offscreen driver).
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/frontend/app/app_harness.h"
+#include "tests/frontend/support/program_runner.h"
+#include "tests/frontend/support/temp_folder.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int key_down = 81;
+
+// The toast shown now, drawn: held on screen for this pass whatever the
+// host's pace.
+harness::frame_capture frame_with_the_toast(harness::app_run& run) {
+    run.app->menu.toast.expires_at = UINT64_MAX;
+    return harness::capture_pass(run);
+}
+
+// Ends the toast shown (the stand-in for its two seconds) and lets a pass
+// bring on the next.
+void next_toast(harness::app_run& run) {
+    run.app->menu.toast.expires_at = 0;
+    run.pass();
+}
+
+// The toast's lines drawn (it wraps in a small window), with blanks between.
+std::string drawn(const harness::frame_capture& f) {
+    std::string all;
+    for (const std::string& t : f.texts) all += t + " ";
+    return all;
+}
+
+}  // namespace
+
+TEST(start_notices, the_command_line_s_notices_are_shown_in_turn_after_the_start_s_toast) {
+    temp_folder home("fe_notice");
+    const std::string data = program_runner::data_dir(home.path);
+    fs::create_directories(data);
+    put(data + "/settings.ini", "[display]\nscanlines: 40\n");
+    harness::in_child([&] {
+        harness::app_run run;
+        ASSERT_TRUE(run.start(home.path, {"--rotate", "5", "--scale", "99", "--profile", "--fullscreen"},
+                              harness::renderer_kind::opengl));
+        const std::string log = run.log();
+        // Each as the log says it, in the order the log has them.
+        struct turn {
+            std::string start, drawn_part;
+        } turns[] = {
+            {"settings.ini: 1 lines could not be read", "could not be read"},
+            {"--rotate 5 is outside 0-3; using 1, the same turn", "outside 0-3"},
+            {"ignoring --profile --fullscreen: not a file name", "not a file name"},
+            {"--scale 99: the window would not fit the ", "would not fit"},
+        };
+        for (size_t i = 0; i < std::size(turns); i++) {
+            if (i > 0) next_toast(run);
+            const std::string toast = run.app->menu.toast.text;
+            EXPECT_EQ(toast.rfind(turns[i].start, 0), 0u) << i << ": " << toast;
+            if (i > 0) {
+                EXPECT_TRUE(harness::contains(log, "] " + toast + "\n")) << toast << " as in the log: " << log;
+            }
+            EXPECT_TRUE(harness::contains(drawn(frame_with_the_toast(run)), turns[i].drawn_part)) << toast;
+        }
+        next_toast(run);
+        EXPECT_FALSE(toast_visible(run.app->menu.toast, SDL_GetPerformanceCounter())) << "none after the last";
+        EXPECT_EQ(run.finish(), 0);
+    });
+}
+
+TEST(start_notices, more_notices_than_can_wait_end_with_how_many_more_the_log_has) {
+    temp_folder home("fe_notice");
+    harness::in_child([&] {
+        std::vector<std::string> args;
+        for (int i = 1; i <= 20; i++) args.push_back("--unknown" + std::to_string(i));
+        harness::app_run run;
+        ASSERT_TRUE(run.start(home.path, args, harness::renderer_kind::opengl));
+        std::vector<std::string> shown;
+        for (int i = 0; i < 8 && toast_visible(run.app->menu.toast, 0); i++) {
+            shown.push_back(run.app->menu.toast.text);
+            next_toast(run);
+        }
+        const std::vector<std::string> want = {"ignoring unknown option: --unknown1", "ignoring unknown option: --unknown2",
+                                               "ignoring unknown option: --unknown3",
+                                               "17 more notices about the command line are in the log"};
+        EXPECT_EQ(shown, want);
+        EXPECT_EQ(run.finish(), 0);
+    });
+}
+
+// A --rom that is refused leaves the remembered set remembered: the main
+// page names it as remembered (not in use), where without one it says "not set".
+TEST(start_notices, a_refused_rom_leaves_the_remembered_set_named_on_the_main_page) {
+    for (bool remembered : {true, false}) {
+        temp_folder home("fe_notice");
+        const std::string data = program_runner::data_dir(home.path);
+        fs::create_directories(data);
+        const std::string set = home / "vashmere.zip";
+        fs::copy_file(program_runner::idle_set(), set);
+        if (remembered) put(data + "/settings.ini", "[paths]\nrom = " + set + "\n");
+        put(home / "broken.zip", "not an archive");
+        harness::in_child([&] {
+            harness::app_run run;
+            ASSERT_TRUE(run.start(home.path, {"--rom", home / "broken.zip"}, harness::renderer_kind::opengl));
+            EXPECT_FALSE(run.app->rom_ready);
+            ASSERT_TRUE(run.shown(PAGE_MAIN));
+            harness::frame_capture f = harness::capture_pass(run);
+            const std::string value = f.text_after("ROM Selection");
+            EXPECT_EQ(value, remembered ? "remembered: vashmere.zip" : "not set");
+            // Its help, with the row selected.
+            const std::string help = remembered ? "Remembered, not loaded: " + set : "Choose the ROM archive to play.";
+            // (A pass draws the row the last one's key moved the cursor to.)
+            for (int i = 0; i < 20 && std::string(run.app->menu.help_text) != help; i++) {
+                run.press(key_down);
+                run.pass();
+            }
+            EXPECT_EQ(std::string(run.app->menu.help_text), help);
+            f = harness::capture_pass(run);
+            EXPECT_TRUE(harness::contains(drawn(f), remembered ? "Remembered, not loaded: " : help)) << drawn(f);
+            EXPECT_EQ(run.finish(), 0);
+        });
+        const std::string ini = get(data + "/settings.ini");
+        EXPECT_EQ(ini.find("rom = " + set + "\n") != std::string::npos, remembered) << ini;
+    }
+}
