@@ -278,6 +278,27 @@ struct frame_capture {
             if (contains(t, part)) return true;
         return false;
     }
+    // Whether a phrase's words are drawn one after another, within one text or on
+    // across the lines a wrapped text is drawn in: where a line breaks depends on
+    // what comes before it on the line (a temporary folder's random name, say).
+    bool has_words(const std::string& phrase) const {
+        std::string all;
+        for (const auto& t : texts) all += " " + t;
+        return contains(single_spaced(all), single_spaced(phrase));
+    }
+    static std::string single_spaced(const std::string& text) {
+        std::string out;
+        for (char c : text) {
+            if (c == ' ' || c == '\n') {
+                if (!out.empty() && out.back() != ' ') out += ' ';
+            } else {
+                out += c;
+            }
+        }
+        while (!out.empty() && out.back() == ' ') out.pop_back();
+        if (!out.empty() && out.front() == ' ') out.erase(0, 1);
+        return out;
+    }
 };
 
 // Runs one pass and captures the frame it presents.

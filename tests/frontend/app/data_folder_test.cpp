@@ -77,7 +77,7 @@ TEST_P(read_only_data, over_a_game_started_at_once_a_toast_says_it_and_the_game_
         if (SDL_GetPerformanceCounter() + SDL_GetPerformanceFrequency() < run.app->menu.toast.expires_at) {
             harness::frame_capture first = harness::capture_pass(run);
             // Looked for by its words: a toast too long for its line goes on to a second one.
-            EXPECT_TRUE(first.has_text_containing("cannot be written") || first.has_text_containing("will be saved"))
+            EXPECT_TRUE(first.has_words("cannot be written to") || first.has_words("nothing will be saved"))
                 << "the toast on screen";
         }
         EXPECT_FALSE(run.app->menu_open) << "no box stops the game";
@@ -109,9 +109,8 @@ TEST_P(read_only_data, over_the_menu_the_data_folder_box_says_it) {
         harness::frame_capture first = harness::capture_pass(run);
         EXPECT_TRUE(first.has_text("Data folder"));
         // The box wraps its text by words, and where the lines break depends on the
-        // folder's (random) name: the words are looked for, not the whole phrase.
-        EXPECT_TRUE(first.has_text_containing("cannot") && first.has_text_containing("written"))
-            << "in the box's wrapped text";
+        // folder's (random) name: the phrase's words are looked for across its lines.
+        EXPECT_TRUE(first.has_words("cannot be written to")) << "in the box's wrapped text";
         run.press(SDL_SCANCODE_RETURN);
         EXPECT_TRUE(run.shown(PAGE_MAIN));
         run.finish();

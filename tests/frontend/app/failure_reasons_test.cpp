@@ -155,7 +155,7 @@ TEST(failure_reasons, what_cannot_be_opened_is_named_with_the_system_s_reason) {
                 EXPECT_TRUE(harness::contains(log, "--state " + locked + " rejected: cannot read file (Is a directory)"))
                     << log;
                 const harness::frame_capture f = harness::capture_pass(run);
-                EXPECT_TRUE(f.has_text_containing("Is a directory")) << "in the box";
+                EXPECT_TRUE(f.has_words("cannot read file (Is a directory)")) << "in the box";
             } else {
                 if (r.kind == what::browser_folder) {
                     menu_push(run.app->menu, PAGE_ROM_SELECTION);

@@ -71,7 +71,7 @@ TEST(odd_files, a_settings_file_that_is_a_pipe_or_a_device_is_said_to_be_no_regu
             EXPECT_EQ(toast.rfind("Settings not read from /", 0), 0u) << toast;
             EXPECT_TRUE(ends_with(toast, ": Not a regular file. Defaults used; the file is left as it is.")) << toast;
             run.app->menu.toast.expires_at = UINT64_MAX;
-            EXPECT_TRUE(harness::capture_pass(run).has_text_containing("Not a regular file")) << odd_name(k);
+            EXPECT_TRUE(harness::capture_pass(run).has_words(": Not a regular file. Defaults used;")) << odd_name(k);
             EXPECT_TRUE(harness::contains(run.log(), file + " was not read (Not a regular file)")) << run.log();
             EXPECT_FALSE(harness::contains(run.log(), "No such device")) << run.log();
             EXPECT_EQ(run.finish(), 0);

@@ -147,7 +147,7 @@ TEST(start_up_paths, a_mistyped_rom_falls_back_to_the_remembered_set_then_to_the
             EXPECT_EQ(std::string(run.app->menu.toast.text), "ROM vashmer.zip not found; using " + used) << r.what;
             ASSERT_TRUE(run.shown(PAGE_MAIN));
             const harness::frame_capture shown = first_frame_with_the_toast(run);
-            EXPECT_TRUE(shown.has_text_containing("not found; using ")) << r.what << ": a toast says it";
+            EXPECT_TRUE(shown.has_words("ROM vashmer.zip not found; using")) << r.what << ": a toast says it";
             EXPECT_TRUE(shown.has_text(fs::path(used).filename().string()))
                 << r.what << ": the ROM Selection row shows the set in use";
             EXPECT_FALSE(shown.has_text("not set")) << r.what;
@@ -283,8 +283,7 @@ TEST(start_up_paths, a_damaged_settings_file_is_told_at_start_with_every_lost_li
         harness::app_run run;
         ASSERT_TRUE(run.start(home.path, {}, harness::renderer_kind::opengl));
         const harness::frame_capture shown = first_frame_with_the_toast(run);
-        EXPECT_TRUE(shown.has_text_containing(
-            "settings.ini: 5 lines could not be read; the file was kept as settings.ini.bad"));
+        EXPECT_TRUE(shown.has_words("settings.ini: 5 lines could not be read; the file was kept as settings.ini.bad"));
         EXPECT_EQ(get(settings_file(home.path) + ".bad"), damaged) << "kept at once";
         EXPECT_TRUE(harness::contains(run.log(), "settings: 5 line(s) of ")) << run.log();
         EXPECT_EQ(run.app->settings.window_scale, 2) << "what could be read is used";

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "frontend/platform/text.h"
+#include "tests/frontend/support/whole_utf8.h"
 
 TEST(TextCut, ATextThatDoesNotFitEndsWithTheMark) {
     const std::string mark = "... (cut)";
@@ -51,18 +52,6 @@ namespace {
 bool starts_with(const std::string& s, const std::string& p) { return s.rfind(p, 0) == 0; }
 bool ends_with(const std::string& s, const std::string& e) {
     return s.size() >= e.size() && s.compare(s.size() - e.size(), e.size(), e) == 0;
-}
-// Whether every byte of the text belongs to a whole UTF-8 character.
-bool whole_characters(const std::string& s) {
-    for (size_t i = 0; i < s.size();) {
-        const unsigned char c = static_cast<unsigned char>(s[i]);
-        const size_t n = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
-        if (n == 0 || i + n > s.size()) return false;
-        for (size_t k = 1; k < n; k++)
-            if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return false;
-        i += n;
-    }
-    return true;
 }
 
 }  // namespace
@@ -122,7 +111,7 @@ TEST(TextCut, AMessageTooLongKeepsItsWordsAndShortensTheNameInside) {
     while (accents.size() < 240) accents += "\xC3\xA9";
     EXPECT_FALSE(format_fitted(buf, sizeof buf, "ROM ready: %s", accents.c_str()));
     t = buf;
-    EXPECT_TRUE(whole_characters(t)) << t;
+    EXPECT_TRUE(whole_utf8(t)) << t;
     EXPECT_TRUE(starts_with(t, "ROM ready: \xC3\xA9")) << t;
     EXPECT_TRUE(ends_with(t, "\xC3\xA9")) << t;
     EXPECT_LE(t.size(), 159u);

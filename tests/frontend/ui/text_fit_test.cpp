@@ -7,6 +7,7 @@
 
 #include "frontend/ui/font.h"
 #include "frontend/ui/text_fit.h"
+#include "tests/frontend/support/whole_utf8.h"
 
 namespace {
 
@@ -105,24 +106,6 @@ TEST(text_fit, a_word_wider_than_a_line_starts_beside_its_neighbour_and_breaks_a
         for (const std::string& l : got) EXPECT_LE(text_width(l.c_str(), 20), text_width(c.width_of, 20)) << l;
     }
 }
-
-namespace {
-
-// Whether a text is whole UTF-8: every lead byte followed by exactly its
-// continuation bytes, no continuation byte anywhere else.
-bool whole_utf8(const std::string& s) {
-    for (size_t i = 0; i < s.size();) {
-        const unsigned char lead = static_cast<unsigned char>(s[i]);
-        const size_t n = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 0;
-        if (n == 0 || i + n > s.size()) return false;
-        for (size_t k = 1; k < n; k++)
-            if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return false;
-        i += n;
-    }
-    return true;
-}
-
-}  // namespace
 
 // A path cut in its middle keeps a start and an end of it, each of whole characters,
 // at every width from nothing to the whole path, for characters of two, three and
