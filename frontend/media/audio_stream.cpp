@@ -174,7 +174,7 @@ bool queue_silence(audio_output& a, uint32_t bytes) {
 // play next, faded to silence, and, when keep_frames is not 0, the newest of those
 // frames, faded in: the device goes on from where it is without a step. The device
 // is locked meanwhile, so it takes nothing between the count and the clear.
-bool cut_queue(audio_output& a, uint32_t keep_frames, bool fade_out) {
+bool cut_queue(audio_output& a, uint32_t keep_frames) {
     const uint32_t fb = frame_bytes_of(a);
     if (!a.device || !fb) return true;
     const audio_api& api = api_of(a);
@@ -187,7 +187,7 @@ bool cut_queue(audio_output& a, uint32_t keep_frames, bool fade_out) {
     std::vector<int16_t>& out = a.device_samples;
     out.clear();
     const uint64_t ramp = ramp_frames_of(a);
-    if (fade_out) history_read(a, a.history_frames - pending, pending < ramp ? pending : ramp, -1, out);
+    history_read(a, a.history_frames - pending, pending < ramp ? pending : ramp, -1, out);
     if (keep_frames > pending) keep_frames = uint32_t(pending);
     if (keep_frames) history_read(a, a.history_frames - keep_frames, keep_frames, int64_t(ramp), out);
     const bool ok = queue_samples(a, out.data(), out.size() / channels_of(a));
@@ -358,12 +358,16 @@ void audio_queue_frame(audio_output& a, const int16_t* samples, int frames, doub
         // Where it took nothing for a while, what it held gives way to silence:
         // a server that thaws takes at once what it holds, and that is to be
         // silence, not a piece of the sound before the silence of the restart.
+        // Silence after the fade of what comes next all the same: the server
+        // may still hold, unplayed, the last buffer SDL's thread gave it before
+        // it froze, and play it after the silence it renders for that time (a
+        // PulseAudio null sink does), and that piece must not end in a step.
         // One that plays on with a lag (its backend ran dry) keeps the newest.
         if (!a.stall_cut) a.drops++;
         a.stall_cut = true;
         a.taken_at_stall = a.taken;
         const bool took_nothing = took_nothing_since(a, now);
-        cut_queue(a, took_nothing ? 0 : target / fb, !took_nothing);
+        cut_queue(a, took_nothing ? 0 : target / fb);
         queued = api.queued_size(a.device);
         if (took_nothing && queued < target) queue_silence(a, target - queued);
         queued = api.queued_size(a.device);

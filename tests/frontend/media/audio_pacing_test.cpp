@@ -150,6 +150,16 @@ struct audio_clock : ::testing::Test {
     double steepest_step() const {
         return 2.0 * 3.14159265358979323846 * game.hz / dev.device_rate() * game.amplitude;
     }
+    // The same from device frame `from`, leaving out the steps into the frames `edges`.
+    int largest_step_but(size_t from, const std::vector<size_t>& edges) const {
+        const std::vector<int16_t> l = dev.left();
+        int worst = 0;
+        for (size_t i = std::max<size_t>(from, 1); i < l.size(); i++)
+            if (std::find(edges.begin(), edges.end(), i) == edges.end())
+                worst = std::max(worst, std::abs(int(l[i]) - int(l[i - 1])));
+        return worst;
+    }
+    size_t ramp_frames() const { return size_t(dev.freq) * audio_ramp_ms / 1000; }
     int largest_step(size_t origin = 0) const {
         const std::vector<int16_t> l = dev.left(origin);
         int worst = 0;
@@ -345,57 +355,81 @@ TEST_F(audio_clock, a_server_whose_takes_scatter_keeps_the_pitch_from_the_start)
 }
 
 // The sound server freezes for 5 s during play, the game running on, then thaws
-// and takes at once what it holds: the queue is held to its limit meanwhile, which
-// is one drop however long the freeze, and once the device plays again the pitch
-// is back within 0.1% within a second, the sound whole from there on.
+// and takes at once what its backend holds: the queue is held to its limit
+// meanwhile, which is one drop however long the freeze, and once the device
+// plays again the pitch is back within 0.1% within a second (every 100 ms of
+// it), the sound whole from there on. Where the thaw falls against the game's
+// frames decides which of them first sees the device take again and which
+// first steers the level, so the thaw comes at several points of a frame. A
+// server may also play, after the silence it renders for the time it was
+// frozen, the buffer SDL's thread gave it last before it froze (as a
+// PulseAudio null sink does): that piece, like everything the device plays
+// around the freeze, ends in a fade. The only steps steeper than the note's are
+// the server's own: where the sound stopped as it froze and, when it holds
+// that buffer, where its silence meets it.
 TEST_F(audio_clock, a_five_second_server_freeze_is_one_drop_and_the_pitch_comes_back) {
-    for (const bool asked : {true, false}) {
-        SCOPED_TRACE(asked ? "the backend holds its share" : "the backend holds a buffer");
-        restart();
-        dev.backend = true;
-        dev.holds_asked = asked;
-        dev.clock_error = 0.0008;
-        ASSERT_TRUE(open());
-        run(10);
-        ASSERT_EQ(out.drops, 0);
-        dev.freeze_from_s = dev.host_s;
-        dev.freeze_to_s = dev.host_s + 5.0;
-        run(5);
-        const size_t resumed = dev.played.size() / size_t(dev.channels);
-        // As it thaws the server takes at once more than the queue may hold then:
-        // what runs short does so there, and never after.
-        run(0.3);
-        const int dry_at_thaw = dev.dry_buffers;
-        EXPECT_LE(dry_at_thaw, 2);
-        run(12);
-        EXPECT_EQ(out.drops, 1);
-        EXPECT_EQ(dev.dry_buffers, dry_at_thaw);
-        EXPECT_LE(dev.max_queued_bytes, limit() + uint32_t(game.rate / game.fps + 2) * dev.frame_bytes() * 2);
-        for (double tr : trims) ASSERT_LE(std::fabs(tr), audio_max_rate_change);
-        // From a second after the resume (past the fades of the cut), every 100 ms.
-        const double r = dev.device_rate();
-        const pitch_tenths p = pitch_by_tenth(resumed + size_t(r), resumed);
-        EXPECT_LE(p.worst_share, 0.001) << p.worst_at_s << " s after the resume";
-        EXPECT_GT(p.windows, 100);
-        // Quiet only where the server froze, up to the queue's target and what the
-        // backend took at once as it thawed.
-        double quiet_s = 0;
-        for (const quiet_run& q : quiet_runs()) {
-            EXPECT_GE(q.from + q.frames, resumed);
-            EXPECT_LE(q.from, resumed + size_t(0.3 * r));
-            quiet_s += double(q.frames) / r;
-        }
-        const double backend_s = asked ? dev.asked_hold_s : double(dev.obtained.samples) / dev.freq;
-        // (and the game frame in which the output sees the thaw).
-        EXPECT_LE(quiet_s, out.queue_ms / 1000 + backend_s + 1.0 / game.fps);
-        // What the server takes at once as it thaws is silence: the sound comes
-        // back once, with no piece of it before a silence.
-        const std::vector<int16_t> l = dev.left();
-        const size_t back = first_loud(l, resumed);
-        for (const quiet_run& q : quiet_runs())
-            EXPECT_LE(q.from + q.frames, back) << "a silence " << double(q.frames) / r * 1000 << " ms long, "
-                                               << double(q.from - back) / r * 1000 << " ms after the sound came back";
-    }
+    for (const bool asked : {true, false})
+        for (const bool holds_last : {false, true})
+            for (const double phase_s : {0.0, 0.006, 0.012}) {
+                SCOPED_TRACE(testing::Message() << (asked ? "the backend holds its share" : "the backend holds a buffer")
+                                                << (holds_last ? ", the server holds the last buffer" : "")
+                                                << ", thaw " << phase_s * 1000 << " ms into a frame");
+                restart();
+                dev.backend = true;
+                dev.holds_asked = asked;
+                dev.freeze_holds_last_take = holds_last;
+                dev.clock_error = 0.0008;
+                ASSERT_TRUE(open());
+                run(10);
+                ASSERT_EQ(out.drops, 0);
+                dev.freeze_from_s = dev.host_s;
+                dev.freeze_to_s = dev.host_s + 5.0 + phase_s;
+                run(5);
+                // As it thaws the server takes at once more than the queue may hold
+                // then: what runs short does so there, and never after.
+                run(0.3);
+                ASSERT_TRUE(dev.thawed);
+                const int dry_at_thaw = dev.dry_buffers;
+                EXPECT_LE(dry_at_thaw, 2);
+                run(6);
+                EXPECT_EQ(out.drops, 1);
+                EXPECT_EQ(dev.dry_buffers, dry_at_thaw);
+                EXPECT_LE(dev.max_queued_bytes, limit() + uint32_t(game.rate / game.fps + 2) * dev.frame_bytes() * 2);
+                for (double tr : trims) ASSERT_LE(std::fabs(tr), audio_max_rate_change);
+                // From a second after the thaw, every 100 ms.
+                const double r = dev.device_rate();
+                const size_t resumed = dev.thawed_at;
+                const pitch_tenths p = pitch_by_tenth(resumed + size_t(r), resumed);
+                EXPECT_LE(p.worst_share, 0.001) << p.worst_at_s << " s after the resume";
+                EXPECT_GT(p.windows, 50);
+                // Quiet only from where the sound stopped to a moment after the thaw:
+                // the server's silence, the queue's target and what the backend took
+                // at once as it thawed (and the game frame in which the output sees
+                // the thaw).
+                const std::vector<quiet_run> quiet = quiet_runs();
+                ASSERT_FALSE(quiet.empty());
+                double quiet_s = 0;
+                for (const quiet_run& q : quiet) {
+                    EXPECT_GE(q.from, dev.froze_at);
+                    EXPECT_LE(q.from, resumed + size_t(0.3 * r));
+                    quiet_s += double(q.frames) / r;
+                }
+                const double backend_s = asked ? dev.asked_hold_s : double(dev.obtained.samples) / dev.freq;
+                const double silence_s = holds_last ? dev.freeze_silence_s : 0.0;
+                EXPECT_LE(quiet_s, silence_s + out.queue_ms / 1000 + backend_s + 1.0 / game.fps);
+                // The sound comes back once: between the stop and the last silence,
+                // nothing but what was playing as the server froze (the buffer it
+                // held, and the fade after it).
+                const std::vector<int16_t> l = dev.left();
+                const size_t back = quiet.back().from + quiet.back().frames;
+                size_t loud = 0;
+                for (size_t i = dev.froze_at; i < back; i++) loud += std::abs(int(l[i])) >= 200;
+                EXPECT_LE(loud, (holds_last ? dev.obtained.samples : 0) + ramp_frames())
+                    << "frames of sound before the sound came back";
+                // No step but the server's own.
+                const size_t from = dev.froze_at - size_t(r / 2);
+                EXPECT_LE(largest_step_but(from, {dev.froze_at, dev.held_buffer_at}), steepest_step() * 1.05 + 2);
+            }
 }
 
 // The program quits while the note plays: what the device was playing fades
@@ -682,9 +716,10 @@ TEST_F(audio_clock, a_reopened_device_that_starts_late_resumes_cleanly) {
 // A device that stalls (a suspended server): the queue is held under its limit,
 // once it is over it, by silence in place of what it held (one drop however long
 // the stall), and the game's sound waits for the device to take again, so what
-// it takes first when it goes on is silence, never a piece of the sound from
-// before the stall; then the newest sound plays. Nothing is dropped before the
-// device has played for a second.
+// it takes first when it goes on is the fade of what it was to play next (a
+// few milliseconds, so it goes on from where it stopped without a step) and
+// silence, never more of the sound from before the stall; then the newest
+// sound plays. Nothing is dropped before the device has played for a second.
 TEST_F(audio_clock, a_stalled_device_has_its_old_sound_dropped) {
     dev.start_delay_s = 0.6;  // a slow start: the queue goes past its limit
     ASSERT_TRUE(open());
@@ -702,14 +737,21 @@ TEST_F(audio_clock, a_stalled_device_has_its_old_sound_dropped) {
     EXPECT_EQ(out.drops, drops + 1) << "one drop however long the stall";
     const uint32_t one_frame = uint32_t(game.rate / game.fps + 1) * dev.frame_bytes() * 2;
     EXPECT_LE(dev.max_queued_bytes, limit() + one_frame);
-    for (size_t i = 0; i < dev.queue.size(); i++) ASSERT_EQ(dev.queue[i], 0) << "silence at " << i;
+    const size_t ramp = ramp_frames();
+    for (size_t i = 0; i < dev.queue.size(); i++) {
+        const size_t k = i / size_t(dev.channels);
+        const double fade = k < ramp ? 1.0 - double(k) / double(ramp + 1) : 0.0;
+        ASSERT_LE(std::abs(int(dev.queue[i])), game.amplitude * fade + 1) << "a fade, then silence, at " << k;
+    }
     EXPECT_GE(dev.queued_bytes() + dev.frame_bytes(), target());
-    // The device goes on: the silence first, then the newest sound, whole.
+    // The device goes on: the fade and the silence first, then the newest
+    // sound, whole, and no step on the way.
     const size_t from = dev.played.size() / 2;
     sim_audio_calls::pause(dev.id, 0);  // (it starts again start_delay_s later)
     run(2.0);
+    EXPECT_LE(largest_step(from - size_t(dev.freq / 10)), steepest_step() * 1.05 + 2);
     const std::vector<int16_t> l = dev.left(from);
-    const size_t back = first_loud(l);
+    const size_t back = first_loud(l, ramp);
     ASSERT_LT(back + size_t(dev.freq / 2), l.size());
     size_t quiet = 0;
     for (size_t i = back; i < l.size(); i++) {

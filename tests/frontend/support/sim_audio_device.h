@@ -79,8 +79,19 @@ struct sim_audio_device {
     double late_s = 0;
     // The sound server freezes over [freeze_from_s, freeze_to_s): nothing is
     // taken or played; when it thaws it takes at once what its backend holds,
-    // then plays on.
+    // then plays on. One that, as it thaws, first renders the time it was
+    // frozen as silence (`freeze_silence_s` of it heard; a PulseAudio null sink
+    // renders all of it at once) and only then the buffer SDL's thread gave it
+    // last before it froze, which it had not read yet (`freeze_holds_last_take`):
+    // that buffer, played before the freeze so far, is heard after the silence.
     double freeze_from_s = 0, freeze_to_s = 0;
+    bool freeze_holds_last_take = false;
+    double freeze_silence_s = 0.05;
+    // In played frames: where the last take's buffer began; where the sound
+    // stopped as the server froze, where the held buffer began after its silence
+    // (the server's own edges), and where it thawed (after that buffer).
+    size_t last_take_at = 0, froze_at = 0, held_buffer_at = 0, thawed_at = 0;
+    bool thawed = false;
 
     // What the output asked for.
     std::vector<std::string> opened;  // names tried, "" for the default
@@ -125,10 +136,25 @@ struct sim_audio_device {
         held.insert(held.end(), n - from_queue, int16_t(0));
     }
     void take_buffer() {
+        last_take_at = played.size() / size_t(channels);
         fetch_buffer();
         const size_t n = size_t(obtained.samples) * size_t(channels);
         played.insert(played.end(), held.begin(), held.begin() + std::ptrdiff_t(n));
         held.erase(held.begin(), held.begin() + std::ptrdiff_t(n));
+    }
+    void thaw() {
+        froze_at = held_buffer_at = played.size() / size_t(channels);
+        if (freeze_holds_last_take && takes > 0) {
+            froze_at = last_take_at;
+            const auto from = played.begin() + std::ptrdiff_t(last_take_at * size_t(channels));
+            const std::vector<int16_t> piece(from, played.end());
+            played.erase(from, played.end());
+            played.insert(played.end(), size_t(freeze_silence_s * device_rate()) * size_t(channels), int16_t(0));
+            held_buffer_at = played.size() / size_t(channels);
+            played.insert(played.end(), piece.begin(), piece.end());
+        }
+        thawed_at = played.size() / size_t(channels);
+        thawed = true;
     }
     // Moves the host time on, the device playing meanwhile.
     void advance_to(double t) {
@@ -136,6 +162,7 @@ struct sim_audio_device {
             while (next_take_s <= t) {
                 if (next_take_s >= freeze_from_s && next_take_s < freeze_to_s) {
                     if (t < freeze_to_s) break;
+                    thaw();
                     const int burst = int(std::ceil(backend_hold_s() / period_s() - 1e-9));
                     for (int k = 1; k < burst; k++) take_buffer();
                     due_s = next_take_s = freeze_to_s;
