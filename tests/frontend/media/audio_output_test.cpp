@@ -3,13 +3,17 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "frontend/media/audio_first_message.h"
 #include "frontend/platform/log.h"
+#include "tests/frontend/app/app_harness.h"
 #include "tests/frontend/support/notice_recorder.h"
 #include "tests/frontend/support/sim_audio_device.h"
 
@@ -378,6 +382,85 @@ TEST(audio_sdl, dummy_driver_plays_and_unknown_devices_fall_back) {
     audio_close(out);
     EXPECT_EQ(out.device, 0u);
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
+}
+
+// The PulseAudio client reads PULSE_LATENCY_MSEC for every stream it makes, and
+// under SDL's alsa driver the ALSA library's PulseAudio plugin makes one too: the
+// program gives it a value only before an open through SDL's pulseaudio driver.
+// At its start it adds the variable empty (which the client passes over), and
+// under any other driver (here the dummy) an ask to hold more is refused and
+// leaves it empty. A value the user set is never touched.
+TEST(audio_sdl, only_sdl_s_pulseaudio_driver_is_given_a_pulse_latency) {
+    for (const char* users : {static_cast<const char*>(nullptr), "120"}) {
+        SCOPED_TRACE(users ? "the user's own value" : "none set");
+        harness::in_child([&] {
+            if (users) setenv("PULSE_LATENCY_MSEC", users, 1);
+            else unsetenv("PULSE_LATENCY_MSEC");
+            setenv("SDL_AUDIODRIVER", "dummy", 1);
+            audio_prepare_environment();
+            const std::string expected = users ? users : "";
+            ASSERT_NE(std::getenv("PULSE_LATENCY_MSEC"), nullptr);
+            EXPECT_EQ(std::string(std::getenv("PULSE_LATENCY_MSEC")), expected);
+            ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_AUDIO), 0) << SDL_GetError();
+            ASSERT_STREQ(SDL_GetCurrentAudioDriver(), "dummy");
+            const audio_api& api = sdl_audio_api();
+            EXPECT_FALSE(api.hold_in_backend(53.0));
+            EXPECT_EQ(std::string(std::getenv("PULSE_LATENCY_MSEC")), expected);
+            EXPECT_EQ(api.users_hold_ms(), 0.0) << "a user's value counts only where the PulseAudio client reads it";
+            SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        });
+    }
+}
+
+// The ALSA library's error handler may run on several of SDL's threads at once:
+// the first claims the message and writes it, every later one drops its own,
+// and the message is read only once it is whole, and only once.
+TEST(audio_backend_message, one_writer_claims_it_and_it_is_read_once_and_whole) {
+    audio_first_message m;
+    EXPECT_EQ(m.take(), nullptr);
+    ASSERT_TRUE(m.claim());
+    EXPECT_FALSE(m.claim()) << "a second writer while the first writes";
+    std::snprintf(m.text, sizeof m.text, "the first");
+    EXPECT_EQ(m.take(), nullptr) << "read before it is whole";
+    m.publish();
+    EXPECT_FALSE(m.claim()) << "a second writer once it is whole";
+    EXPECT_STREQ(m.take(), "the first");
+    EXPECT_EQ(m.take(), nullptr) << "read twice";
+
+    // Eight writers at once and a reader meanwhile: one writer, and what the
+    // reader gets is that writer's text, whole.
+    for (int round = 0; round < 40; round++) {
+        audio_first_message many;
+        std::atomic<bool> go{false};
+        std::atomic<int> writers{0};
+        std::string read;
+        std::thread reader([&] {
+            while (!go.load()) std::this_thread::yield();
+            for (;;) {
+                if (const char* t = many.take()) {
+                    read = t;
+                    return;
+                }
+                std::this_thread::yield();
+            }
+        });
+        std::vector<std::thread> threads;
+        for (int w = 0; w < 8; w++)
+            threads.emplace_back([&, w] {
+                while (!go.load()) std::this_thread::yield();
+                if (!many.claim()) return;
+                writers++;
+                for (size_t i = 0; i + 1 < sizeof many.text; i++) many.text[i] = char('a' + w);
+                many.text[sizeof many.text - 1] = 0;
+                many.publish();
+            });
+        go = true;
+        for (std::thread& t : threads) t.join();
+        reader.join();
+        EXPECT_EQ(writers.load(), 1);
+        ASSERT_EQ(read.size(), sizeof many.text - 1);
+        EXPECT_EQ(read, std::string(read.size(), read[0])) << "one writer's text, whole";
+    }
 }
 
 }  // namespace

@@ -271,6 +271,34 @@ TEST_F(audio_clock, a_host_stall_costs_at_most_a_gap_never_the_pitch) {
     }
 }
 
+// The main loop is held now and then (a busy host) for longer than the queue
+// covers, at several latencies and lengths: each time SDL's thread finds the
+// queue short and makes up the rest of its buffer with silence, and every such
+// break is counted once with the underruns, none more, so that the count is
+// what a listener hears. A hold the queue covers but for a little (a gap under
+// a millisecond) is a break too, and a look that finds the queue short but
+// still holding sound sees it only by the take that was part of a buffer.
+TEST_F(audio_clock, every_break_a_held_main_loop_leaves_is_counted_once) {
+    const struct { int latency_ms; double hold_s; } cases[] = {
+        {64, 0.12}, {64, 0.25}, {32, 0.07}, {32, 0.1}, {250, 0.35},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "latency " << c.latency_ms << ", held " << c.hold_s * 1000 << " ms");
+        restart();
+        s.latency_ms = c.latency_ms;
+        ASSERT_TRUE(open());
+        run(3);
+        ASSERT_GT(frame_count, 120u);
+        const int breaks_before = dev.breaks, counted_before = out.underruns;
+        for (int k = 0; k < 6; k++) {
+            stall(c.hold_s + 0.003 * k);
+            run(1.5);
+        }
+        EXPECT_GE(dev.breaks - breaks_before, 6) << "every hold left a gap";
+        EXPECT_EQ(out.underruns - counted_before, dev.breaks - breaks_before);
+    }
+}
+
 // SDL's audio thread is not run for a while now and then (a busy host), at the
 // default latency: the backend plays on from what it holds. Asked for its share
 // it is 53.3 ms long, of which it covers half less half a buffer (21.3 ms):

@@ -115,6 +115,11 @@ struct sim_audio_device {
     std::deque<int16_t> held;     // taken from the queue, not played yet
     std::vector<int16_t> played;  // interleaved, every frame the device played
     int dry_buffers = 0;          // buffers that found the queue short, once started
+    // Gaps SDL's thread made up with silence once started: a buffer that found
+    // the queue short after one that did not, or that took some sound after one
+    // that ran out (an empty buffer after a short one goes on with its silence).
+    int breaks = 0;
+    bool last_short = false;
     int gaps = 0;                 // times the backend ran dry
     double gap_s = 0;             // and for how long in all
     int takes = 0;
@@ -131,6 +136,9 @@ struct sim_audio_device {
         if (queue.size() < n && started) dry_buffers++;
         // Whole ranges: the tests play minutes of sound through here.
         const size_t from_queue = std::min(n, queue.size());
+        const bool short_take = from_queue < n;
+        if (short_take && started && !(last_short && from_queue == 0)) breaks++;
+        last_short = short_take;
         held.insert(held.end(), queue.begin(), queue.begin() + std::ptrdiff_t(from_queue));
         queue.erase(queue.begin(), queue.begin() + std::ptrdiff_t(from_queue));
         held.insert(held.end(), n - from_queue, int16_t(0));
