@@ -27,6 +27,13 @@ bool audio_rate_control_caught_up(const audio_rate_control& c, const audio_rate_
     return c.have_level && v.device_rate > 0 && c.level_s <= v.target_frames / v.device_rate;
 }
 
+void audio_rate_control_resumed(audio_rate_control& c, double now_s, uint64_t taken) {
+    if (!c.looked) return;
+    c.broken = true;
+    c.look_s = now_s;
+    c.look_taken = taken;
+}
+
 void audio_rate_control_forget(audio_rate_control& c) { c = audio_rate_control{}; }
 
 double audio_rate_control_step(audio_rate_control& c, const audio_rate_view& v) {

@@ -490,8 +490,19 @@ void audio_pause(audio_output& a) {
 }
 
 void audio_resume(audio_output& a) {
-    // A device that was paused starts again: it is waited for as at an open.
-    if (a.paused && !a.pause_pending) a.waited_from_s = now_s(a);
+    // A device that was paused starts again: it is waited for as at an open,
+    // and, as at an open, it has the target's worth of silence queued: the
+    // pause left what the fade did not take, which its first take may empty
+    // before the game's next frame comes.
+    if (a.paused && !a.pause_pending) {
+        a.waited_from_s = now_s(a);
+        if (a.device) {
+            const uint32_t target = target_of(a);
+            const Uint32 queued = look_at_device(a);
+            if (queued < target) queue_silence(a, target - queued);
+            audio_rate_control_resumed(a.control, now_s(a), a.taken);
+        }
+    }
     a.last_take_s = now_s(a);  // a paused device takes nothing: no stall, nothing late
     a.paused = a.pause_pending = false;
     if (a.device) api_of(a).pause_device(a.device, 0);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -236,6 +237,37 @@ TEST_F(audio_test, the_device_channels_get_the_stereo_frames) {
             ASSERT_NEAR(q[i], 6000, 2);
             ASSERT_NEAR(q[i + 1], -2000, 2);
             for (int k = 2; k < c.channels; k++) ASSERT_EQ(q[i + size_t(k)], 0);
+        }
+    }
+}
+
+// Full-scale steps between silence and the top (or the bottom) of the range:
+// the resampler's filter rings past full scale at each, and what it rings past
+// is clipped to the range's end, never wrapped round to the other sign (a loud
+// crack where the game's sound is loudest), on a stereo device and on one the
+// two sides are mixed for.
+TEST_F(audio_test, a_sample_past_full_scale_is_clipped_never_wrapped) {
+    struct { int channels; int16_t level; } cases[] = {{2, 32767}, {2, -32768}, {1, 32767}, {1, -32768}};
+    for (auto c : cases) {
+        SCOPED_TRACE(testing::Message() << c.channels << " channels, level " << c.level);
+        dev.channels = c.channels;
+        ASSERT_TRUE(audio_open(out, s, 29761.0, &notify));
+        const size_t primed = dev.queue.size();
+        // 100 frames of the level, 100 of silence, over and over.
+        std::vector<int16_t> f(2 * 500);
+        for (size_t i = 0; i < 500; i++) f[2 * i] = f[2 * i + 1] = (i / 100) % 2 ? 0 : c.level;
+        for (int k = 0; k < 16; k++) audio_queue_frame(out, f.data(), 500, 29761.0, s, 500);
+        const std::vector<int16_t> q = queued();
+        // Past the fade-in: the range's end is reached (the filter rings past it),
+        // and nothing comes near the other end.
+        ASSERT_GT(q.size(), primed + 1500 * size_t(c.channels));
+        const auto [lo, hi] = std::minmax_element(q.begin() + std::ptrdiff_t(primed + 1500 * size_t(c.channels)), q.end());
+        if (c.level > 0) {
+            EXPECT_EQ(*hi, 32767);
+            EXPECT_GT(*lo, -16384);
+        } else {
+            EXPECT_EQ(*lo, -32768);
+            EXPECT_LT(*hi, 16384);
         }
     }
 }

@@ -566,6 +566,48 @@ TEST_F(audio_clock, the_menu_fades_the_sound_out_and_in) {
     }
 }
 
+// The menu is open for a second (the device paused meanwhile, as the menu
+// pauses it), then closes, and soon after the device's thread is not run for a
+// while, behind a backend that holds a buffer: a gap (60 ms at the default
+// latency, 120 ms at the longest, whose buffers are 85 ms: the program counts a
+// late wake only once it is later than a buffer, as it cannot tell that
+// backend's cover). A device that took nothing while it was paused has not
+// stalled, so its takes after the resume tell its clock as before, and that
+// gap is counted with the underruns, early after the resume and later. The
+// resumed device has the target's worth of silence queued, as at an open: its
+// first takes are not short and nothing else is counted.
+TEST_F(audio_clock, a_resume_after_the_menu_is_no_stall_and_a_gap_after_it_is_counted) {
+    const struct { int latency_ms; double late_after_s, late_s; } cases[] = {
+        {64, 0.15, 0.06}, {64, 0.4, 0.06}, {250, 0.15, 0.12}, {250, 0.4, 0.12}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "latency " << c.latency_ms << ", " << c.late_s * 1000 << " ms late "
+                                        << c.late_after_s << " s after the resume");
+        restart();
+        dev.backend = true;
+        dev.holds_asked = false;
+        s.latency_ms = c.latency_ms;
+        ASSERT_TRUE(open());
+        run(3);
+        audio_flush(out);
+        audio_pause(out);
+        for (int pass = 1; pass <= 120; pass++) {
+            dev.advance_to(dev.host_s + 0.008);
+            audio_poll(out, s);
+        }
+        lost_s += 120 * 0.008;  // the game's time stood still meanwhile
+        ASSERT_TRUE(dev.paused);
+        const int gaps_before = dev.gaps, counted_before = out.underruns;
+        audio_resume(out);
+        dev.late_once_at_s = dev.host_s + c.late_after_s;
+        dev.late_s = c.late_s;
+        run(3);
+        EXPECT_EQ(dev.gaps - gaps_before, 1);
+        EXPECT_EQ(dev.breaks, 0);
+        EXPECT_EQ(out.underruns - counted_before, dev.gaps - gaps_before);
+        EXPECT_EQ(out.drops, 0);
+    }
+}
+
 // A device that plays a while after it is opened: a sound server that takes four
 // buffers at once when it starts, late; one that takes a buffer at once (SDL's
 // thread fills the server's buffer) and plays it only a moment later; and one that

@@ -77,6 +77,7 @@ struct sim_audio_device {
     double server_tick_s = 0, server_tick_phase_s = 0;
     int late_every = 0;        // every this many takes, one comes late_s late (its thread was not run)
     double late_s = 0;
+    double late_once_at_s = -1;  // and the first take due from this host time on, once
     // The sound server freezes over [freeze_from_s, freeze_to_s): nothing is
     // taken or played; when it thaws it takes at once what its backend holds,
     // then plays on. One that, as it thaws, first renders the time it was
@@ -193,6 +194,10 @@ struct sim_audio_device {
                 jitter_rng = jitter_rng * 1664525u + 1013904223u;
                 next_take_s = due_s + take_jitter_s * double(jitter_rng >> 8) / double(1u << 24);
                 if (late_every > 0 && takes % late_every == 0) next_take_s += late_s;
+                if (late_once_at_s >= 0 && next_take_s >= late_once_at_s) {
+                    next_take_s += late_s;
+                    late_once_at_s = -1;
+                }
                 if (server_tick_s > 0)
                     next_take_s = server_tick_phase_s +
                                   std::ceil((next_take_s - server_tick_phase_s) / server_tick_s) * server_tick_s;
