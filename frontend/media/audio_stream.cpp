@@ -413,20 +413,23 @@ void audio_queue_frame(audio_output& a, const int16_t* samples, int frames, doub
     // that froze, then refills what it holds at once) say nothing of its clock:
     // for a moment they are left out, and the level is taken afresh after them.
     if (a.started && a.taken > a.last_taken) {
-        if (now - a.last_take_s > audio_device_stall_s) {
+        const bool long_stall = now - a.last_take_s > audio_device_stall_s;
+        if (long_stall) {
             a.unsteady_until_s = now + audio_resume_settle_s;
             a.unsteady = true;
-            // A server that froze takes at once, as it thaws, what it holds, and
-            // so the queue is short by that: what is left of the newest sound
-            // fades out and the queue starts again from its target, so the
-            // device does not run dry over and over while the trim makes it up.
-            if (a.stall_cut) {
-                a.stall_cut = false;
-                audio_flush(a);
-                a.prime = false;
-                queued = api.queued_size(a.device);
-                a.unplayed = queued;
-            }
+        }
+        // A server that froze takes at once, as it thaws, what it holds, and so
+        // the queue is short by that: what is left of the newest sound fades
+        // out and the queue starts again from its target, so the device does
+        // not run dry over and over while the trim makes it up, and the game's
+        // sound comes back faded in. So too after a shorter stall (or a thread
+        // that came late) whose queue gave way to silence.
+        if (a.stall_cut && (long_stall || a.stall_silent)) {
+            a.stall_cut = false;
+            audio_flush(a);
+            a.prime = false;
+            queued = api.queued_size(a.device);
+            a.unplayed = queued;
         }
         a.last_taken = a.taken;
         a.last_take_s = now;

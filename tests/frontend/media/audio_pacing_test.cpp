@@ -382,82 +382,103 @@ TEST_F(audio_clock, a_server_whose_takes_scatter_keeps_the_pitch_from_the_start)
             }
 }
 
-// The sound server freezes for 5 s during play, the game running on, then thaws
-// and takes at once what its backend holds: the queue is held to its limit
-// meanwhile, which is one drop however long the freeze, and once the device
-// plays again the pitch is back within 0.1% within a second (every 100 ms of
-// it), the sound whole from there on. Where the thaw falls against the game's
-// frames decides which of them first sees the device take again and which
-// first steers the level, so the thaw comes at several points of a frame. A
-// server may also play, after the silence it renders for the time it was
-// frozen, the buffer SDL's thread gave it last before it froze (as a
+// The sound server freezes during play, the game running on, then thaws and
+// takes at once what its backend holds: the queue is held to its limit
+// meanwhile, which is one drop however long the freeze (from a fifth of a
+// second, less than the program takes for a stall, to half a minute; a
+// shorter one the queue's room covers, and nothing is dropped), and once the
+// device plays again the pitch is back within 0.1% within a second (every
+// 100 ms of it), the sound whole from there on. Where the thaw falls against
+// the game's frames decides which of them first sees the device take again
+// and which first steers the level, so the thaw comes at several points of a
+// frame. A server may also play, after the silence it renders for the time it
+// was frozen, the buffer SDL's thread gave it last before it froze (as a
 // PulseAudio null sink does): that piece, like everything the device plays
-// around the freeze, ends in a fade. The only steps steeper than the note's are
-// the server's own: where the sound stopped as it froze and, when it holds
-// that buffer, where its silence meets it.
-TEST_F(audio_clock, a_five_second_server_freeze_is_one_drop_and_the_pitch_comes_back) {
+// around the freeze, ends in a fade. The only steps steeper than the note's
+// are the server's own: where the sound stopped as it froze and, when it
+// holds that buffer, where its silence meets it.
+TEST_F(audio_clock, a_server_freeze_of_any_length_is_one_drop_and_the_pitch_comes_back) {
+    struct freeze_case {
+        double freeze_s;
+        bool asked, holds_last;
+        double phase_s;
+        int drops;
+    };
+    std::vector<freeze_case> cases;
     for (const bool asked : {true, false})
         for (const bool holds_last : {false, true})
-            for (const double phase_s : {0.0, 0.006, 0.012}) {
-                SCOPED_TRACE(testing::Message() << (asked ? "the backend holds its share" : "the backend holds a buffer")
-                                                << (holds_last ? ", the server holds the last buffer" : "")
-                                                << ", thaw " << phase_s * 1000 << " ms into a frame");
-                restart();
-                dev.backend = true;
-                dev.holds_asked = asked;
-                dev.freeze_holds_last_take = holds_last;
-                dev.clock_error = 0.0008;
-                ASSERT_TRUE(open());
-                run(10);
-                ASSERT_EQ(out.drops, 0);
-                dev.freeze_from_s = dev.host_s;
-                dev.freeze_to_s = dev.host_s + 5.0 + phase_s;
-                run(5);
-                // As it thaws the server takes at once more than the queue may hold
-                // then: what runs short does so there, and never after.
-                run(0.3);
-                ASSERT_TRUE(dev.thawed);
-                const int dry_at_thaw = dev.dry_buffers;
-                EXPECT_LE(dry_at_thaw, 2);
-                run(6);
-                EXPECT_EQ(out.drops, 1);
-                EXPECT_EQ(dev.dry_buffers, dry_at_thaw);
-                EXPECT_LE(dev.max_queued_bytes, limit() + uint32_t(game.rate / game.fps + 2) * dev.frame_bytes() * 2);
-                for (double tr : trims) ASSERT_LE(std::fabs(tr), audio_max_rate_change);
-                // From a second after the thaw, every 100 ms.
-                const double r = dev.device_rate();
-                const size_t resumed = dev.thawed_at;
-                const pitch_tenths p = pitch_by_tenth(resumed + size_t(r), resumed);
-                EXPECT_LE(p.worst_share, 0.001) << p.worst_at_s << " s after the resume";
-                EXPECT_GT(p.windows, 50);
-                // Quiet only from where the sound stopped to a moment after the thaw:
-                // the server's silence, the queue's target and what the backend took
-                // at once as it thawed (and the game frame in which the output sees
-                // the thaw).
-                const std::vector<quiet_run> quiet = quiet_runs();
-                ASSERT_FALSE(quiet.empty());
-                double quiet_s = 0;
-                for (const quiet_run& q : quiet) {
-                    EXPECT_GE(q.from, dev.froze_at);
-                    EXPECT_LE(q.from, resumed + size_t(0.3 * r));
-                    quiet_s += double(q.frames) / r;
-                }
-                const double backend_s = asked ? dev.asked_hold_s : double(dev.obtained.samples) / dev.freq;
-                const double silence_s = holds_last ? dev.freeze_silence_s : 0.0;
-                EXPECT_LE(quiet_s, silence_s + out.queue_ms / 1000 + backend_s + 1.0 / game.fps);
-                // The sound comes back once: between the stop and the last silence,
-                // nothing but what was playing as the server froze (the buffer it
-                // held, and the fade after it).
-                const std::vector<int16_t> l = dev.left();
-                const size_t back = quiet.back().from + quiet.back().frames;
-                size_t loud = 0;
-                for (size_t i = dev.froze_at; i < back; i++) loud += std::abs(int(l[i])) >= 200;
-                EXPECT_LE(loud, (holds_last ? dev.obtained.samples : 0) + ramp_frames())
-                    << "frames of sound before the sound came back";
-                // No step but the server's own.
-                const size_t from = dev.froze_at - size_t(r / 2);
-                EXPECT_LE(largest_step_but(from, {dev.froze_at, dev.held_buffer_at}), steepest_step() * 1.05 + 2);
-            }
+            for (const double phase_s : {0.0, 0.006, 0.012}) cases.push_back({5.0, asked, holds_last, phase_s, 1});
+    // One the queue's room up to its limit covers; ones just long enough to
+    // fill it, shorter than the program's own stall time; and longer ones.
+    cases.insert(cases.end(), {{0.08, true, true, 0.006, 0},
+                               {0.2, true, true, 0.006, 1},
+                               {0.2, false, false, 0.0, 1},
+                               {0.4, true, false, 0.012, 1},
+                               {1.5, false, true, 0.006, 1},
+                               {30.0, true, true, 0.0, 1},
+                               {30.0, false, false, 0.006, 1}});
+    for (const freeze_case& c : cases) {
+        const bool asked = c.asked, holds_last = c.holds_last;
+        SCOPED_TRACE(testing::Message() << c.freeze_s << " s, "
+                                        << (asked ? "the backend holds its share" : "the backend holds a buffer")
+                                        << (holds_last ? ", the server holds the last buffer" : "") << ", thaw "
+                                        << c.phase_s * 1000 << " ms into a frame");
+        restart();
+        dev.backend = true;
+        dev.holds_asked = asked;
+        dev.freeze_holds_last_take = holds_last;
+        dev.clock_error = 0.0008;
+        ASSERT_TRUE(open());
+        run(10);
+        ASSERT_EQ(out.drops, 0);
+        dev.freeze_from_s = dev.host_s;
+        dev.freeze_to_s = dev.host_s + c.freeze_s + c.phase_s;
+        run(c.freeze_s);
+        // As it thaws the server takes at once more than the queue may hold
+        // then: what runs short does so there, and never after.
+        run(0.3);
+        ASSERT_TRUE(dev.thawed);
+        const int dry_at_thaw = dev.dry_buffers;
+        EXPECT_LE(dry_at_thaw, 2);
+        run(6);
+        EXPECT_EQ(out.drops, c.drops);
+        EXPECT_EQ(dev.dry_buffers, dry_at_thaw);
+        EXPECT_LE(dev.max_queued_bytes, limit() + uint32_t(game.rate / game.fps + 2) * dev.frame_bytes() * 2);
+        for (double tr : trims) ASSERT_LE(std::fabs(tr), audio_max_rate_change);
+        // From a second after the thaw, every 100 ms.
+        const double r = dev.device_rate();
+        const size_t resumed = dev.thawed_at;
+        const pitch_tenths p = pitch_by_tenth(resumed + size_t(r), resumed);
+        EXPECT_LE(p.worst_share, 0.001) << p.worst_at_s << " s after the resume";
+        EXPECT_GT(p.windows, 50);
+        // Quiet only from where the sound stopped to a moment after the thaw:
+        // the server's silence, the queue's target and what the backend took
+        // at once as it thawed (and the game frame in which the output sees
+        // the thaw).
+        const std::vector<quiet_run> quiet = quiet_runs();
+        ASSERT_FALSE(quiet.empty());
+        double quiet_s = 0;
+        for (const quiet_run& q : quiet) {
+            EXPECT_GE(q.from, dev.froze_at);
+            EXPECT_LE(q.from, resumed + size_t(0.3 * r));
+            quiet_s += double(q.frames) / r;
+        }
+        const double backend_s = asked ? dev.asked_hold_s : double(dev.obtained.samples) / dev.freq;
+        const double silence_s = holds_last ? dev.freeze_silence_s : 0.0;
+        EXPECT_LE(quiet_s, silence_s + out.queue_ms / 1000 + backend_s + 1.0 / game.fps);
+        // The sound comes back once: between the stop and the last silence,
+        // nothing but what was playing as the server froze (the buffer it
+        // held, and the fade after it).
+        const std::vector<int16_t> l = dev.left();
+        const size_t back = quiet.back().from + quiet.back().frames;
+        size_t loud = 0;
+        for (size_t i = dev.froze_at; i < back; i++) loud += std::abs(int(l[i])) >= 200;
+        EXPECT_LE(loud, (holds_last ? dev.obtained.samples : 0) + ramp_frames())
+            << "frames of sound before the sound came back";
+        // No step but the server's own.
+        const size_t from = dev.froze_at - size_t(r / 2);
+        EXPECT_LE(largest_step_but(from, {dev.froze_at, dev.held_buffer_at}), steepest_step() * 1.05 + 2);
+    }
 }
 
 // The program quits while the note plays: what the device was playing fades
