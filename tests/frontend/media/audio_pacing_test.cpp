@@ -299,39 +299,46 @@ TEST_F(audio_clock, every_break_a_held_main_loop_leaves_is_counted_once) {
     }
 }
 
-// SDL's audio thread is not run for a while now and then (a busy host), at the
-// default latency: the backend plays on from what it holds. Asked for its share
-// it is 53.3 ms long, of which it covers half less half a buffer (21.3 ms):
-// 16 ms. A thread 12 ms late loses nothing (the queue never runs dry, the pitch
-// holds), one 60 ms late leaves it dry for 44 ms each time. Where it holds what
-// SDL asks of it itself, one buffer, it covers nothing: every late wake is a
-// gap (the program counts those only once later than a buffer: it cannot tell
-// that backend's cover). Every such gap is counted with the underruns (the
-// program tells a take's lateness within the span of a game frame: a spell
-// longer than that is surely seen).
+// SDL's audio thread is not run for a while now and then (a busy host): the
+// backend plays on from what it holds. At the default latency, asked for its
+// share it is 53.3 ms long, of which it covers half less half a buffer
+// (21.3 ms): 16 ms. A thread 12 ms late loses nothing (the queue never runs
+// dry, the pitch holds), one 60 ms late leaves it dry for 44 ms each time. At
+// the longest it holds two buffers of 85.3 ms and covers 42.7 ms: a thread
+// 30 ms late, later than a look can tell, loses nothing either, and nothing
+// is counted. Where the backend holds what SDL asks of it itself, one buffer,
+// it covers nothing: every late wake is a gap (the program counts those only
+// once later than a buffer: it cannot tell that backend's cover). Every such
+// gap is counted with the underruns (the program tells a take's lateness
+// within the span of a game frame: a spell longer than that is surely seen).
 TEST_F(audio_clock, a_device_thread_late_by_less_than_the_backend_s_cover_loses_no_sound) {
-    const struct { bool asked; double late_s; bool gaps; } cases[] = {
-        {true, 0.012, false}, {true, 0.060, true}, {false, 0.060, true},
+    const struct { int latency_ms; bool asked; double late_s; bool gaps; int late_every; double hold_s; } cases[] = {
+        {64, true, 0.012, false, 37, 0.160 / 3},
+        {64, true, 0.060, true, 37, 0.160 / 3},
+        {64, false, 0.060, true, 37, 0},
+        {250, true, 0.030, false, 10, 2 * 4096 / 48000.0},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(testing::Message() << (c.asked ? "the backend holds its share, " : "the backend holds a buffer, ")
+        SCOPED_TRACE(testing::Message() << "latency " << c.latency_ms << ", "
+                                        << (c.asked ? "the backend holds its share, " : "the backend holds a buffer, ")
                                         << c.late_s * 1000 << " ms late");
         restart();
+        s.latency_ms = c.latency_ms;
         dev.backend = true;
         dev.holds_asked = c.asked;
-        dev.late_every = 37;  // about every 0.8 s
+        dev.late_every = c.late_every;  // about every 0.8 s
         dev.late_s = c.late_s;
         dev.clock_error = 0.0005;
         ASSERT_TRUE(open());
         run(20);
-        ASSERT_GT(dev.takes, 37 * 10);
+        ASSERT_GT(dev.takes, c.late_every * 10);
         if (c.asked) {
-            EXPECT_NEAR(dev.asked_hold_s, 0.160 / 3, 1e-3);
+            EXPECT_NEAR(dev.asked_hold_s, c.hold_s, 1e-3);
         }
         if (c.gaps) {
             // (Each dry spell leaves the sound later, which the queue holds until
             // the trim takes it back or, past its limit, a drop.)
-            EXPECT_GE(dev.gaps, dev.takes / 37 - 1);
+            EXPECT_GE(dev.gaps, dev.takes / c.late_every - 1);
             // Each counted once the game has run its first 120 frames (2 s).
             EXPECT_GE(out.underruns, dev.gaps - 3) << "every gap counted";
             // (The lag's cuts may each find the queue empty once more.)
