@@ -392,14 +392,17 @@ TEST_F(audio_clock, a_server_whose_takes_scatter_keeps_the_pitch_from_the_start)
 // The sound server freezes during play, the game running on, then thaws and
 // takes at once what its backend holds: the queue is held to its limit
 // meanwhile, which is one drop however long the freeze (from a fifth of a
-// second, less than the program takes for a stall, to half a minute; a
-// shorter one the queue's room covers, and nothing is dropped), and once the
-// device plays again the pitch is back within 0.1% within a second (every
-// 100 ms of it), the sound whole from there on. Where the thaw falls against
-// the game's frames decides which of them first sees the device take again
-// and which first steers the level, so the thaw comes at several points of a
-// frame. A server may also play, after the silence it renders for the time it
-// was frozen, the buffer SDL's thread gave it last before it froze (as a
+// second to half a minute; a shorter one the queue's room covers, and
+// nothing is dropped). From a quarter of a second (the program's stall) that
+// drop stands for the break, and no underrun is counted; a shorter freeze
+// the program cannot tell from a thread that came late, and its break is an
+// underrun (besides its drop, where there is one). Once the device plays
+// again the pitch is back within 0.1% within a second (every 100 ms of it),
+// the sound whole from there on. Where the thaw falls against the game's
+// frames decides which of them first sees the device take again and which
+// first steers the level, so the thaw comes at several points of a frame. A
+// server may also play, after the silence it renders for the time it was
+// frozen, the buffer SDL's thread gave it last before it froze (as a
 // PulseAudio null sink does): that piece, like everything the device plays
 // around the freeze, ends in a fade. The only steps steeper than the note's
 // are the server's own: where the sound stopped as it froze and, when it
@@ -409,21 +412,21 @@ TEST_F(audio_clock, a_server_freeze_of_any_length_is_one_drop_and_the_pitch_come
         double freeze_s;
         bool asked, holds_last;
         double phase_s;
-        int drops;
+        int drops, underruns;
     };
     std::vector<freeze_case> cases;
     for (const bool asked : {true, false})
         for (const bool holds_last : {false, true})
-            for (const double phase_s : {0.0, 0.006, 0.012}) cases.push_back({5.0, asked, holds_last, phase_s, 1});
+            for (const double phase_s : {0.0, 0.006, 0.012}) cases.push_back({5.0, asked, holds_last, phase_s, 1, 0});
     // One the queue's room up to its limit covers; ones just long enough to
     // fill it, shorter than the program's own stall time; and longer ones.
-    cases.insert(cases.end(), {{0.08, true, true, 0.006, 0},
-                               {0.2, true, true, 0.006, 1},
-                               {0.2, false, false, 0.0, 1},
-                               {0.4, true, false, 0.012, 1},
-                               {1.5, false, true, 0.006, 1},
-                               {30.0, true, true, 0.0, 1},
-                               {30.0, false, false, 0.006, 1}});
+    cases.insert(cases.end(), {{0.08, true, true, 0.006, 0, 1},
+                               {0.2, true, true, 0.006, 1, 1},
+                               {0.2, false, false, 0.0, 1, 1},
+                               {0.4, true, false, 0.012, 1, 0},
+                               {1.5, false, true, 0.006, 1, 0},
+                               {30.0, true, true, 0.0, 1, 0},
+                               {30.0, false, false, 0.006, 1, 0}});
     for (const freeze_case& c : cases) {
         const bool asked = c.asked, holds_last = c.holds_last;
         SCOPED_TRACE(testing::Message() << c.freeze_s << " s, "
@@ -449,6 +452,7 @@ TEST_F(audio_clock, a_server_freeze_of_any_length_is_one_drop_and_the_pitch_come
         EXPECT_LE(dry_at_thaw, 2);
         run(6);
         EXPECT_EQ(out.drops, c.drops);
+        EXPECT_EQ(out.underruns, c.underruns);
         EXPECT_EQ(dev.dry_buffers, dry_at_thaw);
         EXPECT_LE(dev.max_queued_bytes, limit() + uint32_t(game.rate / game.fps + 2) * dev.frame_bytes() * 2);
         for (double tr : trims) ASSERT_LE(std::fabs(tr), audio_max_rate_change);
