@@ -388,13 +388,25 @@ TEST_F(audio_test, a_lost_device_is_logged_and_retried_with_the_choice_first) {
 TEST(audio_sdl, dummy_driver_plays_and_unknown_devices_fall_back) {
     setenv("SDL_AUDIODRIVER", "dummy", 1);
     ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_AUDIO), 0) << SDL_GetError();
+    // SDL's audio is stopped again however the test ends: the tests after it
+    // start children that must not inherit it.
+    struct audio_stopper {
+        ~audio_stopper() { SDL_QuitSubSystem(SDL_INIT_AUDIO); }
+    } stopper;
     audio_output out;
     out.api = nullptr;  // a zeroed record uses the SDL calls
     fe_settings s = audio_settings();
     std::snprintf(s.device, sizeof s.device, "%s", "No Such Device 1234");
     notice_recorder seen;
     const fe_notify notify = seen.sink();
-    ASSERT_TRUE(audio_open(out, s, 29761.0, &notify));
+    // The open is made in the background and waited for only a moment, which a
+    // busy host may not give it: the main loop's polls take it up once it is
+    // done (the bound only keeps a broken open from hanging the test).
+    audio_open(out, s, 29761.0, &notify);
+    for (int i = 0; i < 6000 && out.opening; i++) {
+        SDL_Delay(5);
+        audio_poll(out, s);
+    }
     ASSERT_NE(out.device, 0u);
     EXPECT_GT(out.obtained.freq, 0);
     EXPECT_EQ(SDL_GetAudioDeviceStatus(out.device), SDL_AUDIO_PLAYING);
@@ -413,7 +425,6 @@ TEST(audio_sdl, dummy_driver_plays_and_unknown_devices_fall_back) {
     SDL_UnlockAudioDevice(out.device);
     audio_close(out);
     EXPECT_EQ(out.device, 0u);
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 
 // The PulseAudio client reads PULSE_LATENCY_MSEC for every stream it makes, and
