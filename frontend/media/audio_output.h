@@ -128,11 +128,14 @@ struct audio_output {
     double queue_ms = 0;           // the queue's share of it
     bool open_held = false;        // the backend was asked to hold its share
     double users_hold_ms = 0;      // or what the user told it to hold, 0 when unknown
-    // Frames that found the queue empty once the device had started, and takes
-    // that came later than the backend held (it ran dry); the first late take
-    // is told in the log.
+    // Breaks in the sound once the device had started: a take of part of a
+    // buffer (SDL's thread found the queue short and made up the rest with
+    // silence), a take later than the backend held (it ran dry; the first is
+    // told in the log), the queue found empty. An empty queue seen again at
+    // the next look is the same break (in_break); took_short: a short take
+    // since the last look. A stall's break is its drop.
     int32_t underruns = 0;
-    bool told_dry = false;
+    bool told_dry = false, in_break = false, took_short = false;
     double last_late_s = 0;  // how late by the device's clock the last take came, at least
     int32_t drops = 0;             // times the queue was over its limit and its oldest sound was dropped
     char open_name[256] = {};      // the device playing: its name, empty for the system default
@@ -185,8 +188,9 @@ struct audio_output {
     uint64_t taken = 0;
     Uint32 start_low = 0, unplayed = 0;
     // A late start's lag being taken back by the trim; a stall's drop counted
-    // (until the device takes again); takes resumed after a stall.
-    bool catching_up = false, stall_cut = false, unsteady = false;
+    // (until the device takes again), and whether it took nothing meanwhile (its
+    // queue was left silent); takes resumed after a stall.
+    bool catching_up = false, stall_cut = false, stall_silent = false, unsteady = false;
     uint64_t taken_at_stall = 0, last_taken = 0;
     double last_take_s = 0, unsteady_until_s = 0;
     // The last look, and the queue's average (its sum of looks and their
@@ -236,8 +240,10 @@ constexpr double audio_queue_least_ms = 20.0;
 double audio_backend_hold_ms(int latency_ms);
 double audio_backend_cover_ms(double hold_ms, double buffer_ms);
 // Called once at the process's start, before SDL or any other thread starts:
-// readies the environment variable through which the PulseAudio client is told
-// how much to hold (audio_backend_hold_ms), unless the user set it.
+// notes whether the user set the environment variable through which the
+// PulseAudio client is told how much to hold (audio_backend_hold_ms) and, where
+// not, adds it empty (the client passes over an empty value); each open through
+// SDL's pulseaudio driver gives it its value, an open through any other empties it.
 void audio_prepare_environment();
 // The first message a backend library gave of its own (the ALSA library's
 // errors, kept off the terminal), once; null when there is none or it was

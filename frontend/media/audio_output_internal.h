@@ -70,9 +70,8 @@ void stream_start(audio_output& a);
 bool queue_samples(audio_output& a, const int16_t* s, size_t frames);
 bool queue_silence(audio_output& a, uint32_t bytes);
 // Empties the queue but for a fade out of what the device was to play next
-// (unless fade_out is false: a device that stalled plays nothing of it) and,
-// when keep_frames is not 0, the newest of what was queued, faded in.
-bool cut_queue(audio_output& a, uint32_t keep_frames, bool fade_out = true);
+// and, when keep_frames is not 0, the newest of what was queued, faded in.
+bool cut_queue(audio_output& a, uint32_t keep_frames);
 // What the device plays fades out, and the device plays on until the fade and
 // what its backend holds ahead of it are heard, for at most max_s: a close
 // drops what the backend holds (at quit, a step).

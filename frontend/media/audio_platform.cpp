@@ -3,7 +3,6 @@
 // told how much to hold.
 #include <dlfcn.h>
 
-#include <atomic>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
@@ -11,6 +10,7 @@
 #include <cstring>
 
 #include "frontend/media/audio_background.h"
+#include "frontend/media/audio_first_message.h"
 #include "frontend/media/audio_output.h"
 
 namespace {
@@ -28,20 +28,25 @@ bool open_in_background(const char* name, const SDL_AudioSpec* desired, int allo
 
 void delay_ms(int ms) { SDL_Delay(Uint32(ms > 0 ? ms : 0)); }
 
-bool pulse_latency_is_users() {
-    static const bool users_own = std::getenv("PULSE_LATENCY_MSEC") != nullptr;
-    return users_own;
-}
+// Whether the user set PULSE_LATENCY_MSEC: read at the start
+// (audio_prepare_environment), before the program adds its own.
+bool users_pulse_latency = false;
+bool pulse_latency_is_users() { return users_pulse_latency; }
 
 // SDL's PulseAudio backend asks the server to hold one device buffer; the client
 // library takes the length from PULSE_LATENCY_MSEC instead where that is set. A
-// user who set it has the say.
+// user who set it has the say. Set before each open for SDL's pulseaudio driver
+// only; for any other it is emptied (the client library passes over a value it
+// cannot read): SDL's ALSA driver may reach a PulseAudio server all the same,
+// through the ALSA library's PulseAudio plugin, whose client would take it too
+// and hold a share the program does not count.
 bool hold_in_pulse_server(double ms) {
+    if (pulse_latency_is_users()) return false;
     const char* driver = SDL_GetCurrentAudioDriver();
-    if (pulse_latency_is_users() || !driver || std::strcmp(driver, "pulseaudio") != 0 || !(ms >= 1)) return false;
-    char value[32];
-    std::snprintf(value, sizeof value, "%ld", std::lround(ms));
-    return setenv("PULSE_LATENCY_MSEC", value, 1) == 0;
+    const bool pulse = driver && std::strcmp(driver, "pulseaudio") == 0 && ms >= 1;
+    char value[32] = "";
+    if (pulse) std::snprintf(value, sizeof value, "%ld", std::lround(ms));
+    return setenv("PULSE_LATENCY_MSEC", value, 1) == 0 && pulse;
 }
 
 // The ALSA library prints each of its errors to standard error, a block of
@@ -50,19 +55,18 @@ bool hold_in_pulse_server(double ms) {
 // here instead, for one line in the log (audio_backend_message), and drops the
 // rest. SDL loads the library itself; opening it here too, once, keeps it (and
 // the hook) loaded across SDL's loads and unloads.
-std::atomic<bool> backend_said{false}, backend_told{false};
-char backend_message[256];
+audio_first_message backend_message;
 
 void alsa_error(const char* file, int line, const char* function, int err, const char* format, ...) {
-    if (backend_said.load()) return;
+    if (!backend_message.claim()) return;
     char text[200];
     va_list args;
     va_start(args, format);
     std::vsnprintf(text, sizeof text, format ? format : "", args);
     va_end(args);
-    std::snprintf(backend_message, sizeof backend_message, "%s (%s:%d %s, error %d)", text, file ? file : "?", line,
-                  function ? function : "?", err);
-    backend_said.store(true);
+    std::snprintf(backend_message.text, sizeof backend_message.text, "%s (%s:%d %s, error %d)", text,
+                  file ? file : "?", line, function ? function : "?", err);
+    backend_message.publish();
 }
 
 void quiet_alsa() {
@@ -75,10 +79,7 @@ void quiet_alsa() {
 
 }  // namespace
 
-const char* audio_backend_message() {
-    if (!backend_said.load() || backend_told.exchange(true)) return nullptr;
-    return backend_message;
-}
+const char* audio_backend_message() { return backend_message.take(); }
 
 // A user's own length, where the PulseAudio client takes it.
 double users_pulse_hold_ms() {
@@ -92,14 +93,13 @@ double users_pulse_hold_ms() {
 
 void audio_prepare_environment() {
     quiet_alsa();
-    // Added while the process has one thread, so that the later settings before
-    // each open only replace the variable's value: adding it then could move the
-    // environment under a getenv of one of SDL's threads. Every open through
-    // PulseAudio sets its own value first.
-    if (pulse_latency_is_users()) return;
-    char value[32];
-    std::snprintf(value, sizeof value, "%ld", std::lround(audio_backend_hold_ms(64)));
-    setenv("PULSE_LATENCY_MSEC", value, 0);
+    // Added while the process has one thread, so that the settings before each
+    // open only replace the variable's value: adding it then could move the
+    // environment under a getenv of one of SDL's threads. Empty until an open
+    // through SDL's pulseaudio driver gives it its value (hold_in_pulse_server).
+    users_pulse_latency = std::getenv("PULSE_LATENCY_MSEC") != nullptr;
+    if (users_pulse_latency) return;
+    setenv("PULSE_LATENCY_MSEC", "", 0);
 }
 
 const audio_api& sdl_audio_api() {

@@ -27,6 +27,13 @@ bool audio_rate_control_caught_up(const audio_rate_control& c, const audio_rate_
     return c.have_level && v.device_rate > 0 && c.level_s <= v.target_frames / v.device_rate;
 }
 
+void audio_rate_control_resumed(audio_rate_control& c, double now_s, uint64_t taken) {
+    if (!c.looked) return;
+    c.broken = true;
+    c.look_s = now_s;
+    c.look_taken = taken;
+}
+
 void audio_rate_control_forget(audio_rate_control& c) { c = audio_rate_control{}; }
 
 double audio_rate_control_step(audio_rate_control& c, const audio_rate_view& v) {
@@ -63,10 +70,16 @@ double audio_rate_control_step(audio_rate_control& c, const audio_rate_view& v) 
 
     // The queue as it is on average over the play of a buffer: the frames queued
     // and what is left of the buffer being played (the device began it as the line
-    // passed its count), less half a buffer.
+    // passed its count), less half a buffer. That is never more than the buffer:
+    // a line that says more is not yet this stretch's (the first looks after a
+    // stall, before a take has placed the new stretch, find the old line seconds
+    // past the count), and its level would hold the trim at its limit for
+    // seconds after every stall.
     double level = double(v.queued);
-    if (audio_clock_fit_period(c.clock) > 0)
-        level += double(v.taken) - audio_clock_fit_count_at(c.clock, v.host_s) + 0.5 * buffer;
+    if (audio_clock_fit_period(c.clock) > 0) {
+        const double played = audio_clock_fit_count_at(c.clock, v.host_s) - double(v.taken);
+        level += 0.5 * buffer - std::clamp(played, 0.0, buffer);
+    }
     level /= v.device_rate;
     if (!c.have_level) {
         c.have_level = true;

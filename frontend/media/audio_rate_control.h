@@ -58,5 +58,10 @@ double audio_rate_control_band_s(double buffer_s);
 // The queue was cut or refilled outside the device: the level is taken afresh;
 // the device's clock stays.
 void audio_rate_control_restart(audio_rate_control& c);
+// The device was paused and plays again from host time now_s, `taken` frames
+// taken: its count stood still meanwhile, so its next take begins a new stretch
+// and came after now_s (a span no wider than the wait for it, where the last
+// look was long before).
+void audio_rate_control_resumed(audio_rate_control& c, double now_s, uint64_t taken);
 // Another device, another clock: forgets everything.
 void audio_rate_control_forget(audio_rate_control& c);

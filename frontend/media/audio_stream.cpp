@@ -14,6 +14,16 @@ using namespace audio_internal;
 
 namespace {
 
+// What the device has taken since the last look, now that the queue holds
+// `queued`: counted, and noted where it was not whole buffers.
+void count_takes(audio_output& a, Uint32 queued) {
+    const uint32_t fb = frame_bytes_of(a);
+    if (!fb || queued >= a.unplayed) return;
+    const uint64_t took = (a.unplayed - queued) / fb;
+    a.taken += took;
+    if (a.obtained.samples > 0 && took % uint64_t(a.obtained.samples)) a.took_short = true;
+}
+
 void history_push(audio_output& a, const int16_t* s, size_t frames) {
     const size_t ch = channels_of(a);
     const size_t cap = ch ? a.history.size() / ch : 0;
@@ -52,7 +62,7 @@ bool silence_ahead(audio_output& a, uint32_t bytes) {
     if (!fb) return false;
     api.lock_device(a.device);
     const Uint32 queued = api.queued_size(a.device);
-    if (queued < a.unplayed) a.taken += (a.unplayed - queued) / fb;
+    count_takes(a, queued);
     a.unplayed = queued;
     const uint64_t pending = queued / fb, wanted = bytes / fb;
     std::vector<int16_t> kept;
@@ -129,12 +139,20 @@ bool took_nothing_since(const audio_output& a, double now) {
 // the last one's (a dry spell moves every later take against the line, until
 // the fit catches up): where it is later by more than the backend covers
 // (audio_backend_cover_ms) and the span between the two looks (what a look
-// cannot tell), the backend surely ran dry: counted with the underruns. A
-// backend whose length is not known is taken to cover a buffer.
-void count_a_late_take(audio_output& a, double look_before_s, double now, uint64_t taken_before) {
+// cannot tell), the backend surely ran dry: a break in the sound. A backend
+// whose length is not known is taken to cover a buffer. Where the queue itself
+// ran short (queue_broke), or ran dry or stalled before and no take has placed
+// the line since, the count is behind the line by the silence SDL made up:
+// that lateness is the queue's break, counted as such, and the next take's is
+// measured afresh.
+bool ran_dry_behind_the_queue(audio_output& a, double look_before_s, double now, uint64_t taken_before,
+                              bool queue_broke) {
     const audio_clock_fit& fit = a.control.clock;
     const double period = audio_clock_fit_period(fit);
-    if (!(period > 0) || a.unsteady || a.paused || a.catching_up) return;
+    if (!(period > 0) || a.unsteady || a.paused || a.catching_up || queue_broke || a.control.broken) {
+        a.last_late_s = 0;
+        return false;
+    }
     const double buffer_s = double(a.obtained.samples) / a.obtained.freq;
     const double told_ms = a.open_held ? audio_backend_hold_ms(a.latency_ms) : a.users_hold_ms;
     const double cover_s = told_ms > 0 ? audio_backend_cover_ms(told_ms, buffer_s * 1000.0) / 1000.0 : buffer_s;
@@ -142,13 +160,13 @@ void count_a_late_take(audio_output& a, double look_before_s, double now, uint64
     const double late_s = (audio_clock_fit_count_at(fit, look_before_s) - due_count) * period;
     const double later_s = late_s - std::max(0.0, a.last_late_s);
     a.last_late_s = late_s;
-    if (!(later_s > cover_s + (now - look_before_s)) || later_s > audio_device_stall_s) return;
-    a.underruns++;
+    if (!(later_s > cover_s + (now - look_before_s)) || later_s > audio_device_stall_s) return false;
     if (!a.told_dry)
         log_printf("audio: the device's backend ran dry for at least %.0f ms: SDL's audio thread came that late "
                    "(counted with the underruns; later ones are only counted)",
                    1000.0 * (later_s - cover_s - (now - look_before_s)));
     a.told_dry = true;
+    return true;
 }
 }  // namespace
 
@@ -174,20 +192,20 @@ bool queue_silence(audio_output& a, uint32_t bytes) {
 // play next, faded to silence, and, when keep_frames is not 0, the newest of those
 // frames, faded in: the device goes on from where it is without a step. The device
 // is locked meanwhile, so it takes nothing between the count and the clear.
-bool cut_queue(audio_output& a, uint32_t keep_frames, bool fade_out) {
+bool cut_queue(audio_output& a, uint32_t keep_frames) {
     const uint32_t fb = frame_bytes_of(a);
     if (!a.device || !fb) return true;
     const audio_api& api = api_of(a);
     api.lock_device(a.device);
     const Uint32 queued = api.queued_size(a.device);
-    if (queued < a.unplayed) a.taken += (a.unplayed - queued) / fb;  // the device's count goes on
+    count_takes(a, queued);  // the device's count goes on
     const uint64_t pending = queued / fb;
     api.clear_queued(a.device);
     a.unplayed = 0;
     std::vector<int16_t>& out = a.device_samples;
     out.clear();
     const uint64_t ramp = ramp_frames_of(a);
-    if (fade_out) history_read(a, a.history_frames - pending, pending < ramp ? pending : ramp, -1, out);
+    history_read(a, a.history_frames - pending, pending < ramp ? pending : ramp, -1, out);
     if (keep_frames > pending) keep_frames = uint32_t(pending);
     if (keep_frames) history_read(a, a.history_frames - keep_frames, keep_frames, int64_t(ramp), out);
     const bool ok = queue_samples(a, out.data(), out.size() / channels_of(a));
@@ -197,9 +215,8 @@ bool cut_queue(audio_output& a, uint32_t keep_frames, bool fade_out) {
 }
 
 Uint32 look_at_device(audio_output& a) {
-    const uint32_t fb = frame_bytes_of(a);
     const Uint32 queued = api_of(a).queued_size(a.device);
-    if (queued < a.unplayed && fb) a.taken += (a.unplayed - queued) / fb;
+    count_takes(a, queued);
     a.unplayed = queued;
     if (!a.started && a.taken > uint64_t(audio_start_buffers) * a.obtained.samples) {
         a.started = true;
@@ -224,6 +241,7 @@ void stream_start(audio_output& a) {
     a.restart_next = a.open_after_restart = false;
     a.started = a.settled = a.hold = a.released = false;
     a.catching_up = a.stall_cut = a.unsteady = false;
+    a.in_break = a.took_short = a.stall_silent = false;
     a.game_frames = 0;
     a.taken = a.last_taken = a.taken_at_stall = 0;
     a.last_take_s = now_s(a);
@@ -306,11 +324,24 @@ void audio_queue_frame(audio_output& a, const int16_t* samples, int frames, doub
     const uint32_t limit = audio_queue_limit(bps, a.latency_ms);
     const double look_before_s = a.last_look_s;
     const uint64_t taken_before = a.taken;
+    const bool was_started = a.started;
     Uint32 queued = look_at_device(a);
     const double now = now_s(a);
     a.last_look_s = now;
-    if (a.started && queued == 0 && frame_count > 120) a.underruns++;
-    if (a.started && a.taken > taken_before && frame_count > 120) count_a_late_take(a, look_before_s, now, taken_before);
+    // A break in the sound: a short take since the last look (the device went
+    // on with silence after what the queue held: each is a gap of its own), a
+    // take so late that the backend ran dry, or the queue found empty where
+    // it was not already (the device pads its next take unless this frame
+    // comes first). Where the device takes again after a stall, the break is
+    // the stall's: its drop.
+    const bool late_dry = was_started && a.taken > taken_before && frame_count > 120 &&
+                          ran_dry_behind_the_queue(a, look_before_s, now, taken_before, a.in_break || a.took_short);
+    const bool stall_ends = a.stall_cut && a.stall_silent && a.taken > a.taken_at_stall &&
+                            now - a.last_take_s > audio_device_stall_s;
+    const bool broke = (was_started && (a.took_short || late_dry)) || (a.started && queued == 0 && !a.in_break);
+    if (broke && frame_count > 120 && !stall_ends) a.underruns++;
+    a.in_break = a.started && (queued == 0 || a.took_short);
+    a.took_short = false;
     if (a.started && bps) {
         a.queue_ms_sum += 1000.0 * double(queued) / double(bps);
         a.queue_looks++;
@@ -358,12 +389,17 @@ void audio_queue_frame(audio_output& a, const int16_t* samples, int frames, doub
         // Where it took nothing for a while, what it held gives way to silence:
         // a server that thaws takes at once what it holds, and that is to be
         // silence, not a piece of the sound before the silence of the restart.
+        // Silence after the fade of what comes next all the same: the server
+        // may still hold, unplayed, the last buffer SDL's thread gave it before
+        // it froze, and play it after the silence it renders for that time (a
+        // PulseAudio null sink does), and that piece must not end in a step.
         // One that plays on with a lag (its backend ran dry) keeps the newest.
         if (!a.stall_cut) a.drops++;
         a.stall_cut = true;
         a.taken_at_stall = a.taken;
         const bool took_nothing = took_nothing_since(a, now);
-        cut_queue(a, took_nothing ? 0 : target / fb, !took_nothing);
+        a.stall_silent = took_nothing;
+        cut_queue(a, took_nothing ? 0 : target / fb);
         queued = api.queued_size(a.device);
         if (took_nothing && queued < target) queue_silence(a, target - queued);
         queued = api.queued_size(a.device);
@@ -377,20 +413,23 @@ void audio_queue_frame(audio_output& a, const int16_t* samples, int frames, doub
     // that froze, then refills what it holds at once) say nothing of its clock:
     // for a moment they are left out, and the level is taken afresh after them.
     if (a.started && a.taken > a.last_taken) {
-        if (now - a.last_take_s > audio_device_stall_s) {
+        const bool long_stall = now - a.last_take_s > audio_device_stall_s;
+        if (long_stall) {
             a.unsteady_until_s = now + audio_resume_settle_s;
             a.unsteady = true;
-            // A server that froze takes at once, as it thaws, what it holds, and
-            // so the queue is short by that: what is left of the newest sound
-            // fades out and the queue starts again from its target, so the
-            // device does not run dry over and over while the trim makes it up.
-            if (a.stall_cut) {
-                a.stall_cut = false;
-                audio_flush(a);
-                a.prime = false;
-                queued = api.queued_size(a.device);
-                a.unplayed = queued;
-            }
+        }
+        // A server that froze takes at once, as it thaws, what it holds, and so
+        // the queue is short by that: what is left of the newest sound fades
+        // out and the queue starts again from its target, so the device does
+        // not run dry over and over while the trim makes it up, and the game's
+        // sound comes back faded in. So too after a shorter stall (or a thread
+        // that came late) whose queue gave way to silence.
+        if (a.stall_cut && (long_stall || a.stall_silent)) {
+            a.stall_cut = false;
+            audio_flush(a);
+            a.prime = false;
+            queued = api.queued_size(a.device);
+            a.unplayed = queued;
         }
         a.last_taken = a.taken;
         a.last_take_s = now;
@@ -454,8 +493,19 @@ void audio_pause(audio_output& a) {
 }
 
 void audio_resume(audio_output& a) {
-    // A device that was paused starts again: it is waited for as at an open.
-    if (a.paused && !a.pause_pending) a.waited_from_s = now_s(a);
+    // A device that was paused starts again: it is waited for as at an open,
+    // and, as at an open, it has the target's worth of silence queued: the
+    // pause left what the fade did not take, which its first take may empty
+    // before the game's next frame comes.
+    if (a.paused && !a.pause_pending) {
+        a.waited_from_s = now_s(a);
+        if (a.device) {
+            const uint32_t target = target_of(a);
+            const Uint32 queued = look_at_device(a);
+            if (queued < target) queue_silence(a, target - queued);
+            audio_rate_control_resumed(a.control, now_s(a), a.taken);
+        }
+    }
     a.last_take_s = now_s(a);  // a paused device takes nothing: no stall, nothing late
     a.paused = a.pause_pending = false;
     if (a.device) api_of(a).pause_device(a.device, 0);

@@ -14,14 +14,18 @@ Modes (several may be given; "report" is all of them with the counts below):
            (Xvfb, xdotool): the longest main-loop pass
   close    the server stopped, then the window closed (WM_DELETE_WINDOW) and,
            in a second run, SIGTERM: the time to the end of the process
-  stall    the server stopped for HOLD s during play: drops, the longest pass,
-           gaps, and the worst pitch window from one second after the resume
+  stall    the server stopped for HOLD s during play, in --stalls runs: drops
+           and underruns, the longest pass, gaps, the pieces of sound heard
+           between the stall's silence and the sound's return (with their
+           first and last steps), the pitch of every 100 ms for 6 s after the
+           resume and the worst window from one second after it
   menu     the menu opened during play and closed again (real key presses):
            the sound's stretches around it, with their fades and steps
   hungstart the program started while the server is stopped for HOLD s: when
            its first main-loop pass comes, and whether the sound follows
-  holds    SDL's audio thread, then the main loop, pinned alone on one of the
-           program's cores and held off it by a SCHED_FIFO spinner for each of
+  holds    SDL's audio thread, then the main loop (or the sound server, the
+           program on its other core), pinned alone on one of the program's
+           cores and held off it by a SCHED_FIFO spinner for each of
            --hold-ms, five times 2 s apart (chrt, as root): gaps, clicks, the
            exit line's underruns and drops
   noserver SDL's pulseaudio driver with no server at all: a real F12 15 s
@@ -30,6 +34,13 @@ Modes (several may be given; "report" is all of them with the counts below):
   latency  for each of --latencies, a run that samples what the server holds
            of the stream (pactl list sink-inputs: buffer and sink latency) and
            reads the queue the program kept (its log): the latency heard
+
+Every recorded run's breaks are held against the program's count (the exit
+line's underruns): each gap, and each splice away from a gap, from the
+program's 121st frame on (it counts from there), outside a stall's window
+(which its drop stands for). Breaks near an underrun the server logged of its
+own may go either way: a server late for its own reasons shows to the program
+only where SDL's thread took late.
 
 The longest main-loop pass is measured from outside: pass_timer.c, loaded with
 LD_PRELOAD, stamps every call of SDL_GetMouseState, which the main loop makes
@@ -92,7 +103,8 @@ class Context:
         self.rom = args.set or self._build_set()
         all_cores = sorted(os.sched_getaffinity(0))
         self.cores = [int(c) for c in args.cores.split(",")] if args.cores else all_cores[:2]
-        self.others = [c for c in all_cores if c not in self.cores]
+        self.server_cores = [int(c) for c in args.server_cores.split(",")] if args.server_cores else None
+        self.others = [c for c in all_cores if c not in self.cores and c not in (self.server_cores or [])]
         self.runs = 0
         self.results_of = {p: {} for p in self.programs}
 
@@ -131,6 +143,10 @@ class Context:
         os.makedirs(data, exist_ok=True)
         with open(os.path.join(data, "settings.ini"), "w") as f:
             f.write("[audio]\nlatency_ms = %d\n" % latency_ms)
+
+    def server_in(self, folder):
+        """The run's private sound server, on --server-cores where given."""
+        return sound_server.PrivateServer(os.path.join(folder, "server"), cores=self.server_cores)
 
     def busy(self):
         return program_run.BusyLoops(self.args.busy, self.others)
@@ -211,7 +227,7 @@ def recorded_run(ctx, name, seconds, latency_ms=0, during=None, keep_log=False):
     server, recorder) runs while it plays and returns extra figures; keep_log
     adds the program's log lines ("log")."""
     folder = ctx.run_folder(name)
-    server = sound_server.PrivateServer(os.path.join(folder, "server"))
+    server = ctx.server_in(folder)
     busy = program = recorder = probe = None
     try:
         server.start()
@@ -240,6 +256,7 @@ def recorded_run(ctx, name, seconds, latency_ms=0, during=None, keep_log=False):
                                                                                       drops=None)
         fig["game_speed"] = game_speed(program, fig["frames"])
         fig["server_underruns"] = server.underruns_since(offset)
+        fig["server_underruns_at_s"] = [round(t - recorder.started_s, 3) for t in server.underrun_times_since(offset)]
         fig.update(loop_figures(program))
         judge = extra.pop("judge_pitch_from_s", None)
         if judge is not None:
@@ -249,10 +266,15 @@ def recorded_run(ctx, name, seconds, latency_ms=0, during=None, keep_log=False):
                                           "worst_pitch_pct", "worst_pitch_at_s", "pitch_median_hz", "median_vs_set_note_pct",
                                           "pitch_windows_over_0_3pct", "worst_clean_pitch_pct",
                                           "worst_pitch_after_pct", "worst_clean_pitch_after_pct",
-                                          "pitch_within_0_1pct_after_s", "last_sound_s", "sound_back_after_resume")})
+                                          "pitch_within_0_1pct_after_s", "last_sound_s", "sound_back_after_resume",
+                                          "first_sound_s", "pitch_after_resume")})
         fig["load"] = load_average()
         fig["gaps"] = [(round(g["at_s"], 3), round(g["ms"], 1)) for g in a.get("gaps", [])]
         fig["clicks_at_s"] = [round(c, 3) for c in a.get("clicks", [])]
+        fig["splices_at_s"] = a.get("splices", [])
+        if "stopped_at_s" in extra and "resumed_at_s" in extra:
+            fig["resume"] = recording_analysis.resume_pieces(recorder.path, server.rate, extra["stopped_at_s"],
+                                                             extra["resumed_at_s"])
         fig.update(extra)
         if keep_log:
             fig["log"] = program.log()
@@ -289,13 +311,23 @@ def record_one(ctx, i, runs, seconds, latency_ms, label):
         ctx.say("    the program had not ended %.0f s after its frames were due; it was killed" % (seconds + 60))
     if fig["gaps"] or fig["clicks_at_s"]:
         ctx.say("    gaps (s, ms): %s; clicks at s: %s" % (fig["gaps"], fig["clicks_at_s"]))
+    say_breaks(ctx, fig)
+
+
+def say_breaks(ctx, fig, windows=()):
+    """The breaks heard that the count should hold, against the count."""
+    sure, either = heard_breaks(fig, windows)
+    if sure or either or fig.get("underruns"):
+        ctx.say("    breaks heard from the program's 121st frame: %d at %s s%s; counted %s; the server's own "
+                "underruns at %s s" % (len(sure), sure, " (%d more that may go either way at %s s)" % (
+                    len(either), either) if either else "", fig.get("underruns"), fig.get("server_underruns_at_s")))
 
 
 def desktop_run(ctx, name, act, record=False):
     """The program under Xvfb (real key events), playing; act(program, server,
     desktop, window, recorder) does the measurement and returns its figures."""
     folder = ctx.run_folder(name)
-    server = sound_server.PrivateServer(os.path.join(folder, "server"))
+    server = ctx.server_in(folder)
     desktop = busy = program = recorder = None
     try:
         server.start()
@@ -415,7 +447,21 @@ def mode_close(ctx, ways, limit_s):
             exit_note(fig))))
 
 
-def mode_stall(ctx, seconds, hold_s, latency_ms):
+def mode_stall(ctx, stalls, seconds, hold_s, latency_ms):
+    """stalls recorded runs of each program, each with the server stopped once,
+    the programs taking turns."""
+    for program in ctx.programs:
+        ctx.program = program
+        ctx.results["stall"] = []
+    for i in range(stalls):
+        for program in ctx.programs:
+            ctx.program = program
+            fig = stall_run(ctx, seconds, hold_s, latency_ms)
+            ctx.results["stall"].append(fig)
+            say_stall(ctx, i, stalls, hold_s, fig, seconds)
+
+
+def stall_run(ctx, seconds, hold_s, latency_ms):
     def during(program, server, recorder):
         time.sleep(min(6.0, seconds / 3))
         stopped = server.freeze()
@@ -423,21 +469,42 @@ def mode_stall(ctx, seconds, hold_s, latency_ms):
         resumed = server.thaw()
         time.sleep(0.1)
         return {"judge_pitch_from_s": resumed, "stopped_at_s": stopped - recorder.started_s,
-                "resumed_at_s": resumed - recorder.started_s, "resumed_mono": resumed}
+                "resumed_at_s": resumed - recorder.started_s}
 
-    fig = recorded_run(ctx, "stall", seconds, latency_ms, during)
-    fig.pop("resumed_mono", None)
-    ctx.say(ctx.label() + "stall %.1f s: exit: %s drops; longest pass %s; gaps %s %s; worst pitch from 1 s after the resume "
-            "%s (without gaps %s); pitch within 0.1%% for a second from %s s after the resume%s" % (
-                hold_s, fig["drops"], ms_text(fig["longest_pass_ms"]), fig["gap_count"], fig["gaps"],
-                pct_text(fig["worst_pitch_after_pct"]), pct_text(fig["worst_clean_pitch_after_pct"]),
-                fig["pitch_within_0_1pct_after_s"], exit_note(fig)))
+    return recorded_run(ctx, "stall", seconds, latency_ms, during)
+
+
+def pieces_text(resume):
+    """The pieces of sound heard between a stall's silence and the sound's return."""
+    if not resume:
+        return "no stall silence found"
+    pieces = ", ".join("%.1f ms (first step %s, last %s)" % (p["ms"], p["first_step"], p["last_step"])
+                       for p in resume["pieces"]) or "none"
+    return "silence %.0f ms after a last step of %s; pieces before the sound's return: %s; the sound back with a " \
+           "first step of %s" % (resume["silence_ms"], resume["stop_step"], pieces, resume["back_first_step"])
+
+
+def say_stall(ctx, i, stalls, hold_s, fig, seconds):
+    ctx.say(ctx.label() + "stall %d/%d of %.1f s: exit: %s underruns, %s drops; longest pass %s; gaps %s %s; worst pitch "
+            "from 1 s after the resume %s (without gaps %s); pitch within 0.1%% for a second from %s s after the "
+            "resume; load %s%s" % (
+                i + 1, stalls, hold_s, fig["underruns"], fig["drops"], ms_text(fig["longest_pass_ms"]),
+                fig["gap_count"], fig["gaps"], pct_text(fig["worst_pitch_after_pct"]),
+                pct_text(fig["worst_clean_pitch_after_pct"]), fig["pitch_within_0_1pct_after_s"], fig["load"],
+                exit_note(fig)))
+    ctx.say("    " + pieces_text(fig.get("resume")))
+    resume = fig.get("resume")
+    if resume:
+        pieces = resume["pieces"]
+        say_breaks(ctx, fig, [(resume["stopped_at_s"] - 0.005, pieces[1]["at_s"] if len(pieces) > 1
+                               else resume["back_at_s"])])
+    ctx.say("    pitch per 100 ms from the resume (%%): %s" % " ".join(
+        "-" if pct is None else "%+.2f" % pct for _, pct in fig.get("pitch_after_resume") or []))
     if not fig["sound_back_after_resume"]:
         ctx.say("    the sound did not come back: the last sound ends at %s s, the resume was at %.2f s" % (
             None if fig["last_sound_s"] is None else round(fig["last_sound_s"], 2), fig["resumed_at_s"]))
     if not fig["ended"]:
         ctx.say("    the program had not ended %.0f s after its frames were due; it was killed" % (seconds + 60))
-    return fig
 
 
 def mode_hung_start(ctx, hold_s):
@@ -445,7 +512,7 @@ def mode_hung_start(ctx, hold_s):
     pass comes, how long its passes are meanwhile, and whether the sound comes
     once the server answers again."""
     folder = ctx.run_folder("hung-start")
-    server = sound_server.PrivateServer(os.path.join(folder, "server"))
+    server = ctx.server_in(folder)
     busy = program = recorder = None
     try:
         server.start()
@@ -546,7 +613,7 @@ def mode_no_server(ctx):
     and retries (each retry starts SDL's audio again); 15 s in, a real F12
     (a screenshot) must still reach it, and the window's close must end it."""
     folder = ctx.run_folder("noserver")
-    server = sound_server.PrivateServer(os.path.join(folder, "server"))  # never started
+    server = ctx.server_in(folder)  # never started
     desktop = program = None
     try:
         desktop = program_run.Desktop(folder)
@@ -584,6 +651,7 @@ def mode_no_server(ctx):
 HOLD_TIMES = 5
 HOLD_APART_S = 2.0
 HOLD_TARGETS = ("audio", "main")
+HOLD_CHOICES = HOLD_TARGETS + ("server",)
 QUEUE_LINE = r"audio: the queue held ([0-9.]+) ms on average"
 SPLIT_LINE = r"audio: the backend holds ([0-9.]+) ms, the queue ([0-9.]+) ms"
 
@@ -593,13 +661,21 @@ def mode_holds(ctx, holds_ms, latency_ms, targets=HOLD_TARGETS):
     missing = thread_hold.tools_missing()
     if missing or len(ctx.cores) < 2:
         raise RuntimeError("holds needs chrt and taskset and two cores for the program")
+    unknown = [t for t in targets if t not in HOLD_CHOICES]
+    if unknown:
+        raise RuntimeError("holds: no such thread to hold: %s (%s)" % (", ".join(unknown), ", ".join(HOLD_CHOICES)))
     spinner = thread_hold.build_spinner(ctx.work)
     alone, other = ctx.cores[1], ctx.cores[0]
     out = {}
     for target in targets:
         for ms in holds_ms:
             def during(program, server, recorder, target=target, ms=ms):
-                tid = thread_hold.pin_alone(program.process.pid, target, alone, other)
+                if target == "server":
+                    # The server alone on the held core, the program on the other.
+                    tid = thread_hold.pin_process(server.process.pid, alone) and thread_hold.pin_process(
+                        program.process.pid, other)
+                else:
+                    tid = thread_hold.pin_alone(program.process.pid, target, alone, other)
                 time.sleep(2.5)  # past the start
                 for _ in range(HOLD_TIMES if tid else 0):
                     thread_hold.hold_core(spinner, alone, ms)
@@ -613,6 +689,7 @@ def mode_holds(ctx, holds_ms, latency_ms, targets=HOLD_TARGETS):
                         target, ms, HOLD_TIMES, fig["gap_count"], fig["gaps"], fig["click_count"], fig["underruns"],
                         fig["drops"], fig["server_underruns"], fig["load"],
                         "" if fig["pinned"] else "; the thread was not found, nothing was held"))
+            say_breaks(ctx, fig)
     return out
 
 
@@ -692,12 +769,14 @@ def summary(ctx):
     if "close" in r:
         for by, fig in r["close"].items():
             lines.append("close by %s, server stopped: process end after %s s" % (by, fig["process_end_after_s"]))
-    if "stall" in r:
-        f = r["stall"]
-        lines.append("stall: drops %s, longest pass %s, gaps %s, worst pitch 1 s after resume %s "
-                     "(without gaps %s), within 0.1%% from %s s after it%s" % (
-                         f["drops"], ms_text(f["longest_pass_ms"]), f["gaps"], pct_text(f["worst_pitch_after_pct"]),
-                         pct_text(f["worst_clean_pitch_after_pct"]), f["pitch_within_0_1pct_after_s"],
+    for i, f in enumerate(r.get("stall", [])):
+        resume = f.get("resume") or {}
+        lines.append("stall %d: underruns %s, drops %s, longest pass %s, pieces before the sound's return %s, worst "
+                     "pitch 1 s after resume %s (without gaps %s), within 0.1%% from %s s after it%s" % (
+                         i + 1, f["underruns"], f["drops"], ms_text(f["longest_pass_ms"]),
+                         [(p["ms"], p["first_step"], p["last_step"]) for p in resume.get("pieces", [])],
+                         pct_text(f["worst_pitch_after_pct"]), pct_text(f["worst_clean_pitch_after_pct"]),
+                         f["pitch_within_0_1pct_after_s"],
                          "" if f["sound_back_after_resume"] else "; the sound did not come back"))
     for key, f in r.get("holds", {}).items():
         lines.append("%s thread held %s ms x %d: gaps %s (longest %.1f ms), clicks %s, exit-line underruns %s, drops %s" % (
@@ -731,11 +810,93 @@ GOALS = {
     "close_s": 3.0,           # the window closed (or SIGTERM) with the server stopped: the process ends
     "freeze_pass_ms": 50.0,   # the longest main-loop pass while the server is stopped
     "stall_drops": 1,         # a stall, however long
+    "resume_pitch_pct": 0.1,  # the pitch from a second after a stall's resume
     "hold_clean_ms": 30,      # holds of a thread this long or shorter leave no gap and no click
 }
 # A host that kept the program's cores from a 1 ms sleeper for longer than this
 # did not give the program its cores: a slow run there is not the program's.
 HOST_LATE_MS = 50.0
+
+
+def stall_faults(name, f):
+    """A stall's run: the program's end, one drop, the sound back, a piece the
+    server plays after its silence ending in a fade, the pitch within 0.1% from
+    a second after the resume, and the breaks heard apart from the stall's
+    against the count."""
+    faults = ended_faults(name, f)
+    if f["frames"] is None:
+        faults.append(name + ": no exit line in the program's log")
+    if f["longest_pass_ms"] is None:
+        faults.append(name + ": no main-loop pass was timed")
+    if f["drops"] is not None and f["drops"] > GOALS["stall_drops"]:
+        faults.append("%s: %d drops (goal %d)" % (name, f["drops"], GOALS["stall_drops"]))
+    if not f["sound_back_after_resume"]:
+        return faults + ["%s: the sound did not come back after the resume (last sound at %s s, resume at %.2f s)" % (
+            name, f["last_sound_s"], f["resumed_at_s"])]
+    pitch = f["worst_clean_pitch_after_pct"]
+    if pitch is None:
+        faults.append(name + ": no pitch window from a second after the resume")
+    elif abs(pitch) > GOALS["resume_pitch_pct"]:
+        faults.append("%s: a pitch %+.2f%% off from a second after the resume (goal %.1f%%)" % (
+            name, pitch, GOALS["resume_pitch_pct"]))
+    resume = f.get("resume")
+    if not resume:
+        return faults + [name + ": no silence of the stall's in the recording"]
+    # The first piece after the stall's silence is what the server held and plays
+    # only then: it begins where that silence meets it (the server's edge), and
+    # must end in the program's fade. Later pieces are breaks of their own.
+    pieces = resume["pieces"]
+    if pieces and pieces[0]["last_step"] > recording_analysis.CLICK_FACTOR:
+        faults.append("%s: the %.1f ms piece of sound after the stall's silence ends with a step %.1f times the "
+                      "note's steepest" % (name, pieces[0]["ms"], pieces[0]["last_step"]))
+    if resume["back_first_step"] is not None and resume["back_first_step"] > recording_analysis.CLICK_FACTOR:
+        faults.append("%s: the sound comes back with a step %.1f times the note's steepest" % (
+            name, resume["back_first_step"]))
+    window_to = pieces[1]["at_s"] if len(pieces) > 1 else resume["back_at_s"]
+    return faults + count_faults(name, f, [(resume["stopped_at_s"] - 0.005, window_to)])
+
+
+# The program counts breaks from its 121st game frame on; a break this close to
+# that start, or to an underrun the server logged of its own, may go either way.
+COUNT_FROM_FRAME = 120
+COUNT_SLACK_S = 0.2
+SERVER_NEAR_S = 0.05
+
+
+def heard_breaks(f, windows=()):
+    """The breaks a listener hears in a run that the program's count should hold:
+    each gap, and each splice away from the gaps (a gap under a millisecond joins
+    two periods into one), from the program's 121st frame on and outside the
+    windows given (a stall's, which its drop stands for). Returns (sure, either):
+    those the count must hold, and those it may: near the start of the count,
+    and where the server logged an underrun of its own (a server late for its
+    own reasons, which the program can tell only where SDL's thread took late)."""
+    first = f.get("first_sound_s")
+    if first is None:
+        return [], []
+    count_from = first + COUNT_FROM_FRAME / program_run.GAME_FPS
+    gaps = [g[0] for g in f.get("gaps", [])]
+    times = gaps + [t for t in f.get("splices_at_s", []) if all(abs(t - g) > 0.01 for g in gaps)]
+    sure, either = [], []
+    for t in sorted(times):
+        if t < count_from - COUNT_SLACK_S or any(a <= t <= b for a, b in windows):
+            continue
+        servers = any(abs(t - u) <= SERVER_NEAR_S for u in f.get("server_underruns_at_s", []))
+        (either if servers or t < count_from + COUNT_SLACK_S else sure).append(round(t, 3))
+    return sure, either
+
+
+def count_faults(name, f, windows=()):
+    """Where the breaks heard and the program's count of them differ."""
+    counted = f.get("underruns")
+    if counted is None:
+        return []
+    sure, either = heard_breaks(f, windows)
+    if len(sure) <= counted <= len(sure) + len(either):
+        return []
+    return ["%s: %d breaks heard at %s s%s, the program counted %d" % (
+        name, len(sure), sure, " (and %d that may go either way at %s s)" % (len(either), either) if either else "",
+        counted)]
 
 
 def sound_faults(name, f):
@@ -786,6 +947,7 @@ def check_recorded(ctx, label):
                           "from it for more than %s ms)" % (name, f["game_speed"], f.get("host_late_ms")))
         faults += heard
         faults += sound_faults(name, f)
+        faults += count_faults(name, f)
     return faults, unjudged
 
 
@@ -817,8 +979,10 @@ def check_one_by_one(r):
         faults += ended_faults(name, f)
         if not f.get("pinned"):
             faults.append(name + ": the thread was not found, nothing was held")
-        elif int(key.split()[1]) <= GOALS["hold_clean_ms"]:
-            faults += sound_faults(name, f)
+        else:
+            faults += count_faults(name, f)
+            if int(key.split()[1]) <= GOALS["hold_clean_ms"]:
+                faults += sound_faults(name, f)
     if "noserver" in r:
         f = r["noserver"]
         faults += ended_faults("noserver", f)
@@ -831,20 +995,8 @@ def check_one_by_one(r):
         faults += ended_faults(name, f)
         if not f["latency"]["server_samples"]:
             faults.append(name + ": the server's hold was never read")
-    if "stall" in r:
-        f = r["stall"]
-        faults += ended_faults("stall", f)
-        if f["frames"] is None:
-            faults.append("stall: no exit line in the program's log")
-        if f["longest_pass_ms"] is None:
-            faults.append("stall: no main-loop pass was timed")
-        if f["drops"] is not None and f["drops"] > GOALS["stall_drops"]:
-            faults.append("stall: %d drops (goal %d)" % (f["drops"], GOALS["stall_drops"]))
-        if not f["sound_back_after_resume"]:
-            faults.append("stall: the sound did not come back after the resume (last sound at %s s, resume at %.2f s)" % (
-                f["last_sound_s"], f["resumed_at_s"]))
-        elif f["worst_pitch_after_pct"] is None:
-            faults.append("stall: no pitch window from a second after the resume")
+    for i, f in enumerate(r.get("stall", [])):
+        faults += stall_faults("stall %d" % (i + 1), f)
     if "menu" in r:
         faults += ended_faults("menu", r["menu"])
         if r["menu"]["sound_back_after_close_ms"] is None:
@@ -889,10 +1041,15 @@ def parse(argv):
     p.add_argument("--start-seconds", type=float, default=5.0, help="length of a start run (default 5)")
     p.add_argument("--busy", type=int, default=2, help="CPU-bound busy loops on the other cores (default 2)")
     p.add_argument("--cores", help="the program's cores, e.g. 0,1 (default: the first two)")
+    p.add_argument("--server-cores",
+                   help="the sound server's and the recorder's cores, e.g. 0,1 (default: any); the busy loops "
+                        "keep off them, so the program's cores given here too have the three share them")
     p.add_argument("--nice", type=int, default=0,
                    help="the program's niceness (e.g. -5 to keep other work on the machine from starving it)")
     p.add_argument("--latency", type=int, default=0, help="the Latency setting in ms (default: the program's)")
     p.add_argument("--hold", type=float, default=5.0, help="seconds the server stays stopped (default 5)")
+    p.add_argument("--stalls", type=int, default=1,
+                   help="stall: recorded runs of each program, each with one stall (default 1)")
     p.add_argument("--stacks", action="store_true",
                    help="freeze, hungstart: show where the main thread waits while the server is stopped (gdb)")
     p.add_argument("--actions", default="latency,device,reopen",
@@ -902,7 +1059,8 @@ def parse(argv):
                    help="close: seconds to wait for the end before the server is resumed (default 15)")
     p.add_argument("--hold-ms", default="30,40,80", help="holds: the lengths of a hold in ms (default 30,40,80)")
     p.add_argument("--hold-threads", default=",".join(HOLD_TARGETS),
-                   help="holds: the threads held, audio and/or main (default both)")
+                   help="holds: the threads held, audio, main and/or server (the sound server's, alone on the "
+                        "held core, the program on its other; default audio,main)")
     p.add_argument("--latencies", default="16,32,48,64,80,120,160,250",
                    help="latency: the Latency settings measured (default 16,32,48,64,80,120,160,250)")
     p.add_argument("--work", help="folder for the runs (default: a new temporary one, removed after)")
@@ -911,10 +1069,14 @@ def parse(argv):
     p.add_argument("--check", action="store_true",
                    help="exit 1 unless every run measured and met its goal: the program's end with return code "
                         "0; in recorded runs the set's note heard for most of the run, the exit line and the timed "
-                        "passes, and no gap, click or drop; the stopped-server exit within 3 s; the longest pass "
-                        "with the server stopped within 50 ms; one drop at a stall; no gap or click at holds of "
-                        "30 ms or less; in the other modes the passes timed where they look, and the sound back "
-                        "where it should be. A recorded run whose game fell behind real time is a fault where a "
+                        "passes, no gap, click or drop, and the breaks heard as many as the program counted; the "
+                        "stopped-server exit within 3 s; the longest pass with the server stopped within 50 ms; at "
+                        "a stall one drop, the piece of sound the server plays after its silence ending in a fade, "
+                        "the sound back without a step and its pitch within 0.1%%%% from a second after the resume, "
+                        "the other breaks as many as counted; at holds the breaks as many as counted, and no gap "
+                        "or click at holds of 30 ms or less; in the other modes the passes timed where they look, "
+                        "and the sound back where it should be. A recorded run whose game fell behind real time is "
+                        "a fault where a "
                         "1 ms sleeper on the program's cores kept waking on time (the host kept up), and exits %d "
                         "(not judged) only where it did not" % NOT_JUDGED)
     return p.parse_args(argv)
@@ -957,12 +1119,14 @@ def measure(args, modes):
     try:
         work = args.work or tempfile.mkdtemp(prefix="measure-sound-")
         ctx = Context(args, programs, work)
-        ctx.say("program %s on cores %s, %d busy loops on cores %s; work folder %s" % (
-            " and ".join(ctx.programs), ctx.cores, args.busy, ctx.others, ctx.work))
+        ctx.say("program %s on cores %s, the sound server on %s, %d busy loops on cores %s; work folder %s" % (
+            " and ".join(ctx.programs), ctx.cores, ctx.server_cores or "any core", args.busy, ctx.others, ctx.work))
         if "record" in modes:
             mode_record(ctx, args.runs, args.seconds, args.latency)
         if "starts" in modes:
             mode_record(ctx, args.starts, args.start_seconds, args.latency, "starts")
+        if "stall" in modes:
+            mode_stall(ctx, args.stalls, args.seconds, args.hold, args.latency)
         for program in ctx.programs:
             ctx.program = program
             one_by_one(ctx, modes)
@@ -1002,8 +1166,6 @@ def one_by_one(ctx, modes):
         ctx.results["freeze"] = mode_freeze(ctx, [a for a in args.actions.split(",") if a], args.hold)
     if "close" in modes:
         ctx.results["close"] = mode_close(ctx, [b for b in args.close_by.split(",") if b], args.close_limit)
-    if "stall" in modes:
-        ctx.results["stall"] = mode_stall(ctx, args.seconds, args.hold, args.latency)
     if "menu" in modes:
         ctx.results["menu"] = mode_menu(ctx)
     if "hungstart" in modes:

@@ -37,6 +37,11 @@ SPLICE_SHARE = 0.03
 # The pitch is judged from this long after the first sound: the first note
 # (the set's first quarter second) and the start's ramp are not the held tone.
 PITCH_SKIP_S = 1.0
+# After a stall: how long the pitch is listed for, window by window, and how
+# long a stretch of sound must be to be the sound's return (shorter ones are
+# pieces before it).
+RESUME_PITCH_S = 6.0
+RESUME_SOUND_MS = 100.0
 # The held note: the ES5505's output rate x its frequency register / 1024 over the
 # 256-word sine.
 SET_NOTE_HZ = 29761.0 * (0x0F00 / 1024.0) / 256.0
@@ -261,7 +266,43 @@ def analyse(path, rate=48000, judge_pitch_from_s=None):
             else:
                 run = 0
         result["pitch_within_0_1pct_after_s"] = settled
+        # Every window of the RESUME_PITCH_S after the resume: its time from the
+        # resume and its pitch against the median's, None where a gap or a click
+        # falls in it.
+        result["pitch_after_resume"] = [
+            (round((start - at) / rate, 2), round(deviation(hz), 3) if clean(start) else None)
+            for start, hz in windows if at <= start < at + RESUME_PITCH_S * rate]
     return result
+
+
+def resume_pieces(path, rate, stopped_s, resumed_s):
+    """What is heard around a stall of the server from stopped_s to resumed_s:
+    the sound's last step as it stopped, the pieces of sound between the stall's
+    silence and the sound's return (a buffer the server held and played after
+    the silence it rendered for the frozen time, say), each with its length and
+    its first and last step, and how the sound came back. Steps as a share of
+    the held sine's steepest, as segments() gives them; None where no silence
+    of at least half the stall is found."""
+    parts = segments(path, rate, max(0.0, stopped_s - 1.0))
+    hold_s = max(0.0, resumed_s - stopped_s)
+    for k in range(len(parts) - 1):
+        end_s = parts[k]["at_s"] + parts[k]["ms"] / 1000.0
+        if end_s < stopped_s - 0.5 or parts[k + 1]["at_s"] - end_s < 0.5 * hold_s:
+            continue
+        pieces, back = [], None
+        for p in parts[k + 1:]:
+            if p["ms"] >= RESUME_SOUND_MS:
+                back = p
+                break
+            pieces.append(p)
+        return {"stopped_at_s": round(end_s, 4), "stop_step": parts[k]["last_step"],
+                "silence_ms": round(1000.0 * (parts[k + 1]["at_s"] - end_s), 1),
+                "pieces": [{"at_s": p["at_s"], "ms": p["ms"], "first_step": p["first_step"],
+                            "last_step": p["last_step"]} for p in pieces],
+                "back_at_s": back["at_s"] if back else None,
+                "back_first_step": back["first_step"] if back else None,
+                "back_rise_ms": back["rise_ms"] if back else None}
+    return None
 
 
 def segments(path, rate=48000, from_s=0.0, min_gap_ms=MIN_GAP_MS):

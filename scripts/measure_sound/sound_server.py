@@ -2,12 +2,15 @@
 folder and configuration (no system or user server is touched or started), one
 48 kHz null sink as the default sink, and a recorder on that sink's monitor."""
 import os
+import re
 import shutil
 import signal
 import subprocess
 import time
 
 SINK = "vm_null"
+# A log line's stamp: "(  12.345|   0.001) ...", seconds since the server's start.
+LOG_TIME = re.compile(r"^\(\s*([0-9.]+)\|")
 
 
 def tools_missing():
@@ -27,16 +30,23 @@ def end_process(process, grace_s=5.0):
         process.wait()
 
 
+def on_cores(cores):
+    """What Popen runs in the child so that it runs on those cores only (None: any)."""
+    return (lambda: os.sched_setaffinity(0, cores)) if cores else None
+
+
 class PrivateServer:
-    def __init__(self, folder, rate=48000, debug_log=True):
+    def __init__(self, folder, rate=48000, debug_log=True, cores=None):
         self.folder = folder
         self.rate = rate
         self.debug_log = debug_log
+        self.cores = cores
         self.runtime = os.path.join(folder, "runtime")
         self.socket = os.path.join(self.runtime, "native")
         self.log_path = os.path.join(folder, "server.log")
         self.process = None
         self.stopped = False
+        self.started_s = 0.0
 
     def env(self):
         """What a client of this server (and only of this one) needs."""
@@ -66,11 +76,15 @@ class PrivateServer:
         env["HOME"] = self.folder
         env["XDG_RUNTIME_DIR"] = self.runtime
         env["XDG_CONFIG_HOME"] = os.path.join(self.folder, "config")
+        # Each line stamped with the seconds since the server's start, so that its
+        # underruns can be placed in the recording.
         args = ["pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1", "--use-pid-file=no",
-                "--system=no", "-F", script, "--log-target=file:" + self.log_path,
+                "--system=no", "-F", script, "--log-target=file:" + self.log_path, "--log-time=true",
                 "--log-level=" + ("debug" if self.debug_log else "notice")]
+        self.started_s = time.monotonic()
         self.process = subprocess.Popen(args, env=env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                                        stderr=subprocess.DEVNULL, start_new_session=True)
+                                        stderr=subprocess.DEVNULL, start_new_session=True,
+                                        preexec_fn=on_cores(self.cores))
         deadline = time.monotonic() + timeout_s
         while time.monotonic() < deadline:
             if self.process.poll() is not None:
@@ -104,17 +118,30 @@ class PrivateServer:
         except OSError:
             return 0
 
-    def underruns_since(self, offset):
-        """Underruns the server logged after offset bytes: the stream ran dry at the server."""
+    def _underrun_lines(self, offset):
         try:
             with open(self.log_path, "rb") as f:
                 f.seek(offset)
                 text = f.read().decode("utf-8", "replace")
         except OSError:
-            return 0
+            return []
         # The sink logs one "Implicit underrun" line each time a stream has nothing
-        # to give when the sink renders (and one more when the stream refills).
-        return sum(1 for line in text.splitlines() if "Implicit underrun" in line)
+        # to give when the sink renders.
+        return [line for line in text.splitlines() if "Implicit underrun" in line]
+
+    def underruns_since(self, offset):
+        """Underruns the server logged after offset bytes: the stream ran dry at the server."""
+        return len(self._underrun_lines(offset))
+
+    def underrun_times_since(self, offset):
+        """When (time.monotonic()) each of those underruns was logged, as far as
+        the log's stamps tell (to a few ms of the server's start)."""
+        times = []
+        for line in self._underrun_lines(offset):
+            m = LOG_TIME.match(line)
+            if m:
+                times.append(self.started_s + float(m.group(1)))
+        return times
 
     def close(self):
         if not self.process:
@@ -126,7 +153,8 @@ class PrivateServer:
 
 
 class MonitorRecorder:
-    """parec on the null sink's monitor into a raw s16le stereo file."""
+    """parec on the null sink's monitor into a raw s16le stereo file, on the
+    server's cores where it has its own."""
 
     def __init__(self, server, path):
         self.server = server
@@ -142,7 +170,7 @@ class MonitorRecorder:
             ["parec", "--raw", "--format=s16le", "--rate=%d" % self.server.rate, "--channels=2",
              "--latency-msec=20", "-d", SINK + ".monitor"],
             env=env, stdin=subprocess.DEVNULL, stdout=self.out, stderr=subprocess.DEVNULL,
-            start_new_session=True)
+            start_new_session=True, preexec_fn=on_cores(self.server.cores))
         self.started_s = time.monotonic()
         # Recording before the program starts: its first sound is in the file.
         deadline = self.started_s + 5.0

@@ -1,5 +1,5 @@
-"""Holding one of the program's threads off its core, and what the sound server
-holds of the program's stream.
+"""Holding one of the program's threads, or the sound server, off its core, and
+what the sound server holds of the program's stream.
 
 A hold: the thread is pinned alone on one of the program's cores (every other
 thread of the program on the other), and a spinner at SCHED_FIFO priority 99
@@ -72,6 +72,20 @@ def pin_alone(pid, which, alone_core, other_core, timeout_s=10.0):
             return chosen[0]
         time.sleep(0.1)
     return None
+
+
+def pin_process(pid, core):
+    """Every thread of a process on one core; whether the process was there."""
+    try:
+        tids = [int(t) for t in os.listdir("/proc/%d/task" % pid)]
+    except OSError:
+        return False
+    for t in tids:
+        try:
+            os.sched_setaffinity(t, {core})
+        except OSError:
+            pass  # a thread that has just ended
+    return True
 
 
 def hold_core(spinner, core, ms):

@@ -3,13 +3,18 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "frontend/media/audio_first_message.h"
 #include "frontend/platform/log.h"
+#include "tests/frontend/app/app_harness.h"
 #include "tests/frontend/support/notice_recorder.h"
 #include "tests/frontend/support/sim_audio_device.h"
 
@@ -236,6 +241,37 @@ TEST_F(audio_test, the_device_channels_get_the_stereo_frames) {
     }
 }
 
+// Full-scale steps between silence and the top (or the bottom) of the range:
+// the resampler's filter rings past full scale at each, and what it rings past
+// is clipped to the range's end, never wrapped round to the other sign (a loud
+// crack where the game's sound is loudest), on a stereo device and on one the
+// two sides are mixed for.
+TEST_F(audio_test, a_sample_past_full_scale_is_clipped_never_wrapped) {
+    struct { int channels; int16_t level; } cases[] = {{2, 32767}, {2, -32768}, {1, 32767}, {1, -32768}};
+    for (auto c : cases) {
+        SCOPED_TRACE(testing::Message() << c.channels << " channels, level " << c.level);
+        dev.channels = c.channels;
+        ASSERT_TRUE(audio_open(out, s, 29761.0, &notify));
+        const size_t primed = dev.queue.size();
+        // 100 frames of the level, 100 of silence, over and over.
+        std::vector<int16_t> f(2 * 500);
+        for (size_t i = 0; i < 500; i++) f[2 * i] = f[2 * i + 1] = (i / 100) % 2 ? 0 : c.level;
+        for (int k = 0; k < 16; k++) audio_queue_frame(out, f.data(), 500, 29761.0, s, 500);
+        const std::vector<int16_t> q = queued();
+        // Past the fade-in: the range's end is reached (the filter rings past it),
+        // and nothing comes near the other end.
+        ASSERT_GT(q.size(), primed + 1500 * size_t(c.channels));
+        const auto [lo, hi] = std::minmax_element(q.begin() + std::ptrdiff_t(primed + 1500 * size_t(c.channels)), q.end());
+        if (c.level > 0) {
+            EXPECT_EQ(*hi, 32767);
+            EXPECT_GT(*lo, -16384);
+        } else {
+            EXPECT_EQ(*lo, -32768);
+            EXPECT_LT(*hi, 16384);
+        }
+    }
+}
+
 TEST_F(audio_test, every_frame_is_converted_whatever_its_length_and_bad_ones_are_ignored) {
     ASSERT_TRUE(audio_open(out, s, 29761.0, &notify));
     const size_t primed = dev.queue.size();
@@ -352,13 +388,25 @@ TEST_F(audio_test, a_lost_device_is_logged_and_retried_with_the_choice_first) {
 TEST(audio_sdl, dummy_driver_plays_and_unknown_devices_fall_back) {
     setenv("SDL_AUDIODRIVER", "dummy", 1);
     ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_AUDIO), 0) << SDL_GetError();
+    // SDL's audio is stopped again however the test ends: the tests after it
+    // start children that must not inherit it.
+    struct audio_stopper {
+        ~audio_stopper() { SDL_QuitSubSystem(SDL_INIT_AUDIO); }
+    } stopper;
     audio_output out;
     out.api = nullptr;  // a zeroed record uses the SDL calls
     fe_settings s = audio_settings();
     std::snprintf(s.device, sizeof s.device, "%s", "No Such Device 1234");
     notice_recorder seen;
     const fe_notify notify = seen.sink();
-    ASSERT_TRUE(audio_open(out, s, 29761.0, &notify));
+    // The open is made in the background and waited for only a moment, which a
+    // busy host may not give it: the main loop's polls take it up once it is
+    // done (the bound only keeps a broken open from hanging the test).
+    audio_open(out, s, 29761.0, &notify);
+    for (int i = 0; i < 6000 && out.opening; i++) {
+        SDL_Delay(5);
+        audio_poll(out, s);
+    }
     ASSERT_NE(out.device, 0u);
     EXPECT_GT(out.obtained.freq, 0);
     EXPECT_EQ(SDL_GetAudioDeviceStatus(out.device), SDL_AUDIO_PLAYING);
@@ -377,7 +425,85 @@ TEST(audio_sdl, dummy_driver_plays_and_unknown_devices_fall_back) {
     SDL_UnlockAudioDevice(out.device);
     audio_close(out);
     EXPECT_EQ(out.device, 0u);
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+}
+
+// The PulseAudio client reads PULSE_LATENCY_MSEC for every stream it makes, and
+// under SDL's alsa driver the ALSA library's PulseAudio plugin makes one too: the
+// program gives it a value only before an open through SDL's pulseaudio driver.
+// At its start it adds the variable empty (which the client passes over), and
+// under any other driver (here the dummy) an ask to hold more is refused and
+// leaves it empty. A value the user set is never touched.
+TEST(audio_sdl, only_sdl_s_pulseaudio_driver_is_given_a_pulse_latency) {
+    for (const char* users : {static_cast<const char*>(nullptr), "120"}) {
+        SCOPED_TRACE(users ? "the user's own value" : "none set");
+        harness::in_child([&] {
+            if (users) setenv("PULSE_LATENCY_MSEC", users, 1);
+            else unsetenv("PULSE_LATENCY_MSEC");
+            setenv("SDL_AUDIODRIVER", "dummy", 1);
+            audio_prepare_environment();
+            const std::string expected = users ? users : "";
+            ASSERT_NE(std::getenv("PULSE_LATENCY_MSEC"), nullptr);
+            EXPECT_EQ(std::string(std::getenv("PULSE_LATENCY_MSEC")), expected);
+            ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_AUDIO), 0) << SDL_GetError();
+            ASSERT_STREQ(SDL_GetCurrentAudioDriver(), "dummy");
+            const audio_api& api = sdl_audio_api();
+            EXPECT_FALSE(api.hold_in_backend(53.0));
+            EXPECT_EQ(std::string(std::getenv("PULSE_LATENCY_MSEC")), expected);
+            EXPECT_EQ(api.users_hold_ms(), 0.0) << "a user's value counts only where the PulseAudio client reads it";
+            SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        });
+    }
+}
+
+// The ALSA library's error handler may run on several of SDL's threads at once:
+// the first claims the message and writes it, every later one drops its own,
+// and the message is read only once it is whole, and only once.
+TEST(audio_backend_message, one_writer_claims_it_and_it_is_read_once_and_whole) {
+    audio_first_message m;
+    EXPECT_EQ(m.take(), nullptr);
+    ASSERT_TRUE(m.claim());
+    EXPECT_FALSE(m.claim()) << "a second writer while the first writes";
+    std::snprintf(m.text, sizeof m.text, "the first");
+    EXPECT_EQ(m.take(), nullptr) << "read before it is whole";
+    m.publish();
+    EXPECT_FALSE(m.claim()) << "a second writer once it is whole";
+    EXPECT_STREQ(m.take(), "the first");
+    EXPECT_EQ(m.take(), nullptr) << "read twice";
+
+    // Eight writers at once and a reader meanwhile: one writer, and what the
+    // reader gets is that writer's text, whole.
+    for (int round = 0; round < 40; round++) {
+        audio_first_message many;
+        std::atomic<bool> go{false};
+        std::atomic<int> writers{0};
+        std::string read;
+        std::thread reader([&] {
+            while (!go.load()) std::this_thread::yield();
+            for (;;) {
+                if (const char* t = many.take()) {
+                    read = t;
+                    return;
+                }
+                std::this_thread::yield();
+            }
+        });
+        std::vector<std::thread> threads;
+        for (int w = 0; w < 8; w++)
+            threads.emplace_back([&, w] {
+                while (!go.load()) std::this_thread::yield();
+                if (!many.claim()) return;
+                writers++;
+                for (size_t i = 0; i + 1 < sizeof many.text; i++) many.text[i] = char('a' + w);
+                many.text[sizeof many.text - 1] = 0;
+                many.publish();
+            });
+        go = true;
+        for (std::thread& t : threads) t.join();
+        reader.join();
+        EXPECT_EQ(writers.load(), 1);
+        ASSERT_EQ(read.size(), sizeof many.text - 1);
+        EXPECT_EQ(read, std::string(read.size(), read[0])) << "one writer's text, whole";
+    }
 }
 
 }  // namespace

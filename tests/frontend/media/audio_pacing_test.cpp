@@ -150,6 +150,16 @@ struct audio_clock : ::testing::Test {
     double steepest_step() const {
         return 2.0 * 3.14159265358979323846 * game.hz / dev.device_rate() * game.amplitude;
     }
+    // The same from device frame `from`, leaving out the steps into the frames `edges`.
+    int largest_step_but(size_t from, const std::vector<size_t>& edges) const {
+        const std::vector<int16_t> l = dev.left();
+        int worst = 0;
+        for (size_t i = std::max<size_t>(from, 1); i < l.size(); i++)
+            if (std::find(edges.begin(), edges.end(), i) == edges.end())
+                worst = std::max(worst, std::abs(int(l[i]) - int(l[i - 1])));
+        return worst;
+    }
+    size_t ramp_frames() const { return size_t(dev.freq) * audio_ramp_ms / 1000; }
     int largest_step(size_t origin = 0) const {
         const std::vector<int16_t> l = dev.left(origin);
         int worst = 0;
@@ -261,27 +271,62 @@ TEST_F(audio_clock, a_host_stall_costs_at_most_a_gap_never_the_pitch) {
     }
 }
 
-// SDL's audio thread is not run for a while now and then (a busy host), at the
-// default latency: the backend plays on from what it holds. Asked for its share
-// it is 53.3 ms long, of which it covers half less half a buffer (21.3 ms):
-// 16 ms. A thread 12 ms late loses nothing (the queue never runs dry, the pitch
-// holds), one 60 ms late leaves it dry for 44 ms each time. Where it holds what
-// SDL asks of it itself, one buffer, it covers nothing: every late wake is a
-// gap (the program counts those only once later than a buffer: it cannot tell
-// that backend's cover). Every such gap after the game's first 120 frames is
-// counted with the underruns (the program tells a take's lateness within the
-// span of a game frame: a spell longer than that is surely seen).
-TEST_F(audio_clock, a_device_thread_late_by_less_than_the_backend_s_cover_loses_no_sound) {
-    const struct { bool asked; double late_s; bool gaps; } cases[] = {
-        {true, 0.012, false}, {true, 0.060, true}, {false, 0.060, true},
+// The main loop is held now and then (a busy host) for longer than the queue
+// covers, at several latencies and lengths: each time SDL's thread finds the
+// queue short and makes up the rest of its buffer with silence, and every such
+// break is counted once with the underruns, none more, so that the count is
+// what a listener hears. A hold the queue covers but for a little (a gap under
+// a millisecond) is a break too, and a look that finds the queue short but
+// still holding sound sees it only by the take that was part of a buffer.
+TEST_F(audio_clock, every_break_a_held_main_loop_leaves_is_counted_once) {
+    const struct { int latency_ms; double hold_s; } cases[] = {
+        {64, 0.12}, {64, 0.25}, {32, 0.07}, {32, 0.1}, {250, 0.35},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(testing::Message() << (c.asked ? "the backend holds its share, " : "the backend holds a buffer, ")
+        SCOPED_TRACE(testing::Message() << "latency " << c.latency_ms << ", held " << c.hold_s * 1000 << " ms");
+        restart();
+        s.latency_ms = c.latency_ms;
+        ASSERT_TRUE(open());
+        run(3);
+        ASSERT_GT(frame_count, 120u);
+        const int breaks_before = dev.breaks, counted_before = out.underruns;
+        for (int k = 0; k < 6; k++) {
+            stall(c.hold_s + 0.003 * k);
+            run(1.5);
+        }
+        EXPECT_GE(dev.breaks - breaks_before, 6) << "every hold left a gap";
+        EXPECT_EQ(out.underruns - counted_before, dev.breaks - breaks_before);
+    }
+}
+
+// SDL's audio thread is not run for a while now and then (a busy host): the
+// backend plays on from what it holds. At the default latency, asked for its
+// share it is 53.3 ms long, of which it covers half less half a buffer
+// (21.3 ms): 16 ms. A thread 12 ms late loses nothing (the queue never runs
+// dry, the pitch holds), one 60 ms late leaves it dry for 44 ms each time. At
+// the longest it holds two buffers of 85.3 ms and covers 42.7 ms: a thread
+// 30 ms late, later than a look can tell, loses nothing either, and nothing
+// is counted. Where the backend holds what SDL asks of it itself, one buffer,
+// it covers nothing: every late wake is a gap (the program counts those only
+// once later than a buffer: it cannot tell that backend's cover). Every such
+// gap is counted with the underruns (the program tells a take's lateness
+// within the span of a game frame: a spell longer than that is surely seen).
+TEST_F(audio_clock, a_device_thread_late_by_less_than_the_backend_s_cover_loses_no_sound) {
+    const struct { int latency_ms; bool asked; double late_s; bool gaps; int late_every; double hold_s; } cases[] = {
+        {64, true, 0.012, false, 37, 0.160 / 3},
+        {64, true, 0.060, true, 37, 0.160 / 3},
+        {64, false, 0.060, true, 37, 0},
+        {250, true, 0.030, false, 10, 2 * 4096 / 48000.0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "latency " << c.latency_ms << ", "
+                                        << (c.asked ? "the backend holds its share, " : "the backend holds a buffer, ")
                                         << c.late_s * 1000 << " ms late");
         restart();
+        s.latency_ms = c.latency_ms;
         dev.backend = true;
         dev.holds_asked = c.asked;
-        dev.late_every = 37;  // about every 0.8 s
+        dev.late_every = c.late_every;  // about every 0.8 s at the default latency
         dev.late_s = c.late_s;
         dev.clock_error = 0.0005;
         ASSERT_TRUE(open());
@@ -289,16 +334,16 @@ TEST_F(audio_clock, a_device_thread_late_by_less_than_the_backend_s_cover_loses_
         while (frame_count < 120) run(1.5 / game.fps);
         const int gaps_at_start = dev.gaps;
         run(18);
-        ASSERT_GT(dev.takes, 37 * 10);
+        ASSERT_GT(dev.takes, c.late_every * 10);
         if (c.asked) {
-            EXPECT_NEAR(dev.asked_hold_s, 0.160 / 3, 1e-3);
+            EXPECT_NEAR(dev.asked_hold_s, c.hold_s, 1e-3);
         }
         if (c.gaps) {
             // (Each dry spell leaves the sound later, which the queue holds until
             // the trim takes it back or, past its limit, a drop.)
-            EXPECT_GE(dev.gaps, dev.takes / 37 - 1);
+            EXPECT_GE(dev.gaps, dev.takes / c.late_every - 1);
             // Each counted once the game has run its first 120 frames (2 s): the
-            // late wakes come every 0.8 s, so some fall in those frames, and
+            // late wakes come every 0.8 s or so, so some fall in those frames, and
             // none near their end.
             const int counted_gaps = dev.gaps - gaps_at_start;
             EXPECT_GT(gaps_at_start, 0);
@@ -351,57 +396,106 @@ TEST_F(audio_clock, a_server_whose_takes_scatter_keeps_the_pitch_from_the_start)
             }
 }
 
-// The sound server freezes for 5 s during play, the game running on, then thaws
-// and takes at once what it holds: the queue is held to its limit meanwhile, which
-// is one drop however long the freeze, and once the device plays again the pitch
-// is back within 0.1% within a second, the sound whole from there on.
-TEST_F(audio_clock, a_five_second_server_freeze_is_one_drop_and_the_pitch_comes_back) {
-    for (const bool asked : {true, false}) {
-        SCOPED_TRACE(asked ? "the backend holds its share" : "the backend holds a buffer");
+// The sound server freezes during play, the game running on, then thaws and
+// takes at once what its backend holds: the queue is held to its limit
+// meanwhile, which is one drop however long the freeze (from a fifth of a
+// second to half a minute; a shorter one the queue's room covers, and
+// nothing is dropped). From a quarter of a second (the program's stall) that
+// drop stands for the break, and no underrun is counted; a shorter freeze
+// the program cannot tell from a thread that came late, and its break is an
+// underrun (besides its drop, where there is one). Once the device plays
+// again the pitch is back within 0.1% within a second (every 100 ms of it),
+// the sound whole from there on. Where the thaw falls against the game's
+// frames decides which of them first sees the device take again and which
+// first steers the level, so the thaw comes at several points of a frame. A
+// server may also play, after the silence it renders for the time it was
+// frozen, the buffer SDL's thread gave it last before it froze (as a
+// PulseAudio null sink does): that piece, like everything the device plays
+// around the freeze, ends in a fade. The only steps steeper than the note's
+// are the server's own: where the sound stopped as it froze and, when it
+// holds that buffer, where its silence meets it.
+TEST_F(audio_clock, a_server_freeze_of_any_length_is_one_drop_and_the_pitch_comes_back) {
+    struct freeze_case {
+        double freeze_s;
+        bool asked, holds_last;
+        double phase_s;
+        int drops, underruns;
+    };
+    std::vector<freeze_case> cases;
+    for (const bool asked : {true, false})
+        for (const bool holds_last : {false, true})
+            for (const double phase_s : {0.0, 0.006, 0.012}) cases.push_back({5.0, asked, holds_last, phase_s, 1, 0});
+    // One the queue's room up to its limit covers; ones just long enough to
+    // fill it, shorter than the program's own stall time; and longer ones.
+    cases.insert(cases.end(), {{0.08, true, true, 0.006, 0, 1},
+                               {0.2, true, true, 0.006, 1, 1},
+                               {0.2, false, false, 0.0, 1, 1},
+                               {0.4, true, false, 0.012, 1, 0},
+                               {1.5, false, true, 0.006, 1, 0},
+                               {30.0, true, true, 0.0, 1, 0},
+                               {30.0, false, false, 0.006, 1, 0}});
+    for (const freeze_case& c : cases) {
+        const bool asked = c.asked, holds_last = c.holds_last;
+        SCOPED_TRACE(testing::Message() << c.freeze_s << " s, "
+                                        << (asked ? "the backend holds its share" : "the backend holds a buffer")
+                                        << (holds_last ? ", the server holds the last buffer" : "") << ", thaw "
+                                        << c.phase_s * 1000 << " ms into a frame");
         restart();
         dev.backend = true;
         dev.holds_asked = asked;
+        dev.freeze_holds_last_take = holds_last;
         dev.clock_error = 0.0008;
         ASSERT_TRUE(open());
         run(10);
         ASSERT_EQ(out.drops, 0);
         dev.freeze_from_s = dev.host_s;
-        dev.freeze_to_s = dev.host_s + 5.0;
-        run(5);
-        const size_t resumed = dev.played.size() / size_t(dev.channels);
-        // As it thaws the server takes at once more than the queue may hold then:
-        // what runs short does so there, and never after.
+        dev.freeze_to_s = dev.host_s + c.freeze_s + c.phase_s;
+        run(c.freeze_s);
+        // As it thaws the server takes at once more than the queue may hold
+        // then: what runs short does so there, and never after.
         run(0.3);
+        ASSERT_TRUE(dev.thawed);
         const int dry_at_thaw = dev.dry_buffers;
         EXPECT_LE(dry_at_thaw, 2);
-        run(12);
-        EXPECT_EQ(out.drops, 1);
+        run(6);
+        EXPECT_EQ(out.drops, c.drops);
+        EXPECT_EQ(out.underruns, c.underruns);
         EXPECT_EQ(dev.dry_buffers, dry_at_thaw);
         EXPECT_LE(dev.max_queued_bytes, limit() + uint32_t(game.rate / game.fps + 2) * dev.frame_bytes() * 2);
         for (double tr : trims) ASSERT_LE(std::fabs(tr), audio_max_rate_change);
-        // From a second after the resume (past the fades of the cut), every 100 ms.
+        // From a second after the thaw, every 100 ms.
         const double r = dev.device_rate();
+        const size_t resumed = dev.thawed_at;
         const pitch_tenths p = pitch_by_tenth(resumed + size_t(r), resumed);
         EXPECT_LE(p.worst_share, 0.001) << p.worst_at_s << " s after the resume";
-        EXPECT_GT(p.windows, 100);
-        // Quiet only where the server froze, up to the queue's target and what the
-        // backend took at once as it thawed.
+        EXPECT_GT(p.windows, 50);
+        // Quiet only from where the sound stopped to a moment after the thaw:
+        // the server's silence, the queue's target and what the backend took
+        // at once as it thawed (and the game frame in which the output sees
+        // the thaw).
+        const std::vector<quiet_run> quiet = quiet_runs();
+        ASSERT_FALSE(quiet.empty());
         double quiet_s = 0;
-        for (const quiet_run& q : quiet_runs()) {
-            EXPECT_GE(q.from + q.frames, resumed);
+        for (const quiet_run& q : quiet) {
+            EXPECT_GE(q.from, dev.froze_at);
             EXPECT_LE(q.from, resumed + size_t(0.3 * r));
             quiet_s += double(q.frames) / r;
         }
         const double backend_s = asked ? dev.asked_hold_s : double(dev.obtained.samples) / dev.freq;
-        // (and the game frame in which the output sees the thaw).
-        EXPECT_LE(quiet_s, out.queue_ms / 1000 + backend_s + 1.0 / game.fps);
-        // What the server takes at once as it thaws is silence: the sound comes
-        // back once, with no piece of it before a silence.
+        const double silence_s = holds_last ? dev.freeze_silence_s : 0.0;
+        EXPECT_LE(quiet_s, silence_s + out.queue_ms / 1000 + backend_s + 1.0 / game.fps);
+        // The sound comes back once: between the stop and the last silence,
+        // nothing but what was playing as the server froze (the buffer it
+        // held, and the fade after it).
         const std::vector<int16_t> l = dev.left();
-        const size_t back = first_loud(l, resumed);
-        for (const quiet_run& q : quiet_runs())
-            EXPECT_LE(q.from + q.frames, back) << "a silence " << double(q.frames) / r * 1000 << " ms long, "
-                                               << double(q.from - back) / r * 1000 << " ms after the sound came back";
+        const size_t back = quiet.back().from + quiet.back().frames;
+        size_t loud = 0;
+        for (size_t i = dev.froze_at; i < back; i++) loud += std::abs(int(l[i])) >= 200;
+        EXPECT_LE(loud, (holds_last ? dev.obtained.samples : 0) + ramp_frames())
+            << "frames of sound before the sound came back";
+        // No step but the server's own.
+        const size_t from = dev.froze_at - size_t(r / 2);
+        EXPECT_LE(largest_step_but(from, {dev.froze_at, dev.held_buffer_at}), steepest_step() * 1.05 + 2);
     }
 }
 
@@ -507,6 +601,48 @@ TEST_F(audio_clock, the_menu_fades_the_sound_out_and_in) {
         ASSERT_LT(first, l.size());
         const double primed_s = out.queue_ms / 1000;
         EXPECT_NEAR(double(first - at_close) / dev.freq, primed_s, double(dev.obtained.samples) / dev.freq + 0.02);
+        EXPECT_EQ(out.drops, 0);
+    }
+}
+
+// The menu is open for a second (the device paused meanwhile, as the menu
+// pauses it), then closes, and soon after the device's thread is not run for a
+// while, behind a backend that holds a buffer: a gap (60 ms at the default
+// latency, 120 ms at the longest, whose buffers are 85 ms: the program counts a
+// late wake only once it is later than a buffer, as it cannot tell that
+// backend's cover). A device that took nothing while it was paused has not
+// stalled, so its takes after the resume tell its clock as before, and that
+// gap is counted with the underruns, early after the resume and later. The
+// resumed device has the target's worth of silence queued, as at an open: its
+// first takes are not short and nothing else is counted.
+TEST_F(audio_clock, a_resume_after_the_menu_is_no_stall_and_a_gap_after_it_is_counted) {
+    const struct { int latency_ms; double late_after_s, late_s; } cases[] = {
+        {64, 0.15, 0.06}, {64, 0.4, 0.06}, {250, 0.15, 0.12}, {250, 0.4, 0.12}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "latency " << c.latency_ms << ", " << c.late_s * 1000 << " ms late "
+                                        << c.late_after_s << " s after the resume");
+        restart();
+        dev.backend = true;
+        dev.holds_asked = false;
+        s.latency_ms = c.latency_ms;
+        ASSERT_TRUE(open());
+        run(3);
+        audio_flush(out);
+        audio_pause(out);
+        for (int pass = 1; pass <= 120; pass++) {
+            dev.advance_to(dev.host_s + 0.008);
+            audio_poll(out, s);
+        }
+        lost_s += 120 * 0.008;  // the game's time stood still meanwhile
+        ASSERT_TRUE(dev.paused);
+        const int gaps_before = dev.gaps, counted_before = out.underruns;
+        audio_resume(out);
+        dev.late_once_at_s = dev.host_s + c.late_after_s;
+        dev.late_s = c.late_s;
+        run(3);
+        EXPECT_EQ(dev.gaps - gaps_before, 1);
+        EXPECT_EQ(dev.breaks, 0);
+        EXPECT_EQ(out.underruns - counted_before, dev.gaps - gaps_before);
         EXPECT_EQ(out.drops, 0);
     }
 }
@@ -689,9 +825,10 @@ TEST_F(audio_clock, a_reopened_device_that_starts_late_resumes_cleanly) {
 // A device that stalls (a suspended server): the queue is held under its limit,
 // once it is over it, by silence in place of what it held (one drop however long
 // the stall), and the game's sound waits for the device to take again, so what
-// it takes first when it goes on is silence, never a piece of the sound from
-// before the stall; then the newest sound plays. Nothing is dropped before the
-// device has played for a second.
+// it takes first when it goes on is the fade of what it was to play next (a
+// few milliseconds, so it goes on from where it stopped without a step) and
+// silence, never more of the sound from before the stall; then the newest
+// sound plays. Nothing is dropped before the device has played for a second.
 TEST_F(audio_clock, a_stalled_device_has_its_old_sound_dropped) {
     dev.start_delay_s = 0.6;  // a slow start: the queue goes past its limit
     ASSERT_TRUE(open());
@@ -709,14 +846,21 @@ TEST_F(audio_clock, a_stalled_device_has_its_old_sound_dropped) {
     EXPECT_EQ(out.drops, drops + 1) << "one drop however long the stall";
     const uint32_t one_frame = uint32_t(game.rate / game.fps + 1) * dev.frame_bytes() * 2;
     EXPECT_LE(dev.max_queued_bytes, limit() + one_frame);
-    for (size_t i = 0; i < dev.queue.size(); i++) ASSERT_EQ(dev.queue[i], 0) << "silence at " << i;
+    const size_t ramp = ramp_frames();
+    for (size_t i = 0; i < dev.queue.size(); i++) {
+        const size_t k = i / size_t(dev.channels);
+        const double fade = k < ramp ? 1.0 - double(k) / double(ramp + 1) : 0.0;
+        ASSERT_LE(std::abs(int(dev.queue[i])), game.amplitude * fade + 1) << "a fade, then silence, at " << k;
+    }
     EXPECT_GE(dev.queued_bytes() + dev.frame_bytes(), target());
-    // The device goes on: the silence first, then the newest sound, whole.
+    // The device goes on: the fade and the silence first, then the newest
+    // sound, whole, and no step on the way.
     const size_t from = dev.played.size() / 2;
     sim_audio_calls::pause(dev.id, 0);  // (it starts again start_delay_s later)
     run(2.0);
+    EXPECT_LE(largest_step(from - size_t(dev.freq / 10)), steepest_step() * 1.05 + 2);
     const std::vector<int16_t> l = dev.left(from);
-    const size_t back = first_loud(l);
+    const size_t back = first_loud(l, ramp);
     ASSERT_LT(back + size_t(dev.freq / 2), l.size());
     size_t quiet = 0;
     for (size_t i = back; i < l.size(); i++) {

@@ -13,6 +13,7 @@ TEST(window_size, a_multiple_gives_the_picture_height_times_it_at_the_aspect) {
         int w, h;
     } rows[] = {
         {1, 0, 299, 224},      {3, 0, 896, 672},    {12, 0, 3584, 2688}, {3, 1, 672, 896},
+        {3, 2, 896, 672},      {3, 3, 672, 896},    // a half turn keeps the sides, either quarter turn swaps them
         {0, 0, 299, 224},      {-5, 0, 299, 224},   // below 1 counts as 1
         {INT32_MAX, 0, window_size_max, window_size_max},  // held, never wrapped
         {INT64_MAX, 3, window_size_max, window_size_max},
@@ -20,8 +21,8 @@ TEST(window_size, a_multiple_gives_the_picture_height_times_it_at_the_aspect) {
     for (const row& r : rows) {
         int w = 0, h = 0;
         window_size_for_scale(r.scale, 224, 4.0 / 3.0, r.rotation, &w, &h);
-        EXPECT_EQ(w, r.w) << r.scale;
-        EXPECT_EQ(h, r.h) << r.scale;
+        EXPECT_EQ(w, r.w) << r.scale << " turned " << r.rotation;
+        EXPECT_EQ(h, r.h) << r.scale << " turned " << r.rotation;
     }
 }
 
@@ -37,6 +38,7 @@ TEST(window_size, the_desktop_lowers_a_multiple_until_the_window_fits) {
         {10, 0, 3840, 2900, 10},
         {INT32_MAX, 0, 1920, 1080, 4},  // found at once
         {INT32_MAX, 1, 1920, 1080, 3},  // turned: 672 wide, 896 tall
+        {INT32_MAX, 3, 1920, 1080, 3},  // turned the other way: the same
         {5, 0, 320, 240, 1},            // nothing fits: 1
         {1, 0, 100, 100, 1},
     };

@@ -77,10 +77,22 @@ struct sim_audio_device {
     double server_tick_s = 0, server_tick_phase_s = 0;
     int late_every = 0;        // every this many takes, one comes late_s late (its thread was not run)
     double late_s = 0;
+    double late_once_at_s = -1;  // and the first take due from this host time on, once
     // The sound server freezes over [freeze_from_s, freeze_to_s): nothing is
     // taken or played; when it thaws it takes at once what its backend holds,
-    // then plays on.
+    // then plays on. One that, as it thaws, first renders the time it was
+    // frozen as silence (`freeze_silence_s` of it heard; a PulseAudio null sink
+    // renders all of it at once) and only then the buffer SDL's thread gave it
+    // last before it froze, which it had not read yet (`freeze_holds_last_take`):
+    // that buffer, played before the freeze so far, is heard after the silence.
     double freeze_from_s = 0, freeze_to_s = 0;
+    bool freeze_holds_last_take = false;
+    double freeze_silence_s = 0.05;
+    // In played frames: where the last take's buffer began; where the sound
+    // stopped as the server froze, where the held buffer began after its silence
+    // (the server's own edges), and where it thawed (after that buffer).
+    size_t last_take_at = 0, froze_at = 0, held_buffer_at = 0, thawed_at = 0;
+    bool thawed = false;
 
     // What the output asked for.
     std::vector<std::string> opened;  // names tried, "" for the default
@@ -104,6 +116,11 @@ struct sim_audio_device {
     std::deque<int16_t> held;     // taken from the queue, not played yet
     std::vector<int16_t> played;  // interleaved, every frame the device played
     int dry_buffers = 0;          // buffers that found the queue short, once started
+    // Gaps SDL's thread made up with silence once started: a buffer that found
+    // the queue short after one that did not, or that took some sound after one
+    // that ran out (an empty buffer after a short one goes on with its silence).
+    int breaks = 0;
+    bool last_short = false;
     int gaps = 0;                 // times the backend ran dry
     double gap_s = 0;             // and for how long in all
     int takes = 0;
@@ -120,15 +137,33 @@ struct sim_audio_device {
         if (queue.size() < n && started) dry_buffers++;
         // Whole ranges: the tests play minutes of sound through here.
         const size_t from_queue = std::min(n, queue.size());
+        const bool short_take = from_queue < n;
+        if (short_take && started && !(last_short && from_queue == 0)) breaks++;
+        last_short = short_take;
         held.insert(held.end(), queue.begin(), queue.begin() + std::ptrdiff_t(from_queue));
         queue.erase(queue.begin(), queue.begin() + std::ptrdiff_t(from_queue));
         held.insert(held.end(), n - from_queue, int16_t(0));
     }
     void take_buffer() {
+        last_take_at = played.size() / size_t(channels);
         fetch_buffer();
         const size_t n = size_t(obtained.samples) * size_t(channels);
         played.insert(played.end(), held.begin(), held.begin() + std::ptrdiff_t(n));
         held.erase(held.begin(), held.begin() + std::ptrdiff_t(n));
+    }
+    void thaw() {
+        froze_at = held_buffer_at = played.size() / size_t(channels);
+        if (freeze_holds_last_take && takes > 0) {
+            froze_at = last_take_at;
+            const auto from = played.begin() + std::ptrdiff_t(last_take_at * size_t(channels));
+            const std::vector<int16_t> piece(from, played.end());
+            played.erase(from, played.end());
+            played.insert(played.end(), size_t(freeze_silence_s * device_rate()) * size_t(channels), int16_t(0));
+            held_buffer_at = played.size() / size_t(channels);
+            played.insert(played.end(), piece.begin(), piece.end());
+        }
+        thawed_at = played.size() / size_t(channels);
+        thawed = true;
     }
     // Moves the host time on, the device playing meanwhile.
     void advance_to(double t) {
@@ -136,6 +171,7 @@ struct sim_audio_device {
             while (next_take_s <= t) {
                 if (next_take_s >= freeze_from_s && next_take_s < freeze_to_s) {
                     if (t < freeze_to_s) break;
+                    thaw();
                     const int burst = int(std::ceil(backend_hold_s() / period_s() - 1e-9));
                     for (int k = 1; k < burst; k++) take_buffer();
                     due_s = next_take_s = freeze_to_s;
@@ -158,6 +194,10 @@ struct sim_audio_device {
                 jitter_rng = jitter_rng * 1664525u + 1013904223u;
                 next_take_s = due_s + take_jitter_s * double(jitter_rng >> 8) / double(1u << 24);
                 if (late_every > 0 && takes % late_every == 0) next_take_s += late_s;
+                if (late_once_at_s >= 0 && next_take_s >= late_once_at_s) {
+                    next_take_s += late_s;
+                    late_once_at_s = -1;
+                }
                 if (server_tick_s > 0)
                     next_take_s = server_tick_phase_s +
                                   std::ceil((next_take_s - server_tick_phase_s) / server_tick_s) * server_tick_s;
