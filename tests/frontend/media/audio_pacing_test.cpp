@@ -48,9 +48,11 @@ struct audio_clock : ::testing::Test {
         return double(rng >> 8) / double(1u << 24);
     }
     bool open() { return audio_open(out, s, 29761.0, nullptr); }
-    // A fresh device, output and game, for the next case of a table.
+    // A fresh device, output and game, for the next case of a table: each case
+    // its own host jitter, whatever the cases before it ran.
     void restart() {
         TearDown();
+        rng = 12345;
         dev = sim_audio_device{};
         out.~audio_output();
         new (&out) audio_output();
