@@ -187,6 +187,16 @@ TEST(audio_start, a_sound_server_that_stops_answering_holds_neither_the_window_n
         // the window and its passes come at once, the sound once the server answers.
         server.set(server.hold_restart, true);
         harness::app_run run;
+        // A failure below leaves the server holding what it held: everything is let
+        // go before the program ends, so that the failure is told, not a hang.
+        struct let_go_on_failure {
+            hung_server& s;
+            ~let_go_on_failure() {
+                if (!::testing::Test::HasFailure()) return;
+                s.set(s.refuse, false);
+                for (bool* held : {&s.hold_open, &s.hold_close, &s.hold_restart}) s.release(*held);
+            }
+        } let_go{server};
         ASSERT_TRUE(run.start(home.path, {"--windowed"}, harness::renderer_kind::opengl,
                               &test_game::descriptor()));
         frontend_app& app = *run.app;

@@ -72,14 +72,16 @@ TEST_P(read_only_data, over_a_game_started_at_once_a_toast_says_it_and_the_game_
         ASSERT_TRUE(run.start(home.path, {"--rom", set, "--no-menu"}, GetParam()));
         EXPECT_TRUE(run.app->running);
         EXPECT_TRUE(is_the_toast(run.app->menu.toast.text)) << run.app->menu.toast.text;
-        // The toast shows for two seconds from the start: whether the first pass draws
-        // it is judged only when the host left it more than a second of that.
-        if (SDL_GetPerformanceCounter() + SDL_GetPerformanceFrequency() < run.app->menu.toast.expires_at) {
+        // The toast shows for two seconds from the start, which a slow host may have
+        // spent already: it is held for the first pass, which must draw it.
+        run.app->menu.toast.expires_at = UINT64_MAX;
+        {
             harness::frame_capture first = harness::capture_pass(run);
             // Looked for by its words: a toast too long for its line goes on to a second one.
             EXPECT_TRUE(first.has_words("cannot be written to") || first.has_words("nothing will be saved"))
                 << "the toast on screen";
         }
+        run.app->menu.toast.expires_at = 0;
         EXPECT_FALSE(run.app->menu_open) << "no box stops the game";
         // Five NVRAM intervals, every write refused.
         while (run.app->frame_count < 600 && run.app->running) run_game_frame(*run.app);

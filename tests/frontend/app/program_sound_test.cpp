@@ -303,6 +303,10 @@ TEST_F(sound_run, DISABLED_the_program_plays_the_sound_set_with_a_steady_audio_q
         const double took = double(trace.back().taken - from->taken);
         const double due = double(freq) * (trace.back().at_s - from->at_s);
         const double rate_error = due > 0 ? took / due - 1.0 : 1.0;
+        // No busy host keeps SDL's thread from taking for seconds on end: a device that
+        // took less than half of what fell due was given too little to take.
+        ASSERT_GT(took, 0.5 * due) << "the device took " << took << " frames where " << due
+                                   << " fell due: the program queued too little";
         // Wider than the dummy clock's own error; inside it the pacing's trim of the
         // resampling leaves a creep of the queue that `slack` allows for.
         constexpr double rate_bound = 0.04;
