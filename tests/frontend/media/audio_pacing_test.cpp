@@ -49,10 +49,11 @@ struct audio_clock : ::testing::Test {
     }
     bool open() { return audio_open(out, s, 29761.0, nullptr); }
     // A fresh device, output and game, for the next case of a table: each case
-    // its own host jitter, whatever the cases before it ran.
+    // a host jitter of its own, whatever the cases before it ran.
+    uint32_t cases_run = 0;
     void restart() {
         TearDown();
-        rng = 12345;
+        rng = 12345u + 7919u * ++cases_run;
         dev = sim_audio_device{};
         out.~audio_output();
         new (&out) audio_output();
