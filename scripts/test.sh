@@ -10,7 +10,7 @@
 # keep building (their own files unoptimised, as the test files are): it has the
 # libraries they link at hand, and g++ compiles them in a fraction of the time the
 # sanitizer build's clang would. scripts/bench_compare.sh builds them optimised to
-# measure (README: Benchmarks).
+# measure (docs/benchmarks.md).
 # Slow tests (label "slow") are left out; run them with: ctest --test-dir build/release -L slow
 # and the long fuzz runs with: ctest --test-dir build/sanitize -L fuzz_long
 set -euo pipefail
