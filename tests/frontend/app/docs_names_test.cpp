@@ -45,7 +45,7 @@ TEST(docs_names, every_command_option_and_file_the_documents_name_is_there) {
     ASSERT_GE(docs.size(), 4u) << "the README and docs/sound.md, testing.md and benchmarks.md";
     size_t names = 0;
     for (const std::string& doc : docs) {
-        doc_names::checker c{tree, doc, {}, {}, {}};
+        doc_names::checker c{tree, doc, {}, {}, {}, {}};
         c.check_document(doc_names::read_file(fs::path(FE_SOURCE_DIR) / doc));
         EXPECT_TRUE(c.findings.empty()) << doc << " names what is not there:" << finding_lines(c.findings);
         // A reader that finds nothing would pass any text.
@@ -134,8 +134,11 @@ const doc_case doc_cases[] = {
     {"`~/.local/share/App/`, `/etc/nothing`, `$HOME/x`, `settings.ini`, `states/app-XXXXXXXX/`", nullptr},
     {"`main.py`, `*.fault`", nullptr},
     {"`gone.py`", "no file of the tree is named gone.py"},
-    {"[the page](docs/page.md), [a site](https://example.org/x), [here](#keys)", nullptr},
+    {"[the page](docs/page.md), [a site](https://example.org/x)", nullptr},
     {"[the page](docs/gone.md)", "the link docs/gone.md leads nowhere"},
+    {"[its heading](docs/page.md#a-page), and\n\n## The `keys`: here\n\n[this one](#the-keys-here)", nullptr},
+    {"[a heading](docs/page.md#a-pages)", "the link docs/page.md#a-pages leads to no heading"},
+    {"## Keys\n\n[here](#key)", "the link #key leads to no heading"},
     // Variables, names, targets and labels.
     {"`APP_SETTING=1 scripts/tool.sh --fast`", nullptr},
     {"`NO_SUCH_SETTING=1`", "the variable NO_SUCH_SETTING is in no file"},
@@ -161,7 +164,7 @@ TEST(docs_names, the_check_finds_each_name_that_is_not_there_and_passes_over_the
     ASSERT_EQ(f.tree.program_options, (std::set<std::string>{"--help", "--portable", "--rom"}));
     ASSERT_FALSE(f.tree.top.count("build")) << "the build's output is not the tree's";
     for (const doc_case& c : doc_cases) {
-        doc_names::checker check{f.tree, "README.md", {}, {}, {}};
+        doc_names::checker check{f.tree, "README.md", {}, {}, {}, {}};
         check.check_document(std::string("Text.\n\n") + c.text + "\n");
         if (!c.finding) {
             EXPECT_TRUE(check.findings.empty()) << c.text << finding_lines(check.findings);

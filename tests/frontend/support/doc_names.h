@@ -20,17 +20,19 @@
 //     (scripts/, tests/, docs/, README.md, .ci/...); a trailing "/" asks for a folder.
 //     A part in angle brackets (<folder>) or holding a "*" is a pattern that some
 //     entry must match. The build's output (build/..., build-*/...) is not the
-//     tree's and is not checked, nor is a path outside it (~/..., /..., $VAR/...)
-//     or one of the data folder's (settings.ini, states/..., screenshots/). A bare
-//     name with a source file's ending (.sh .py .c .cpp .h .cmake .supp .fault .md)
-//     must be the name of a file of the tree. A link's target must exist, from the
-//     document's own folder.
+//     tree's (a fresh clone has none, a built one some) and is not checked, nor is
+//     a path outside it (~/..., /..., $VAR/...) or one of the data folder's
+//     (settings.ini, states/..., screenshots/). A bare name with a source file's
+//     ending (.sh .py .c .cpp .h .cmake .supp .fault .md) must be the name of a
+//     file of the tree. A link's target must exist, from the document's own
+//     folder, and its #anchor be one of that document's headings.
 //   - A variable, "-DNAME=..." or a name in capitals with an underscore
 //     (VASHMERE_PROGRAM=..., FAULT_TIMEOUT), a name in small letters with an
 //     underscore (a target, a test, a counter: m68000_bench, include_layers) and the
 //     value of --target must each be a word of the tree's files (not of the
 //     documents, nor of the faults/ folders, which hold code as it must not be); a
 //     test label after -L or -LE a word of its build files (CMakeLists.txt, *.cmake).
+//     The value of -R (a pattern of test names) is not checked.
 #pragma once
 #include <fnmatch.h>
 
@@ -271,9 +273,29 @@ inline bool is_program(const std::string& w) {
     return (slash == std::string::npos ? w : w.substr(slash + 1)) == "vashmere";
 }
 
+// The anchors of a document's headings, as links name them: the heading in small
+// letters, spaces as "-", nothing but letters, digits, "-" and "_" kept.
+inline std::set<std::string> anchors_of(const std::string& doc) {
+    std::set<std::string> out;
+    std::istringstream in(doc);
+    bool in_fence = false;
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind("```", 0) == 0) in_fence = !in_fence;
+        if (in_fence || line.rfind("#", 0) != 0) continue;
+        std::string anchor;
+        for (char c : line.substr(line.find_first_not_of('#'))) {
+            if (std::isalnum(uint8_t(c)) || c == '-' || c == '_') anchor += char(std::tolower(uint8_t(c)));
+            else if (c == ' ' && !anchor.empty()) anchor += '-';
+        }
+        out.insert(anchor);
+    }
+    return out;
+}
+
 struct checker {
     const tree_facts& t;
-    std::string doc;  // its path below the root
+    std::string doc;   // its path below the root
+    std::string text;  // and its text
     std::vector<std::string> findings;
     std::map<std::string, std::set<std::string>> options_of;  // of the scripts seen
     std::set<std::string> checked;                            // "kind name" of every name held
@@ -286,12 +308,16 @@ struct checker {
     void fault(int line, const std::string& what) { findings.push_back(doc + ":" + std::to_string(line) + ": " + what); }
 
     void check_link(int line, std::string target) {
-        if (target.find("://") != std::string::npos || target[0] == '#' || target.rfind("mailto:", 0) == 0) return;
-        if (target.find('#') != std::string::npos) target.resize(target.find('#'));
+        if (target.find("://") != std::string::npos || target.rfind("mailto:", 0) == 0) return;
+        const size_t hash = target.find('#');
+        const std::string anchor = hash == std::string::npos ? "" : target.substr(hash + 1);
+        const std::string file = target.substr(0, hash);
         checked.insert("link " + target);
         std::error_code ec;
-        const fs::path p = (t.root / doc).parent_path() / target;
-        if (!fs::exists(p, ec)) fault(line, "the link " + target + " leads nowhere");
+        const fs::path p = (t.root / doc).parent_path() / file;
+        if (!file.empty() && !fs::exists(p, ec)) return fault(line, "the link " + target + " leads nowhere");
+        if (!anchor.empty() && !anchors_of(file.empty() ? text : read_file(p)).count(anchor))
+            fault(line, "the link " + target + " leads to no heading");
     }
 
     void check_path(int line, std::string w) {
@@ -410,7 +436,8 @@ struct checker {
         }
     }
 
-    void check_document(const std::string& text) {
+    void check_document(const std::string& document) {
+        text = document;
         const std::vector<piece> pieces = pieces_of(text);
         std::map<int, std::set<std::string>> scripts_of_section;
         for (const piece& p : pieces) {
