@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "frontend/media/audio_output.h"
 #include "tests/frontend/app/app_harness.h"
 #include "tests/frontend/support/other_user.h"
 #include "tests/frontend/support/program_runner.h"
@@ -58,15 +59,19 @@ TEST(start_notice_turns, without_sound_every_notice_of_the_start_is_shown) {
             harness::app_run run;
             run.environment = {{"SDL_AUDIODRIVER", "no_such_driver"}};
             ASSERT_TRUE(run.start(home, {"--frobnicate"}, harness::renderer_kind::opengl)) << c.what;
-            // Until the sound has said it is off, the toast shown is held
-            // (a slow host's passes must not end the start's notices meanwhile).
+            // Until the sound's first open has failed (and said so), the toast
+            // shown is held: a slow host's passes must not end the start's
+            // notices meanwhile.
+            audio_output& a = run.app->audio;
+            const auto failed = [&] { return a.lost && !audio_opening(a) && !a.reopen_pending && !audio_restarting(a); };
             const Uint64 f = SDL_GetPerformanceFrequency(), until = SDL_GetPerformanceCounter() + 120 * f;
-            while (!harness::contains(run.log(), "Audio disabled: ") && SDL_GetPerformanceCounter() < until) {
+            while (!failed() && SDL_GetPerformanceCounter() < until) {
                 run.app->menu.toast.expires_at = UINT64_MAX;
                 run.pass();
             }
-            ASSERT_TRUE(harness::contains(run.log(), "Audio disabled: ")) << c.what << ": the sound said nothing";
-            ASSERT_EQ(run.app->audio.device, 0u) << c.what;
+            ASSERT_TRUE(failed()) << c.what << ": the sound's open did not end";
+            ASSERT_EQ(a.device, 0u) << c.what;
+            EXPECT_EQ(harness::count_of(run.log(), "Audio disabled: "), 1u) << c.what << ": said once, in the log too";
             // Each toast in turn, each drawn, until none is left.
             std::vector<std::string> shown;
             for (int i = 0; i < 8 && toast_visible(run.app->menu.toast, 0); i++) {
