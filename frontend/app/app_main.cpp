@@ -138,14 +138,14 @@ static int fail_start(frontend_app& app, const char* format, const char* detail)
 // What the command line asked for and did not get, on the screen as in the
 // log (a program started from a launcher has no terminal to read): each
 // notice in its turn, after the start's own toast. Where they are more than
-// can wait, the last place says how many more the log holds.
+// four (eight seconds of toasts), the fourth says how many more the log holds.
 static void tell_command_line(frontend_app& app, const command_line& cli, const char* scale_notice) {
     const char* notices[command_line::max_ignored + 1];
     int n = 0;
     for (int i = 0; i < cli.ignored_count && i < command_line::max_ignored; i++) notices[n++] = cli.ignored[i];
     if (scale_notice[0]) notices[n++] = scale_notice;
     const int more = cli.ignored_count - std::min(cli.ignored_count, int(command_line::max_ignored));
-    const int room = toast_state::max_waiting;
+    constexpr int room = 4;
     for (int i = 0; i < n; i++) {
         if (i == room - 1 && n + more > room) {
             char rest[notice_toast_size];
@@ -208,6 +208,10 @@ int app_start(frontend_app& app, const game_descriptor* game, int argc, char** a
     log_printf("%s starting; data folder %s", app.game->title, app.paths.data_dir);
     command_line_report_ignored(&cli);
     app_connect_hooks(app);
+    // Until the start is over, each toast waits for the one before it: the
+    // start's notices (settings.ini, the ROM set, the sound, the command
+    // line) are each seen, not one in the place of another.
+    app.menu.toast.in_turn = true;
 
     profile_places places{cli.profile[0] ? cli.profile : nullptr, app.paths.data_dir,
                           app.base_path[0] ? app.base_path : nullptr};
@@ -261,6 +265,10 @@ int app_start(frontend_app& app, const game_descriptor* game, int argc, char** a
     if (!app.renderer) return fail_start(app, "SDL_CreateRenderer failed: %s", SDL_GetError());
     // Watched once the renderer is made: for OpenGL, SDL makes the window anew.
     display_watch_window(app.window);
+    // SDL asked for fullscreen as it made the window; where nothing carried
+    // that out (no window manager, or one without fullscreen), it is had here
+    // or the window stays the size it was made.
+    if (app.settings.fullscreen) app_set_window_mode(app, w, h);
     SDL_RendererInfo info;
     if (SDL_GetRendererInfo(app.renderer, &info) == 0) log_printf("renderer: %s", info.name);
     if (!font_init(app.renderer)) log_printf("font atlas failed to initialise");
@@ -298,6 +306,7 @@ int app_start(frontend_app& app, const game_descriptor* game, int argc, char** a
         std::snprintf(app.status_message, sizeof app.status_message,
                       "No ROM selected. Choose ROM Selection and pick %s.",
                       app.game->rom_archive ? app.game->rom_archive : "");
+        app.status_rom[0] = 0;
     }
     frame_upload(app.picture, app.settings);
 
@@ -318,7 +327,7 @@ int app_start(frontend_app& app, const game_descriptor* game, int argc, char** a
     // that was asked to start at once: over one, a toast says it short.
     if (folder_notice.text[0] && app.running) {
         log_printf("Data folder: %s", folder_notice.text);
-        toast_post(app.menu.toast, folder_notice.brief);
+        toast_post_first(app.menu.toast, folder_notice.brief);
     } else if (folder_notice.text[0]) {
         error_box_show(app.menu, "Data folder", "%s", folder_notice.text);
     }
@@ -330,6 +339,10 @@ int app_start(frontend_app& app, const game_descriptor* game, int argc, char** a
     // damaged settings file) is shown for its two seconds from the first
     // frame on, not from the moment before the ROM set was loaded.
     if (app.menu.toast.text[0]) app.menu.toast.expires_at = SDL_GetPerformanceCounter() + 2 * SDL_GetPerformanceFrequency();
+    // From here on a toast is shown at once; a notice of the start it takes
+    // the place of is shown again after it (the sound's open, say, may end
+    // after the start has).
+    app.menu.toast.in_turn = false;
     app.last_pass_time = app.second_start = SDL_GetPerformanceCounter();
     app.frame_period_ms = app.game->fps > 0 ? 1000.0 / app.game->fps : 1000.0 / 60.0;
     display_on_connection_lost(end_without_display, &app, 0);

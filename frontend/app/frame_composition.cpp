@@ -195,7 +195,7 @@ void present_frame(frontend_app& app) {
         draw_background(app, W, H);
         picture_draw(app.picture, *app.game, app.settings, W, H, menu);
         if (!menu) draw_gadgets(app, W, H, taken);
-        else fill_gradient(app.renderer, 0, 0, W * 55 / 100, H, 0xEB100A08, 0xC8100A08);
+        else fill_gradient(app.renderer, 0, 0, menu_panel_width(app.menu), H, 0xEB100A08, 0xC8100A08);
     } else if (menu) {
         fill_gradient(app.renderer, 0, 0, W, H, 0xFF211714, 0xFF0C0807);
         fill_rect(app.renderer, 0, 0, W, menu_u(app.menu, 3), with_alpha(accent, 0xC8));

@@ -82,6 +82,7 @@ bool adopt_device(audio_output& a, int latency_ms, const char* name, const audio
         return false;
     }
     a.obtained = got;
+    a.gone = false;
     a.latency_ms = latency_ms;
     a.queue_ms = audio_queue_target_ms(latency_ms, a.open_held);
     stream_start(a);
@@ -230,6 +231,7 @@ namespace audio_internal {
 // device plugged in again needs no more), a failed one starts SDL's audio again.
 void lose_device(audio_output& a) {
     notify_toast(a.notify, "Audio device lost: %s", shown_name(a));
+    a.gone = true;
     close_device(a);
     retry_later(a, false);
 }

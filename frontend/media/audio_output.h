@@ -143,6 +143,9 @@ struct audio_output {
     // is tried again every audio_retry_s, and `lost` says so.
     bool wanted = false;
     bool lost = false;
+    // The device that played went away (rather than none could be opened yet):
+    // from its loss until a device plays again.
+    bool gone = false;
     bool failed = false;            // an open failed or the device went away: its return is told
     bool restart_next = false;      // the last try failed: the next starts SDL's audio again first
     bool open_after_restart = false;

@@ -67,13 +67,16 @@ void page_audio(frontend_app& app) {
     if (page_number(s.latency_ms, 8, 16, 250, a, ch)) reopen_audio(app);
 
     // What plays now: the chosen device may have been refused (the default plays
-    // then) or lost (retried every couple of seconds).
+    // then), lost, or never opened (both retried every couple of seconds).
     const audio_output& out = app.audio;
+    const char* none = out.reopen_pending || audio_opening(out) ? "Opening"
+                       : !out.lost                             ? "None"
+                       : out.gone                              ? "Lost, retrying"
+                                                               : "Unavailable, retrying";
     if (out.device)
         std::snprintf(v, sizeof v, "%s", out.open_name[0] ? out.open_name : "System default");
     else
-        std::snprintf(v, sizeof v, "%s",
-                      out.reopen_pending || audio_opening(out) ? "Opening" : out.lost ? "Lost, retrying" : "None");
+        std::snprintf(v, sizeof v, "%s", none);
     menu_item_enabled(m, "Playing On", v, false, nullptr, "The device the sound goes to now.");
     a = menu_item(m, "Reopen Audio Device", nullptr, &ch, "Opens the chosen device again, or the default.");
     if (a) reopen_audio(app);

@@ -68,11 +68,19 @@ void page_main(frontend_app& app) {
     if (app.slots_stale) app_refresh_slots(app);
     // Why no ROM set is ready is told right of the list; in a window too
     // narrow for that, by the help line of the first row instead.
+    // A message about a refused set names it: the ROM Selection row may name
+    // another (the set remembered), and the message must not read as its.
     const bool status_shown = !ready && app.status_message[0];
+    const char* status_name = app.status_rom[0] ? path_basename(app.status_rom) : "";
     const int status_x = right_column(m), status_room = m.view.width - status_x - menu_u(m, 40);
     const bool status_in_column = status_shown && status_room >= menu_u(m, 200);
+    // In a window too narrow for the column, the help line says both: a long
+    // name there cut in its middle, so that the message keeps its room.
+    char help_name[64], status_help[sizeof help_name + 2 + sizeof app.status_message];
+    path_elide_middle(status_name, sizeof help_name - 1, help_name, sizeof help_name);
+    std::snprintf(status_help, sizeof status_help, "%s%s%s", help_name, help_name[0] ? ": " : "", app.status_message);
     const char* start_help = ready ? "Power on the board and start from the beginning."
-                             : (status_shown && !status_in_column) ? app.status_message
+                             : (status_shown && !status_in_column) ? status_help
                                                                      : "Select a ROM set first.";
     bool ended = false;  // an item closed the menu or quit: draw nothing further
 
@@ -146,9 +154,8 @@ void page_main(frontend_app& app) {
     if (!ended) ended = page_links(m, links);
     if (!ended && menu_item(m, "Exit", nullptr, nullptr, "Quit to the desktop.")) {
         if (running)
-            dialog_open(m, CONFIRM_EXIT, 0, "%s",
-                        app.settings.autosave_exit ? "Exit the game? Progress will be autosaved."
-                                                   : "Exit the game? Unsaved progress will be lost.");
+            page_ask_exit(app, app.settings.autosave_exit ? "Exit the game? Progress will be autosaved."
+                                                          : "Exit the game? Unsaved progress will be lost.");
         else
             app.quit = true;
         ended = true;
@@ -160,11 +167,19 @@ void page_main(frontend_app& app) {
         char line[sizeof app.status_message];
         text_elide_end("ROM not ready", menu_u(m, 26), status_room, line, sizeof line);
         draw_text(m.view.renderer, line, status_x, menu_u(m, 150), menu_u(m, 26), 0xFF78A0FF, align_left);
+        // The set's name on a line of its own, a long one cut in its middle
+        // (its end, the extension, stays); the message below it.
+        int y0 = menu_u(m, 190);
+        if (status_name[0]) {
+            text_elide_middle(status_name, menu_u(m, 18), status_room, line, sizeof line);
+            draw_text(m.view.renderer, line, status_x, y0, menu_u(m, 18), 0xFFF6F2F0, align_left);
+            y0 += menu_u(m, 30);
+        }
         // The message wraps in the column, down to the list's bottom.
         text_line lines[12];
         const int n = text_wrap(app.status_message, menu_u(m, 18), status_room, lines, 12);
         for (int i = 0; i < n; i++) {
-            const int y = menu_u(m, 190) + i * menu_u(m, 24);
+            const int y = y0 + i * menu_u(m, 24);
             if (y + text_line_height(menu_u(m, 18)) > m.layout.list_bottom) break;
             std::memcpy(line, app.status_message + lines[i].start, lines[i].length);
             line[lines[i].length] = 0;

@@ -9,10 +9,10 @@
 void page_pause(frontend_app& app) {
     menu_state& m = app.menu;
     const int depth = m.depth;
-    // The movie's label on the subtitle's one line: a long name keeps its
-    // start and its extension.
+    // The movie's label on the subtitle's one line, inside the panel over the
+    // game: a long name keeps its start and its extension.
     char movie[movie_status_size];
-    text_elide_middle(app.movie.status, menu_u(m, 18), menu_subtitle_width(m), movie, sizeof movie);
+    text_elide_middle(app.movie.status, menu_u(m, 18), menu_panel_subtitle_width(m), movie, sizeof movie);
     menu_page_begin(m, "Paused", movie[0] ? movie : nullptr);
     auto close = [&] {
         if (pages_actions().menu_close) pages_actions().menu_close(app);
@@ -57,9 +57,8 @@ void page_pause(frontend_app& app) {
         ended = true;
     }
     if (!ended && menu_item(m, "Exit", nullptr, nullptr, nullptr)) {
-        dialog_open(m, CONFIRM_EXIT, 0, "%s",
-                    ae ? "Exit to the desktop? The game will be autosaved."
-                       : "Exit to the desktop? Unsaved progress will be lost.");
+        page_ask_exit(app, ae ? "Exit to the desktop? The game will be autosaved."
+                              : "Exit to the desktop? Unsaved progress will be lost.");
         ended = true;
     }
     if (m.depth != depth) return;

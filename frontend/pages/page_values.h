@@ -45,3 +45,8 @@ bool page_links(menu_state& m, const page_link (&links)[N]) {
 
 // Leaving a settings page: write settings.ini, pop.
 void page_leave_writing(frontend_app& app);
+
+// Asks whether to end the program while a game runs: the question given and,
+// while the NVRAM file cannot be written, that what the game keeps in it is
+// lost, with the reason (the question must not promise that all is kept).
+void page_ask_exit(frontend_app& app, const char* question);

@@ -65,6 +65,16 @@ void page_leave_writing(frontend_app& app) {
     menu_pop(app.menu);
 }
 
+void page_ask_exit(frontend_app& app, const char* question) {
+    if (!app.nvram_failure[0]) {
+        dialog_open(app.menu, CONFIRM_EXIT, 0, "%s", question);
+        return;
+    }
+    dialog_open(app.menu, CONFIRM_EXIT, 0,
+                "%s The NVRAM file cannot be written (%s): the game's records and settings will be lost.", question,
+                app.nvram_failure);
+}
+
 void pages_draw(frontend_app& app) {
     switch (menu_top(app.menu)) {
     case PAGE_MAIN: page_main(app); break;

@@ -67,6 +67,9 @@ struct frontend_app {
     char remembered_rom[fe_path_max];
     char browse_dir[fe_path_max];  // [paths] browse_dir
     char status_message[512];
+    // The archive the status message is about (a set that was refused), named
+    // with it; empty when it is about none ("No ROM selected.").
+    char status_rom[fe_path_max];
 
     // Flags.
     bool rom_ready;
@@ -128,6 +131,9 @@ struct frontend_app {
 
     // NVRAM file bookkeeping: the image differs from the file, or no file exists yet.
     bool nvram_dirty;
+    // Why the NVRAM file could not be written (the system's reason), while its
+    // writes fail; empty once one works. Said on screen once, when it begins.
+    char nvram_failure[96];
     // The autosave of the game ended by quitting could not be written.
     bool exit_autosave_failed;
 

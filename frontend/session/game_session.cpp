@@ -2,7 +2,12 @@
 
 #include <SDL2/SDL.h>
 
+#include <cerrno>
+
 #include "frontend/platform/log.h"
+#include "frontend/platform/notice.h"
+#include "frontend/platform/platform.h"
+#include "frontend/platform/text.h"
 #include "frontend/state/nvram_file.h"
 #include "frontend/ui/dialogs.h"
 
@@ -149,5 +154,23 @@ void app_refresh_slots(frontend_app& app) {
 
 bool nvram_save(frontend_app& app) {
     if (!app.rom_ready) return true;
-    return nvram_file_save(app.game, app.paths.nvram_dir, &app.nvram_dirty);
+    int error_number = 0;
+    if (nvram_file_save(app.game, app.paths.nvram_dir, &app.nvram_dirty, &error_number)) {
+        app.nvram_failure[0] = 0;
+        return true;
+    }
+    // Said on screen once, when the writes begin to fail (the log has said
+    // it, with the full path): the game's records are lost without it. The
+    // retries of the intervals after it say nothing; the exit's question does.
+    if (!app.nvram_failure[0]) {
+        str_copy(app.nvram_failure, sizeof app.nvram_failure, plat_error_text(error_number ? error_number : EIO));
+        char path[fe_path_max] = "";
+        if (!nvram_file_path(app.game, app.paths.nvram_dir, path, sizeof path))
+            str_copy(path, sizeof path, app.paths.nvram_dir);
+        char text[sizeof app.menu.toast.text];
+        failure_notice_text("NVRAM not saved to", path, app.nvram_failure,
+                            ". The game's records and settings are not kept.", sizeof text - 1, text, sizeof text);
+        toast_post(app.menu.toast, text);
+    }
+    return false;
 }

@@ -40,5 +40,7 @@ void menu_close(frontend_app& app);
 void app_refresh_slots(frontend_app& app);
 
 // Writes the NVRAM file of the loaded set when it is missing or the image
-// changed; true without a loaded set, false when the write failed.
+// changed; true without a loaded set, false when the write failed. The first
+// of a run of failed writes is said in a toast with its reason, which
+// nvram_failure keeps until a write works.
 bool nvram_save(frontend_app& app);

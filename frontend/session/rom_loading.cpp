@@ -111,6 +111,7 @@ bool rom_load(frontend_app& app, const char* path) {
     app.rom_ready = false;
     if (!chosen[0]) {
         str_copy(app.status_message, sizeof app.status_message, "No ROM selected.");
+        app.status_rom[0] = 0;
         return false;
     }
     char reason[512] = "";
@@ -118,14 +119,17 @@ bool rom_load(frontend_app& app, const char* path) {
         !app.game->load_rom(chosen, reason, sizeof reason)) {
         if (!reason[0]) str_copy(reason, sizeof reason, "the game cannot load ROM sets");
         str_copy(app.status_message, sizeof app.status_message, reason);
+        str_copy(app.status_rom, sizeof app.status_rom, chosen);
         log_printf("ROM %s rejected: %s", chosen, reason);
         return false;
     }
     keep_rom_path(app, chosen);
     app.rom_stand_in = false;
     app.status_message[0] = 0;
+    app.status_rom[0] = 0;
     app.rom_ready = true;
     app.nvram_dirty = false;
+    app.nvram_failure[0] = 0;  // another set's file: its failure is its own
     nvram_file_restore(app.game, app.paths.nvram_dir);
     app.slots_stale = true;
     log_printf("ROM loaded: %s (fingerprint %08X)", chosen,

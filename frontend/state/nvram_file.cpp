@@ -17,16 +17,23 @@ bool nvram_file_path(const game_descriptor* game, const char* nvram_dir, char* o
     return path_join(out, out_size, nvram_dir, name);
 }
 
-bool nvram_file_save(const game_descriptor* game, const char* nvram_dir, bool* unsaved) {
+bool nvram_file_save(const game_descriptor* game, const char* nvram_dir, bool* unsaved, int* error_number) {
+    int ignored = 0;
+    int& failure = error_number ? *error_number : ignored;
+    failure = 0;
     if (!game->nvram_get) return true;
     char path[fe_path_max];
-    if (!nvram_file_path(game, nvram_dir, path, sizeof path)) return false;
+    if (!nvram_file_path(game, nvram_dir, path, sizeof path)) {
+        failure = ENAMETOOLONG;
+        return false;
+    }
     bool changed = *unsaved || (game->nvram_dirty && game->nvram_dirty());
     if (file_exists(path) && !changed) return true;
     constexpr size_t capacity = 65536;
     uint8_t* image = static_cast<uint8_t*>(std::malloc(capacity));
     if (!image) {
         *unsaved = true;
+        failure = ENOMEM;
         return false;
     }
     bool ok = true;
@@ -38,10 +45,11 @@ bool nvram_file_save(const game_descriptor* game, const char* nvram_dir, bool* u
         if (write_file_atomic(path, image, size)) {
             *unsaved = false;
         } else {
+            failure = errno ? errno : EIO;
             // Said once, with the system's reason: the next intervals try
             // again without repeating it (a read-only folder would fill the
             // log every two seconds).
-            if (!*unsaved) log_printf("NVRAM save failed: %s: %s", path, plat_error_text(errno ? errno : EIO));
+            if (!*unsaved) log_printf("NVRAM save failed: %s: %s", path, plat_error_text(failure));
             *unsaved = true;
             ok = false;
         }

@@ -107,6 +107,12 @@ int menu_toast_top(const menu_state& m, int h) { return h - menu_u(m, 62) - menu
 
 namespace {
 
+// The right edge of a page's list (not a wide one's).
+int list_right(const menu_state& m) {
+    const int W = m.view.width;
+    return std::min(W - menu_u(m, 40), std::max(W * 46 / 100, menu_u(m, 520)));
+}
+
 int begin_page(menu_state& m, const char* title, const char* subtitle, bool wide) {
     SDL_Renderer* r = m.view.renderer;
     const int W = m.view.width, H = m.view.height;
@@ -154,8 +160,7 @@ int begin_page(menu_state& m, const char* title, const char* subtitle, bool wide
     if (toast_visible(m.toast, m.view.now)) lay.list_bottom = std::min(lay.list_bottom, menu_toast_top(m, H) - menu_u(m, 4));
     lay.row_height = std::max(1, menu_u(m, 48));
     lay.list_x = L;
-    int right = wide ? W - L : std::min(W - L, std::max(W * 46 / 100, menu_u(m, 520)));
-    lay.list_width = right - L;
+    lay.list_width = (wide ? W - L : list_right(m)) - L;
     lay.two_line = 0;
     lay.visible_rows = std::max(3, (lay.list_bottom - lay.list_top) / lay.row_height);
     return lay.visible_rows;
@@ -164,6 +169,17 @@ int begin_page(menu_state& m, const char* title, const char* subtitle, bool wide
 }  // namespace
 
 int menu_subtitle_width(const menu_state& m) { return m.view.width - 2 * menu_u(m, 40) - menu_u(m, 80); }
+
+int menu_panel_width(const menu_state& m) {
+    // In a small window the list is wider than that: the panel holds it.
+    return std::max(m.view.width * 55 / 100, std::min(m.view.width, list_right(m) + menu_u(m, 24)));
+}
+
+int menu_panel_subtitle_width(const menu_state& m) {
+    // From the subtitle's start to a margin short of the panel's edge.
+    const int in_panel = menu_panel_width(m) - menu_u(m, 40) - menu_u(m, 80) - menu_u(m, 16);
+    return std::max(1, std::min(menu_subtitle_width(m), in_panel));
+}
 
 int menu_page_begin(menu_state& m, const char* title, const char* subtitle) {
     return begin_page(m, title, subtitle, false);

@@ -9,9 +9,48 @@
 #include "frontend/platform/log.h"
 #include "frontend/platform/text.h"
 
-void toast_post(toast_state& t, const char* text) {
+namespace {
+
+void show_now(toast_state& t, const char* text, uint64_t now, bool kept) {
     str_copy_marked(t.text, sizeof t.text, text);
-    t.expires_at = SDL_GetPerformanceCounter() + 2 * SDL_GetPerformanceFrequency();
+    // While the program starts no frame is drawn yet: its two seconds begin
+    // when the start is over (a slow start would spend them unseen).
+    t.expires_at = t.in_turn ? UINT64_MAX : now + 2 * SDL_GetPerformanceFrequency();
+    t.kept = kept;
+}
+
+void wait_turn(toast_state& t, const char* text) {
+    if (t.waiting_count >= toast_state::max_waiting) return;
+    str_copy_marked(t.waiting[t.waiting_count++], sizeof t.waiting[0], text);
+}
+
+// A kept toast that another takes the place of is seen again, whole, right
+// after it (the last of a full queue gives way; the log has it).
+void put_back_kept(toast_state& t, uint64_t now) {
+    if (!t.kept || !toast_visible(t, now)) return;
+    const int n = t.waiting_count < toast_state::max_waiting ? t.waiting_count : toast_state::max_waiting - 1;
+    for (int i = n; i > 0; i--) std::memcpy(t.waiting[i], t.waiting[i - 1], sizeof t.waiting[0]);
+    std::memcpy(t.waiting[0], t.text, sizeof t.waiting[0]);
+    t.waiting_count = n + 1;
+}
+
+}  // namespace
+
+void toast_post(toast_state& t, const char* text) {
+    if (t.in_turn) {
+        toast_post_after(t, text);
+        return;
+    }
+    // What the user did is answered at once.
+    const uint64_t now = SDL_GetPerformanceCounter();
+    put_back_kept(t, now);
+    show_now(t, text, now, false);
+}
+
+void toast_post_first(toast_state& t, const char* text) {
+    const uint64_t now = SDL_GetPerformanceCounter();
+    put_back_kept(t, now);
+    show_now(t, text, now, true);
 }
 
 void toast_show(toast_state& t, const char* format, ...) {
@@ -21,17 +60,15 @@ void toast_show(toast_state& t, const char* format, ...) {
     vformat_fitted(text, sizeof text, format, ap);
     va_end(ap);
     toast_post(t, text);
-    // As shown: a text cut to the toast's size says so here too.
-    log_printf("%s", t.text);
+    // As shown (made to the toast's size, the mark where it was cut), whether
+    // at once or in its turn.
+    log_printf("%s", text);
 }
 
 void toast_post_after(toast_state& t, const char* text) {
-    if (t.waiting_count == 0 && !toast_visible(t, SDL_GetPerformanceCounter())) {
-        toast_post(t, text);
-        return;
-    }
-    if (t.waiting_count >= toast_state::max_waiting) return;
-    str_copy_marked(t.waiting[t.waiting_count++], sizeof t.waiting[0], text);
+    const uint64_t now = SDL_GetPerformanceCounter();
+    if (t.waiting_count == 0 && !toast_visible(t, now)) show_now(t, text, now, true);
+    else wait_turn(t, text);
 }
 
 void toast_advance(toast_state& t, uint64_t now) {
@@ -40,6 +77,7 @@ void toast_advance(toast_state& t, uint64_t now) {
     for (int i = 1; i < t.waiting_count; i++) std::memcpy(t.waiting[i - 1], t.waiting[i], sizeof t.waiting[0]);
     t.waiting_count--;
     t.expires_at = now + 2 * SDL_GetPerformanceFrequency();
+    t.kept = true;
 }
 
 bool toast_visible(const toast_state& t, uint64_t now) { return t.text[0] && now < t.expires_at; }

@@ -30,6 +30,7 @@
 #include <ostream>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "frontend/app/app.h"
@@ -115,6 +116,8 @@ struct app_run {
     // Keys held as the game's polled keyboard sees them (SDL_PushEvent does
     // not change SDL's own keyboard state).
     std::vector<int> held;
+    // Variables start() sets after the run's own (another video driver and its display).
+    std::vector<std::pair<std::string, std::string>> environment;
 
     ~app_run() {
         if (start_code == -1 && !shut_down) app_shutdown(*app);
@@ -125,6 +128,7 @@ struct app_run {
                const game_descriptor* game = &vashmere_game) {
         home = home_dir;
         run_environment(home, r);
+        for (const auto& [name, value] : environment) setenv(name.c_str(), value.c_str(), 1);
         std::vector<std::string> all = {"vashmere"};
         all.insert(all.end(), args.begin(), args.end());
         std::vector<char*> argv;
@@ -244,6 +248,15 @@ struct app_run {
 };
 
 inline bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+inline bool ends_with(const std::string& text, const std::string& end) {
+    return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+// How often a part is in a text (a log line said once, say).
+inline size_t count_of(const std::string& text, const std::string& part) {
+    size_t n = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) n++;
+    return n;
+}
 
 }  // namespace harness
 
@@ -330,6 +343,20 @@ inline frame_capture capture_pass(app_run& run) {
     run.app->present_hook_user = nullptr;
     draw_record_set(nullptr, nullptr);
     return cap;
+}
+
+// The toast shown now, held on screen for one pass whatever the host's pace,
+// and the frame that pass draws.
+inline frame_capture capture_with_the_toast(app_run& run) {
+    run.app->menu.toast.expires_at = UINT64_MAX;
+    return capture_pass(run);
+}
+
+// Ends the toast shown (the stand-in for its two seconds); a pass brings on
+// the next one waiting.
+inline void end_the_toast(app_run& run) {
+    run.app->menu.toast.expires_at = 0;
+    run.pass();
 }
 
 // The pixels of a box of a frame, row by row.

@@ -112,7 +112,8 @@ const draw_record* text_starting(const harness::frame_capture& f, const std::str
 
 // A movie of a 227-character name: the label over the game and the Pause
 // page's subtitle keep "PLAY", the name's start and its extension, with "..."
-// where it is shortened, inside the window at every size.
+// where it is shortened, inside the window at every size; the subtitle inside
+// the menu's panel.
 TEST(short_files, a_long_movie_name_keeps_its_start_and_extension_inside_the_window) {
     for (const char* window : {"320x240", "640x480", "1280x720", "1920x1080"}) {
         home_with_rom h;
@@ -147,6 +148,28 @@ TEST(short_files, a_long_movie_name_keeps_its_start_and_extension_inside_the_win
             EXPECT_NE(subtitle.find("..."), std::string::npos) << window << ": " << subtitle;
             EXPECT_GE(r->x0, 0) << window;
             EXPECT_LE(r->x1, f.width) << window << ": " << subtitle;
+            // Inside the menu's panel over the game (a box of the output's
+            // height from its left edge): the picture right of it stays clear.
+            const draw_record* panel = nullptr;
+            for (const draw_record& b : f.records)
+                if (!panel && b.kind == draw_record::fill_box && b.x0 == 0 && b.y0 == 0 && b.y1 == f.height &&
+                    b.x1 < f.width)
+                    panel = &b;
+            ASSERT_NE(panel, nullptr) << window;
+            EXPECT_LE(r->x1, panel->x1) << window << ": " << subtitle << " runs past the panel";
+            // And the list, in the smallest window too: the selected row's
+            // highlight (the box its accent bar starts) spans it.
+            const menu_state& m = run.app->menu;
+            const draw_record *bar = nullptr, *row = nullptr;
+            for (const draw_record& b : f.records)
+                if (!bar && b.kind == draw_record::fill_box && b.colour == m.view.accent && b.x1 - b.x0 == menu_u(m, 4))
+                    bar = &b;
+            ASSERT_NE(bar, nullptr) << window;
+            for (const draw_record& b : f.records)
+                if (!row && b.kind == draw_record::fill_box && b.x0 == bar->x0 && b.y0 <= bar->y0 && b.x1 > bar->x1)
+                    row = &b;
+            ASSERT_NE(row, nullptr) << window;
+            EXPECT_LE(row->x1, panel->x1) << window << ": the list runs past the panel";
             EXPECT_EQ(run.finish(), 0);
         });
     }

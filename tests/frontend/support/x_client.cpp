@@ -1,8 +1,10 @@
 #include "tests/frontend/support/x_client.h"
 
 #ifdef FE_TEST_HAVE_X11
+#include <SDL2/SDL_syswm.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 #include <vector>
 
@@ -96,6 +98,59 @@ bool kill_client(connection* c, unsigned long window) {
     return answered(c->display, [&] { XKillClient(c->display, XID(window)); });
 }
 
+bool geometry(connection* c, unsigned long window, box* out) {
+    Display* d = c->display;
+    XWindowAttributes a;
+    int x = 0, y = 0;
+    Window child = 0;
+    bool ok = false;
+    if (!answered(d, [&] {
+            ok = XGetWindowAttributes(d, Window(window), &a) != 0 &&
+                 XTranslateCoordinates(d, Window(window), DefaultRootWindow(d), 0, 0, &x, &y, &child) != 0;
+        }) ||
+        !ok)
+        return false;
+    *out = {x, y, a.width, a.height};
+    return true;
+}
+
+bool screen_size(connection* c, int* w, int* h) {
+    *w = DisplayWidth(c->display, DefaultScreen(c->display));
+    *h = DisplayHeight(c->display, DefaultScreen(c->display));
+    return *w > 0 && *h > 0;
+}
+
+bool pixels(connection* c, unsigned long window, const box& part, std::vector<uint32_t>* out) {
+    Display* d = c->display;
+    XImage* image = nullptr;
+    if (part.w <= 0 || part.h <= 0) return false;
+    if (!answered(d, [&] {
+            image =
+                XGetImage(d, Window(window), part.x, part.y, unsigned(part.w), unsigned(part.h), AllPlanes, ZPixmap);
+        }) ||
+        !image) {
+        if (image) XDestroyImage(image);
+        return false;
+    }
+    out->clear();
+    for (int y = 0; y < part.h; y++)
+        for (int x = 0; x < part.w; x++) out->push_back(uint32_t(XGetPixel(image, x, y)) & 0xFFFFFFu);
+    XDestroyImage(image);
+    return true;
+}
+
+void sync_program(SDL_Window* window) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (window && SDL_GetWindowWMInfo(window, &info) && info.subsystem == SDL_SYSWM_X11)
+        XSync(info.info.x11.display, False);
+}
+
+void move_pointer(connection* c, int x, int y) {
+    Display* d = c->display;
+    answered(d, [&] { XWarpPointer(d, 0, DefaultRootWindow(d), 0, 0, 0, 0, x, y); });
+}
+
 }  // namespace x_client
 
 #else  // built without Xlib
@@ -108,6 +163,11 @@ void close(connection*) {}
 unsigned long window_of_process(connection*, int) { return 0; }
 bool destroy_window(connection*, unsigned long) { return false; }
 bool kill_client(connection*, unsigned long) { return false; }
+bool geometry(connection*, unsigned long, box*) { return false; }
+bool screen_size(connection*, int*, int*) { return false; }
+bool pixels(connection*, unsigned long, const box&, std::vector<uint32_t>*) { return false; }
+void move_pointer(connection*, int, int) {}
+void sync_program(SDL_Window*) {}
 }  // namespace x_client
 
 #endif

@@ -1,8 +1,12 @@
 // A second client of an X server, for the tests that take the program's
-// window away from it. Its own source holds Xlib, so that Xlib's macros
-// (None, Success, Bool...) reach no test file.
+// window away from it or look at what the server has of it. Its own source
+// holds Xlib, so that Xlib's macros (None, Success, Bool...) reach no test file.
 #pragma once
+#include <SDL2/SDL.h>
+
+#include <cstdint>
 #include <string>
+#include <vector>
 
 namespace x_client {
 
@@ -24,5 +28,21 @@ unsigned long window_of_process(connection* c, int pid);
 // server answered with an error (the window was gone already).
 bool destroy_window(connection* c, unsigned long window);
 bool kill_client(connection* c, unsigned long window);
+
+// A window's place on the root and its size as the server has them.
+struct box {
+    int x = 0, y = 0, w = 0, h = 0;
+};
+bool geometry(connection* c, unsigned long window, box* out);
+// The size of the root window (the screen).
+bool screen_size(connection* c, int* w, int* h);
+// The window's pixels in a box of it, 0x00RRGGBB, rows top to bottom (as the
+// server holds them, whatever the program meant to draw).
+bool pixels(connection* c, unsigned long window, const box& part, std::vector<uint32_t>* out);
+// Puts the pointer at a point of the screen.
+void move_pointer(connection* c, int x, int y);
+// Waits until the server has taken every request of an SDL window's own
+// connection (this process's program): what it presented is then there.
+void sync_program(SDL_Window* window);
 
 }  // namespace x_client

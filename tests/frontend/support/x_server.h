@@ -1,0 +1,135 @@
+// A private X server for the tests of the program's X11 window: Xvfb on a
+// display number of its own, started and ended by the test; and the process
+// helpers those tests start the program and the server with.
+#pragma once
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/frontend/support/temp_folder.h"
+
+namespace x_test {
+
+// Hang guards only: nothing here is judged by how long it took.
+constexpr auto guard = std::chrono::seconds(120);
+
+inline std::string on_path(const char* name) {
+    const char* path = std::getenv("PATH");
+    std::string dirs = path ? path : "";
+    for (size_t start = 0; start <= dirs.size();) {
+        size_t end = dirs.find(':', start);
+        if (end == std::string::npos) end = dirs.size();
+        std::string candidate = dirs.substr(start, end - start) + "/" + name;
+        if (end > start && access(candidate.c_str(), X_OK) == 0) return candidate;
+        start = end + 1;
+    }
+    return "";
+}
+
+// Starts a program with the environment given (whole) and its output in a
+// file; keep_fd, when not negative, stays open in it as descriptor 3.
+inline pid_t spawn(const std::vector<std::string>& args, const std::vector<std::string>& env, const std::string& out,
+            int keep_fd = -1) {
+    std::vector<char*> argv, envp;
+    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    for (const auto& e : env) envp.push_back(const_cast<char*>(e.c_str()));
+    envp.push_back(nullptr);
+    const pid_t pid = fork();
+    if (pid != 0) return pid;
+    const int fd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (fd >= 0) {
+        dup2(fd, 1);
+        dup2(fd, 2);
+    }
+    if (keep_fd >= 0 && keep_fd != 3) dup2(keep_fd, 3);
+    execve(argv[0], argv.data(), envp.data());
+    _exit(127);
+}
+
+// Waits for a child until the guard; false (and the child killed) when it did not end.
+inline bool wait_for_end(pid_t pid, int* status) {
+    const auto until = std::chrono::steady_clock::now() + guard;
+    while (std::chrono::steady_clock::now() < until) {
+        if (waitpid(pid, status, WNOHANG) == pid) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    kill(pid, SIGKILL);
+    waitpid(pid, status, 0);
+    return false;
+}
+
+// A started program that a failed assertion must not leave running.
+struct running_child {
+    pid_t pid = -1;
+    ~running_child() {
+        if (pid <= 0) return;
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+    }
+};
+
+// This process's environment without the variables a run sets itself.
+inline std::vector<std::string> environment_without(const std::vector<std::string>& names) {
+    std::vector<std::string> out;
+    for (char** e = ::environ; *e; e++) {
+        const std::string entry = *e;
+        const std::string name = entry.substr(0, entry.find('='));
+        bool drop = false;
+        for (const auto& n : names) drop = drop || n == name;
+        if (!drop) out.push_back(entry);
+    }
+    return out;
+}
+
+// Xvfb on the first free display number, which it writes to descriptor 3
+// once it listens; its one screen of the size given ("1024x768x24").
+struct x_server {
+    pid_t pid = -1;
+    std::string display;
+    std::string why;  // why it did not start
+
+    bool start(const std::string& xvfb, const std::string& log, const std::string& screen = "1024x768x24") {
+        int fds[2];
+        if (pipe(fds) != 0) return false;
+        pid = spawn({xvfb, "-displayfd", "3", "-screen", "0", screen, "-nolisten", "tcp"}, environment_without({}), log,
+                    fds[1]);
+        close(fds[1]);
+        std::string number;
+        const auto until = std::chrono::steady_clock::now() + guard;
+        while (number.find('\n') == std::string::npos && std::chrono::steady_clock::now() < until) {
+            pollfd p{fds[0], POLLIN, 0};
+            if (poll(&p, 1, 100) <= 0) continue;
+            char buf[16];
+            const ssize_t n = read(fds[0], buf, sizeof buf);
+            if (n <= 0) break;
+            number.append(buf, size_t(n));
+        }
+        close(fds[0]);
+        if (number.find('\n') == std::string::npos) {
+            why = "Xvfb did not tell its display: " + get(log);
+            return false;
+        }
+        display = ":" + number.substr(0, number.find('\n'));
+        return true;
+    }
+    void stop() {
+        if (pid <= 0) return;
+        kill(pid, SIGTERM);
+        int status = 0;
+        if (!wait_for_end(pid, &status)) ADD_FAILURE() << "Xvfb did not end";
+        pid = -1;
+    }
+    ~x_server() { stop(); }
+};
+
+}  // namespace x_test
