@@ -1,5 +1,6 @@
 #include "frontend/session/rom_loading.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
@@ -34,7 +35,15 @@ static bool rom_search(frontend_app& app) {
     char folder[fe_path_max];
     char candidate[fe_path_max];
     auto try_in = [&](const char* dir) -> bool {
-        if (!path_join(candidate, sizeof candidate, dir, name) || !file_exists(candidate)) return false;
+        if (!path_join(candidate, sizeof candidate, dir, name)) return false;
+        int why = 0;
+        if (!file_exists(candidate)) {
+            // A place the user may not look in is not one without the set:
+            // said, so that "not found" is not all the user learns.
+            if (!path_missing(candidate, &why) && why)
+                log_printf("ROM search passed over %s: %s", candidate, plat_error_text(why));
+            return false;
+        }
         keep_rom_path(app, candidate);
         log_printf("found ROM at %s", app.rom_path);
         return true;
@@ -46,7 +55,11 @@ static bool rom_search(frontend_app& app) {
         if (path_join(folder, sizeof folder, home, "Downloads") && try_in(folder)) return true;
         if (path_join(folder, sizeof folder, home, "roms") && try_in(folder)) return true;
     }
-    if (!file_exists(name)) return false;
+    if (!file_exists(name)) {
+        int why = 0;
+        if (!path_missing(name, &why) && why) log_printf("ROM search passed over %s: %s", name, plat_error_text(why));
+        return false;
+    }
     keep_rom_path(app, name);
     log_printf("found ROM at %s", app.rom_path);
     return true;
@@ -66,8 +79,11 @@ static void say_used_instead(frontend_app& app, const char* asked) {
 
 void rom_find(frontend_app& app, const char* remembered) {
     // A remembered or given path is tried as it stands (a relative one from
-    // the current folder) and kept absolute.
-    if (app.rom_path[0] && file_exists(app.rom_path)) {
+    // the current folder) and kept absolute. So is one that is there but
+    // may not be read, or lies in a folder the user may not enter: that is
+    // no missing set, and another in its place would hide why it was not
+    // used; its load says so.
+    if (app.rom_path[0] && (file_exists(app.rom_path) || !path_missing(app.rom_path))) {
         keep_rom_path(app, app.rom_path);
         return;
     }
@@ -91,10 +107,30 @@ void rom_find(frontend_app& app, const char* remembered) {
     if (asked[0]) say_used_instead(app, asked);
 }
 
+// The loader's own words for an archive it cannot open, with the system's reason.
+static bool say_not_opened(const char* path, int why, char* reason, size_t reason_size) {
+    format_marked(reason, reason_size, "Cannot open \"%s\" as a zip archive (%s).", path, plat_error_text(why));
+    return false;
+}
+
 bool rom_path_usable(const char* path, char* reason, size_t reason_size) {
-    switch (plat_node_kind(path)) {
-    case plat_node::file: return true;
-    case plat_node::none: format_marked(reason, reason_size, "%s was not found.", path ? path : ""); return false;
+    int why = 0;
+    switch (plat_node_kind(path, &why)) {
+    case plat_node::file: {
+        // One the user may not read says so, before the loader gives its
+        // words without the system's reason.
+        errno = 0;
+        FILE* f = fopen_utf8(path, "rb");
+        if (!f) return say_not_opened(path, errno ? errno : EIO, reason, reason_size);
+        std::fclose(f);
+        return true;
+    }
+    case plat_node::none:
+        if (why == ENOENT || why == ENOTDIR || !path || !path[0]) {
+            format_marked(reason, reason_size, "%s was not found.", path ? path : "");
+            return false;
+        }
+        return say_not_opened(path, why, reason, reason_size);
     case plat_node::folder:
         format_marked(reason, reason_size, "%s is a folder, not a ROM archive.", path);
         return false;
