@@ -233,6 +233,41 @@ const refused_case cases[] = {
      [](harness::app_run& run) { run.press(key_f5); }, shown_in::toast,
      [](const place& p) { return "Save failed: cannot write " + p.data + "/states/vashmere-"; },
      [](const place&) { return std::string("/slot01.fest: Permission denied"); }, "Permission denied"},
+    // Subfolders the start could not make in a data folder that may not be
+    // written: the write that needs one says why it could not be made.
+    {"no screenshots folder in a data folder that may not be written",
+     [](place& p) {
+         p.kept.push_back({p.data, refusal::not_written});
+         p.args = {"--rom", p.set, "--no-menu"};
+     },
+     [](harness::app_run& run) { run.press(key_f12); }, shown_in::toast,
+     [](const place& p) { return "Screenshot failed: " + p.data + "/screenshots/shot-"; },
+     [](const place&) { return std::string(".png: Permission denied"); }, "Permission denied"},
+    {"no movies folder in a data folder that may not be written",
+     [](place& p) {
+         p.kept.push_back({p.data, refusal::not_written});
+         p.args = {"--rom", p.set, "--no-menu"};
+     },
+     [](harness::app_run& run) { press_in_extras(run, 5); }, shown_in::toast,
+     [](const place& p) { return "Cannot write " + p.data + "/movies/movie-"; },
+     [](const place&) { return std::string(".femv: Permission denied"); }, "Permission denied"},
+    {"no nvram folder in a data folder that may not be written",
+     [](place& p) {
+         p.kept.push_back({p.data, refusal::not_written});
+         p.args = {"--rom", p.set, "--no-menu"};
+     },
+     [](harness::app_run& run) { run_game_frames(run, 130); }, shown_in::toast,
+     [](const place&) { return std::string("NVRAM not saved to /"); },
+     [](const place&) { return std::string(".nv: Permission denied. The game's records and settings are not kept."); },
+     "Permission denied."},
+    {"no states folder in a data folder that may not be written",
+     [](place& p) {
+         p.kept.push_back({p.data, refusal::not_written});
+         p.args = {"--rom", p.set, "--no-menu"};
+     },
+     [](harness::app_run& run) { run.press(key_f5); }, shown_in::toast,
+     [](const place& p) { return "Save failed: cannot write " + p.data + "/states/vashmere-"; },
+     [](const place&) { return std::string("/slot01.fest: Permission denied"); }, "Permission denied"},
     {"the data folder that may not be entered",
      [](place& p) { p.kept.push_back({p.data, refusal::not_entered}); }, nullptr, shown_in::error_box,
      [](const place& p) {
@@ -274,7 +309,7 @@ TEST(refused_paths, each_refused_path_is_named_with_the_system_s_reason_and_neve
             ASSERT_TRUE(run.start(p.home, args, harness::renderer_kind::opengl)) << c.what;
             if (c.act) c.act(run);
             const std::string start = c.start(p), end = c.end(p);
-            // The log of a data folder that may not be entered is on standard error only.
+            // The log of a data folder that may not be used is on standard error only.
             const bool logged = p.kept.empty() || p.kept[0].path != p.data;
             const std::string log = logged ? run.log() : "";
             const std::string text = said(run, c.where, start, log);
@@ -306,5 +341,46 @@ TEST(refused_paths, each_refused_path_is_named_with_the_system_s_reason_and_neve
             EXPECT_EQ(run.finish(), 0) << c.what;
         });
         other_user::restore(p.kept);
+    }
+}
+
+// The per-user data folder below a folder the user may not write in (or
+// enter): the folder where the making stopped is named with its reason, not
+// the data folder said to be missing. The program then keeps its files beside
+// itself, so a copy of it runs from the case's own folder.
+TEST(refused_paths, the_data_folder_that_cannot_be_made_names_the_folder_that_refused) {
+    struct row {
+        const char* what;
+        const char* kept;     // below the home
+        refusal how;
+        const char* refused;  // the step named, below the home
+    } rows[] = {
+        {"a parent that may not be written", ".local/share", refusal::not_written, ".local/share/Brindlewood"},
+        {"a parent that may not be entered", ".local", refusal::not_entered, ".local/share"},
+    };
+    for (const row& r : rows) {
+        temp_folder root("fe_refused");
+        const std::string home = root / "home", bin = root / "bin";
+        fs::create_directories(home + "/" + r.kept);
+        fs::create_directories(bin);
+        other_user::give(root.path, FE_PROGRAM_PATH, "bin/vashmere");
+        fs::permissions(bin + "/vashmere", fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
+        const std::vector<other_user::kept_path> kept = {{home + "/" + r.kept, r.how}};
+        other_user::prepare(root.path, kept);
+        program_runner::run_result run{-1, ""};
+        harness::in_child([&] {
+            other_user::become();
+            run = program_runner::run_command(root.path, home, "'" + bin + "/vashmere' --frames 3");
+            EXPECT_EQ(run.exit_code, 0) << r.what << ": " << run.output;
+            const std::string notice = "The per-user data folder could not be made (" + home + "/" + r.refused +
+                                       ": Permission denied). Settings, save states and the log are kept in " + bin +
+                                       "/ instead.";
+            const std::string log = program_runner::slurp(bin + "/frontend.log");
+            // In the error box (which the log shows as it is shown) and on standard error.
+            EXPECT_TRUE(harness::contains(log, "Data folder: " + notice)) << r.what << ": " << log;
+            EXPECT_TRUE(harness::contains(run.output, notice)) << r.what << ": " << run.output;
+            EXPECT_FALSE(harness::contains(log, "No such file or directory")) << r.what << ": " << log;
+        });
+        other_user::restore(kept);
     }
 }
