@@ -123,6 +123,19 @@ const refused_case cases[] = {
      },
      nullptr, shown_in::status, [](const place& p) { return zip_refused(p.root / "noread.zip"); }, nothing,
      "as a zip archive (Permission denied)."},
+    {"a dropped archive in a folder that may not be entered",
+     [](place& p) { p.copy_of_set(p.refused_folder(p.root / "locked", refusal::not_entered) + "/set.zip"); },
+     [](harness::app_run& run) {
+         const std::string root = run.home.substr(0, run.home.rfind('/'));
+         run.drop(root + "/locked/set.zip");
+         run.pass(2);
+     },
+     shown_in::error_box,
+     [](const place& p) {
+         return "set.zip\n\n" + zip_refused(p.root / "locked/set.zip") +
+                "\n\nExpected: vashmere.zip (Ostrel set, unmodified).";
+     },
+     nothing, "as a zip archive (Permission denied)."},
     {"the search's roms folder that may not be entered",
      [](place& p) {
          p.copy_of_set(p.refused_folder(p.data + "/roms", refusal::not_entered) + "/vashmere.zip");
@@ -322,8 +335,12 @@ TEST(refused_paths, each_refused_path_is_named_with_the_system_s_reason_and_neve
             if (logged) {
                 // On screen or not, the log has it (a --rom's in its "rejected" line).
                 const std::string first_line = text.substr(0, text.find('\n'));
-                EXPECT_TRUE(harness::contains(log, c.where == shown_in::error_box ? text.substr(text.find('\n') + 1)
-                                                                                  : first_line))
+                // (An error box's first line names the file; its reason follows.)
+                std::string reason = text;
+                const size_t first_end = text.find('\n');
+                const size_t reason_at = first_end == std::string::npos ? first_end : text.find_first_not_of('\n', first_end);
+                if (reason_at != std::string::npos) reason = text.substr(reason_at, text.find('\n', reason_at) - reason_at);
+                EXPECT_TRUE(harness::contains(log, c.where == shown_in::error_box ? reason : first_line))
                     << c.what << ": " << log;
                 EXPECT_FALSE(harness::contains(log, "not found")) << c.what << ": never said missing: " << log;
                 EXPECT_FALSE(harness::contains(log, "No such file or directory")) << c.what << ": " << log;
@@ -383,4 +400,28 @@ TEST(refused_paths, the_data_folder_that_cannot_be_made_names_the_folder_that_re
         });
         other_user::restore(kept);
     }
+}
+
+// The exit's screenshot (--screenshot) into a folder that may not be written
+// is said with the system's reason on standard error and in the log.
+TEST(refused_paths, the_exit_screenshot_into_a_folder_that_may_not_be_written_says_why) {
+    temp_folder root("fe_refused");
+    const std::string home = root / "home", locked = root / "locked";
+    fs::create_directories(home);
+    fs::create_directories(locked);
+    const std::string set = other_user::give(root.path, program_runner::idle_set(), "set.zip");
+    const std::vector<other_user::kept_path> kept = {{locked, refusal::not_written}};
+    other_user::prepare(root.path, kept);
+    program_runner::run_result run{-1, ""};
+    harness::in_child([&] {
+        other_user::become();
+        run = program_runner::run_program(home, "--rom '" + set + "' --no-menu --frames 5 --screenshot '" + locked +
+                                                    "/out.png'");
+        EXPECT_EQ(run.exit_code, 0) << run.output;
+        const std::string line = "--screenshot " + locked + "/out.png could not be written: Permission denied";
+        EXPECT_TRUE(harness::contains(run.output, line)) << run.output;
+        EXPECT_TRUE(harness::contains(program_runner::slurp(program_runner::data_dir(home) + "/frontend.log"), line));
+    });
+    other_user::restore(kept);
+    EXPECT_FALSE(fs::exists(locked + "/out.png"));
 }
