@@ -209,7 +209,8 @@ bool make_dirs(const char* path, char* failed, size_t failed_size) {
     size_t len = std::strlen(buf);
     while (len > 1 && buf[len - 1] == '/') buf[--len] = '\0';
     auto refused = [&](const char* step) {
-        const int why = errno ? errno : EIO;
+        // Something there that is no folder: "File exists" would not say what is wrong.
+        const int why = errno == EEXIST ? ENOTDIR : errno ? errno : EIO;
         if (failed && failed_size > 0) str_copy(failed, failed_size, step);
         errno = why;
         return false;
