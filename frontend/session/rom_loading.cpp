@@ -26,6 +26,17 @@ static void keep_rom_path(frontend_app& app, const char* path) {
         str_copy(app.rom_path, sizeof app.rom_path, path);
 }
 
+// Whether a place of the search holds the archive as a file. A place the
+// user may not look in (a folder they may not enter) is said in the log, so
+// that "not found" is not all they learn of it.
+static bool search_finds(const char* candidate) {
+    if (file_exists(candidate)) return true;
+    int why = 0;
+    if (!path_missing(candidate, &why) && why)
+        log_printf("ROM search passed over %s: %s", candidate, plat_error_text(why));
+    return false;
+}
+
 // The search of the fixed places; true with rom_path set when one holds the archive.
 static bool rom_search(frontend_app& app) {
     const char* name = archive_name(app);
@@ -35,15 +46,7 @@ static bool rom_search(frontend_app& app) {
     char folder[fe_path_max];
     char candidate[fe_path_max];
     auto try_in = [&](const char* dir) -> bool {
-        if (!path_join(candidate, sizeof candidate, dir, name)) return false;
-        int why = 0;
-        if (!file_exists(candidate)) {
-            // A place the user may not look in is not one without the set:
-            // said, so that "not found" is not all the user learns.
-            if (!path_missing(candidate, &why) && why)
-                log_printf("ROM search passed over %s: %s", candidate, plat_error_text(why));
-            return false;
-        }
+        if (!path_join(candidate, sizeof candidate, dir, name) || !search_finds(candidate)) return false;
         keep_rom_path(app, candidate);
         log_printf("found ROM at %s", app.rom_path);
         return true;
@@ -55,11 +58,7 @@ static bool rom_search(frontend_app& app) {
         if (path_join(folder, sizeof folder, home, "Downloads") && try_in(folder)) return true;
         if (path_join(folder, sizeof folder, home, "roms") && try_in(folder)) return true;
     }
-    if (!file_exists(name)) {
-        int why = 0;
-        if (!path_missing(name, &why) && why) log_printf("ROM search passed over %s: %s", name, plat_error_text(why));
-        return false;
-    }
+    if (!search_finds(name)) return false;
     keep_rom_path(app, name);
     log_printf("found ROM at %s", app.rom_path);
     return true;
