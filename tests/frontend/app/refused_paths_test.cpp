@@ -86,6 +86,14 @@ struct refused_case {
 
 std::string nothing(const place&) { return ""; }
 
+// A copy of the program in the case's folder: the other user may not reach
+// the build folder's (a private clone's), nor run it from there.
+std::string program_copy(const std::string& root) {
+    const std::string program = other_user::give(root, FE_PROGRAM_PATH, "bin/vashmere");
+    fs::permissions(program, fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
+    return program;
+}
+
 void run_game_frames(harness::app_run& run, int n) {
     for (int i = 0; i < n && run.app->running; i++) run_game_frame(*run.app);
 }
@@ -379,9 +387,7 @@ TEST(refused_paths, the_data_folder_that_cannot_be_made_names_the_folder_that_re
         temp_folder root("fe_refused");
         const std::string home = root / "home", bin = root / "bin";
         fs::create_directories(home + "/" + r.kept);
-        fs::create_directories(bin);
-        other_user::give(root.path, FE_PROGRAM_PATH, "bin/vashmere");
-        fs::permissions(bin + "/vashmere", fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
+        program_copy(root.path);
         const std::vector<other_user::kept_path> kept = {{home + "/" + r.kept, r.how}};
         other_user::prepare(root.path, kept);
         program_runner::run_result run{-1, ""};
@@ -410,13 +416,14 @@ TEST(refused_paths, the_exit_screenshot_into_a_folder_that_may_not_be_written_sa
     fs::create_directories(home);
     fs::create_directories(locked);
     const std::string set = other_user::give(root.path, program_runner::idle_set(), "set.zip");
+    const std::string program = program_copy(root.path);
     const std::vector<other_user::kept_path> kept = {{locked, refusal::not_written}};
     other_user::prepare(root.path, kept);
     program_runner::run_result run{-1, ""};
     harness::in_child([&] {
         other_user::become();
-        run = program_runner::run_program(home, "--rom '" + set + "' --no-menu --frames 5 --screenshot '" + locked +
-                                                    "/out.png'");
+        run = program_runner::run_command(home, home, "'" + program + "' --rom '" + set +
+                                                          "' --no-menu --frames 5 --screenshot '" + locked + "/out.png'");
         EXPECT_EQ(run.exit_code, 0) << run.output;
         const std::string line = "--screenshot " + locked + "/out.png could not be written: Permission denied";
         EXPECT_TRUE(harness::contains(run.output, line)) << run.output;
