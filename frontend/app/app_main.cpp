@@ -95,8 +95,12 @@ static void release_all(frontend_app& app, int exit_code) {
 // Makes no call that reaches the display: it also runs when the display's
 // connection is lost.
 static void write_back(frontend_app& app) {
-    if (app.exit_screenshot_path[0] && !app.picture.frame_xrgb.empty())
-        picture_write_png(app.picture, 0, app.exit_screenshot_path);
+    if (app.exit_screenshot_path[0] && !app.picture.frame_xrgb.empty()) {
+        errno = 0;
+        if (!picture_write_png(app.picture, 0, app.exit_screenshot_path))
+            log_printf("--screenshot %s could not be written: %s", app.exit_screenshot_path,
+                       plat_error_text(errno ? errno : EIO));
+    }
     log_printf("exit: %llu frames, %d audio underruns, %d drops", (unsigned long long)app.frame_count,
                app.audio.underruns, app.audio.drops);
     // What could not be written back is said (the log lines also go to

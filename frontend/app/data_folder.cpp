@@ -59,13 +59,16 @@ bool data_folder_choose(frontend_app& app, bool portable_asked, data_folder_noti
         // XDG_DATA_HOME for a folder (an empty one put the data at the root).
         char pref[fe_path_max];
         const bool named = user_data_dir("Brindlewood", name, pref, sizeof pref);
-        if (named && make_dirs(pref)) {
+        // The folder where the making stopped: a parent the user may not
+        // write in is the cause, not the folders below it that then are missing.
+        char failed[fe_path_max] = "";
+        if (named && make_dirs(pref, failed, sizeof failed)) {
             str_copy(app.paths.data_dir, sizeof app.paths.data_dir, pref);
         } else {
             const char* reason = named ? plat_error_text(errno) : "neither XDG_DATA_HOME nor HOME names an absolute folder";
             str_copy(app.paths.data_dir, sizeof app.paths.data_dir, app.base_path);
             char why[fe_path_max + 128];
-            if (named) std::snprintf(why, sizeof why, "%s: %s", pref, reason);
+            if (named) std::snprintf(why, sizeof why, "%s: %s", failed[0] ? failed : pref, reason);
             else str_copy(why, sizeof why, reason);
             std::snprintf(notice.text, sizeof notice.text,
                           "The per-user data folder could not be made (%s). Settings, save states and the log "
@@ -83,10 +86,15 @@ bool data_folder_choose(frontend_app& app, bool portable_asked, data_folder_noti
     size_t len = std::strlen(app.paths.data_dir);
     while (len > 1 && app.paths.data_dir[len - 1] == '/') app.paths.data_dir[--len] = 0;
     if (!app.paths.data_dir[0]) str_copy(app.paths.data_dir, sizeof app.paths.data_dir, ".");
-    char why[160];
-    if (!make_dirs(app.paths.data_dir)) {
+    char why[fe_path_max + 160];
+    char failed[fe_path_max] = "";
+    if (!make_dirs(app.paths.data_dir, failed, sizeof failed)) {
         if (!notice.text[0]) {
-            str_copy(why, sizeof why, plat_error_text(errno));
+            // The step that failed is named when it is a parent of the folder.
+            if (failed[0] && std::strcmp(failed, app.paths.data_dir) != 0)
+                std::snprintf(why, sizeof why, "%s: %s", failed, plat_error_text(errno));
+            else
+                str_copy(why, sizeof why, plat_error_text(errno));
             std::snprintf(notice.text, sizeof notice.text,
                           "The data folder %s cannot be made (%s): settings and save states will not be kept.",
                           app.paths.data_dir, why);

@@ -1,5 +1,6 @@
 #include "frontend/config/profile.h"
 
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -8,7 +9,9 @@
 #include "frontend/config/json_reader.h"
 #include "frontend/platform/files.h"
 #include "frontend/platform/log.h"
+#include "frontend/platform/notice.h"
 #include "frontend/platform/paths.h"
+#include "frontend/platform/platform.h"
 #include "frontend/platform/text.h"
 
 const char* feature_name(int index) {
@@ -182,10 +185,14 @@ bool profile_parse(game_profile* profile, const char* text, size_t length) {
 
 bool profile_read_file(game_profile* profile, const char* path) {
     size_t size = 0;
+    errno = 0;
     unsigned char* data = read_file(path, &size);
     if (!data) {
+        const int why = errno ? errno : EIO;
         std::memset(profile, 0, sizeof *profile);
-        std::snprintf(profile->error, sizeof profile->error, "cannot read %s", path ? path : "");
+        // The path cut in its middle where it is long: the reason stays whole.
+        file_failure_text("cannot read", path ? path : "", why, sizeof profile->error - 1, profile->error,
+                          sizeof profile->error);
         return false;
     }
     bool ok = profile_parse(profile, reinterpret_cast<const char*>(data), size);
@@ -202,14 +209,22 @@ bool profile_find(const profile_places& places, const game_descriptor* game, cha
                   size_t out_size) {
     if (!out || out_size == 0) return false;
     out[0] = '\0';
-    if (places.cli_path && places.cli_path[0] && file_exists(places.cli_path))
+    // A --profile that is there but may not be read (or lies in a folder the
+    // user may not enter) is the one asked for: its read says why, rather
+    // than another profile standing in for it as if it were missing.
+    if (places.cli_path && places.cli_path[0] && (file_exists(places.cli_path) || !path_missing(places.cli_path)))
         return str_copy(out, out_size, places.cli_path);
     char name[256];
     int n = std::snprintf(name, sizeof name, "%s.json", profile_name_of(game));
     if (n < 0 || size_t(n) >= sizeof name) return false;
     char folder[fe_path_max];
     auto try_folder = [&](const char* dir) {
-        return dir && path_join(out, out_size, dir, name) && file_exists(out);
+        if (!dir || !path_join(out, out_size, dir, name)) return false;
+        if (file_exists(out)) return true;
+        int why = 0;
+        // A folder the user may not look in is said, or "none found" would be all they learn.
+        if (!path_missing(out, &why) && why) log_printf("profile search passed over %s: %s", out, plat_error_text(why));
+        return false;
     };
     if (places.data_dir && path_join(folder, sizeof folder, places.data_dir, "profiles") &&
         try_folder(folder))

@@ -51,7 +51,7 @@ bool screenshot_take(const picture_output& p, int rotation, const char* folder, 
     }
     if (out_path && out_size) std::snprintf(out_path, out_size, "%s", path);
     errno = 0;
-    if (!picture_write_png(p, rotation, path)) {
+    if (!make_parent_dirs(path) || !picture_write_png(p, rotation, path)) {
         notify_file_failure(notify, "Screenshot failed:", path, errno ? errno : ENOMEM);
         return false;
     }

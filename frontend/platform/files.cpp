@@ -188,21 +188,52 @@ bool file_exists(const char* path) {
 
 bool dir_exists(const char* path) { return plat_node_kind(path) == plat_node::folder; }
 
-bool make_dirs(const char* path) {
-    if (!path || !path[0]) return false;
+bool path_missing(const char* path, int* why) {
+    int reason = 0;
+    const bool none = plat_node_kind(path, &reason) == plat_node::none;
+    if (why) *why = none ? reason : 0;
+    return none && (reason == ENOENT || reason == ENOTDIR);
+}
+
+bool make_dirs(const char* path, char* failed, size_t failed_size) {
+    if (failed && failed_size > 0) failed[0] = '\0';
+    if (!path || !path[0]) {
+        errno = ENOENT;
+        return false;
+    }
     char buf[fe_path_max];
-    if (!str_copy(buf, sizeof buf, path)) return false;
+    if (!str_copy(buf, sizeof buf, path)) {
+        errno = ENAMETOOLONG;
+        return false;
+    }
     size_t len = std::strlen(buf);
     while (len > 1 && buf[len - 1] == '/') buf[--len] = '\0';
-    // Every parent in turn; a failure here shows up when the last one is made.
+    auto refused = [&](const char* step) {
+        // Something there that is no folder: "File exists" would not say what is wrong.
+        const int why = errno == EEXIST ? ENOTDIR : errno ? errno : EIO;
+        if (failed && failed_size > 0) str_copy(failed, failed_size, step);
+        errno = why;
+        return false;
+    };
+    // Every parent in turn. The first that cannot be had is the reason: the
+    // folders below it would only add "No such file or directory".
     for (size_t i = 1; i < len; i++) {
         if (buf[i] != '/') continue;
         buf[i] = '\0';
-        if (!dir_exists(buf)) plat_make_dir(buf);
+        errno = 0;
+        if (!dir_exists(buf) && !plat_make_dir(buf)) return refused(buf);
         buf[i] = '/';
     }
     if (dir_exists(buf)) return true;
-    return plat_make_dir(buf);
+    errno = 0;
+    if (plat_make_dir(buf)) return true;
+    return refused(buf);
+}
+
+bool make_parent_dirs(const char* path) {
+    char dir[fe_path_max];
+    if (path_dirname(path, dir, sizeof dir) == 0 || dir_exists(dir)) return true;
+    return make_dirs(dir);
 }
 
 int dir_entry_compare(const dir_entry* a, const dir_entry* b) {

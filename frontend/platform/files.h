@@ -46,8 +46,23 @@ void write_file_atomic_before_move(void (*hook)(const char* temporary, void* use
 bool file_exists(const char* path);  // exists and is not a folder
 bool dir_exists(const char* path);   // exists and is a folder
 
-// Creates a folder and its missing parents. True when the folder exists afterwards.
-bool make_dirs(const char* path);
+// Whether the system says nothing is at the path (ENOENT, or ENOTDIR for a
+// file on the way). A path it will not look at (a folder on the way that may
+// not be entered) may well exist: that is not missing, and `why`, when given,
+// gets the system's reason (0 when the path names something).
+bool path_missing(const char* path, int* why = nullptr);
+
+// Creates a folder and its missing parents. True when the folder exists
+// afterwards. Otherwise errno holds the system's reason for the first step
+// that failed (the parent that could not be made, not the folders below it
+// that then could not be either), and `failed`, when given, that step's path.
+bool make_dirs(const char* path, char* failed = nullptr, size_t failed_size = 0);
+
+// Makes the folder of a file about to be written when it is not there (a
+// subfolder of the data folder that could not be made at start, or was
+// removed since). False, with errno the reason of the step that failed, when
+// it cannot be had: a write into it would only say the folder is missing.
+bool make_parent_dirs(const char* path);
 
 // Folders before files; within each, names compared without regard to case.
 int dir_entry_compare(const dir_entry* a, const dir_entry* b);

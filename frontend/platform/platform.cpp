@@ -11,9 +11,17 @@
 #include <ctime>
 #include <cstdio>
 
-plat_node plat_node_kind(const char* path) {
+plat_node plat_node_kind(const char* path, int* why) {
     struct stat st;
-    if (!path || !path[0] || stat(path, &st) != 0) return plat_node::none;
+    if (why) *why = 0;
+    if (!path || !path[0]) {
+        if (why) *why = ENOENT;
+        return plat_node::none;
+    }
+    if (stat(path, &st) != 0) {
+        if (why) *why = errno ? errno : EIO;
+        return plat_node::none;
+    }
     if (S_ISDIR(st.st_mode)) return plat_node::folder;
     if (S_ISREG(st.st_mode)) return plat_node::file;
     return plat_node::other;

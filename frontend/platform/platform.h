@@ -9,7 +9,10 @@
 // a regular file, or another kind of node (device, pipe, socket).
 enum class plat_node { none, folder, file, other };
 
-plat_node plat_node_kind(const char* path);
+// For none, `why` (when given) gets the system's reason: ENOENT or ENOTDIR
+// when nothing is there, another one (EACCES for a folder on the way that
+// may not be entered) when the system would not look; 0 otherwise.
+plat_node plat_node_kind(const char* path, int* why = nullptr);
 
 // The error number of a path that names something other than a regular file
 // or a folder (a pipe, a device, a socket): the system has none of its own

@@ -1,5 +1,6 @@
 #include "frontend/session/rom_loading.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
@@ -25,6 +26,17 @@ static void keep_rom_path(frontend_app& app, const char* path) {
         str_copy(app.rom_path, sizeof app.rom_path, path);
 }
 
+// Whether a place of the search holds the archive as a file. A place the
+// user may not look in (a folder they may not enter) is said in the log, so
+// that "not found" is not all they learn of it.
+static bool search_finds(const char* candidate) {
+    if (file_exists(candidate)) return true;
+    int why = 0;
+    if (!path_missing(candidate, &why) && why)
+        log_printf("ROM search passed over %s: %s", candidate, plat_error_text(why));
+    return false;
+}
+
 // The search of the fixed places; true with rom_path set when one holds the archive.
 static bool rom_search(frontend_app& app) {
     const char* name = archive_name(app);
@@ -34,7 +46,7 @@ static bool rom_search(frontend_app& app) {
     char folder[fe_path_max];
     char candidate[fe_path_max];
     auto try_in = [&](const char* dir) -> bool {
-        if (!path_join(candidate, sizeof candidate, dir, name) || !file_exists(candidate)) return false;
+        if (!path_join(candidate, sizeof candidate, dir, name) || !search_finds(candidate)) return false;
         keep_rom_path(app, candidate);
         log_printf("found ROM at %s", app.rom_path);
         return true;
@@ -46,7 +58,7 @@ static bool rom_search(frontend_app& app) {
         if (path_join(folder, sizeof folder, home, "Downloads") && try_in(folder)) return true;
         if (path_join(folder, sizeof folder, home, "roms") && try_in(folder)) return true;
     }
-    if (!file_exists(name)) return false;
+    if (!search_finds(name)) return false;
     keep_rom_path(app, name);
     log_printf("found ROM at %s", app.rom_path);
     return true;
@@ -66,8 +78,11 @@ static void say_used_instead(frontend_app& app, const char* asked) {
 
 void rom_find(frontend_app& app, const char* remembered) {
     // A remembered or given path is tried as it stands (a relative one from
-    // the current folder) and kept absolute.
-    if (app.rom_path[0] && file_exists(app.rom_path)) {
+    // the current folder) and kept absolute. So is one that is there but
+    // may not be read, or lies in a folder the user may not enter: that is
+    // no missing set, and another in its place would hide why it was not
+    // used; its load says so.
+    if (app.rom_path[0] && (file_exists(app.rom_path) || !path_missing(app.rom_path))) {
         keep_rom_path(app, app.rom_path);
         return;
     }
@@ -91,10 +106,30 @@ void rom_find(frontend_app& app, const char* remembered) {
     if (asked[0]) say_used_instead(app, asked);
 }
 
+// The loader's own words for an archive it cannot open, with the system's reason.
+static bool say_not_opened(const char* path, int why, char* reason, size_t reason_size) {
+    format_marked(reason, reason_size, "Cannot open \"%s\" as a zip archive (%s).", path, plat_error_text(why));
+    return false;
+}
+
 bool rom_path_usable(const char* path, char* reason, size_t reason_size) {
-    switch (plat_node_kind(path)) {
-    case plat_node::file: return true;
-    case plat_node::none: format_marked(reason, reason_size, "%s was not found.", path ? path : ""); return false;
+    int why = 0;
+    switch (plat_node_kind(path, &why)) {
+    case plat_node::file: {
+        // One the user may not read says so, before the loader gives its
+        // words without the system's reason.
+        errno = 0;
+        FILE* f = fopen_utf8(path, "rb");
+        if (!f) return say_not_opened(path, errno ? errno : EIO, reason, reason_size);
+        std::fclose(f);
+        return true;
+    }
+    case plat_node::none:
+        if (why == ENOENT || why == ENOTDIR || !path || !path[0]) {
+            format_marked(reason, reason_size, "%s was not found.", path ? path : "");
+            return false;
+        }
+        return say_not_opened(path, why, reason, reason_size);
     case plat_node::folder:
         format_marked(reason, reason_size, "%s is a folder, not a ROM archive.", path);
         return false;

@@ -122,7 +122,8 @@ bool movie_start_recording(movie_state* m, const char* movies_dir, const game_de
         return false;
     }
     errno = 0;
-    FILE* f = fopen_utf8(path, "wb");
+    // The movies folder made when it is not there, and its reason said when it cannot be.
+    FILE* f = make_parent_dirs(path) ? fopen_utf8(path, "wb") : nullptr;
     bool ok = f != nullptr;
     if (ok) {
         uint8_t head[fe_movie_header_size];
@@ -176,6 +177,7 @@ bool movie_find_latest(const char* movies_dir, char* path, size_t path_size) {
     if (!movies_dir || !path) return false;
     dir_entry* entries = nullptr;
     int count = list_dir(movies_dir, &entries);
+    const int why = count < 0 ? errno : 0;
     const char* best = nullptr;
     for (int i = 0; i < count; i++) {
         const dir_entry& e = entries[i];
@@ -185,6 +187,7 @@ bool movie_find_latest(const char* movies_dir, char* path, size_t path_size) {
     bool ok = best && path_join(path, path_size, movies_dir, best);
     std::free(entries);
     if (!ok) path[0] = '\0';
+    errno = why;  // a folder that could not be listed, for the caller to tell from an empty one
     return ok;
 }
 
@@ -253,7 +256,11 @@ bool movie_play_latest(movie_state* m, const char* movies_dir, const game_descri
     movie_stop(m, notify);
     char path[fe_path_max];
     if (!movie_find_latest(movies_dir, path, sizeof path)) {
-        notify_toast(notify, "No recorded movies yet");
+        // A movies folder the user may not list holds movies for all we
+        // know: its reason is said, not "none yet".
+        const int why = errno;
+        if (why && why != ENOENT && why != ENOTDIR) notify_file_failure(notify, "Cannot play movie", movies_dir, why);
+        else notify_toast(notify, "No recorded movies yet");
         return false;
     }
     size_t size = 0;

@@ -71,7 +71,8 @@ void movie_poll(movie_state* m, uint64_t now_ms, const fe_notify* notify);
 
 // The newest movie of the folder: among its files (not folders) whose text
 // after the last "." is exactly "femv", the greatest name byte by byte. False
-// when there is none.
+// when there is none; errno is then the system's reason when the folder
+// could not be listed, else 0.
 bool movie_find_latest(const char* movies_dir, char* path, size_t path_size);
 
 // Checks a whole movie file and loads its first frame into the machine (the
@@ -88,8 +89,10 @@ bool movie_play_buffer(movie_state* m, uint8_t* file, size_t size, const char* n
                        const game_descriptor* game, const fe_notify* notify);
 
 // Plays the newest movie of the folder (movie_find_latest, then
-// movie_play_buffer). Toasts "No recorded movies yet" when there is none, and
-// "Cannot play movie <path>: <reason>" when the file cannot be read.
+// movie_play_buffer). Toasts "No recorded movies yet" when there is none (or
+// no movies folder), "Cannot play movie <folder>: <reason>" when the folder
+// may not be listed, and "Cannot play movie <path>: <reason>" when the file
+// cannot be read.
 // On success the caller resumes the game (running, inputs cleared, audio
 // emptied).
 bool movie_play_latest(movie_state* m, const char* movies_dir, const game_descriptor* game,

@@ -42,7 +42,10 @@ bool nvram_file_save(const game_descriptor* game, const char* nvram_dir, bool* u
     size_t size = game->nvram_get(image, capacity);
     if (size > 0 && size <= capacity) {
         errno = 0;
-        if (write_file_atomic(path, image, size)) {
+        // A missing nvram folder is made here; when that fails, its reason
+        // (a folder that may not be written) is the one said, not the
+        // missing folder's.
+        if (make_parent_dirs(path) && write_file_atomic(path, image, size)) {
             *unsaved = false;
         } else {
             failure = errno ? errno : EIO;
@@ -62,9 +65,15 @@ void nvram_file_restore(const game_descriptor* game, const char* nvram_dir) {
     char nv[fe_path_max];
     if (!game->nvram_set || !nvram_file_path(game, nvram_dir, nv, sizeof nv)) return;
     size_t size = 0;
+    errno = 0;
     if (unsigned char* data = read_file(nv, &size)) {
         if (game->nvram_set(data, size)) log_printf("NVRAM restored from %s", nv);
         else log_printf("NVRAM file %s ignored (unexpected size %zu)", nv, size);
         std::free(data);
+        return;
     }
+    // No file yet is normal; one that is there and may not be read is said.
+    const int why = errno ? errno : EIO;
+    if (why != ENOENT && why != ENOTDIR)
+        log_printf("NVRAM file %s could not be read (%s); the EEPROM starts erased", nv, plat_error_text(why));
 }

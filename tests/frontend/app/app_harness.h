@@ -24,6 +24,7 @@
 #endif
 
 #include <cstdio>
+#include <exception>
 #include <algorithm>
 #include <cstdlib>
 #include <functional>
@@ -75,7 +76,15 @@ inline void in_child(const std::function<void()>& body) {
             dup2(fileno(f), 2);
             std::fclose(f);
         }
-        body();
+        // An exception must not leave the body: past it, this copy of the test
+        // process would go on with the test as if it were the parent.
+        try {
+            body();
+        } catch (const std::exception& e) {
+            ADD_FAILURE() << "the child threw: " << e.what();
+        } catch (...) {
+            ADD_FAILURE() << "the child threw";
+        }
         std::fflush(stdout);
         std::fflush(stderr);
         _exit(::testing::Test::HasFailure() ? 1 : 0);

@@ -91,11 +91,15 @@ TEST_P(read_only_data, over_a_game_started_at_once_a_toast_says_it_and_the_game_
         const std::string said = get(err);
         EXPECT_EQ(count(said, std::string("The data folder ") + data + " " + full_notice), 1u) << said;
         EXPECT_EQ(count(said, "NVRAM save failed"), 1u) << said;
-        // With the path and the system's reason: the folder for it could not be made.
+        // With the path and the system's reason for the step that failed: the
+        // nvram folder could not be made (not that the folder is missing).
         const size_t at = said.find("NVRAM save failed: " + data + "/nvram/vashmere-");
         ASSERT_NE(at, std::string::npos) << said;
         const std::string line = said.substr(at, said.find('\n', at) - at);
-        EXPECT_NE(line.find(".nv: No such file or directory"), std::string::npos) << line;
+        EXPECT_TRUE(line.find(".nv: Read-only file system") != std::string::npos ||
+                    line.find(".nv: Permission denied") != std::string::npos)
+            << line;
+        EXPECT_EQ(count(said, "No such file or directory"), 0u) << said;
         EXPECT_EQ(count(said, "exit: the NVRAM file could not be written"), 1u) << said;
         EXPECT_EQ(count(said, "exit: the settings could not be saved"), 1u) << said;
     });

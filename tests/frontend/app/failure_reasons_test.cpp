@@ -133,6 +133,9 @@ TEST(failure_reasons, what_cannot_be_opened_is_named_with_the_system_s_reason) {
         fs::create_directories(data + "/movies");
         const std::string locked = root / "locked";
         fs::create_directories(locked);
+        // The set in the case's own folder: a child that becomes another user
+        // may not reach the build folder's.
+        const std::string rom = other_user::give(root.path, set, "set.zip");
         const std::string movie = data + "/movies/movie-20240101-000000.femv";
         put(movie, "FEMOVIE1");
         if (r.kind == what::browser_folder) put(data + "/settings.ini", "[paths]\nbrowse_dir = " + locked + "\n");
@@ -143,7 +146,7 @@ TEST(failure_reasons, what_cannot_be_opened_is_named_with_the_system_s_reason) {
         harness::in_child([&] {
             if (!kept.empty()) other_user::become();
             harness::app_run run;
-            std::vector<std::string> args = {"--rom", set};
+            std::vector<std::string> args = {"--rom", rom};
             if (r.kind == what::state_folder) args.insert(args.end(), {"--state", locked});
             ASSERT_TRUE(run.start(home, args, harness::renderer_kind::opengl)) << r.name;
             const std::string log = run.log();

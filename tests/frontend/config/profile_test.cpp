@@ -293,7 +293,7 @@ TEST(ProfileLoad, AppliesAGoodProfileAndDropsABadOne) {
 TEST(ProfileReadFile, ReportsAnUnreadableFile) {
     game_profile p;
     EXPECT_FALSE(profile_read_file(&p, "/nonexistent/x.json"));
-    EXPECT_STREQ(p.error, "cannot read /nonexistent/x.json");
+    EXPECT_STREQ(p.error, "cannot read /nonexistent/x.json: No such file or directory");
     EXPECT_EQ(p.loaded, 0);
 }
 

@@ -6,9 +6,11 @@
 #include <unistd.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 #include "tests/frontend/support/leftover_temporary_files.h"
@@ -217,9 +219,18 @@ TEST_F(png_file_test, screenshot_failure_names_the_full_path) {
     picture_output p = test_picture();
     notice_recorder seen;
     const fe_notify notify = seen.sink();
-    std::string folder = dir + "/missing";
+    // A file where the folder should be: it cannot be made, and that is the reason.
+    std::string folder = dir + "/blocked";
+    put(folder, "a file in the folder's place");
     EXPECT_FALSE(screenshot_take(p, 0, folder.c_str(), 1, &notify));
     EXPECT_EQ(seen.last_toast().rfind("Screenshot failed: " + folder + "/shot-", 0), 0u) << seen.last_toast();
+    const std::string end = ".png: Not a directory";
+    EXPECT_EQ(seen.last_toast().substr(seen.last_toast().size() - std::min(seen.last_toast().size(), end.size())), end)
+        << seen.last_toast();
+    // A missing one (removed since the start made it) is made.
+    const std::string missing = dir + "/missing";
+    EXPECT_TRUE(screenshot_take(p, 0, missing.c_str(), 1, &notify)) << seen.last_toast();
+    EXPECT_TRUE(std::filesystem::is_directory(missing));
 }
 
 TEST_F(png_file_test, exit_screenshot_is_the_unturned_picture) {

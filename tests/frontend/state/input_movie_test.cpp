@@ -330,11 +330,18 @@ TEST_F(MovieTest, RecordingNeedsAStateAndAWritableFolder) {
     EXPECT_FALSE(record(fixed_time()));
     EXPECT_EQ(seen.toasts.back(), "Cannot start recording");
     game = fake_game();
-    std::string missing = dir + "/missing";
-    EXPECT_FALSE(movie_start_recording(&m, missing.c_str(), &game, nullptr, 0, fixed_time(), &sink));
-    EXPECT_EQ(seen.toasts.back(), "Cannot write " + missing + "/movie-20240305-060708.femv: No such file or directory");
+    // A file where the folder should be: the folder cannot be made, and that is the reason.
+    std::string blocked = dir + "/blocked";
+    put(blocked, "a file in the folder's place");
+    EXPECT_FALSE(movie_start_recording(&m, blocked.c_str(), &game, nullptr, 0, fixed_time(), &sink));
+    EXPECT_EQ(seen.toasts.back(), "Cannot write " + blocked + "/movie-20240305-060708.femv: Not a directory");
     EXPECT_FALSE(movie_recording(&m));
     EXPECT_STREQ(m.status, "");
+    // A movies folder that is missing (removed since the start made it) is made.
+    std::string missing = dir + "/missing";
+    EXPECT_TRUE(movie_start_recording(&m, missing.c_str(), &game, nullptr, 0, fixed_time(), &sink));
+    EXPECT_TRUE(std::filesystem::is_regular_file(missing + "/movie-20240305-060708.femv"));
+    movie_stop(&m, &sink);
 }
 
 TEST_F(MovieTest, BadFilesAreRefusedWithoutTouchingTheGame) {

@@ -67,12 +67,14 @@ TEST_F(nvram_fixture, written_when_missing_then_only_when_changed) {
 }
 
 TEST_F(nvram_fixture, a_failed_write_is_retried_at_the_next_interval) {
-    // No nvram folder: the write fails after the image was taken.
+    // A file in the nvram folder's place: the write fails after the image was taken.
+    put(dir + "/nvram", "a file in the folder's place");
     board_dirty = true;
     save();
-    EXPECT_FALSE(std::filesystem::exists(file()));
+    EXPECT_FALSE(std::filesystem::is_directory(dir + "/nvram"));
     EXPECT_FALSE(board_dirty);
     EXPECT_TRUE(unsaved);
+    std::filesystem::remove(dir + "/nvram");
     std::filesystem::create_directories(dir + "/nvram");
     // Place an old file so only the kept mark can cause the rewrite.
     { std::FILE* f = std::fopen(file().c_str(), "wb"); std::fputs("old", f); std::fclose(f); }
