@@ -48,10 +48,18 @@ const queue_case queue_cases[] = {
     {"during the start even the user's toast waits its turn",
      {{'t', ""}, {'a', "A"}, {'p', "S"}, {'o', ""}},
      {"A", "S"}},
+    // The most the start can have to say: the data folder (first, over the
+    // others), settings.ini, the ROM set, two of the sound, four of the
+    // command line and the window: all are seen.
+    {"everything the start may say, each in its turn",
+     {{'t', ""}, {'a', "settings"}, {'a', "rom"}, {'a', "window"}, {'a', "sound 1"}, {'f', "data folder"},
+      {'a', "option 1"}, {'a', "option 2"}, {'a', "option 3"}, {'a', "option 4"}, {'a', "sound 2"}, {'o', ""}},
+     {"settings", "data folder", "settings", "rom", "window", "sound 1", "option 1", "option 2", "option 3",
+      "option 4", "sound 2"}},
     {"a full queue leaves the rest to the log",
      {{'a', "1"}, {'a', "2"}, {'a', "3"}, {'a', "4"}, {'a', "5"}, {'a', "6"}, {'a', "7"}, {'a', "8"}, {'a', "9"},
-      {'a', "10"}, {'a', "11"}},
-     {"1", "2", "3", "4", "5", "6", "7", "8", "9"}},
+      {'a', "10"}, {'a', "11"}, {'a', "12"}},
+     {"1", "2", "3", "4", "5", "6", "7", "8", "9", "10"}},
 };
 
 class toast_queue : public ::testing::TestWithParam<queue_case> {
