@@ -144,7 +144,21 @@ TEST_P(fitted_conversion, comes_out_as_printf_writes_it_beside_a_shortened_name)
 
 INSTANTIATE_TEST_SUITE_P(conversions, fitted_conversion, ::testing::ValuesIn(conversion_cases),
                          [](const ::testing::TestParamInfo<conversion_case>& i) {
-                             return "row_" + std::to_string(i.index);
+                             // The conversion spelt out, numbered (one may come twice).
+                             std::string name = std::to_string(i.index) + "_";
+                             for (const char* c = i.param.format; *c; c++) {
+                                 if ((*c >= '0' && *c <= '9') || (*c >= 'a' && *c <= 'z') || (*c >= 'A' && *c <= 'Z'))
+                                     name += *c;
+                                 else if (*c == '-') name += "minus";
+                                 else if (*c == '+') name += "plus";
+                                 else if (*c == ' ') name += "space";
+                                 else if (*c == '#') name += "hash";
+                                 else if (*c == '.') name += "dot";
+                                 else if (*c == '*') name += "star";
+                                 else if (*c == '\'') name += "quote";
+                                 else if (*c == '%' && c != i.param.format) name += "_";
+                             }
+                             return name;
                          });
 
 // Two names of one length, and the message too long by less than either can
