@@ -6,6 +6,11 @@
 
 #include "frontend/platform/log.h"
 
+destroy_meaning display_destroy_meaning(unsigned long destroyed, unsigned long watched, unsigned long sdl_names) {
+    if (!watched || destroyed != watched) return destroy_meaning::another_window;
+    return sdl_names && sdl_names != watched ? destroy_meaning::made_anew : destroy_meaning::lost;
+}
+
 #ifdef FE_HAVE_X11
 #include <SDL2/SDL_syswm.h>
 #include <X11/Xlib.h>
@@ -98,8 +103,11 @@ void display_watch_event(const SDL_Event& ev) {
     // SDL makes a window anew where a change needs it (another renderer):
     // the new one is watched then. Otherwise the window is gone.
     const unsigned long now = x_window_of(watched_sdl_window);
-    if (now && now != w) watched_window.store(now);
-    else window_lost.store(true);
+    switch (display_destroy_meaning(x.xdestroywindow.window, w, now)) {
+    case destroy_meaning::another_window: break;
+    case destroy_meaning::lost: window_lost.store(true); break;
+    case destroy_meaning::made_anew: watched_window.store(now); break;
+    }
 }
 
 bool display_window_lost() { return window_lost.load(); }

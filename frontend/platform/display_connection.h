@@ -21,6 +21,14 @@ void display_watch_window(SDL_Window* window);
 // Looks at one of SDL's events for the watched window's DestroyNotify.
 void display_watch_event(const SDL_Event& ev);
 
+// What a DestroyNotify of the X window `destroyed` says while `watched` is the
+// program's window and SDL names `sdl_names` as the window under it now (0
+// none): another window's end; the program's window lost (SDL still naming
+// it, or naming none: SDL learns nothing of a destruction); or, SDL naming
+// another, the window SDL made anew in its place, to be watched from then on.
+enum class destroy_meaning { another_window, lost, made_anew };
+destroy_meaning display_destroy_meaning(unsigned long destroyed, unsigned long watched, unsigned long sdl_names);
+
 // Whether the watched window was destroyed under the program.
 bool display_window_lost();
 

@@ -29,7 +29,8 @@ bool format_marked(char* dst, size_t dst_size, const char* format, ...) __attrib
 // Formats into dst as vsnprintf does, keeping the format's own words: a text
 // that does not fit has its longest "%s" arguments (the names in it: a file,
 // a device) shortened in their middle, with "...", down to
-// fitted_argument_min bytes each, before anything else; only what still does
+// fitted_argument_min bytes each, before anything else (of names as long as
+// each other, the first in the text gives way first); only what still does
 // not fit (or a format of arguments alone, which has no words of its own) is
 // cut as str_copy_marked cuts. Returns true when nothing was shortened or cut.
 constexpr size_t fitted_argument_min = 16;

@@ -11,8 +11,9 @@ struct toast_state {
     // Texts that wait for their turn: each is shown, for its two seconds,
     // once the toast before it has ended. Room for everything the start may
     // have to say (the data folder, settings.ini, the ROM set, two of the
-    // sound, four of the command line, the window) behind the one shown.
-    static constexpr int max_waiting = 8;
+    // sound, four of the command line, the window) behind the one of them shown.
+    static constexpr int start_notices_max = 1 + 1 + 1 + 2 + 4 + 1;
+    static constexpr int max_waiting = start_notices_max - 1;
     char waiting[max_waiting][160];
     int waiting_count;
     // The toast shown is to be seen its whole two seconds: one put in its

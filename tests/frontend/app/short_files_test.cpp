@@ -112,8 +112,8 @@ const draw_record* text_starting(const harness::frame_capture& f, const std::str
 
 // A movie of a 227-character name: the label over the game and the Pause
 // page's subtitle keep "PLAY", the name's start and its extension, with "..."
-// where it is shortened, inside the window at every size; the subtitle inside
-// the menu's panel.
+// where it is shortened, inside the window's margins at every size; the
+// subtitle inside the menu's panel, short of its edge.
 TEST(short_files, a_long_movie_name_keeps_its_start_and_extension_inside_the_window) {
     for (const char* window : {"320x240", "640x480", "1280x720", "1920x1080"}) {
         home_with_rom h;
@@ -135,8 +135,10 @@ TEST(short_files, a_long_movie_name_keeps_its_start_and_extension_inside_the_win
             ASSERT_NE(r, nullptr) << window << ": " << ::testing::PrintToString(f.texts);
             EXPECT_TRUE(ends_with(label, ".femv")) << window << ": " << label;
             EXPECT_NE(label.find("..."), std::string::npos) << window << ": " << label;
-            EXPECT_GE(r->x0, 0) << window << ": " << label;
-            EXPECT_LE(r->x1, f.width) << window << ": " << label;
+            // Shortened, it keeps the margin it has on its right on its left too.
+            const int margin = menu_u(run.app->menu, 24);
+            EXPECT_GE(r->x0, margin) << window << ": " << label << " runs into the left margin";
+            EXPECT_LE(r->x1, f.width - margin) << window << ": " << label << " runs into the right margin";
 
             run.press(key_escape);
             ASSERT_TRUE(run.shown(PAGE_PAUSE));
@@ -156,7 +158,8 @@ TEST(short_files, a_long_movie_name_keeps_its_start_and_extension_inside_the_win
                     b.x1 < f.width)
                     panel = &b;
             ASSERT_NE(panel, nullptr) << window;
-            EXPECT_LE(r->x1, panel->x1) << window << ": " << subtitle << " runs past the panel";
+            EXPECT_LE(r->x1, panel->x1 - menu_u(run.app->menu, 16))
+                << window << ": " << subtitle << " runs into the panel's margin";
             // And the list, in the smallest window too: the selected row's
             // highlight (the box its accent bar starts) spans it.
             const menu_state& m = run.app->menu;

@@ -1,6 +1,8 @@
 // The built program on SDL's real X11 driver under a private X server (Xvfb),
 // its window taken away from a second client while a game runs: destroyed,
-// the program's connection killed (as xkill does), or the server ended. Each
+// its destruction announced alone (a DestroyNotify with no failed request
+// beside it), the program's connection killed (as xkill does), or the
+// server ended. Each
 // must end the program as a close does: the game autosaved, the exit line
 // logged, settings.ini and the NVRAM file written, exit code 0; the log says
 // what happened, not the errors of the requests that met the window gone.
@@ -31,7 +33,7 @@ namespace {
 
 using namespace x_test;
 
-enum class loss { destroyed, client_killed, server_ended };
+enum class loss { destroyed, destroy_notified, client_killed, server_ended };
 
 struct loss_case {
     const char* name;
@@ -41,6 +43,10 @@ struct loss_case {
 
 const loss_case loss_cases[] = {
     {"destroyed_by_another_client", loss::destroyed, "the window was destroyed by another program; ending as at a close"},
+    // The window's DestroyNotify alone, with no request of the program's
+    // failing on it: the event is the loss, whatever SDL still holds of the window.
+    {"its_destroy_notify_alone", loss::destroy_notified,
+     "the window was destroyed by another program; ending as at a close"},
     {"its_connection_killed", loss::client_killed, "the connection to the display "},
     {"the_server_ended", loss::server_ended, "the connection to the display "},
 };
@@ -112,6 +118,8 @@ TEST_P(window_loss, ends_the_program_as_a_close_does) {
     // This client leaves before a server it would lose itself.
     if (c.how == loss::destroyed) {
         EXPECT_TRUE(x_client::destroy_window(x.get(), w)) << "the window was gone already";
+    } else if (c.how == loss::destroy_notified) {
+        EXPECT_TRUE(x_client::send_destroy_notify(x.get(), w)) << "the window was gone already";
     } else if (c.how == loss::client_killed) {
         EXPECT_TRUE(x_client::kill_client(x.get(), w)) << "the window was gone already";
     }

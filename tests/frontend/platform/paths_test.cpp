@@ -176,6 +176,21 @@ TEST(PathMakeAbsolute, TakesRelativePathsFromTheCurrentFolderAndResolvesDotSteps
     EXPECT_STREQ(small, "");
 }
 
+// The root has no parent: every step above it stays at it, and what is left
+// of a path whose steps all went back up is the root, never an empty path
+// (which would name no folder at all, or the current one).
+TEST(PathMakeAbsolute, TheRootAndEveryStepAboveItIsTheRoot) {
+    // (A host whose /games is a link elsewhere goes up from the link's target.)
+    struct stat st;
+    const bool games_plain = lstat("/games", &st) != 0 || !S_ISLNK(st.st_mode);
+    for (const char* path : {"/", "//", "/.", "/./", "/..", "/../..", "/games/..", "/games/../..", "/games/./../"}) {
+        if (!games_plain && std::string(path).find("games") != std::string::npos) continue;
+        char out[fe_path_max] = "x";
+        ASSERT_TRUE(path_make_absolute(path, out, sizeof out)) << path;
+        EXPECT_STREQ(out, "/") << path;
+    }
+}
+
 // A ".." goes up as the system goes up: from a symbolic link to the parent of
 // its target. Steps with no ".." after them keep the names given.
 TEST(PathMakeAbsolute, GoesUpThroughSymbolicLinksAsTheSystemDoes) {

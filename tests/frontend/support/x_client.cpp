@@ -98,6 +98,17 @@ bool kill_client(connection* c, unsigned long window) {
     return answered(c->display, [&] { XKillClient(c->display, XID(window)); });
 }
 
+bool send_destroy_notify(connection* c, unsigned long window) {
+    XEvent ev{};
+    ev.xdestroywindow.type = DestroyNotify;
+    ev.xdestroywindow.display = c->display;
+    ev.xdestroywindow.event = Window(window);
+    ev.xdestroywindow.window = Window(window);
+    Status sent = 0;
+    return answered(c->display, [&] { sent = XSendEvent(c->display, Window(window), False, StructureNotifyMask, &ev); }) &&
+           sent != 0;
+}
+
 bool geometry(connection* c, unsigned long window, box* out) {
     Display* d = c->display;
     XWindowAttributes a;
@@ -163,6 +174,7 @@ void close(connection*) {}
 unsigned long window_of_process(connection*, int) { return 0; }
 bool destroy_window(connection*, unsigned long) { return false; }
 bool kill_client(connection*, unsigned long) { return false; }
+bool send_destroy_notify(connection*, unsigned long) { return false; }
 bool geometry(connection*, unsigned long, box*) { return false; }
 bool screen_size(connection*, int*, int*) { return false; }
 bool pixels(connection*, unsigned long, const box&, std::vector<uint32_t>*) { return false; }

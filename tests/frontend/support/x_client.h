@@ -28,6 +28,10 @@ unsigned long window_of_process(connection* c, int pid);
 // server answered with an error (the window was gone already).
 bool destroy_window(connection* c, unsigned long window);
 bool kill_client(connection* c, unsigned long window);
+// Sends the window's clients a DestroyNotify of it (as the server sends one
+// when the window is destroyed), the window itself left as it is: no request
+// of theirs on it then fails.
+bool send_destroy_notify(connection* c, unsigned long window);
 
 // A window's place on the root and its size as the server has them.
 struct box {
