@@ -307,6 +307,78 @@ TEST_F(audio_test, underruns_count_only_once_the_device_started_and_after_frame_
     EXPECT_EQ(out.underruns, 1);
 }
 
+// At the lowest latency (5.3 ms buffers, a queue of three of them, shorter
+// than a game frame's sound) the queue runs out between the looks the game's
+// frames take at it. What the device made up with silence, and so what a
+// listener hears as a gap, is what the underruns count, each gap once:
+// - a run of looks that find the queue empty is one gap only while the device
+//   takes nothing between them; once it has played what came meanwhile (a
+//   frame's sound, a flush's fade and silence) and run out again, that is a
+//   gap of its own, however the frames fall against its buffers;
+// - a take that found the queue short while a frame was being converted is
+//   a gap, counted at the next look although the frame has filled the queue
+//   again by then.
+TEST_F(audio_test, each_gap_at_the_lowest_latency_is_one_underrun_across_the_looks) {
+    enum step_kind { frame, flush, wait_ms };
+    struct step {
+        step_kind kind;
+        double ms;
+    };
+    struct gap_case {
+        const char* name;
+        double work_ms;  // the frame's conversion: the device takes meanwhile
+        std::vector<step> steps;
+        int gaps;
+    };
+    const double frame_ms = 1000 / 58.97;
+    const gap_case cases[] = {
+        {"the queue runs out once", 0, {{wait_ms, 60}, {frame, 0}, {wait_ms, frame_ms}, {frame, 0}}, 1},
+        {"the queue runs out at two looks, a frame played between", 0,
+         {{wait_ms, 60}, {frame, 0}, {wait_ms, 30}, {frame, 0}}, 2},
+        {"a flush after a look that found the queue empty, its silence played out before the next", 0,
+         {{wait_ms, 60}, {frame, 0}, {flush, 0}, {wait_ms, 24}, {frame, 0}, {wait_ms, frame_ms}, {frame, 0}}, 2},
+        {"three flushes in a row, each played out", 0,
+         {{wait_ms, 60}, {frame, 0}, {flush, 0}, {wait_ms, 24}, {frame, 0}, {flush, 0}, {wait_ms, 24}, {frame, 0},
+          {flush, 0}, {wait_ms, 24}, {frame, 0}},
+         4},
+        {"a flush the next frame comes in time for", 0,
+         {{wait_ms, 60}, {frame, 0}, {flush, 0}, {wait_ms, 8}, {frame, 0}, {wait_ms, frame_ms}, {frame, 0}}, 1},
+        {"a short take while the frame is converted, the queue filled again at the next look", 6,
+         {{wait_ms, 60}, {frame, 0}, {wait_ms, 5}, {frame, 0}, {wait_ms, frame_ms}, {frame, 0}, {wait_ms, 5},
+          {frame, 0}, {wait_ms, 5}, {frame, 0}},
+         2},
+    };
+    for (const gap_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        dev = sim_audio_device{};
+        out.~audio_output();
+        new (&out) audio_output();
+        SetUp();
+        s.latency_ms = 16;
+        ASSERT_TRUE(audio_open(out, s, 29761.0, &notify));
+        ASSERT_EQ(dev.obtained.samples, 256);
+        std::vector<int16_t> f(2 * 505, 3000);
+        // Played steadily a while: started, nothing short so far.
+        for (int k = 0; k < 30; k++) {
+            audio_queue_frame(out, f.data(), 505, 29761.0, s, 500 + uint64_t(k));
+            dev.advance_to(dev.host_s + frame_ms / 1000);
+        }
+        ASSERT_TRUE(out.started);
+        ASSERT_EQ(dev.breaks, 0);
+        ASSERT_EQ(out.underruns, 0);
+        dev.work_s = c.work_ms / 1000;
+        uint64_t frame_count = 600;
+        for (const step& st : c.steps) {
+            if (st.kind == frame) audio_queue_frame(out, f.data(), 505, 29761.0, s, frame_count++);
+            else if (st.kind == flush) audio_flush(out);
+            else dev.advance_to(dev.host_s + st.ms / 1000);
+        }
+        EXPECT_EQ(dev.breaks, c.gaps) << "the case makes its gaps";
+        EXPECT_EQ(out.underruns, dev.breaks) << "each gap counted once";
+    }
+}
+
 TEST_F(audio_test, a_tiny_device_byte_rate_has_no_target_and_no_limit) {
     dev.freq = 400;  // mono 16-bit: 800 bytes per second, below 1,000
     dev.channels = 1;
