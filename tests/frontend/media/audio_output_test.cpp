@@ -543,19 +543,23 @@ TEST(audio_backend_message, one_writer_claims_it_and_it_is_read_once_and_whole) 
     EXPECT_EQ(m.take(), nullptr) << "read twice";
 
     // Eight writers at once and a reader meanwhile: one writer, and what the
-    // reader gets is that writer's text, whole.
+    // reader gets is that writer's text, whole. The reader looks until it has
+    // the text or every writer is done, and then once more: a message that is
+    // never whole ends the round with nothing read, never a wait for good.
     for (int round = 0; round < 40; round++) {
         audio_first_message many;
-        std::atomic<bool> go{false};
+        std::atomic<bool> go{false}, writers_done{false};
         std::atomic<int> writers{0};
         std::string read;
         std::thread reader([&] {
             while (!go.load()) std::this_thread::yield();
             for (;;) {
+                const bool last_look = writers_done.load();
                 if (const char* t = many.take()) {
                     read = t;
                     return;
                 }
+                if (last_look) return;
                 std::this_thread::yield();
             }
         });
@@ -571,9 +575,10 @@ TEST(audio_backend_message, one_writer_claims_it_and_it_is_read_once_and_whole) 
             });
         go = true;
         for (std::thread& t : threads) t.join();
+        writers_done = true;
         reader.join();
         EXPECT_EQ(writers.load(), 1);
-        ASSERT_EQ(read.size(), sizeof many.text - 1);
+        ASSERT_EQ(read.size(), sizeof many.text - 1) << "the reader got the text whole, round " << round;
         EXPECT_EQ(read, std::string(read.size(), read[0])) << "one writer's text, whole";
     }
 }
