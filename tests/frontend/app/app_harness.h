@@ -55,27 +55,37 @@ inline void PrintTo(renderer_kind r, std::ostream* os) { *os << renderer_name(r)
 inline bool in_test_child = false;
 
 // How long a child may run at most.
-constexpr double child_guard_s = 240;
+constexpr double child_guard_s = 180;
 
-// The program's shutdown waits for nothing longer than its own bounds (the
-// audio output's, a few seconds); one that has not ended within this is
-// stuck, and the child ends at once, saying so, and fails its test.
-constexpr unsigned shutdown_guard_s = 60;
-inline void shutdown_stuck(int) {
-    static const char said[] = "the program's shutdown did not end within its guard: it hangs\n";
-    if (write(2, said, sizeof said - 1) < 0) {
+// What waits only for the program's own bounded waits (the audio output's
+// close, the shutdown: a few seconds) and has not ended within this is stuck:
+// the child ends at once, saying what was stuck, and fails its test.
+constexpr unsigned stuck_guard_s = 60;
+inline const char* stuck_what = "";
+inline void stuck(int) {
+    static const char said[] = " did not end within its guard: it hangs\n";
+    size_t n = 0;
+    while (stuck_what[n]) n++;
+    if (write(2, stuck_what, n) < 0 || write(2, said, sizeof said - 1) < 0) {
     }
     _exit(3);
 }
-// The program's shutdown under that guard.
-inline int guarded_shutdown(frontend_app& app) {
+// Runs body under that guard; `what` names it (a literal: it is told from a
+// signal handler).
+template <typename F>
+inline auto guarded(const char* what, F&& body) {
     struct sigaction sa = {};
-    sa.sa_handler = shutdown_stuck;
+    sa.sa_handler = stuck;
     sigaction(SIGALRM, &sa, nullptr);
-    alarm(shutdown_guard_s);
-    const int code = app_shutdown(app);
-    alarm(0);
-    return code;
+    stuck_what = what;
+    alarm(stuck_guard_s);
+    struct disarm {
+        ~disarm() { alarm(0); }
+    } later;
+    return body();
+}
+inline int guarded_shutdown(frontend_app& app) {
+    return guarded("the program's shutdown", [&] { return app_shutdown(app); });
 }
 
 inline void in_child(const std::function<void()>& body) {

@@ -495,7 +495,10 @@ TEST(audio_sdl, dummy_driver_plays_and_unknown_devices_fall_back) {
     // Primed again: the fade and silence up to the target.
     EXPECT_EQ(SDL_GetQueuedAudioSize(out.device) / fb, target / fb);
     SDL_UnlockAudioDevice(out.device);
-    audio_close(out);
+    // A close that waited for good would hold the whole binary: this process
+    // ends then, naming the test.
+    harness::guarded("audio_sdl.dummy_driver_plays_and_unknown_devices_fall_back: the close",
+                     [&] { return audio_close(out); });
     EXPECT_EQ(out.device, 0u);
 }
 
