@@ -60,7 +60,7 @@ constexpr double child_guard_s = 180;
 // What waits only for the program's own bounded waits (the audio output's
 // close, the shutdown: a few seconds) and has not ended within this is stuck:
 // the child ends at once, saying what was stuck, and fails its test.
-constexpr unsigned stuck_guard_s = 60;
+constexpr unsigned stuck_guard_s = 30;
 inline const char* stuck_what = "";
 inline void stuck(int) {
     static const char said[] = " did not end within its guard: it hangs\n";
