@@ -17,8 +17,12 @@ void sdl_quit_audio() {
 }
 int sdl_init_audio() { return SDL_AudioInit(nullptr); }
 
+SDL_Thread* sdl_create_thread(SDL_ThreadFunction run, const char* name, void* data) {
+    return SDL_CreateThread(run, name, data);
+}
+
 const audio_background_calls sdl_calls = {SDL_OpenAudioDevice, SDL_CloseAudioDevice, sdl_quit_audio, sdl_init_audio,
-                                          SDL_GetError, SDL_DetachThread};
+                                          SDL_GetError, SDL_DetachThread, sdl_create_thread};
 std::atomic<const audio_background_calls*> calls{&sdl_calls};
 
 std::atomic<int> closing{0}, restarting{0};
@@ -92,12 +96,13 @@ int launched(void* p) {
 bool start_detached(SDL_ThreadFunction run, const char* name, void* data) {
     launch* l = new (std::nothrow) launch{run, data};
     if (!l) return false;
-    SDL_Thread* t = SDL_CreateThread(launched, name, l);
+    const audio_background_calls& c = *calls.load();
+    SDL_Thread* t = (c.create ? c.create : sdl_create_thread)(launched, name, l);
     if (!t) {
         delete l;
         return false;
     }
-    calls.load()->detach(t);
+    c.detach(t);
     l->detached.store(true);
     return true;
 }

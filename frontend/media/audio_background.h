@@ -39,9 +39,9 @@ using audio_open_call = SDL_AudioDeviceID (*)(const char* name, int iscapture, c
 void audio_open_named_or_default(audio_open_call open_call, const char* (*error)(), const char* name,
                                  const SDL_AudioSpec* desired, int allowed_changes, audio_open_result& r);
 
-// The SDL calls the background threads make, and the detach of each thread;
-// tests put calls in their place that wait until they are let go, as a server
-// that stopped answering would.
+// The SDL calls the background threads make, and the making and the detach
+// of each thread; tests put calls in their place that wait until they are
+// let go, as a server that stopped answering would.
 struct audio_background_calls {
     audio_open_call open;
     void (*close)(SDL_AudioDeviceID dev);
@@ -49,6 +49,8 @@ struct audio_background_calls {
     int (*init_audio)();
     const char* (*error)();
     void (*detach)(SDL_Thread* thread);  // the thread's work starts once this returns
+    // Makes the thread (null: SDL_CreateThread).
+    SDL_Thread* (*create)(SDL_ThreadFunction run, const char* name, void* data);
 };
 // Null: SDL's own.
 void audio_background_use(const audio_background_calls* calls);

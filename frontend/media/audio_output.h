@@ -132,10 +132,12 @@ struct audio_output {
     // buffer (SDL's thread found the queue short and made up the rest with
     // silence), a take later than the backend held (it ran dry; the first is
     // told in the log), the queue found empty. An empty queue seen again at
-    // the next look is the same break (in_break); took_short: a short take
-    // since the last look. A stall's break is its drop.
+    // the next look is the same break (in_break) while the device has taken
+    // nothing since (taken_at_look: its count at the last look); took_short:
+    // a short take since the last look. A stall's break is its drop.
     int32_t underruns = 0;
     bool told_dry = false, in_break = false, took_short = false;
+    uint64_t taken_at_look = 0;
     double last_late_s = 0;  // how late by the device's clock the last take came, at least
     int32_t drops = 0;             // times the queue was over its limit and its oldest sound was dropped
     char open_name[256] = {};      // the device playing: its name, empty for the system default

@@ -243,7 +243,7 @@ void stream_start(audio_output& a) {
     a.catching_up = a.stall_cut = a.unsteady = false;
     a.in_break = a.took_short = a.stall_silent = false;
     a.game_frames = 0;
-    a.taken = a.last_taken = a.taken_at_stall = 0;
+    a.taken = a.last_taken = a.taken_at_stall = a.taken_at_look = 0;
     a.last_take_s = now_s(a);
     a.waited_from_s = now_s(a);
     a.ramp_in = int(ramp_frames_of(a));
@@ -330,18 +330,23 @@ void audio_queue_frame(audio_output& a, const int16_t* samples, int frames, doub
     a.last_look_s = now;
     // A break in the sound: a short take since the last look (the device went
     // on with silence after what the queue held: each is a gap of its own), a
-    // take so late that the backend ran dry, or the queue found empty where
-    // it was not already (the device pads its next take unless this frame
-    // comes first). Where the device takes again after a stall, the break is
-    // the stall's: its drop.
+    // take so late that the backend ran dry, or the queue found empty (the
+    // device pads its next take unless this frame comes first). An empty
+    // queue is the break the last look found only while the device has taken
+    // nothing since: once it has taken anything (this frame's sound, a
+    // flush's fade and silence), that played, and the queue ran out again.
+    // Where the device takes again after a stall, the break is the stall's:
+    // its drop.
     const bool late_dry = was_started && a.taken > taken_before && frame_count > 120 &&
                           ran_dry_behind_the_queue(a, look_before_s, now, taken_before, a.in_break || a.took_short);
     const bool stall_ends = a.stall_cut && a.stall_silent && a.taken > a.taken_at_stall &&
                             now - a.last_take_s > audio_device_stall_s;
-    const bool broke = (was_started && (a.took_short || late_dry)) || (a.started && queued == 0 && !a.in_break);
+    const bool same_break = a.in_break && a.taken == a.taken_at_look;
+    const bool broke = (was_started && (a.took_short || late_dry)) || (a.started && queued == 0 && !same_break);
     if (broke && frame_count > 120 && !stall_ends) a.underruns++;
     a.in_break = a.started && (queued == 0 || a.took_short);
     a.took_short = false;
+    a.taken_at_look = a.taken;
     if (a.started && bps) {
         a.queue_ms_sum += 1000.0 * double(queued) / double(bps);
         a.queue_looks++;

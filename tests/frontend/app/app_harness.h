@@ -23,6 +23,7 @@
 #include <sanitizer/allocator_interface.h>
 #endif
 
+#include <csignal>
 #include <cstdio>
 #include <exception>
 #include <algorithm>
@@ -53,6 +54,40 @@ inline void PrintTo(renderer_kind r, std::ostream* os) { *os << renderer_name(r)
 // only when the child failed.
 // Set in the child in_child forks.
 inline bool in_test_child = false;
+
+// How long a child may run at most.
+constexpr double child_guard_s = 180;
+
+// What waits only for the program's own bounded waits (the audio output's
+// close, the shutdown: a few seconds) and has not ended within this is stuck:
+// the child ends at once, saying what was stuck, and fails its test.
+constexpr unsigned stuck_guard_s = 30;
+inline const char* stuck_what = "";
+inline void stuck(int) {
+    static const char said[] = " did not end within its guard: it hangs\n";
+    size_t n = 0;
+    while (stuck_what[n]) n++;
+    if (write(2, stuck_what, n) < 0 || write(2, said, sizeof said - 1) < 0) {
+    }
+    _exit(3);
+}
+// Runs body under that guard; `what` names it (a literal: it is told from a
+// signal handler).
+template <typename F>
+inline auto guarded(const char* what, F&& body) {
+    struct sigaction sa = {};
+    sa.sa_handler = stuck;
+    sigaction(SIGALRM, &sa, nullptr);
+    stuck_what = what;
+    alarm(stuck_guard_s);
+    struct disarm {
+        ~disarm() { alarm(0); }
+    } later;
+    return body();
+}
+inline int guarded_shutdown(frontend_app& app) {
+    return guarded("the program's shutdown", [&] { return app_shutdown(app); });
+}
 
 inline void in_child(const std::function<void()>& body) {
     ASSERT_EQ(SDL_WasInit(0), 0u) << "SDL must not be running in the test process when a child starts";
@@ -89,8 +124,22 @@ inline void in_child(const std::function<void()>& body) {
         std::fflush(stderr);
         _exit(::testing::Test::HasFailure() ? 1 : 0);
     }
+    // However slow the host, a child that works ends well within this; one
+    // that waits for good (a deadlock at its shutdown, say) is ended here and
+    // fails the test that ran it, rather than holding the whole binary until
+    // the test runner's own limit.
     int status = 0;
-    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    const Uint64 f = SDL_GetPerformanceFrequency();
+    const Uint64 until = SDL_GetPerformanceCounter() + Uint64(child_guard_s * double(f));
+    pid_t ended = 0;
+    while ((ended = waitpid(pid, &status, WNOHANG)) == 0 && SDL_GetPerformanceCounter() < until) usleep(10000);
+    if (ended == 0) {
+        kill(pid, SIGKILL);
+        ended = waitpid(pid, &status, 0);
+        std::fprintf(stderr, "--- the child's standard error:\n%s---\n", get(err_path).c_str());
+        FAIL() << "the child did not end within " << child_guard_s << " s (it hangs); it was killed";
+    }
+    ASSERT_EQ(ended, pid);
     const bool ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
     if (!ok) std::fprintf(stderr, "--- the child's standard error:\n%s---\n", get(err_path).c_str());
     ASSERT_TRUE(WIFEXITED(status)) << "the child ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
@@ -129,7 +178,7 @@ struct app_run {
     std::vector<std::pair<std::string, std::string>> environment;
 
     ~app_run() {
-        if (start_code == -1 && !shut_down) app_shutdown(*app);
+        if (start_code == -1 && !shut_down) guarded_shutdown(*app);
     }
 
     // Starts the program as "vashmere <args>"; true when the main loop is to run.
@@ -181,7 +230,7 @@ struct app_run {
             std::fflush(nullptr);
             _exit(1);
         }
-        return app_shutdown(*app);
+        return guarded_shutdown(*app);
     }
 
     static void push(SDL_Event& ev) { ASSERT_EQ(SDL_PushEvent(&ev), 1) << SDL_GetError(); }

@@ -72,7 +72,7 @@ int counted_init() {
     return r;
 }
 const audio_background_calls counted_calls = {SDL_OpenAudioDevice, SDL_CloseAudioDevice, counted_quit, counted_init,
-                                              SDL_GetError, SDL_DetachThread};
+                                              SDL_GetError, SDL_DetachThread, nullptr};
 
 TEST(audio_start, failed_restarts_of_sdl_s_audio_leave_the_keys_and_the_window_s_close_working) {
     temp_folder home("fe_audio_events");
@@ -165,7 +165,7 @@ void held_quit() {
     if (SDL_GetCurrentAudioDriver()) SDL_AudioQuit();
 }
 int held_init() { return SDL_AudioInit(nullptr); }
-const audio_background_calls held_calls = {held_open, held_close, held_quit, held_init, SDL_GetError, SDL_DetachThread};
+const audio_background_calls held_calls = {held_open, held_close, held_quit, held_init, SDL_GetError, SDL_DetachThread, nullptr};
 
 // The real program started while its sound server does not answer, then in its
 // menu while the server stops answering again: a change

@@ -99,7 +99,7 @@ struct sound_run : ::testing::Test {
         ASSERT_TRUE(run.start(home, {"--rom", set, "--no-menu"}, harness::renderer_kind::opengl));
         frontend_app& app = *run.app;
         ASSERT_TRUE(app.running);
-        audio_close(app.audio);
+        harness::guarded("the close of the device SDL opened", [&] { return audio_close(app.audio); });
         g_sim_audio = &dev;
         app.audio.api = &sim_audio_api;
         ASSERT_TRUE(audio_open(app.audio, app.settings, app.game->audio_rate, &app.notify));

@@ -307,6 +307,78 @@ TEST_F(audio_test, underruns_count_only_once_the_device_started_and_after_frame_
     EXPECT_EQ(out.underruns, 1);
 }
 
+// At the lowest latency (5.3 ms buffers, a queue of three of them, shorter
+// than a game frame's sound) the queue runs out between the looks the game's
+// frames take at it. What the device made up with silence, and so what a
+// listener hears as a gap, is what the underruns count, each gap once:
+// - a run of looks that find the queue empty is one gap only while the device
+//   takes nothing between them; once it has played what came meanwhile (a
+//   frame's sound, a flush's fade and silence) and run out again, that is a
+//   gap of its own, however the frames fall against its buffers;
+// - a take that found the queue short while a frame was being converted is
+//   a gap, counted at the next look although the frame has filled the queue
+//   again by then.
+TEST_F(audio_test, each_gap_at_the_lowest_latency_is_one_underrun_across_the_looks) {
+    enum step_kind { frame, flush, wait_ms };
+    struct step {
+        step_kind kind;
+        double ms;
+    };
+    struct gap_case {
+        const char* name;
+        double work_ms;  // the frame's conversion: the device takes meanwhile
+        std::vector<step> steps;
+        int gaps;
+    };
+    const double frame_ms = 1000 / 58.97;
+    const gap_case cases[] = {
+        {"the queue runs out once", 0, {{wait_ms, 60}, {frame, 0}, {wait_ms, frame_ms}, {frame, 0}}, 1},
+        {"the queue runs out at two looks, a frame played between", 0,
+         {{wait_ms, 60}, {frame, 0}, {wait_ms, 30}, {frame, 0}}, 2},
+        {"a flush after a look that found the queue empty, its silence played out before the next", 0,
+         {{wait_ms, 60}, {frame, 0}, {flush, 0}, {wait_ms, 24}, {frame, 0}, {wait_ms, frame_ms}, {frame, 0}}, 2},
+        {"three flushes in a row, each played out", 0,
+         {{wait_ms, 60}, {frame, 0}, {flush, 0}, {wait_ms, 24}, {frame, 0}, {flush, 0}, {wait_ms, 24}, {frame, 0},
+          {flush, 0}, {wait_ms, 24}, {frame, 0}},
+         4},
+        {"a flush the next frame comes in time for", 0,
+         {{wait_ms, 60}, {frame, 0}, {flush, 0}, {wait_ms, 8}, {frame, 0}, {wait_ms, frame_ms}, {frame, 0}}, 1},
+        {"a short take while the frame is converted, the queue filled again at the next look", 6,
+         {{wait_ms, 60}, {frame, 0}, {wait_ms, 5}, {frame, 0}, {wait_ms, frame_ms}, {frame, 0}, {wait_ms, 5},
+          {frame, 0}, {wait_ms, 5}, {frame, 0}},
+         2},
+    };
+    for (const gap_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        dev = sim_audio_device{};
+        out.~audio_output();
+        new (&out) audio_output();
+        SetUp();
+        s.latency_ms = 16;
+        ASSERT_TRUE(audio_open(out, s, 29761.0, &notify));
+        ASSERT_EQ(dev.obtained.samples, 256);
+        std::vector<int16_t> f(2 * 505, 3000);
+        // Played steadily a while: started, nothing short so far.
+        for (int k = 0; k < 30; k++) {
+            audio_queue_frame(out, f.data(), 505, 29761.0, s, 500 + uint64_t(k));
+            dev.advance_to(dev.host_s + frame_ms / 1000);
+        }
+        ASSERT_TRUE(out.started);
+        ASSERT_EQ(dev.breaks, 0);
+        ASSERT_EQ(out.underruns, 0);
+        dev.work_s = c.work_ms / 1000;
+        uint64_t frame_count = 600;
+        for (const step& st : c.steps) {
+            if (st.kind == frame) audio_queue_frame(out, f.data(), 505, 29761.0, s, frame_count++);
+            else if (st.kind == flush) audio_flush(out);
+            else dev.advance_to(dev.host_s + st.ms / 1000);
+        }
+        EXPECT_EQ(dev.breaks, c.gaps) << "the case makes its gaps";
+        EXPECT_EQ(out.underruns, dev.breaks) << "each gap counted once";
+    }
+}
+
 TEST_F(audio_test, a_tiny_device_byte_rate_has_no_target_and_no_limit) {
     dev.freq = 400;  // mono 16-bit: 800 bytes per second, below 1,000
     dev.channels = 1;
@@ -423,7 +495,10 @@ TEST(audio_sdl, dummy_driver_plays_and_unknown_devices_fall_back) {
     // Primed again: the fade and silence up to the target.
     EXPECT_EQ(SDL_GetQueuedAudioSize(out.device) / fb, target / fb);
     SDL_UnlockAudioDevice(out.device);
-    audio_close(out);
+    // A close that waited for good would hold the whole binary: this process
+    // ends then, naming the test.
+    harness::guarded("audio_sdl.dummy_driver_plays_and_unknown_devices_fall_back: the close",
+                     [&] { return audio_close(out); });
     EXPECT_EQ(out.device, 0u);
 }
 
@@ -471,19 +546,23 @@ TEST(audio_backend_message, one_writer_claims_it_and_it_is_read_once_and_whole) 
     EXPECT_EQ(m.take(), nullptr) << "read twice";
 
     // Eight writers at once and a reader meanwhile: one writer, and what the
-    // reader gets is that writer's text, whole.
+    // reader gets is that writer's text, whole. The reader looks until it has
+    // the text or every writer is done, and then once more: a message that is
+    // never whole ends the round with nothing read, never a wait for good.
     for (int round = 0; round < 40; round++) {
         audio_first_message many;
-        std::atomic<bool> go{false};
+        std::atomic<bool> go{false}, writers_done{false};
         std::atomic<int> writers{0};
         std::string read;
         std::thread reader([&] {
             while (!go.load()) std::this_thread::yield();
             for (;;) {
+                const bool last_look = writers_done.load();
                 if (const char* t = many.take()) {
                     read = t;
                     return;
                 }
+                if (last_look) return;
                 std::this_thread::yield();
             }
         });
@@ -499,9 +578,10 @@ TEST(audio_backend_message, one_writer_claims_it_and_it_is_read_once_and_whole) 
             });
         go = true;
         for (std::thread& t : threads) t.join();
+        writers_done = true;
         reader.join();
         EXPECT_EQ(writers.load(), 1);
-        ASSERT_EQ(read.size(), sizeof many.text - 1);
+        ASSERT_EQ(read.size(), sizeof many.text - 1) << "the reader got the text whole, round " << round;
         EXPECT_EQ(read, std::string(read.size(), read[0])) << "one writer's text, whole";
     }
 }

@@ -650,6 +650,102 @@ TEST_F(audio_clock, a_resume_after_the_menu_is_no_stall_and_a_gap_after_it_is_co
     }
 }
 
+// The menu opened and closed again at once, again and again (its pause as
+// short as 5 to 10 ms once the device has played the fade: at the shorter
+// latencies, whose buffers are short, the whole pause is over well within a
+// game frame or two): the device's count stood still while it was paused, so
+// its first take after each resume begins a new stretch of the clock's line.
+// The device's clock, as the output knows it, stays where it was before the
+// first pause, and the trim with it: the pitch does not move for a pause.
+TEST_F(audio_clock, short_pauses_leave_the_device_clock_where_it_was) {
+    const struct { int latency_ms; double clock_error, pause_ms; } cases[] = {
+        {32, 0.001, 5}, {32, 0.001, 7.5}, {32, -0.001, 10}, {24, 0.001, 5},
+        {24, -0.001, 10}, {24, 0, 7.5},   {64, 0.001, 5},   {64, -0.001, 10},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "latency " << c.latency_ms << ", clock " << c.clock_error << ", paused "
+                                        << c.pause_ms << " ms");
+        restart();
+        s.latency_ms = c.latency_ms;
+        dev.clock_error = c.clock_error;
+        ASSERT_TRUE(open());
+        run(8);
+        const double before = out.control.device_clock;
+        ASSERT_NEAR(before, c.clock_error, 0.0005) << "the clock known before the pauses";
+        for (int k = 0; k < 12; k++) {
+            const double from = dev.host_s;
+            audio_flush(out);
+            audio_pause(out);
+            // The main loop's passes, a millisecond apart, until the device has
+            // played the fade and is paused (within audio_pause_fade_s).
+            for (int pass = 0; pass < 1000 && !dev.paused; pass++) {
+                dev.advance_to(dev.host_s + 0.001);
+                audio_poll(out, s);
+            }
+            ASSERT_TRUE(dev.paused) << "pause " << k;
+            const double paused_at = dev.host_s;
+            while (dev.host_s < paused_at + c.pause_ms / 1000) {
+                dev.advance_to(dev.host_s + 0.001);
+                audio_poll(out, s);
+            }
+            audio_resume(out);
+            lost_s += dev.host_s - from;  // the game's time stood still under the menu
+            run(1.0);
+            EXPECT_NEAR(out.control.device_clock, before, 0.0003) << "after pause " << k;
+        }
+        EXPECT_NEAR(out.control.device_clock, c.clock_error, 0.0005);
+        EXPECT_NEAR(trims.back(), c.clock_error, 0.001);
+        EXPECT_EQ(out.drops, 0);
+    }
+}
+
+// The menu opened and closed before the device has played the fade (the pause
+// still pending): the device never stopped, so the resume is no restart. Its
+// queue gets no silence beyond what the flush left, the rate control's
+// stretch goes on unbroken, and the device's clock stays where it was.
+TEST_F(audio_clock, a_resume_while_the_pause_is_pending_is_no_restart) {
+    for (const double after_ms : {0.0, 4.0, 9.0}) {
+        SCOPED_TRACE(testing::Message() << "resumed " << after_ms << " ms after the device's first take since");
+        restart();
+        dev.clock_error = 0.001;
+        ASSERT_TRUE(open());
+        run(6);
+        const double clock_before = out.control.device_clock;
+        for (int k = 0; k < 8; k++) {
+            const double from = dev.host_s;
+            audio_flush(out);
+            audio_pause(out);
+            // The main loop's passes, a millisecond apart, until the device has
+            // taken a buffer of the fade (a take a buffer's time), and a moment
+            // more: it takes the fade and a buffer more before it is paused.
+            const int takes = dev.takes;
+            for (int pass = 0; pass < 1000 && dev.takes == takes; pass++) {
+                dev.advance_to(dev.host_s + 0.001);
+                audio_poll(out, s);
+            }
+            ASSERT_GT(dev.takes, takes);
+            const double took_at = dev.host_s;
+            while (dev.host_s < took_at + after_ms / 1000) {
+                dev.advance_to(dev.host_s + 0.001);
+                audio_poll(out, s);
+            }
+            ASSERT_TRUE(out.pause_pending) << "the device has not played the fade yet";
+            ASSERT_FALSE(dev.paused);
+            const uint32_t queued = dev.queued_bytes();
+            ASSERT_LT(queued, target()) << "the device has taken some of what the flush left";
+            const bool broken = out.control.broken;
+            audio_resume(out);
+            EXPECT_EQ(dev.queued_bytes(), queued) << "no silence queued at a resume that is no restart";
+            EXPECT_EQ(out.control.broken, broken) << "the clock's stretch goes on";
+            EXPECT_EQ(dev.pauses, 0);
+            lost_s += dev.host_s - from;
+            run(1.0);
+        }
+        EXPECT_NEAR(out.control.device_clock, clock_before, 0.0003);
+        EXPECT_EQ(out.drops, 0);
+    }
+}
+
 // A device that plays a while after it is opened: a sound server that takes four
 // buffers at once when it starts, late; one that takes a buffer at once (SDL's
 // thread fills the server's buffer) and plays it only a moment later; and one that
