@@ -50,6 +50,17 @@ struct conversion_case {
             }                                                                                 \
     }
 
+// The narrowing rows give an int where the conversion names a shorter type:
+// that printf narrows it is what they hold, so clang's check of the argument's
+// type is off for them alone.
+#if defined(__clang__)
+#define NARROWED_ROWS_BEGIN _Pragma("clang diagnostic push") _Pragma("clang diagnostic ignored \"-Wformat\"")
+#define NARROWED_ROWS_END _Pragma("clang diagnostic pop")
+#else
+#define NARROWED_ROWS_BEGIN
+#define NARROWED_ROWS_END
+#endif
+
 const conversion_case conversion_cases[] = {
     CONVERSION("%d", -7),
     CONVERSION("%d", INT_MIN),
@@ -60,16 +71,20 @@ const conversion_case conversion_cases[] = {
     CONVERSION("%06d", -5),
     CONVERSION("%'d", 1234567),
     CONVERSION("%.0d", 0),
+NARROWED_ROWS_BEGIN
     CONVERSION("%hd", 70000),
     CONVERSION("%hhd", 300),
+NARROWED_ROWS_END
     CONVERSION("%ld", LONG_MIN),
     CONVERSION("%lld", LLONG_MIN),
     CONVERSION("%jd", INTMAX_MIN),
     CONVERSION("%zd", ssize_t(-3)),
     CONVERSION("%td", ptrdiff_t(-9)),
     CONVERSION("%u", UINT_MAX),
+NARROWED_ROWS_BEGIN
     CONVERSION("%hu", 70000u),
     CONVERSION("%hhu", 300u),
+NARROWED_ROWS_END
     CONVERSION("%lu", ULONG_MAX),
     CONVERSION("%llu", ULLONG_MAX),
     CONVERSION("%ju", UINTMAX_MAX),
@@ -126,6 +141,8 @@ const conversion_case conversion_cases[] = {
 };
 
 #undef CONVERSION
+#undef NARROWED_ROWS_BEGIN
+#undef NARROWED_ROWS_END
 
 class fitted_conversion : public ::testing::TestWithParam<conversion_case> {};
 
