@@ -63,8 +63,10 @@ SDL_Thread* model_create(SDL_ThreadFunction run, const char*, void* data) {
     model_thread* t = m.get();
     t->host = std::thread([t, run, data] {
         run(data);
-        // SDL's end of a thread: a zombie for its waiter, or, detached, its
-        // record freed.
+        // SDL's end of a thread: its thread-local data freed (the error text
+        // SDL keeps for each thread), then a zombie for its waiter or,
+        // detached, its record freed.
+        SDL_TLSCleanup();
         int expected = model_thread::alive;
         if (!t->state.compare_exchange_strong(expected, model_thread::zombie)) {
             expected = model_thread::detached;
