@@ -4,7 +4,9 @@ mutants. Each mutant changes one line of the copy, builds the test binaries of t
 file's folder, runs that folder's tests and puts the line back; the tree the check
 was started from is never written."""
 
+import filecmp
 import os
+import shutil
 import signal
 import subprocess
 import time
@@ -49,13 +51,8 @@ class Worker:
             f.write(time.strftime("%H:%M:%S ") + text + "\n")
 
     def setup(self, folders):
-        os.makedirs(self.home, exist_ok=True)
-        if not os.path.isdir(self.tree):
-            os.makedirs(self.tree)
-            files = subprocess.run(["git", "-C", self.source, "ls-files", "-co", "--exclude-standard", "-z"],
-                                   check=True, capture_output=True).stdout
-            subprocess.run(["xargs", "-0", "cp", "--parents", "-t", self.tree], input=files,
-                           cwd=self.source, check=True)
+        os.makedirs(self.tree, exist_ok=True)
+        self._copy_tree()
         if not os.path.isfile(f"{self.build}/build.ninja"):
             subprocess.run(["cmake", "-S", self.tree, "-B", self.build] + CONFIGURE, env=self.env,
                            check=True, stdout=subprocess.DEVNULL)
@@ -67,6 +64,20 @@ class Worker:
             self.entries[folder] = folder_entries(self.build, folder)
             if not self.entries[folder]:
                 raise RuntimeError(f"worker {self.number}: no tests in tests/{folder}")
+
+    def _copy_tree(self):
+        """The tree's files into the copy: all of them the first time, then those that
+        differ (a copy kept from an earlier run takes the tree as it is now)."""
+        listed = subprocess.run(["git", "-C", self.source, "ls-files", "-co", "--exclude-standard", "-z"],
+                                check=True, capture_output=True).stdout.decode().split("\0")
+        for name in filter(None, listed):
+            src, dst = f"{self.source}/{name}", f"{self.tree}/{name}"
+            if not os.path.isfile(src) or (os.path.isfile(dst) and filecmp.cmp(src, dst, shallow=False)):
+                continue
+            os.makedirs(os.path.dirname(dst), exist_ok=True)
+            # A new time on the copy: the build must see it changed.
+            shutil.copyfile(src, dst)
+            shutil.copymode(src, dst)
 
     def targets(self, folder):
         names = []
