@@ -8,7 +8,7 @@
 #   mutation_check.sh --out DIR [--cap N] [--cap-folder FOLDER=N] [--seed N] [--limit S]
 #                     [--workers N] [--jobs N] [--parallel N] [--rerun FILE [--status S]]
 #                     [--files LIST | PATH...]
-# See docs/testing.md and mutation_check.sh --help; the code is in tests/mutation/.
+# See docs/testing.md and mutation_check.sh --help; the code is in tests/mutation_check/.
 set -euo pipefail
 export PYTHONDONTWRITEBYTECODE=1  # no __pycache__ left in the tree
-exec python3 "$(dirname "$0")/mutation/mutation_check.py" "$@"
+exec python3 "$(dirname "$0")/mutation_check/mutation_check.py" "$@"
