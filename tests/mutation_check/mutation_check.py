@@ -11,6 +11,7 @@ import argparse
 import json
 import os
 import queue
+import signal
 import sys
 import threading
 import time
@@ -114,14 +115,23 @@ def main(argv):
     if not args.resume and os.path.exists(results_path):
         os.remove(results_path)
     todo = queue.Queue()
-    for m in interleave([m for m in mutants if m["id"] not in done]):
-        todo.put(m)
+
+    def fill():
+        """The quick folders' mutants first (by their baseline's time), so that a run
+        stopped early has not spent its time on the slow ones alone."""
+        order = sorted(folders, key=lambda f: baselines.get(f, (None, 0))[1])
+        for folder in order:
+            for m in interleave([m for m in mutants if m["id"] not in done
+                                 and test_folder(args.source, m["file"]) == folder]):
+                todo.put(m)
+
     folders = sorted({test_folder(args.source, m["file"]) for m in mutants})
     lock = threading.Lock()
     start = time.monotonic()
     failures = []
+    stopping = []
     baselines = {}
-    ready = threading.Barrier(args.workers)
+    ready = threading.Barrier(args.workers, action=fill)
 
     def work(number):
         w = Worker(number, args.source, scratch, args.jobs, args.parallel, args.limit, args.build_limit)
@@ -152,7 +162,7 @@ def main(argv):
             ready.wait()
         except threading.BrokenBarrierError:
             return
-        while not failures:
+        while not failures and not stopping:
             if args.stop_after and time.monotonic() - start > args.stop_after:
                 return
             try:
@@ -166,6 +176,13 @@ def main(argv):
                 print(f"{time.monotonic() - start:7.0f}s w{number} {r['status']:9} {m['file']}:{m['line']} "
                       f"[{m['rule']}] {m['mutated'].strip()[:70]}", flush=True)
 
+    # A stop asked for (Ctrl-C, kill): each worker ends its mutant, puts the line back
+    # and starts no other.
+    def stop(signum, frame):
+        stopping.append(signum)
+
+    signal.signal(signal.SIGINT, stop)
+    signal.signal(signal.SIGTERM, stop)
     threads = [threading.Thread(target=work, args=(n,)) for n in range(args.workers)]
     for t in threads:
         t.start()
