@@ -191,7 +191,8 @@ def main(argv):
     if failures:
         print("\n".join(failures), file=sys.stderr)
         return 1
-    results = read_results(results_path)
+    chosen = {m["id"] for m in mutants}
+    results = [r for r in read_results(results_path) if r["id"] in chosen]
     ran = {r["id"] for r in results}
     results += [dict(m, status="not_run") for m in mutants if m["id"] not in ran]
     header.append(f"workers {args.workers}, wall time {time.monotonic() - start:.0f} s; baselines: "
