@@ -4,7 +4,10 @@ fixed seed (the same tree, list, cap and seed always give the same mutants).
 
 A list file names one file a line: "PATH" takes every line of the file,
 "PATH REV_A..REV_B" only the lines whose last change (git blame) is a commit of that
-range, so that a check of new code need not mutate the old. '#' starts a comment."""
+range, so that a check of new code need not mutate the old. A last word
+"tests=A,B" names the test folders whose tests hold the file, where they are not
+(only) the folder of its own (mv/gfx_set.cpp's decoding is tested in tests/video).
+'#' starts a comment."""
 
 import hashlib
 import random
@@ -16,14 +19,17 @@ from rules import mutants_of_line
 
 
 def read_list(path):
-    entries = []
+    """[(path, revs or None)] and {path: [test folders]} for the files that name theirs."""
+    entries, tests = [], {}
     with open(path) as f:
         for raw in f:
-            text = raw.split("#", 1)[0].strip()
-            if text:
-                parts = text.split()
-                entries.append((parts[0], parts[1] if len(parts) > 1 else None))
-    return entries
+            parts = raw.split("#", 1)[0].split()
+            if not parts:
+                continue
+            if parts[-1].startswith("tests="):
+                tests[parts[0]] = parts.pop()[len("tests="):].split(",")
+            entries.append((parts[0], parts[1] if len(parts) > 1 else None))
+    return entries, tests
 
 
 def _commits(tree, revs):

@@ -21,7 +21,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 from generate import generate, read_list  # noqa: E402
 from report import read_results, summary  # noqa: E402
-from worker import Worker, test_folder  # noqa: E402
+from worker import Worker, test_folder, test_folders  # noqa: E402
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 
@@ -60,8 +60,14 @@ def choose(args):
             wanted = set(args.status.split(","))
             mutants = [m for m in mutants if m.get("status") in wanted]
         keep = ("id", "file", "line", "col", "rule", "original", "mutated")
-        return [{k: m[k] for k in keep} for m in mutants], [f"rerun of {args.rerun} ({args.status or 'all'})"]
-    entries = [(p, None) for p in args.paths] if args.paths else read_list(args.files)
+        mutants = [{k: m[k] for k in keep} for m in mutants]
+        # The list's test folders as they are now (a mended list runs old mutants anew).
+        tests = {} if args.paths else read_list(args.files)[1]
+        for m in mutants:
+            if m["file"] in tests:
+                m["tests"] = tests[m["file"]]
+        return mutants, [f"rerun of {args.rerun} ({args.status or 'all'})"]
+    entries, tests = ([(p, None) for p in args.paths], {}) if args.paths else read_list(args.files)
     caps = dict(c.split("=", 1) for c in args.cap_folder)
     mutants, header = [], []
     by_cap = {}
@@ -73,11 +79,15 @@ def choose(args):
         chosen, per_file = generate(args.source, group, cap, args.seed)
         mutants.extend(chosen)
         counts.update({p: (a, b, cap) for p, (a, b) in per_file.items()})
+    for m in mutants:
+        if m["file"] in tests:
+            m["tests"] = tests[m["file"]]
     header.append(f"seed {args.seed}, cap {args.cap}, folder caps {caps or '-'}, test limit {args.limit:g} s")
     header.append("mutants per file (all / chosen):")
     for path, revs in entries:
         a, b, _ = counts[path]
-        header.append(f"  {a:5d} / {b:4d}  {path}" + (f"  (lines of {revs})" if revs else ""))
+        header.append(f"  {a:5d} / {b:4d}  {path}" + (f"  (lines of {revs})" if revs else "")
+                      + (f"  (tests of {','.join(tests[path])})" if path in tests else ""))
     return mutants, header
 
 
@@ -122,10 +132,10 @@ def main(argv):
         order = sorted(folders, key=lambda f: baselines.get(f, (None, 0))[1])
         for folder in order:
             for m in interleave([m for m in mutants if m["id"] not in done
-                                 and test_folder(args.source, m["file"]) == folder]):
+                                 and test_folders(args.source, m)[0] == folder]):
                 todo.put(m)
 
-    folders = sorted({test_folder(args.source, m["file"]) for m in mutants})
+    folders = sorted({f for m in mutants for f in test_folders(args.source, m)})
     lock = threading.Lock()
     start = time.monotonic()
     failures = []

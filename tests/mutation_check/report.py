@@ -5,7 +5,7 @@ timed-out mutant with its place and its change."""
 import json
 from collections import Counter, defaultdict
 
-from worker import test_folder
+from worker import test_folders
 
 STATUSES = ["killed", "survived", "timeout", "not_built", "gone", "not_run"]
 
@@ -30,7 +30,7 @@ def summary(results, source, header=()):
     by_folder = defaultdict(Counter)
     by_file = defaultdict(Counter)
     for r in results:
-        folder = test_folder(source, r["file"]) or "?"
+        folder = "+".join(test_folders(source, r))
         by_folder[folder][r["status"]] += 1
         by_file[r["file"]][r["status"]] += 1
     total = Counter()

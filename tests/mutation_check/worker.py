@@ -32,6 +32,11 @@ def test_folder(source, path):
     return None
 
 
+def test_folders(source, mutant):
+    """The test folders a mutant is run against: those its list named, else its own."""
+    return mutant.get("tests") or [test_folder(source, mutant["file"])]
+
+
 class Worker:
     def __init__(self, number, source, scratch, jobs, parallel, limit, build_limit):
         self.number = number
@@ -124,18 +129,20 @@ class Worker:
         ending = lines[at][len(lines[at].rstrip("\n")):]
         lines[at] = mutant["mutated"] + ending
         result["applied_line"] = at + 1
-        folder = test_folder(self.tree, mutant["file"])
+        folders = test_folders(self.tree, mutant)
         start = time.monotonic()
         try:
             with open(path, "w", encoding="utf-8") as f:
                 f.write("".join(lines))
-            built, output = self._build(self.targets(folder), self.build_limit, mutant=True)
+            targets = sorted({t for f in folders for t in self.targets(f)})
+            built, output = self._build(targets, self.build_limit, mutant=True)
             result["build_seconds"] = round(time.monotonic() - start, 1)
             if not built:
                 errors = [l for l in output.splitlines() if "error" in l][:3]
                 result.update(status="not_built", errors=errors)
                 return result
-            verdict, seconds, details = run_folder(self.entries[folder], self.limit, self.parallel,
+            entries = [e for f in folders for e in self.entries[f]]
+            verdict, seconds, details = run_folder(entries, self.limit, self.parallel,
                                                    f"{self.home}/logs/current", f"{self.home}/tmp")
             result["test_seconds"] = seconds
             result["status"] = {"passed": "survived", "failed": "killed", "timeout": "timeout"}[verdict]
