@@ -1,11 +1,14 @@
 // A toast notice holds 159 characters: one of 159 reaches the toast whole, one
-// longer is made to fit within them.
+// longer is made to fit within them; a failed file operation with a long path
+// fills them, its path shortened and the system's reason whole at the end.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <string>
 #include <vector>
 
 #include "frontend/platform/notice.h"
+#include "frontend/platform/platform.h"
 
 namespace {
 
@@ -26,6 +29,23 @@ TEST(NoticeToastLength, AToastOf159CharactersIsWholeAndALongerOneFitsIn159) {
     ASSERT_EQ(s.toasts.size(), 2u);
     EXPECT_LE(s.toasts[1].size(), 159u);
     EXPECT_NE(s.toasts[1], exact + "!");
+}
+
+TEST(NoticeToastLength, AFileFailureWithALongPathFillsTheToastWithItsReasonWhole) {
+    sink s;
+    const fe_notify n = {sink::toast, nullptr, &s};
+    std::string path = "/home/player";
+    while (path.size() < 300) path += "/a_long_folder_name";
+    path += "/nvram.bin";
+    notify_file_failure(&n, "Could not save", path.c_str(), EACCES);
+    ASSERT_EQ(s.toasts.size(), 1u);
+    const std::string& t = s.toasts[0];
+    const std::string reason = std::string(": ") + plat_error_text(EACCES);
+    EXPECT_EQ(t.size(), 159u) << t;
+    EXPECT_EQ(t.rfind("Could not save /home", 0), 0u) << t;
+    ASSERT_GE(t.size(), reason.size());
+    EXPECT_EQ(t.substr(t.size() - reason.size()), reason) << t;
+    EXPECT_NE(t.find("nvram.bin"), std::string::npos) << "the file name stays: " << t;
 }
 
 }  // namespace
