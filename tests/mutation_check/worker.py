@@ -59,7 +59,10 @@ class Worker:
         os.makedirs(self.tree, exist_ok=True)
         self._copy_tree()
         if not os.path.isfile(f"{self.build}/build.ninja"):
-            subprocess.run(["cmake", "-S", self.tree, "-B", self.build] + CONFIGURE, env=self.env,
+            # The 68000's shared reference cases sit beside the tree, not beside its copy.
+            cases = os.path.realpath(f"{self.source}/../shared/testdata/m68000")
+            extra = [f"-DM68000_REFERENCE_DIR={cases}"] if os.path.isdir(cases) else []
+            subprocess.run(["cmake", "-S", self.tree, "-B", self.build] + CONFIGURE + extra, env=self.env,
                            check=True, stdout=subprocess.DEVNULL)
         # The whole build first: ctest only lists the entries of a built folder.
         ok, output = self._build([], None)
