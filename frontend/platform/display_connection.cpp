@@ -1,6 +1,7 @@
 #include "frontend/platform/display_connection.h"
 
 #include <atomic>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 
@@ -85,6 +86,10 @@ unsigned long x_window_of(SDL_Window* window) {
 void display_watch_install() {
     XSetErrorHandler(on_x_error);
     XSetIOErrorHandler(on_x_io_error);
+    // A write to a connection the server has closed (the client killed, the server
+    // gone) must fail and reach the handler above, which saves and ends the program
+    // as a close does; the default SIGPIPE would end it at once, its work unsaved.
+    std::signal(SIGPIPE, SIG_IGN);
 }
 
 void display_watch_window(SDL_Window* window) {
