@@ -23,7 +23,9 @@ SDL_Event key(Uint32 type, int scancode) {
 
 TEST(CaptureOutOfRange, AScancodeOutsideTheTableIsPassedOver) {
     for (int field : {CAPTURE_KEY, CAPTURE_ALT_KEY})
-        for (int code : {scancode_count, scancode_count + 88, -3}) {
+        // Past the table but inside what SDL_Scancode can hold (below 1024): a
+        // value outside the enum's range would be undefined to make at all.
+        for (int code : {scancode_count, scancode_count + 88, 1023}) {
             input_binding b[fe_binding_count] = {};
             b[2].key = 20;
             b[2].alt_key = 21;
