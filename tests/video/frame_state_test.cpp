@@ -146,12 +146,6 @@ TEST(VideoState, BlockRightAfterStartUp) {
     for (size_t i = off_sprite_buffer; i < w.size(); i++) ASSERT_EQ(b[i], 0) << i;
 }
 
-std::vector<uint8_t> saved(w5_video& v) {
-    mv::state_writer w;
-    v.save_state(w);
-    return w.data;
-}
-
 TEST(VideoState, RoundTripAcrossTheSpriteLag) {
     lag_rig a;
     a.colour_scene();

@@ -9,13 +9,6 @@
 
 namespace {
 
-struct sprite_rig : video_rig {
-    sprite_rig() : video_rig(8, 2) {}
-    void parse() { video.parse_sprites(sprite.data()); }
-    const sprite_entry& at(uint32_t i) const { return video.sprite_list[i]; }
-    uint32_t count() const { return video.sprite_count(); }
-};
-
 TEST(SpriteBlock, AnEntryThatDoesNotFollowRestartsTheBlockWithItsFraction) {
     // Zoom 0x38 on both axes: 0x108 - 0x38 = 0xD0, a first size of 13 with fraction 0;
     // each advance adds 0xC8 to the fraction: 12 (fraction 8), then 13 (fraction 0).

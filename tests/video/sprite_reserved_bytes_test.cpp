@@ -14,12 +14,6 @@ namespace {
 constexpr size_t off_sprite_list = 65734;
 constexpr size_t reserved_at[] = {7, 21, 22, 23};
 
-std::vector<uint8_t> saved(w5_video& v) {
-    mv::state_writer w;
-    v.save_state(w);
-    return w.data;
-}
-
 TEST(SpriteReserved, ALoadedSlotKeepsItsReservedBytesThroughTheNextWalk) {
     video_rig r;
     r.start();

@@ -9,17 +9,6 @@
 
 namespace {
 
-struct sprite_rig : video_rig {
-    sprite_rig() : video_rig(8, 2) {}
-    void parse() { video.parse_sprites(sprite.data()); }
-    const sprite_entry& at(uint32_t i) const { return video.sprite_list[i]; }
-    uint32_t count() const { return video.sprite_count(); }
-    void draw() {
-        video.pri_bitmap.fill(0);
-        video.draw_sprites(video.bitmap, video.visible_area);
-    }
-};
-
 TEST(SpriteWalk, SingleSpritesScrollLatchesAndIgnoreBits) {
     sprite_rig r;
     r.start();

@@ -130,3 +130,22 @@ struct video_rig {
         for (uint16_t w : words) sprite[i++] = w;
     }
 };
+
+// The rig's sprite walk alone: the list parsed from sprite RAM, then drawn.
+struct sprite_rig : video_rig {
+    sprite_rig() : video_rig(8, 2) {}
+    void parse() { video.parse_sprites(sprite.data()); }
+    const sprite_entry& at(uint32_t i) const { return video.sprite_list[i]; }
+    uint32_t count() const { return video.sprite_count(); }
+    void draw() {
+        video.pri_bitmap.fill(0);
+        video.draw_sprites(video.bitmap, video.visible_area);
+    }
+};
+
+// The video's state block as its save writes it.
+inline std::vector<uint8_t> saved(w5_video& v) {
+    mv::state_writer w;
+    v.save_state(w);
+    return w.data;
+}
