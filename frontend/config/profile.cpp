@@ -11,7 +11,6 @@
 #include "frontend/platform/log.h"
 #include "frontend/platform/notice.h"
 #include "frontend/platform/paths.h"
-#include "frontend/platform/platform.h"
 #include "frontend/platform/text.h"
 
 const char* feature_name(int index) {
@@ -212,7 +211,7 @@ bool profile_find(const profile_places& places, const game_descriptor* game, cha
     // A --profile that is there but may not be read (or lies in a folder the
     // user may not enter) is the one asked for: its read says why, rather
     // than another profile standing in for it as if it were missing.
-    if (places.cli_path && places.cli_path[0] && (file_exists(places.cli_path) || !path_missing(places.cli_path)))
+    if (places.cli_path && places.cli_path[0] && !path_missing(places.cli_path))
         return str_copy(out, out_size, places.cli_path);
     char name[256];
     int n = std::snprintf(name, sizeof name, "%s.json", profile_name_of(game));
@@ -220,11 +219,7 @@ bool profile_find(const profile_places& places, const game_descriptor* game, cha
     char folder[fe_path_max];
     auto try_folder = [&](const char* dir) {
         if (!dir || !path_join(out, out_size, dir, name)) return false;
-        if (file_exists(out)) return true;
-        int why = 0;
-        // A folder the user may not look in is said, or "none found" would be all they learn.
-        if (!path_missing(out, &why) && why) log_printf("profile search passed over %s: %s", out, plat_error_text(why));
-        return false;
+        return search_place_holds(out, "profile");
     };
     if (places.data_dir && path_join(folder, sizeof folder, places.data_dir, "profiles") &&
         try_folder(folder))

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "frontend/platform/log.h"
 #include "frontend/platform/paths.h"
 #include "frontend/platform/platform.h"
 #include "frontend/platform/text.h"
@@ -188,11 +189,21 @@ bool file_exists(const char* path) {
 
 bool dir_exists(const char* path) { return plat_node_kind(path) == plat_node::folder; }
 
+bool error_means_missing(int why) { return why == ENOENT || why == ENOTDIR; }
+
 bool path_missing(const char* path, int* why) {
     int reason = 0;
     const bool none = plat_node_kind(path, &reason) == plat_node::none;
     if (why) *why = none ? reason : 0;
-    return none && (reason == ENOENT || reason == ENOTDIR);
+    return none && error_means_missing(reason);
+}
+
+bool search_place_holds(const char* candidate, const char* search) {
+    if (file_exists(candidate)) return true;
+    int why = 0;
+    if (!path_missing(candidate, &why) && why)
+        log_printf("%s search passed over %s: %s", search, candidate, plat_error_text(why));
+    return false;
 }
 
 bool make_dirs(const char* path, char* failed, size_t failed_size) {

@@ -52,6 +52,16 @@ bool dir_exists(const char* path);   // exists and is a folder
 // gets the system's reason (0 when the path names something).
 bool path_missing(const char* path, int* why = nullptr);
 
+// Whether an error number says nothing is there (ENOENT, or ENOTDIR for a
+// file on the way), as opposed to the system refusing to look or to open.
+bool error_means_missing(int why);
+
+// Whether a place of a search holds a file at `candidate`. One the system
+// will not look in (a folder on the way that may not be entered) is logged as
+// "<search> search passed over <candidate>: <reason>", so that "none found"
+// is not all the user learns of it.
+bool search_place_holds(const char* candidate, const char* search);
+
 // Creates a folder and its missing parents. True when the folder exists
 // afterwards. Otherwise errno holds the system's reason for the first step
 // that failed (the parent that could not be made, not the folders below it

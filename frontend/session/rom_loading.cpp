@@ -26,17 +26,6 @@ static void keep_rom_path(frontend_app& app, const char* path) {
         str_copy(app.rom_path, sizeof app.rom_path, path);
 }
 
-// Whether a place of the search holds the archive as a file. A place the
-// user may not look in (a folder they may not enter) is said in the log, so
-// that "not found" is not all they learn of it.
-static bool search_finds(const char* candidate) {
-    if (file_exists(candidate)) return true;
-    int why = 0;
-    if (!path_missing(candidate, &why) && why)
-        log_printf("ROM search passed over %s: %s", candidate, plat_error_text(why));
-    return false;
-}
-
 // The search of the fixed places; true with rom_path set when one holds the archive.
 static bool rom_search(frontend_app& app) {
     const char* name = archive_name(app);
@@ -46,7 +35,7 @@ static bool rom_search(frontend_app& app) {
     char folder[fe_path_max];
     char candidate[fe_path_max];
     auto try_in = [&](const char* dir) -> bool {
-        if (!path_join(candidate, sizeof candidate, dir, name) || !search_finds(candidate)) return false;
+        if (!path_join(candidate, sizeof candidate, dir, name) || !search_place_holds(candidate, "ROM")) return false;
         keep_rom_path(app, candidate);
         log_printf("found ROM at %s", app.rom_path);
         return true;
@@ -58,7 +47,7 @@ static bool rom_search(frontend_app& app) {
         if (path_join(folder, sizeof folder, home, "Downloads") && try_in(folder)) return true;
         if (path_join(folder, sizeof folder, home, "roms") && try_in(folder)) return true;
     }
-    if (!search_finds(name)) return false;
+    if (!search_place_holds(name, "ROM")) return false;
     keep_rom_path(app, name);
     log_printf("found ROM at %s", app.rom_path);
     return true;
@@ -82,7 +71,7 @@ void rom_find(frontend_app& app, const char* remembered) {
     // may not be read, or lies in a folder the user may not enter: that is
     // no missing set, and another in its place would hide why it was not
     // used; its load says so.
-    if (app.rom_path[0] && (file_exists(app.rom_path) || !path_missing(app.rom_path))) {
+    if (app.rom_path[0] && !path_missing(app.rom_path)) {
         keep_rom_path(app, app.rom_path);
         return;
     }
@@ -125,7 +114,7 @@ bool rom_path_usable(const char* path, char* reason, size_t reason_size) {
         return true;
     }
     case plat_node::none:
-        if (why == ENOENT || why == ENOTDIR || !path || !path[0]) {
+        if (error_means_missing(why) || !path || !path[0]) {
             format_marked(reason, reason_size, "%s was not found.", path ? path : "");
             return false;
         }

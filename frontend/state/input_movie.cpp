@@ -259,7 +259,7 @@ bool movie_play_latest(movie_state* m, const char* movies_dir, const game_descri
         // A movies folder the user may not list holds movies for all we
         // know: its reason is said, not "none yet".
         const int why = errno;
-        if (why && why != ENOENT && why != ENOTDIR) notify_file_failure(notify, "Cannot play movie", movies_dir, why);
+        if (why && !error_means_missing(why)) notify_file_failure(notify, "Cannot play movie", movies_dir, why);
         else notify_toast(notify, "No recorded movies yet");
         return false;
     }

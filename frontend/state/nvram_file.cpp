@@ -74,6 +74,6 @@ void nvram_file_restore(const game_descriptor* game, const char* nvram_dir) {
     }
     // No file yet is normal; one that is there and may not be read is said.
     const int why = errno ? errno : EIO;
-    if (why != ENOENT && why != ENOTDIR)
+    if (!error_means_missing(why))
         log_printf("NVRAM file %s could not be read (%s); the EEPROM starts erased", nv, plat_error_text(why));
 }

@@ -83,7 +83,7 @@ void slots_refresh(slot_info* slots, SDL_Renderer* renderer, const char* states_
             // listed with the reason, and a save there is asked about (a file)
             // or refused (a folder, a pipe), never made as into an empty one.
             const plat_node kind = named ? plat_node_kind(path) : plat_node::none;
-            if (kind != plat_node::none || (named && why != ENOENT && why != ENOTDIR)) {
+            if (kind != plat_node::none || (named && !error_means_missing(why))) {
                 s.present = 1;
                 s.not_a_file = kind == plat_node::folder || kind == plat_node::other;
                 std::snprintf(s.error, sizeof s.error, "cannot be read: %s", plat_error_text(why));
@@ -155,7 +155,7 @@ bool slot_load(const char* states_dir, const game_descriptor* game, int slot,
     uint8_t* data = named ? read_file(path, &size) : nullptr;
     if (!data) {
         const int why = errno ? errno : EIO;
-        if (named && (plat_node_kind(path) != plat_node::none || (why != ENOENT && why != ENOTDIR))) {
+        if (named && (plat_node_kind(path) != plat_node::none || !error_means_missing(why))) {
             char reason[slot_load_error_size], text[512];
             std::snprintf(reason, sizeof reason, "%s cannot be read: %s", path_basename(path), plat_error_text(why));
             slot_load_error_text(slot, reason, text, sizeof text);
