@@ -12,16 +12,6 @@ using namespace duart_test;
 
 namespace {
 
-enum : uint32_t {
-    reg_ipcr_acr = 4,
-    reg_isr_imr = 5,
-    reg_ctur = 6,
-    reg_ctlr = 7,
-    reg_ip_opcr = 13,
-    reg_start_set = 14,
-    reg_stop_reset = 15,
-};
-
 constexpr uint16_t preset = 0x10;
 
 struct mode_change {
@@ -40,13 +30,13 @@ protected:
         const uint32_t clock = ((acr >> 4) & 3) == 3 ? m->duart.clock / 16 : m->duart.clock;
         return int64_t(1000000000000000000 / clock) + 1;
     }
-    uint16_t counter_value() { return uint16_t(read(reg_ctur) << 8 | read(reg_ctlr)); }
+    uint16_t counter_value() { return uint16_t(read(reg_ctu) << 8 | read(reg_ctl)); }
     // The counter started in the ACR's mode with the counter-ready interrupt
     // unmasked and OP3 its output, saved halfway through its first count, and
     // loaded into a machine of its own.
     void load_running(uint8_t acr) {
-        write(reg_ctur, uint8_t(preset >> 8));
-        write(reg_ctlr, uint8_t(preset));
+        write(reg_ctu, uint8_t(preset >> 8));
+        write(reg_ctl, uint8_t(preset));
         write(reg_isr_imr, isr_counter_ready);
         write(reg_ip_opcr, 0x04);
         write(reg_ipcr_acr, acr);
