@@ -15,7 +15,7 @@ using namespace duart_test;
 
 namespace {
 
-enum : uint32_t { reg_cr_a = 2, reg_ipcr_acr = 4, reg_isr_imr = 5 };
+constexpr uint32_t reg_cr_a = channel_reg(0, reg_cr);
 
 // The IPCR's offset in the DUART's block: ACR, IMR, ISR, OPCR, OPR, the 16-bit preset.
 constexpr size_t block_ipcr = 7;

@@ -140,7 +140,9 @@ TEST_F(DuartRatesCounterOutputs, EachOutputFollowsItsInterruptSourceByItsOwnConf
     }
 }
 
-// An acknowledged interrupt is a state a machine can be saved in, and loads again.
+// An acknowledged interrupt is a state a machine can be saved in, and loads again:
+// a state taken before the acknowledge loaded over the acknowledged machine
+// clears the flag, and one taken after it sets it again, as register 13 shows.
 TEST_F(DuartRatesCounterOutputs, AStateTakenAfterAnAcknowledgeLoads) {
     write(0x6, 0x00);
     write(0x7, 0x10);
@@ -149,13 +151,19 @@ TEST_F(DuartRatesCounterOutputs, AStateTakenAfterAnAcknowledgeLoads) {
     read(0xE);
     for (int i = 0; i < 1000 && !m->duart.irq_output; i++) run_for(1000000000000);
     ASSERT_EQ(m->duart.irq_output, 1);
+    std::vector<uint8_t> before, after;
+    m->save_state(before);
     acknowledge();
     ASSERT_EQ(m->duart.acknowledged, 1);
-    std::vector<uint8_t> blob;
-    m->save_state(blob);
+    m->save_state(after);
+    ASSERT_NE(before, after);
     char err[200] = {};
-    EXPECT_TRUE(m->load_state(blob.data(), blob.size(), err, sizeof err)) << err;
+    ASSERT_TRUE(m->load_state(before.data(), before.size(), err, sizeof err)) << err;
+    EXPECT_EQ(m->duart.acknowledged, 0);
+    EXPECT_EQ(read(0xD), 0xC0) << "not acknowledged";
+    ASSERT_TRUE(m->load_state(after.data(), after.size(), err, sizeof err)) << err;
     EXPECT_EQ(m->duart.acknowledged, 1);
+    EXPECT_EQ(read(0xD), 0x80) << "acknowledged";
 }
 
 }  // namespace

@@ -19,6 +19,17 @@ constexpr uint16_t low_lane = 0x00FF;
 // Channel registers: channel A at 0-3, channel B at 8-11.
 enum : uint32_t { reg_mr = 0, reg_sr_csr = 1, reg_cr = 2, reg_data = 3 };
 constexpr uint32_t channel_reg(int channel, uint32_t reg) { return uint32_t(channel) * 8 + reg; }
+// The device's own registers, by what a read and a write reach.
+enum : uint32_t {
+    reg_ipcr_acr = 4,
+    reg_isr_imr = 5,
+    reg_ctu = 6,
+    reg_ctl = 7,
+    reg_ivr = 12,
+    reg_ip_opcr = 13,
+    reg_start_set = 14,
+    reg_stop_reset = 15,
+};
 
 inline mv::emu_time_t at(int64_t attoseconds) { return mv::time_from_attoseconds(attoseconds); }
 inline mv::emu_time_t plus(const mv::emu_time_t& t, int64_t attoseconds) {

@@ -9,17 +9,6 @@ using namespace duart_test;
 
 namespace {
 
-enum : uint32_t {
-    reg_ipcr_acr = 4,
-    reg_isr_imr = 5,
-    reg_ctu = 6,
-    reg_ctl = 7,
-    reg_ivr = 12,
-    reg_ip_opcr = 13,
-    reg_start_set = 14,
-    reg_stop_reset = 15,
-};
-
 class Duart : public DuartRig {
 protected:
     void set_preset(uint16_t preset) {

@@ -312,14 +312,16 @@ TEST_F(audio_test, underruns_count_only_once_the_device_started_and_after_frame_
 // frames take at it. What the device made up with silence, and so what a
 // listener hears as a gap, is what the underruns count, each gap once:
 // - a run of looks that find the queue empty is one gap only while the device
-//   takes nothing between them; once it has played what came meanwhile (a
-//   frame's sound, a flush's fade and silence) and run out again, that is a
-//   gap of its own, however the frames fall against its buffers;
+//   takes nothing between them (however many looks there are: frames too short
+//   to bring it a device frame, one pair at a rate far above its own, queue
+//   nothing); once it has played what came meanwhile (a frame's sound, a
+//   flush's fade and silence) and run out again, that is a gap of its own,
+//   however the frames fall against its buffers;
 // - a take that found the queue short while a frame was being converted is
 //   a gap, counted at the next look although the frame has filled the queue
 //   again by then.
 TEST_F(audio_test, each_gap_at_the_lowest_latency_is_one_underrun_across_the_looks) {
-    enum step_kind { frame, flush, wait_ms };
+    enum step_kind { frame, crumb, flush, wait_ms };
     struct step {
         step_kind kind;
         double ms;
@@ -329,6 +331,7 @@ TEST_F(audio_test, each_gap_at_the_lowest_latency_is_one_underrun_across_the_loo
         double work_ms;  // the frame's conversion: the device takes meanwhile
         std::vector<step> steps;
         int gaps;
+        int empty_looks = 0;  // looks at an empty queue, at least, the device having taken nothing since the last
     };
     const double frame_ms = 1000 / 58.97;
     const gap_case cases[] = {
@@ -341,6 +344,17 @@ TEST_F(audio_test, each_gap_at_the_lowest_latency_is_one_underrun_across_the_loo
          {{wait_ms, 60}, {frame, 0}, {flush, 0}, {wait_ms, 24}, {frame, 0}, {flush, 0}, {wait_ms, 24}, {frame, 0},
           {flush, 0}, {wait_ms, 24}, {frame, 0}},
          4},
+        {"looks at an empty queue across several buffers' time, the frames between them bringing nothing", 0,
+         {{crumb, 0}, {wait_ms, 60}, {crumb, 0}, {wait_ms, 2}, {crumb, 0}, {wait_ms, 2}, {crumb, 0}, {wait_ms, 2},
+          {crumb, 0}, {wait_ms, 2}, {crumb, 0}, {wait_ms, 2}, {crumb, 0}, {wait_ms, 2}, {crumb, 0}},
+         1, 6},
+        // The converter's tail at the old rate goes out with the first frame at
+        // a new one: after the frame, the first look's crumb brings that, which
+        // plays and runs out again (a third gap).
+        {"the same, then a frame played and run out again", 0,
+         {{crumb, 0}, {wait_ms, 60}, {crumb, 0}, {wait_ms, 3}, {crumb, 0}, {wait_ms, 3}, {crumb, 0}, {frame, 0},
+          {wait_ms, 30}, {crumb, 0}, {wait_ms, 3}, {crumb, 0}, {wait_ms, 3}, {crumb, 0}, {wait_ms, 3}, {crumb, 0}},
+         3, 3},
         {"a flush the next frame comes in time for", 0,
          {{wait_ms, 60}, {frame, 0}, {flush, 0}, {wait_ms, 8}, {frame, 0}, {wait_ms, frame_ms}, {frame, 0}}, 1},
         {"a short take while the frame is converted, the queue filled again at the next look", 6,
@@ -359,6 +373,8 @@ TEST_F(audio_test, each_gap_at_the_lowest_latency_is_one_underrun_across_the_loo
         ASSERT_TRUE(audio_open(out, s, 29761.0, &notify));
         ASSERT_EQ(dev.obtained.samples, 256);
         std::vector<int16_t> f(2 * 505, 3000);
+        // One pair at 4 MHz: an 83rd of a device frame, which the converter holds.
+        const int16_t one_pair[2] = {3000, 3000};
         // Played steadily a while: started, nothing short so far.
         for (int k = 0; k < 30; k++) {
             audio_queue_frame(out, f.data(), 505, 29761.0, s, 500 + uint64_t(k));
@@ -369,12 +385,25 @@ TEST_F(audio_test, each_gap_at_the_lowest_latency_is_one_underrun_across_the_loo
         ASSERT_EQ(out.underruns, 0);
         dev.work_s = c.work_ms / 1000;
         uint64_t frame_count = 600;
+        // A look finds the queue empty, the device having taken nothing since
+        // the last, where the last look's frame left the queue empty too.
+        int empty_looks = 0;
+        bool left_empty = false;
         for (const step& st : c.steps) {
-            if (st.kind == frame) audio_queue_frame(out, f.data(), 505, 29761.0, s, frame_count++);
-            else if (st.kind == flush) audio_flush(out);
-            else dev.advance_to(dev.host_s + st.ms / 1000);
+            if (st.kind == frame || st.kind == crumb) {
+                if (left_empty && dev.queue.empty()) empty_looks++;
+                if (st.kind == frame) audio_queue_frame(out, f.data(), 505, 29761.0, s, frame_count++);
+                else audio_queue_frame(out, one_pair, 1, 4.0e6, s, frame_count++);
+                left_empty = dev.queue.empty();
+            } else if (st.kind == flush) {
+                audio_flush(out);
+                left_empty = false;
+            } else {
+                dev.advance_to(dev.host_s + st.ms / 1000);
+            }
         }
         EXPECT_EQ(dev.breaks, c.gaps) << "the case makes its gaps";
+        EXPECT_GE(empty_looks, c.empty_looks) << "and its looks at an empty queue";
         EXPECT_EQ(out.underruns, dev.breaks) << "each gap counted once";
     }
 }
