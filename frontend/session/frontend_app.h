@@ -132,7 +132,9 @@ struct frontend_app {
     // NVRAM file bookkeeping: the image differs from the file, or no file exists yet.
     bool nvram_dirty;
     // Why the NVRAM file could not be written (the system's reason), while its
-    // writes fail; empty once one works. Said on screen once, when it begins.
+    // writes fail, or since its load found what writes cannot replace (a
+    // folder, a pipe); empty once a write works. Said on screen once, when it
+    // begins.
     char nvram_failure[96];
     // The set's NVRAM file could not be used and could not be set aside:
     // it is not written over in this run (nvram_failure says why).

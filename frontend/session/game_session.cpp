@@ -157,8 +157,11 @@ bool nvram_save(frontend_app& app) {
     // A file that could not be used stays unwritten over (its load said so).
     if (app.nvram_held) return false;
     int error_number = 0;
-    if (nvram_file_save(app.game, app.paths.nvram_dir, &app.nvram_dirty, &error_number)) {
-        app.nvram_failure[0] = 0;
+    bool written = false;
+    if (nvram_file_save(app.game, app.paths.nvram_dir, &app.nvram_dirty, &error_number, &written)) {
+        // Only a write that worked ends a failure (one said at the load
+        // stays while nothing is written).
+        if (written) app.nvram_failure[0] = 0;
         return true;
     }
     // Said on screen once, when the writes begin to fail (the log has said

@@ -150,6 +150,9 @@ static void tell_nvram_restore(frontend_app& app, const nvram_restore& r) {
                       name, r.reason, r.kept_reason);
         break;
     case nvram_restore::unread:
+        // The writes fail as the read did: said now, not again by the first
+        // of them (one that works ends it).
+        str_copy(app.nvram_failure, sizeof app.nvram_failure, r.reason);
         format_fitted(text, sizeof text, "NVRAM file %s cannot be read (%s): the game's records start afresh.", name,
                       r.reason);
         break;

@@ -17,10 +17,12 @@ bool nvram_file_path(const game_descriptor* game, const char* nvram_dir, char* o
     return path_join(out, out_size, nvram_dir, name);
 }
 
-bool nvram_file_save(const game_descriptor* game, const char* nvram_dir, bool* unsaved, int* error_number) {
+bool nvram_file_save(const game_descriptor* game, const char* nvram_dir, bool* unsaved, int* error_number,
+                     bool* written) {
     int ignored = 0;
     int& failure = error_number ? *error_number : ignored;
     failure = 0;
+    if (written) *written = false;
     if (!game->nvram_get) return true;
     char path[fe_path_max];
     if (!nvram_file_path(game, nvram_dir, path, sizeof path)) {
@@ -47,6 +49,7 @@ bool nvram_file_save(const game_descriptor* game, const char* nvram_dir, bool* u
         // missing folder's.
         if (make_parent_dirs(path) && write_file_atomic(path, image, size)) {
             *unsaved = false;
+            if (written) *written = true;
         } else {
             failure = errno ? errno : EIO;
             // Said once, with the system's reason: the next intervals try

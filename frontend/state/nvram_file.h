@@ -14,10 +14,11 @@ bool nvram_file_path(const game_descriptor* game, const char* nvram_dir, char* o
 // game's own mark, so *unsaved stays set after a failed write and the next
 // call tries again. A failed write logs "NVRAM save failed: %s" once, not
 // again while the writes go on failing. True when nothing was to be written
-// (no nvram_get hook, no change) or the write succeeded; false with the
-// system's error number of the failure in *error_number (when given).
+// (no nvram_get hook, no change) or the write succeeded (*written set, when
+// given); false with the system's error number of the failure in
+// *error_number (when given).
 bool nvram_file_save(const game_descriptor* game, const char* nvram_dir, bool* unsaved,
-                     int* error_number = nullptr);
+                     int* error_number = nullptr, bool* written = nullptr);
 
 // What became of the loaded set's NVRAM file when it was read.
 struct nvram_restore {
