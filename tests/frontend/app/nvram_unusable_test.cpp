@@ -32,10 +32,10 @@ void run_frames_to(frontend_app& app, uint64_t count) {
     EXPECT_EQ(app.frame_count, count);
 }
 
-// What the toast line says now and what waits for its turn.
+// What the toast line shows now and what waits for its turn.
 std::vector<std::string> toasts(const frontend_app& app) {
     std::vector<std::string> all;
-    if (app.menu.toast.text[0]) all.push_back(app.menu.toast.text);
+    if (toast_visible(app.menu.toast, SDL_GetPerformanceCounter())) all.push_back(app.menu.toast.text);
     for (int i = 0; i < app.menu.toast.waiting_count; i++) all.push_back(app.menu.toast.waiting[i]);
     return all;
 }
@@ -189,12 +189,18 @@ TEST_P(nvram_unusable, is_said_on_screen_and_nothing_of_it_or_of_the_run_is_lost
         harness::app_run run;
         ASSERT_TRUE(run.start(home, {"--rom", set, "--no-menu"}, harness::renderer_kind::opengl));
         frontend_app& app = *run.app;
+        app.menu.toast.expires_at = UINT64_MAX;  // shown however slow the host
         EXPECT_EQ(nvram_toasts(app), std::vector<std::string>{said});
         EXPECT_LE(said.size(), 159u);
         EXPECT_TRUE(drawn_in_its_turn(run, said)) << said;
-        // The first NVRAM interval writes the game's records (or, with the
-        // file left in place, does not write over it), and says nothing more.
+        // The game's records change; the first NVRAM interval writes them (or,
+        // with the file left in place, does not write over it), and says
+        // nothing more.
+        app.nvram_dirty = true;
         run_frames_to(app, 240);
+        if (!c.kept_aside) {
+            EXPECT_EQ(harness::count_of(run.log(), "NVRAM save failed"), 0u) << "not even tried";
+        }
         EXPECT_TRUE(nvram_toasts(app).empty() || nvram_toasts(app) == std::vector<std::string>{said})
             << nvram_toasts(app)[0];
         const std::string asked = exit_question(run);
@@ -259,6 +265,10 @@ TEST_P(nvram_of_the_next_set, starts_without_the_first_set_s_failure) {
     fs::create_directories(first_file + ".bad");
     put(first_file + ".bad/something", "of the user's");
     if (c.file == second_file::usable) put(second_file_path, image('\x33'));
+    // The first set's saves fail too: a file holds the place of its states folder.
+    const std::string first_states = program_runner::data_dir(home) + "/states/" + fs::path(names[0]).stem().string();
+    fs::create_directories(fs::path(first_states).parent_path());
+    put(first_states, "a file of the user's");
     if (c.file == second_file::a_pipe) {
         ASSERT_EQ(mkfifo(second_file_path.c_str(), 0600), 0);
     }
@@ -266,16 +276,23 @@ TEST_P(nvram_of_the_next_set, starts_without_the_first_set_s_failure) {
         harness::app_run run;
         ASSERT_TRUE(run.start(home, {"--rom", first, "--no-menu"}, harness::renderer_kind::opengl));
         frontend_app& app = *run.app;
+        app.menu.toast.expires_at = UINT64_MAX;  // shown however slow the host
         EXPECT_EQ(nvram_toasts(app), std::vector<std::string>{"NVRAM file " + names[0] +
                                                               " not usable (unexpected size 5) nor movable aside (Is a "
                                                               "directory): it is kept, and this run's records are not "
                                                               "saved."});
+        // The game's records change: the file left in place is not written over.
+        app.nvram_dirty = true;
         run_frames_to(app, 120);
+        run.key(SDL_SCANCODE_F5);
+        run.pass();
+        EXPECT_EQ(std::string(app.menu.toast.text).rfind("Save failed: cannot write ", 0), 0u) << app.menu.toast.text;
         EXPECT_TRUE(harness::ends_with(exit_question(run),
                                        " The NVRAM file cannot be written (Is a directory): the game's records and "
                                        "settings will be lost."));
-        // The second set, switched to while the game runs.
-        harness::end_the_toast(run);
+        // Every toast seen; the second set, switched to while the game runs.
+        for (int i = 0; i < 12 && !toasts(app).empty(); i++) harness::end_the_toast(run);
+        ASSERT_TRUE(nvram_toasts(app).empty());
         run.drop(second);
         run.pass();
         ASSERT_TRUE(run.shown(PAGE_CONFIRM));
@@ -304,7 +321,7 @@ TEST_P(nvram_of_the_next_set, starts_without_the_first_set_s_failure) {
             for (const std::string& t : nvram_toasts(app))
                 EXPECT_EQ(t.rfind("NVRAM not saved", 0), std::string::npos) << "said once, at the load: " << t;
         } else {
-            EXPECT_EQ(asked, "Exit to the desktop? The game will be autosaved.");
+            EXPECT_EQ(asked, "Exit to the desktop? The game will be autosaved.") << "nothing of the first set's";
         }
         EXPECT_EQ(run.finish(), 0);
     });
