@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "frontend/session/game_session.h"
 #include "frontend/ui/dialogs.h"
 #include "tests/frontend/app/app_harness.h"
 #include "tests/frontend/support/program_runner.h"
