@@ -9,6 +9,7 @@
 #include "frontend/platform/platform.h"
 #include "frontend/session/app_settings.h"
 #include "frontend/session/app_window.h"
+#include "frontend/session/game_leaving.h"
 #include "frontend/session/game_session.h"
 #include "frontend/session/rom_loading.h"
 #include "frontend/ui/dialogs.h"
@@ -40,13 +41,19 @@ static void confirm_action_run(void* user, const dialog_state& d) {
             menu_close(app);
         }
         break;
-    case CONFIRM_EXIT:
-        if (app.running && !game_end(app, app.settings.autosave_exit != 0)) app.exit_autosave_failed = true;
+    // The question's value is 1 when it said the autosave could not be
+    // promised; a promised one that fails keeps the game going.
+    case CONFIRM_EXIT: {
+        const game_left left =
+            app.running ? app_end_game_answered(app, app.settings.autosave_exit != 0, d.value != 0) : game_left::ended;
+        if (left == game_left::going_on) break;
+        if (left == game_left::ended_unsaved) app.exit_autosave_failed = true;
         app.quit = true;
         break;
+    }
     case CONFIRM_MAIN_MENU:
-        game_end(app, app.settings.autosave_menu != 0);
-        menu_set_only(app.menu, PAGE_MAIN);
+        if (app_end_game_answered(app, app.settings.autosave_menu != 0, d.value != 0) != game_left::going_on)
+            menu_set_only(app.menu, PAGE_MAIN);
         break;
     case CONFIRM_RESTART:
     case CONFIRM_NEW_GAME:
@@ -63,8 +70,7 @@ static void confirm_action_run(void* user, const dialog_state& d) {
         }
         break;
     case CONFIRM_SAVE_SLOT:
-        slot_save(app.paths.states_dir, app.game, app.picture.frame_xrgb.data(), app.frame_count, d.value,
-                  &app.notify);
+        app_slot_save(app, d.value, &app.notify);
         if (d.value > 0) app.current_slot = d.value;
         app_refresh_slots(app);
         menu_pop(app.menu);
@@ -103,7 +109,7 @@ static void confirm_action_run(void* user, const dialog_state& d) {
     case CONFIRM_SWITCH_ROM: {
         char path[fe_path_max];
         std::snprintf(path, sizeof path, "%s", d.path);
-        game_end(app, app.settings.autosave_menu != 0);
+        if (app_end_game_answered(app, app.settings.autosave_menu != 0, d.value != 0) == game_left::going_on) break;
         if (rom_load(app, path)) {
             app_write_settings(app);
             toast_show(app.menu.toast, "ROM ready: %s", path_basename(path));

@@ -11,6 +11,7 @@
 #include "frontend/platform/log.h"
 #include "frontend/platform/platform.h"
 #include "frontend/session/app_window.h"
+#include "frontend/session/game_leaving.h"
 #include "frontend/session/game_session.h"
 #include "frontend/session/rom_loading.h"
 #include "frontend/ui/dialogs.h"
@@ -20,8 +21,7 @@ void app_run_hotkey(frontend_app& app, int hotkey) {
     case HOTKEY_MENU: menu_open(app, PAGE_PAUSE); break;
     case HOTKEY_QUICK_SAVE:
         if (app.features[FEATURE_SAVE_STATES]) {
-            slot_save(app.paths.states_dir, app.game, app.picture.frame_xrgb.data(), app.frame_count,
-                      app.current_slot, &app.notify);
+            app_slot_save(app, app.current_slot, &app.notify);
             app.slots_stale = true;
         }
         break;

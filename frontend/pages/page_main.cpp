@@ -154,8 +154,9 @@ void page_main(frontend_app& app) {
     if (!ended) ended = page_links(m, links);
     if (!ended && menu_item(m, "Exit", nullptr, nullptr, "Quit to the desktop.")) {
         if (running)
-            page_ask_exit(app, app.settings.autosave_exit ? "Exit the game? Progress will be autosaved."
-                                                          : "Exit the game? Unsaved progress will be lost.");
+            page_ask_leaving(app, CONFIRM_EXIT, app.settings.autosave_exit != 0,
+                             {"Exit the game? Progress will be autosaved.",
+                              "Exit the game? Unsaved progress will be lost.", "Exit the game?"});
         else
             app.quit = true;
         ended = true;

@@ -51,14 +51,15 @@ void page_pause(frontend_app& app) {
     const bool am = app.settings.autosave_menu, ae = app.settings.autosave_exit;
     if (!ended && menu_item(m, "Return to Main Menu", nullptr, nullptr,
                             am ? "Leaves the game; it is autosaved first." : "Leaves the game without saving.")) {
-        dialog_open(m, CONFIRM_MAIN_MENU, 0, "%s",
-                    am ? "Return to the main menu? The game will be autosaved."
-                       : "Return to the main menu? Unsaved progress will be lost.");
+        page_ask_leaving(app, CONFIRM_MAIN_MENU, am,
+                         {"Return to the main menu? The game will be autosaved.",
+                          "Return to the main menu? Unsaved progress will be lost.", "Return to the main menu?"});
         ended = true;
     }
     if (!ended && menu_item(m, "Exit", nullptr, nullptr, nullptr)) {
-        page_ask_exit(app, ae ? "Exit to the desktop? The game will be autosaved."
-                              : "Exit to the desktop? Unsaved progress will be lost.");
+        page_ask_leaving(app, CONFIRM_EXIT, ae,
+                         {"Exit to the desktop? The game will be autosaved.",
+                          "Exit to the desktop? Unsaved progress will be lost.", "Exit to the desktop?"});
         ended = true;
     }
     if (m.depth != depth) return;

@@ -5,6 +5,7 @@
 #include "frontend/pages/page_actions.h"
 #include "frontend/pages/page_values.h"
 #include "frontend/pages/pages.h"
+#include "frontend/session/game_leaving.h"
 #include "frontend/session/game_session.h"
 #include "frontend/ui/dialogs.h"
 #include "frontend/ui/draw.h"
@@ -99,9 +100,7 @@ void page_states(frontend_app& app, int save) {
             const slot_info& s = app.slots[chosen];
             if (s.present && !s.not_a_file) {
                 dialog_open(m, CONFIRM_SAVE_SLOT, chosen, "Overwrite slot %d (saved %s)?", chosen, chosen_value);
-            } else if (slot_save(app.paths.states_dir, app.game,
-                                 app.picture.frame_xrgb.empty() ? nullptr : app.picture.frame_xrgb.data(),
-                                 app.frame_count, chosen, &app.notify)) {
+            } else if (app_slot_save(app, chosen, &app.notify)) {
                 app.current_slot = chosen;
                 app_refresh_slots(app);
                 menu_pop(m);

@@ -46,7 +46,17 @@ bool page_links(menu_state& m, const page_link (&links)[N]) {
 // Leaving a settings page: write settings.ini, pop.
 void page_leave_writing(frontend_app& app);
 
-// Asks whether to end the program while a game runs: the question given and,
+// A question of leaving the running game, in its three forms: the autosave
+// promised, no autosave (the setting off), and the question alone, which the
+// reason the autosave cannot be promised follows.
+struct leaving_question {
+    const char* autosaved;
+    const char* unsaved;
+    const char* asked;
+};
+// Asks it with the action (the autosave setting that applies given): the
+// autosave is promised only when it can be written, else the question says
+// why not (and the dialog's value is 1). The exit's question also says,
 // while the NVRAM file cannot be written, that what the game keeps in it is
-// lost, with the reason (the question must not promise that all is kept).
-void page_ask_exit(frontend_app& app, const char* question);
+// lost, with the reason: no question promises that all is kept.
+void page_ask_leaving(frontend_app& app, confirm_action action, bool autosave, const leaving_question& q);

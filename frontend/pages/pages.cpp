@@ -8,7 +8,9 @@
 #include "frontend/pages/page_actions.h"
 #include "frontend/pages/page_values.h"
 #include "frontend/pages/pages.h"
+#include "frontend/platform/text.h"
 #include "frontend/session/app_settings.h"
+#include "frontend/session/game_leaving.h"
 #include "frontend/session/game_session.h"
 #include "frontend/session/rom_loading.h"
 #include "frontend/state/rewind_ring.h"
@@ -65,12 +67,17 @@ void page_leave_writing(frontend_app& app) {
     menu_pop(app.menu);
 }
 
-void page_ask_exit(frontend_app& app, const char* question) {
-    if (!app.nvram_failure[0]) {
-        dialog_open(app.menu, CONFIRM_EXIT, 0, "%s", question);
+void page_ask_leaving(frontend_app& app, confirm_action action, bool autosave, const leaving_question& q) {
+    char clause[200];
+    const bool doubted = autosave_doubted(app, autosave, clause, sizeof clause);
+    char question[sizeof app.menu.dialog.message];
+    if (doubted) std::snprintf(question, sizeof question, "%s %s", q.asked, clause);
+    else str_copy(question, sizeof question, autosave ? q.autosaved : q.unsaved);
+    if (action != CONFIRM_EXIT || !app.nvram_failure[0]) {
+        dialog_open(app.menu, action, doubted ? 1 : 0, "%s", question);
         return;
     }
-    dialog_open(app.menu, CONFIRM_EXIT, 0,
+    dialog_open(app.menu, action, doubted ? 1 : 0,
                 "%s The NVRAM file cannot be written (%s): the game's records and settings will be lost.", question,
                 app.nvram_failure);
 }

@@ -132,8 +132,16 @@ struct frontend_app {
     // NVRAM file bookkeeping: the image differs from the file, or no file exists yet.
     bool nvram_dirty;
     // Why the NVRAM file could not be written (the system's reason), while its
-    // writes fail; empty once one works. Said on screen once, when it begins.
+    // writes fail, or since its load found what writes cannot replace (a
+    // folder, a pipe); empty once a write works. Said on screen once, when it
+    // begins.
     char nvram_failure[96];
+    // The set's NVRAM file could not be used and could not be set aside:
+    // it is not written over in this run (nvram_failure says why).
+    bool nvram_held;
+    // Why the last save of the loaded set failed (the system's reason), until
+    // one works: the questions of leaving the game then promise no autosave.
+    char save_failure[96];
     // The autosave of the game ended by quitting could not be written.
     bool exit_autosave_failed;
 

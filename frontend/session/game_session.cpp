@@ -8,6 +8,7 @@
 #include "frontend/platform/notice.h"
 #include "frontend/platform/platform.h"
 #include "frontend/platform/text.h"
+#include "frontend/session/game_leaving.h"
 #include "frontend/state/nvram_file.h"
 #include "frontend/ui/dialogs.h"
 
@@ -116,8 +117,7 @@ bool game_end(frontend_app& app, bool autosave) {
     nvram_save(app);
     bool saved = true;
     if (app.running && autosave && app.features[FEATURE_SAVE_STATES]) {
-        saved = slot_save(app.paths.states_dir, app.game, app.picture.frame_xrgb.data(), app.frame_count, 0,
-                          &app.notify);
+        saved = app_slot_save(app, 0, &app.notify);
         app.slots_stale = true;
     }
     movie_stop(&app.movie, &app.notify);
@@ -154,9 +154,14 @@ void app_refresh_slots(frontend_app& app) {
 
 bool nvram_save(frontend_app& app) {
     if (!app.rom_ready) return true;
+    // A file that could not be used stays unwritten over (its load said so).
+    if (app.nvram_held) return false;
     int error_number = 0;
-    if (nvram_file_save(app.game, app.paths.nvram_dir, &app.nvram_dirty, &error_number)) {
-        app.nvram_failure[0] = 0;
+    bool written = false;
+    if (nvram_file_save(app.game, app.paths.nvram_dir, &app.nvram_dirty, &error_number, &written)) {
+        // Only a write that worked ends a failure (one said at the load
+        // stays while nothing is written).
+        if (written) app.nvram_failure[0] = 0;
         return true;
     }
     // Said on screen once, when the writes begin to fail (the log has said

@@ -10,6 +10,7 @@
 #include "frontend/platform/platform.h"
 #include "frontend/platform/text.h"
 #include "frontend/session/app_settings.h"
+#include "frontend/session/game_leaving.h"
 #include "frontend/session/game_session.h"
 #include "frontend/state/nvram_file.h"
 #include "frontend/ui/dialogs.h"
@@ -126,6 +127,39 @@ bool rom_path_usable(const char* path, char* reason, size_t reason_size) {
     }
 }
 
+// A file of the game's records that could not be used is said on screen, in
+// its turn (the log has said it with the full path): the records start afresh.
+static void tell_nvram_restore(frontend_app& app, const nvram_restore& r) {
+    char path[fe_path_max] = "", text[sizeof app.menu.toast.text];
+    nvram_file_path(app.game, app.paths.nvram_dir, path, sizeof path);
+    const char* name = path_basename(path);
+    switch (r.result) {
+    case nvram_restore::none:
+    case nvram_restore::restored: return;
+    case nvram_restore::set_aside:
+        format_fitted(text, sizeof text, "NVRAM file %s not usable (%s): kept as %s.bad; the game's records start afresh.",
+                      name, r.reason, name);
+        break;
+    case nvram_restore::left:
+        // Not written over: what the game writes in this run is not kept.
+        app.nvram_held = true;
+        str_copy(app.nvram_failure, sizeof app.nvram_failure, r.kept_reason);
+        format_fitted(text, sizeof text,
+                      "NVRAM file %s not usable (%s) nor movable aside (%s): it is kept, and this run's records are "
+                      "not saved.",
+                      name, r.reason, r.kept_reason);
+        break;
+    case nvram_restore::unread:
+        // The writes fail as the read did: said now, not again by the first
+        // of them (one that works ends it).
+        str_copy(app.nvram_failure, sizeof app.nvram_failure, r.reason);
+        format_fitted(text, sizeof text, "NVRAM file %s cannot be read (%s): the game's records start afresh.", name,
+                      r.reason);
+        break;
+    }
+    toast_post_after(app.menu.toast, text);
+}
+
 bool rom_load(frontend_app& app, const char* path) {
     char chosen[fe_path_max] = "";
     if (path && !str_copy(chosen, sizeof chosen, path)) chosen[0] = 0;
@@ -152,9 +186,12 @@ bool rom_load(frontend_app& app, const char* path) {
     app.status_message[0] = 0;
     app.status_rom[0] = 0;
     app.rom_ready = true;
+    // Another set's files: their failures are their own.
     app.nvram_dirty = false;
-    app.nvram_failure[0] = 0;  // another set's file: its failure is its own
-    nvram_file_restore(app.game, app.paths.nvram_dir);
+    app.nvram_failure[0] = 0;
+    app.nvram_held = false;
+    app.save_failure[0] = 0;
+    tell_nvram_restore(app, nvram_file_restore(app.game, app.paths.nvram_dir));
     app.slots_stale = true;
     log_printf("ROM loaded: %s (fingerprint %08X)", chosen,
                unsigned(app.game->rom_fingerprint ? app.game->rom_fingerprint() : 0));
@@ -189,10 +226,17 @@ void rom_choose(frontend_app& app, const char* path) {
     if (app.running) {
         // The name cut in its middle where the question could not hold it
         // whole: the question's end (the game ends) must stay.
-        char asked[160];
-        path_elide_middle(name, sizeof asked - 1, asked, sizeof asked);
-        if (!dialog_open_path(app.menu, CONFIRM_SWITCH_ROM, 0, path, "Switch to %s? The current game will end.",
-                              asked))
+        // The game ends with its autosave: one that cannot be promised is
+        // said after the question (and the dialog's value is 1), whole: the
+        // name gets the room left.
+        static const char format[] = "Switch to %s? The current game will end.%s%s";
+        char asked[160], clause[200] = "";
+        const bool doubted = autosave_doubted(app, app.settings.autosave_menu != 0, clause, sizeof clause);
+        const size_t fixed = sizeof format - 7 + (doubted ? 1 + std::strlen(clause) : 0);
+        const size_t room = sizeof app.menu.dialog.message - 1 > fixed + 32 ? sizeof app.menu.dialog.message - 1 - fixed : 32;
+        path_elide_middle(name, room < sizeof asked - 1 ? room : sizeof asked - 1, asked, sizeof asked);
+        if (!dialog_open_path(app.menu, CONFIRM_SWITCH_ROM, doubted ? 1 : 0, path, format, asked,
+                              doubted ? " " : "", clause))
             error_box_show(app.menu, "ROM not usable", "The path of %s is too long.", name);
         return;
     }

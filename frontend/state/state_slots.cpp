@@ -109,11 +109,23 @@ void slots_release(slot_info* slots) {
     for (int i = 0; i < slot_count; i++) destroy_thumbnail(slots[i]);
 }
 
+// Why the slot's folder is not there: the reason its making fails with, or
+// the one given when it is there after all.
+static int folder_missing_reason(const char* path, int given) {
+    char dir[fe_path_max];
+    if (path_dirname(path, dir, sizeof dir) > 0 && !dir_exists(dir) && !make_dirs(dir)) return errno;
+    return given;
+}
+
 bool slot_save(const char* states_dir, const game_descriptor* game, const uint32_t* picture,
-               uint64_t frame_count, int slot, const fe_notify* notify) {
+               uint64_t frame_count, int slot, const fe_notify* notify, int* error_number) {
+    int ignored = 0;
+    int& failure = error_number ? *error_number : ignored;
+    failure = 0;
     size_t size = 0;
     uint8_t* container = slot_file_name(slot) ? state_build(game, picture, frame_count, &size) : nullptr;
     if (!container) {
+        failure = EINVAL;
         notify_toast(notify, "Save failed: could not serialize the game state");
         return false;
     }
@@ -121,19 +133,38 @@ bool slot_save(const char* states_dir, const game_descriptor* game, const uint32
     const bool named = slot_path(states_dir, game, slot, path, sizeof path);
     bool ok = named && write_file_atomic(path, container, size);
     int why = named ? errno : ENAMETOOLONG;
-    if (!ok && why == ENOENT) {
-        // The game's folder could not be made: why not is the reason to give.
-        char dir[fe_path_max];
-        if (path_dirname(path, dir, sizeof dir) > 0 && !dir_exists(dir) && !make_dirs(dir)) why = errno;
-    }
+    // The game's folder could not be made: why not is the reason to give.
+    if (!ok && why == ENOENT) why = folder_missing_reason(path, why);
     std::free(container);
     if (!ok) {
+        failure = why ? why : EIO;
         notify_file_failure(notify, "Save failed: cannot write", path[0] ? path : slot_file_name(slot), why);
         return false;
     }
     if (slot == 0) log_printf("autosaved to %s", path);
     else notify_toast(notify, "Saved to slot %d", slot);
     return true;
+}
+
+bool slot_writable(const char* states_dir, const game_descriptor* game, int slot, char* why, size_t why_size) {
+    if (why && why_size > 0) why[0] = '\0';
+    char path[fe_path_max], dir[fe_path_max];
+    errno = 0;
+    int reason = 0;
+    if (!slot_path(states_dir, game, slot, path, sizeof path) || path_dirname(path, dir, sizeof dir) <= 0) {
+        reason = ENAMETOOLONG;
+    } else if (!dir_exists(dir)) {
+        reason = folder_missing_reason(path, ENOENT);
+    } else {
+        // What is in the slot's place and is no file is not replaced by a save.
+        const plat_node there = plat_node_kind(path);
+        if (there == plat_node::folder) reason = EISDIR;
+        else if (there == plat_node::other) reason = plat_error_not_regular;
+        else if (!plat_dir_writable(dir, nullptr, 0)) reason = errno ? errno : EACCES;
+    }
+    if (reason == 0) return true;
+    if (why && why_size > 0) std::snprintf(why, why_size, "%s", plat_error_text(reason));
+    return false;
 }
 
 void slot_load_error_text(int slot, const char* reason, char* out, size_t out_size) {

@@ -51,11 +51,18 @@ void slots_release(slot_info* slots);
 
 // Saves the running game into a slot (0 the autosave) through the atomic
 // write, so a failed save keeps the old file: toasts "Saved to slot %d", or
-// only logs "autosaved to %s" for slot 0; on failure toasts why. `picture` is
-// the last fetched XRGB frame (or null), frame_count the frames played. The
-// caller marks the slot list stale whatever the result.
+// only logs "autosaved to %s" for slot 0; on failure toasts why, and puts the
+// system's error number of it in *error_number (when given; 0 on success).
+// `picture` is the last fetched XRGB frame (or null), frame_count the frames
+// played. The caller marks the slot list stale whatever the result.
 bool slot_save(const char* states_dir, const game_descriptor* game, const uint32_t* picture,
-               uint64_t frame_count, int slot, const fe_notify* notify);
+               uint64_t frame_count, int slot, const fe_notify* notify, int* error_number = nullptr);
+
+// Whether a save into the slot can be made now, as far as can be told before
+// writing: the slot's folder is there (made when missing) and may be written,
+// and nothing but a file is in the slot's place. When not, the system's
+// reason ("Permission denied", "Read-only file system") goes into `why`.
+bool slot_writable(const char* states_dir, const game_descriptor* game, int slot, char* why, size_t why_size);
 
 // Loads a slot into the running machine: a missing file toasts "Slot %d is
 // empty" or "No autosave yet"; one that cannot be read (a folder, a pipe), a

@@ -71,17 +71,22 @@ void page_confirm(menu_state& m) {
 
     fill_rect(r, 0, 0, W, H, 0xA0000000);
     // The box narrows with a window narrower than it; the question wraps
-    // above the buttons, and a question longer than three lines makes the box
-    // taller, as far as the window allows (what even then does not fit ends
-    // its last line, cut in the middle, so the question's end stays).
+    // above the buttons. The box is as tall as its text needs, 250 u at
+    // least: the text from 56 u below its top, the buttons 36 u below the
+    // text's last line and 36 u above the box's bottom, as far as the window
+    // allows (what even then does not fit ends its last line, cut in the
+    // middle, so the question's end stays).
     const int bw = std::min(menu_u(m, 760), W - menu_u(m, 32));
-    const int size = menu_u(m, 22), room = bw - menu_u(m, 72);
+    const int size = menu_u(m, 22), room = bw - menu_u(m, 72), advance = menu_u(m, 30);
+    const int btn_h = menu_u(m, 56), margin = menu_u(m, 36);
     text_line lines[12];
     int n = text_wrap(m.dialog.message, size, room, lines, 12);
+    const auto height_for = [&](int count) {
+        return menu_u(m, 56) + (std::max(count, 1) - 1) * advance + text_line_height(size) + margin + btn_h + margin;
+    };
     const int max_bh = std::max(menu_u(m, 250), H - menu_u(m, 32));
-    const int fit = std::max(1, (max_bh - menu_u(m, 160)) / std::max(1, menu_u(m, 30)));
-    n = std::min(n, fit);
-    const int bh = std::min(max_bh, std::max(menu_u(m, 250), menu_u(m, 160) + n * menu_u(m, 30)));
+    while (n > 1 && height_for(n) > max_bh) n--;
+    const int bh = std::min(max_bh, std::max(menu_u(m, 250), height_for(n)));
     const int bx = (W - bw) / 2, by = (H - bh) / 2;
     fill_rounded_rect(r, bx, by, bw, bh, menu_u(m, 16), 0xFC261B18);
     fill_rect(r, bx, by, bw, menu_u(m, 4), m.view.accent);
@@ -90,11 +95,11 @@ void page_confirm(menu_state& m) {
         if (i == n - 1) part = m.dialog.message + lines[i].start;  // the rest, should more not fit
         char line[sizeof m.dialog.message + 4];
         text_elide_middle(part.c_str(), size, room, line, sizeof line);
-        draw_text(r, line, W / 2, by + menu_u(m, 56) + i * menu_u(m, 30), size, 0xFFF0EAE8, align_centre);
+        draw_text(r, line, W / 2, by + menu_u(m, 56) + i * advance, size, 0xFFF0EAE8, align_centre);
     }
 
-    const int btn_w = std::min(menu_u(m, 200), bw / 2 - menu_u(m, 40)), btn_h = menu_u(m, 56);
-    const int btn_y = by + bh - btn_h - menu_u(m, 36);
+    const int btn_w = std::min(menu_u(m, 200), bw / 2 - menu_u(m, 40));
+    const int btn_y = by + bh - btn_h - margin;
     const int btn_x[2] = {W / 2 - menu_u(m, 20) - btn_w, W / 2 + menu_u(m, 20)};
     const char* const labels[2] = {"Yes", "No"};
     int clicked = -1;
