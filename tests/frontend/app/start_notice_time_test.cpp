@@ -25,41 +25,6 @@ constexpr int key_f7 = 64;
 
 bool starts_with(const std::string& text, const std::string& start) { return text.rfind(start, 0) == 0; }
 
-// One pass whose present is slow, as a first one can be: the frame is
-// composed, and reaches the screen only after a while (the stand-in waits
-// before the real present). What the pass drew, and the counter's time at the
-// end of the wait: the frame cannot have been seen before it.
-struct slow_pass {
-    std::vector<std::string> texts;
-    Uint64 on_screen_from = 0;
-
-    bool drew(const std::string& phrase) const {
-        std::string all;
-        for (const std::string& t : texts) all += " " + t;
-        return harness::contains(harness::frame_capture::single_spaced(all),
-                                 harness::frame_capture::single_spaced(phrase));
-    }
-};
-
-slow_pass pass_with_a_slow_present(harness::app_run& run) {
-    slow_pass s;
-    draw_record_set(
-        [](void* user, const draw_record& r) {
-            if (r.kind == draw_record::text_box) static_cast<slow_pass*>(user)->texts.emplace_back(r.text ? r.text : "");
-        },
-        &s);
-    run.app->present_hook = [](frontend_app&, void* user) {
-        SDL_Delay(300);
-        static_cast<slow_pass*>(user)->on_screen_from = SDL_GetPerformanceCounter();
-    };
-    run.app->present_hook_user = &s;
-    run.pass();
-    run.app->present_hook = nullptr;
-    run.app->present_hook_user = nullptr;
-    draw_record_set(nullptr, nullptr);
-    return s;
-}
-
 // The first words of a toast: it wraps in a small window, and where depends on
 // the names in it.
 std::string first_words(const std::string& toast) {
@@ -89,11 +54,11 @@ TEST(start_notice_time, each_notice_is_seen_two_seconds_from_the_first_frame_tha
         EXPECT_TRUE(toast_visible(t, started + 3600 * f)) << "an hour after the start, no frame yet: still to be seen";
         std::vector<std::string> shown;
         for (int i = 0; i < 6; i++) {
-            const slow_pass frame = pass_with_a_slow_present(run);
+            const harness::frame_capture frame = harness::capture_pass(run, 300);
             const Uint64 after = SDL_GetPerformanceCounter();
             if (!toast_visible(t, 0)) break;
             shown.push_back(t.text);
-            EXPECT_TRUE(frame.drew(first_words(t.text))) << t.text;
+            EXPECT_TRUE(frame.has_words(first_words(t.text))) << t.text;
             EXPECT_GE(t.expires_at, frame.on_screen_from + 2 * f)
                 << t.text << ": its two seconds began before its frame reached the screen";
             EXPECT_LE(t.expires_at, after + 2 * f) << t.text << ": shown longer than two seconds";
