@@ -52,7 +52,7 @@ bool data_folder_choose(frontend_app& app, bool portable_asked, data_folder_noti
     portable = portable && app.base_path[0] && !plat_getenv("APPIMAGE");
     // Why the per-user folder could not be had, when the executable's folder
     // stands in for it: said first, ahead of what is true of that folder.
-    char lead[fe_path_max + 256] = "";
+    char lead[sizeof notice.text] = "";
     if (portable) {
         str_copy(app.paths.data_dir, sizeof app.paths.data_dir, app.base_path);
     } else {
