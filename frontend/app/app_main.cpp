@@ -214,7 +214,8 @@ int app_start(frontend_app& app, const game_descriptor* game, int argc, char** a
     app_connect_hooks(app);
     // Until the start is over, each toast waits for the one before it: the
     // start's notices (settings.ini, the ROM set, the sound, the command
-    // line) are each seen, not one in the place of another.
+    // line) are each seen, not one in the place of another, each for two
+    // seconds from the first frame that shows it.
     app.menu.toast.in_turn = true;
 
     profile_places places{cli.profile[0] ? cli.profile : nullptr, app.paths.data_dir,
@@ -339,10 +340,6 @@ int app_start(frontend_app& app, const game_descriptor* game, int argc, char** a
         error_box_show(app.menu, "Cannot load state", "%s could not be loaded:\n%s", path_basename(cli.state),
                        state_error);
     tell_command_line(app, cli, scale_notice);
-    // A toast of the start-up (a ROM used in place of a missing one, a
-    // damaged settings file) is shown for its two seconds from the first
-    // frame on, not from the moment before the ROM set was loaded.
-    if (app.menu.toast.text[0]) app.menu.toast.expires_at = SDL_GetPerformanceCounter() + 2 * SDL_GetPerformanceFrequency();
     // From here on a toast is shown at once; a notice of the start it takes
     // the place of is shown again after it (the sound's open, say, may end
     // after the start has).

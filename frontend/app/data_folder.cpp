@@ -50,6 +50,9 @@ bool data_folder_choose(frontend_app& app, bool portable_asked, data_folder_noti
                     (app.base_path[0] && path_join(marker, sizeof marker, app.base_path, "portable.txt") &&
                      file_exists(marker));
     portable = portable && app.base_path[0] && !plat_getenv("APPIMAGE");
+    // Why the per-user folder could not be had, when the executable's folder
+    // stands in for it: said first, ahead of what is true of that folder.
+    char lead[sizeof notice.text] = "";
     if (portable) {
         str_copy(app.paths.data_dir, sizeof app.paths.data_dir, app.base_path);
     } else {
@@ -70,10 +73,7 @@ bool data_folder_choose(frontend_app& app, bool portable_asked, data_folder_noti
             char why[fe_path_max + 128];
             if (named) std::snprintf(why, sizeof why, "%s: %s", failed[0] ? failed : pref, reason);
             else str_copy(why, sizeof why, reason);
-            std::snprintf(notice.text, sizeof notice.text,
-                          "The per-user data folder could not be made (%s). Settings, save states and the log "
-                          "are kept in %s instead.",
-                          why, app.base_path[0] ? app.base_path : "the current folder");
+            std::snprintf(lead, sizeof lead, "The per-user data folder could not be made (%s). ", why);
             if (named)
                 brief_notice(notice, "No per-user data folder %s (%s): files are kept beside the program.",
                              pref, reason);
@@ -86,31 +86,34 @@ bool data_folder_choose(frontend_app& app, bool portable_asked, data_folder_noti
     size_t len = std::strlen(app.paths.data_dir);
     while (len > 1 && app.paths.data_dir[len - 1] == '/') app.paths.data_dir[--len] = 0;
     if (!app.paths.data_dir[0]) str_copy(app.paths.data_dir, sizeof app.paths.data_dir, ".");
+    // A folder that stands in and cannot be used either is said once, as it
+    // is: its files are not kept there.
+    const char* stand_in = lead[0] ? ", which stands in for it," : "";
     char why[fe_path_max + 160];
     char failed[fe_path_max] = "";
     if (!make_dirs(app.paths.data_dir, failed, sizeof failed)) {
-        if (!notice.text[0]) {
-            // The step that failed is named when it is a parent of the folder.
-            if (failed[0] && std::strcmp(failed, app.paths.data_dir) != 0)
-                std::snprintf(why, sizeof why, "%s: %s", failed, plat_error_text(errno));
-            else
-                str_copy(why, sizeof why, plat_error_text(errno));
-            std::snprintf(notice.text, sizeof notice.text,
-                          "The data folder %s cannot be made (%s): settings and save states will not be kept.",
-                          app.paths.data_dir, why);
-            brief_notice(notice, "The data folder %s cannot be made (%s); nothing will be saved.",
-                         app.paths.data_dir, why);
-        }
+        // The step that failed is named when it is a parent of the folder.
+        if (failed[0] && std::strcmp(failed, app.paths.data_dir) != 0)
+            std::snprintf(why, sizeof why, "%s: %s", failed, plat_error_text(errno));
+        else
+            str_copy(why, sizeof why, plat_error_text(errno));
+        std::snprintf(notice.text, sizeof notice.text,
+                      "%sThe data folder %s%s cannot be made (%s): settings and save states will not be kept.", lead,
+                      app.paths.data_dir, stand_in, why);
+        brief_notice(notice, "The data folder %s cannot be made (%s); nothing will be saved.", app.paths.data_dir,
+                     why);
     } else if (!plat_dir_writable(app.paths.data_dir, why, sizeof why)) {
         // A read-only mount, or a folder of another user: the game runs, and
         // every write that fails later is reported where it happens.
-        const size_t n = std::strlen(notice.text);
-        std::snprintf(notice.text + n, sizeof notice.text - n,
-                      "%sThe data folder %s cannot be written to (%s): settings, save states, NVRAM and the log "
+        std::snprintf(notice.text, sizeof notice.text,
+                      "%sThe data folder %s%s cannot be written to (%s): settings, save states, NVRAM and the log "
                       "will not be kept.",
-                      n ? " " : "", app.paths.data_dir, why);
+                      lead, app.paths.data_dir, stand_in, why);
         brief_notice(notice, "The data folder %s cannot be written to (%s); nothing will be saved.",
                      app.paths.data_dir, why);
+    } else if (lead[0]) {
+        std::snprintf(notice.text, sizeof notice.text, "%sSettings, save states and the log are kept in %s instead.",
+                      lead, app.base_path[0] ? app.base_path : "the current folder");
     }
     fe_paths& p = app.paths;
     bool ok = path_join(p.settings_file, sizeof p.settings_file, p.data_dir, "settings.ini") &&

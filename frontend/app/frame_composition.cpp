@@ -225,7 +225,8 @@ void present_frame(frontend_app& app) {
     }
     // At the frame's one time, the one the menu laid its list out by (it keeps
     // the toast's room): a toast is drawn where room was kept for it.
-    if (toast_visible(m.toast, m.view.now)) {
+    const bool toast_drawn = toast_visible(m.toast, m.view.now);
+    if (toast_drawn) {
         const int s = toast_text_size(m);
         // Wrapped: a long toast keeps its start (what happened) and its end
         // (the file's name and the reason).
@@ -246,4 +247,7 @@ void present_frame(frontend_app& app) {
     if (app.present_hook) app.present_hook(app, app.present_hook_user);
     SDL_RenderPresent(app.renderer);
     app.present_count++;
+    // Seen from now on: a present that took long (the first one, say) is not
+    // counted in the toast's two seconds.
+    if (toast_drawn) toast_seen(app.menu.toast, SDL_GetPerformanceCounter());
 }

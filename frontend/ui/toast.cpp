@@ -11,11 +11,11 @@
 
 namespace {
 
-void show_now(toast_state& t, const char* text, uint64_t now, bool kept) {
+// Its two seconds begin with the first frame presented that shows it: a slow
+// start, or a first present that takes a while, would spend them unseen.
+void show_now(toast_state& t, const char* text, bool kept) {
     str_copy_marked(t.text, sizeof t.text, text);
-    // While the program starts no frame is drawn yet: its two seconds begin
-    // when the start is over (a slow start would spend them unseen).
-    t.expires_at = t.in_turn ? UINT64_MAX : now + 2 * SDL_GetPerformanceFrequency();
+    t.expires_at = toast_not_yet_seen;
     t.kept = kept;
 }
 
@@ -44,13 +44,13 @@ void toast_post(toast_state& t, const char* text) {
     // What the user did is answered at once.
     const uint64_t now = SDL_GetPerformanceCounter();
     put_back_kept(t, now);
-    show_now(t, text, now, false);
+    show_now(t, text, false);
 }
 
 void toast_post_first(toast_state& t, const char* text) {
     const uint64_t now = SDL_GetPerformanceCounter();
     put_back_kept(t, now);
-    show_now(t, text, now, true);
+    show_now(t, text, true);
 }
 
 void toast_show(toast_state& t, const char* format, ...) {
@@ -67,17 +67,19 @@ void toast_show(toast_state& t, const char* format, ...) {
 
 void toast_post_after(toast_state& t, const char* text) {
     const uint64_t now = SDL_GetPerformanceCounter();
-    if (t.waiting_count == 0 && !toast_visible(t, now)) show_now(t, text, now, true);
+    if (t.waiting_count == 0 && !toast_visible(t, now)) show_now(t, text, true);
     else wait_turn(t, text);
 }
 
 void toast_advance(toast_state& t, uint64_t now) {
     if (t.waiting_count == 0 || toast_visible(t, now)) return;
-    str_copy(t.text, sizeof t.text, t.waiting[0]);
+    show_now(t, t.waiting[0], true);
     for (int i = 1; i < t.waiting_count; i++) std::memcpy(t.waiting[i - 1], t.waiting[i], sizeof t.waiting[0]);
     t.waiting_count--;
-    t.expires_at = now + 2 * SDL_GetPerformanceFrequency();
-    t.kept = true;
+}
+
+void toast_seen(toast_state& t, uint64_t now) {
+    if (t.expires_at == toast_not_yet_seen) t.expires_at = now + 2 * SDL_GetPerformanceFrequency();
 }
 
 bool toast_visible(const toast_state& t, uint64_t now) { return t.text[0] && now < t.expires_at; }

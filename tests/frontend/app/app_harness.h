@@ -327,6 +327,9 @@ struct frame_capture {
     std::vector<uint32_t> pixels;
     std::vector<draw_record> records;
     std::vector<std::string> texts;  // the text of each text record, in order
+    // With a slow present (capture_pass): the counter's time from which the
+    // frame may be on the screen, at the end of the stand-in's wait.
+    Uint64 on_screen_from = 0;
 
     uint32_t at(int x, int y) const { return pixels[size_t(y) * size_t(width) + size_t(x)]; }
     // The first text record whose text is exactly this, or null.
@@ -372,12 +375,16 @@ struct frame_capture {
     }
 };
 
-// Runs one pass and captures the frame it presents.
-inline frame_capture capture_pass(app_run& run) {
+// Runs one pass and captures the frame it presents. With slow_present_ms, its
+// present is slow, as a first one can be (no window manager at a large size, a
+// busy core): the frame is composed and reaches the screen only that while
+// later (the stand-in waits before the real present).
+inline frame_capture capture_pass(app_run& run, Uint32 slow_present_ms = 0) {
     frame_capture cap;
     struct ctx {
         frame_capture* cap;
-    } c{&cap};
+        Uint32 slow_present_ms;
+    } c{&cap, slow_present_ms};
     draw_record_set(
         [](void* user, const draw_record& r) {
             frame_capture* f = static_cast<ctx*>(user)->cap;
@@ -394,6 +401,10 @@ inline frame_capture capture_pass(app_run& run) {
         f->pixels.assign(size_t(f->width) * size_t(f->height), 0);
         SDL_RenderReadPixels(app.renderer, nullptr, SDL_PIXELFORMAT_ARGB8888, f->pixels.data(), f->width * 4);
         for (auto& p : f->pixels) p &= 0xFFFFFFu;
+        if (const Uint32 wait = static_cast<ctx*>(user)->slow_present_ms) {
+            SDL_Delay(wait);
+            f->on_screen_from = SDL_GetPerformanceCounter();
+        }
     };
     run.app->present_hook_user = &c;
     run.pass();

@@ -408,6 +408,34 @@ TEST(refused_paths, the_data_folder_that_cannot_be_made_names_the_folder_that_re
     }
 }
 
+// The per-user data folder cannot be made, and the program's own folder, which
+// stands in for it, may not be written either: the box says both, once, and
+// never that the files are kept there.
+TEST(refused_paths, a_stand_in_data_folder_that_may_not_be_written_is_said_once_as_it_is) {
+    temp_folder root("fe_refused");
+    const std::string home = root / "home", bin = root / "bin";
+    fs::create_directories(home + "/.local/share");
+    program_copy(root.path);
+    const std::vector<other_user::kept_path> kept = {{home + "/.local/share", refusal::not_written},
+                                                     {bin, refusal::not_written}};
+    other_user::prepare(root.path, kept);
+    harness::in_child([&] {
+        other_user::become();
+        const program_runner::run_result run =
+            program_runner::run_command(root.path, home, "'" + bin + "/vashmere' --frames 3");
+        EXPECT_EQ(run.exit_code, 0) << run.output;
+        const std::string notice = "The per-user data folder could not be made (" + home +
+                                   "/.local/share/Brindlewood: Permission denied). The data folder " + bin +
+                                   ", which stands in for it, cannot be written to (Permission denied): settings, "
+                                   "save states, NVRAM and the log will not be kept.";
+        // The error box's text, as the log line on standard error shows it.
+        EXPECT_EQ(harness::count_of(run.output, "Data folder: " + notice + "\n"), 1u) << run.output;
+        EXPECT_FALSE(harness::contains(run.output, "kept in")) << run.output;
+        EXPECT_FALSE(fs::exists(bin + "/frontend.log")) << "nothing written there";
+    });
+    other_user::restore(kept);
+}
+
 // The exit's screenshot (--screenshot) into a folder that may not be written
 // is said with the system's reason on standard error and in the log.
 TEST(refused_paths, the_exit_screenshot_into_a_folder_that_may_not_be_written_says_why) {

@@ -100,8 +100,8 @@ TEST(start_notices, more_notices_than_can_wait_end_with_how_many_more_the_log_ha
 // Four notices of the command line fit the turns the screen gives them
 // (eight seconds): all four are shown. From five on, the fourth turn says how
 // many more the log holds. Each is shown its two seconds from the frame that
-// brings it on (the first from the end of the start), however long the one
-// before it was shown.
+// first shows it (the first from the first frame after the start), however
+// long the one before it was shown.
 TEST(start_notices, up_to_four_notices_are_each_shown_and_more_end_with_how_many_the_log_has) {
     struct row {
         int options;
@@ -121,21 +121,21 @@ TEST(start_notices, up_to_four_notices_are_each_shown_and_more_end_with_how_many
             for (int i = 1; i <= r.options; i++) args.push_back("--unknown" + std::to_string(i));
             harness::app_run run;
             const Uint64 f = SDL_GetPerformanceFrequency();
-            Uint64 before = SDL_GetPerformanceCounter();
             ASSERT_TRUE(run.start(home.path, args, harness::renderer_kind::opengl));
-            Uint64 after = SDL_GetPerformanceCounter();
             std::vector<std::string> shown;
-            for (int i = 0; i < 8 && toast_visible(run.app->menu.toast, 0); i++) {
-                const toast_state& t = run.app->menu.toast;
+            const toast_state& t = run.app->menu.toast;
+            for (int i = 0; i < 8; i++) {
+                // The pass that brings the next one on and first shows it.
+                const Uint64 before = SDL_GetPerformanceCounter();
+                const harness::frame_capture frame = harness::capture_pass(run);
+                const Uint64 after = SDL_GetPerformanceCounter();
+                if (!toast_visible(t, 0)) break;
                 shown.push_back(t.text);
                 EXPECT_GE(t.expires_at, before + 2 * f) << r.options << ": " << t.text << " shown less than two seconds";
                 EXPECT_LE(t.expires_at, after + 2 * f) << r.options << ": " << t.text << " shown longer than two seconds";
-                EXPECT_TRUE(harness::contains(drawn(frame_with_the_toast(run)), t.text)) << t.text;
+                EXPECT_TRUE(harness::contains(drawn(frame), t.text)) << t.text;
                 // Long past its end, as on a host that drew no frame for a while.
                 run.app->menu.toast.expires_at = 0;
-                before = SDL_GetPerformanceCounter();
-                run.pass();
-                after = SDL_GetPerformanceCounter();
             }
             EXPECT_EQ(shown, r.shown) << r.options << " options";
             EXPECT_EQ(run.finish(), 0);

@@ -50,6 +50,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// An end no run reaches: a toast shown through every frame composed, where
+// its two seconds would otherwise begin with the first of them.
+constexpr uint64_t held_toast = toast_not_yet_seen - 1;
+
 struct item {
     draw_record r;
     std::string text;
@@ -489,13 +493,13 @@ TEST_P(layout, overlays_keep_their_texts_apart) {
     // A toast over a menu.
     show(PAGE_MAIN, PAGE_DISPLAY);
     toast_show(app->menu.toast, "Screenshot saved: shot-20240101-000000-123.png");
-    app->menu.toast.expires_at = UINT64_MAX;  // shown through every frame, however slow the host
+    app->menu.toast.expires_at = held_toast;  // shown through every frame, however slow the host
     each_row("toast over the display page");
     // A toast longer than the window wraps, over a menu and over the game.
     const std::string long_toast = "ROM " + dir.path + "/some/long/folder/of/archives/vashmer.zip not found; using " +
                                    dir.path + "/vashmere.zip";
     toast_show(app->menu.toast, "%s", long_toast.c_str());
-    app->menu.toast.expires_at = UINT64_MAX;  // shown through every frame, however slow the host
+    app->menu.toast.expires_at = held_toast;  // shown through every frame, however slow the host
     each_row("long toast over the display page");
     show(PAGE_MAIN, PAGE_CONTROLS);
     each_row("long toast over the controls page");
@@ -518,7 +522,7 @@ TEST_P(layout, the_banners_and_panels_over_the_game_keep_their_texts_apart) {
     std::snprintf(app->movie.status, sizeof app->movie.status, "PLAY movie-20240101-000000.femv");
     app->rewinding = true;
     toast_show(app->menu.toast, "Recording inputs to movie-20240101-000000.femv");
-    app->menu.toast.expires_at = UINT64_MAX;
+    app->menu.toast.expires_at = held_toast;
     compose("rewinding, every panel, a toast and the movie line");
     app->rewinding = false;
     app->paused = true;

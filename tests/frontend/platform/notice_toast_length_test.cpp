@@ -1,6 +1,7 @@
 // A toast notice holds 159 characters: one of 159 reaches the toast whole, one
-// longer is made to fit within them; a failed file operation with a long path
-// fills them, its path shortened and the system's reason whole at the end.
+// longer is made to fit them, its name shortened in its middle and the words
+// after it kept; a failed file operation with a long path fills them, its path
+// shortened and the system's reason whole at the end.
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -27,8 +28,17 @@ TEST(NoticeToastLength, AToastOf159CharactersIsWholeAndALongerOneFitsIn159) {
     EXPECT_EQ(s.toasts[0], exact);
     notify_toast(&n, "%s!", exact.c_str());
     ASSERT_EQ(s.toasts.size(), 2u);
-    EXPECT_LE(s.toasts[1].size(), 159u);
-    EXPECT_NE(s.toasts[1], exact + "!");
+    // The name gives up the one character too many (and three for the dots):
+    // its start and its end stay, and so does the format's own "!".
+    const std::string& fitted = s.toasts[1];
+    EXPECT_EQ(fitted.size(), 159u) << fitted;
+    const size_t dots = fitted.find("...");
+    ASSERT_NE(dots, std::string::npos) << fitted;
+    ASSERT_GT(dots, 0u) << fitted;
+    EXPECT_EQ(fitted.substr(0, dots), exact.substr(0, dots)) << "the name's start: " << fitted;
+    const std::string end = fitted.substr(dots + 3);
+    ASSERT_GT(end.size(), 1u) << fitted;
+    EXPECT_EQ(end, exact.substr(exact.size() - (end.size() - 1)) + "!") << "the name's end, then the words: " << fitted;
 }
 
 TEST(NoticeToastLength, AFileFailureWithALongPathFillsTheToastWithItsReasonWhole) {

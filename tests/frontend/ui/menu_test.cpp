@@ -58,16 +58,18 @@ TEST(menu_stack, pushes_stop_at_sixteen_pages_and_pops_at_zero) {
     EXPECT_EQ(m.depth, 1);
 }
 
-TEST(menu_toast, text_is_cut_to_159_characters_and_shown_two_seconds) {
+TEST(menu_toast, text_is_cut_to_159_characters_and_shown_two_seconds_from_the_frame_that_shows_it) {
     toast_state t = {};
     std::string long_text(300, 'x');
-    uint64_t before = SDL_GetPerformanceCounter();
     toast_show(t, "%s", long_text.c_str());
     EXPECT_EQ(std::strlen(t.text), 159u);
-    uint64_t f = SDL_GetPerformanceFrequency();
-    EXPECT_GE(t.expires_at, before + 2 * f);
-    EXPECT_TRUE(toast_visible(t, t.expires_at - 1));
-    EXPECT_FALSE(toast_visible(t, t.expires_at));
+    const uint64_t f = SDL_GetPerformanceFrequency(), shown_at = SDL_GetPerformanceCounter() + 3600 * f;
+    EXPECT_TRUE(toast_visible(t, shown_at)) << "shown until a frame has shown it, however late";
+    toast_seen(t, shown_at);
+    EXPECT_TRUE(toast_visible(t, shown_at + 2 * f - 1));
+    EXPECT_FALSE(toast_visible(t, shown_at + 2 * f));
+    toast_seen(t, shown_at + f);
+    EXPECT_FALSE(toast_visible(t, shown_at + 2 * f)) << "a later frame does not lengthen it";
     toast_state none = {};
     EXPECT_FALSE(toast_visible(none, 0));
 }

@@ -2,9 +2,11 @@
 // (posted "after") waits behind the toast shown and every one already
 // waiting, also when the one shown has just ended and no frame has yet
 // brought on the next; each one brought on is shown its full two seconds from
-// then; a toast of the user's doing comes at once, and the notice it came over
-// is shown again right after it. The two seconds stand in: a toast shown stays
-// shown until a step ends it, whatever the host's pace.
+// the frame that shows it; a toast of the user's doing comes at once, and the
+// kept notice it came over (one of the start, one the queue brought on, the
+// data folder's) is shown again right after it, unless its two seconds were
+// over. The two seconds stand in: a toast shown stays shown until a step ends
+// it, whatever the host's pace.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -31,6 +33,25 @@ struct queue_case {
     std::vector<std::string> seen;  // every toast shown, in order, until none is left
 };
 
+// As many texts as the queue has room for behind the one shown, and two more
+// (in the start's turn or after it): each of those with room is shown in the
+// order they came, and the last is left to the log.
+queue_case full_queue(bool in_turn) {
+    const int room = toast_state::max_waiting;
+    queue_case c{in_turn ? "a full queue during the start leaves the rest to the log"
+                         : "a full queue leaves the rest to the log",
+                 {},
+                 {}};
+    if (in_turn) c.steps.push_back({'t', ""});
+    static std::vector<std::string> texts;
+    if (texts.empty())
+        for (int i = 0; i < room + 2; i++) texts.push_back("notice " + std::to_string(i));
+    for (int i = 0; i < room + 2; i++) c.steps.push_back({'a', texts[size_t(i)].c_str()});
+    if (in_turn) c.steps.push_back({'o', ""});
+    c.seen.assign(texts.begin(), texts.begin() + room + 1);
+    return c;
+}
+
 const queue_case queue_cases[] = {
     {"one after another, each in its turn", {{'a', "A"}, {'a', "B"}, {'a', "C"}}, {"A", "B", "C"}},
     {"posted between two frames, behind those already waiting",
@@ -56,10 +77,22 @@ const queue_case queue_cases[] = {
       {'a', "option 1"}, {'a', "option 2"}, {'a', "option 3"}, {'a', "option 4"}, {'a', "sound 2"}, {'o', ""}},
      {"settings", "data folder", "settings", "rom", "window", "sound 1", "option 1", "option 2", "option 3",
       "option 4", "sound 2"}},
-    {"a full queue leaves the rest to the log",
-     {{'a', "1"}, {'a', "2"}, {'a', "3"}, {'a', "4"}, {'a', "5"}, {'a', "6"}, {'a', "7"}, {'a', "8"}, {'a', "9"},
-      {'a', "10"}, {'a', "11"}, {'a', "12"}},
-     {"1", "2", "3", "4", "5", "6", "7", "8", "9", "10"}},
+    full_queue(false),
+    full_queue(true),
+    // A kept notice another toast covers comes back, whichever way it came:
+    {"the notice the queue brought on, after the user's toast over it",
+     {{'a', "A"}, {'a', "B"}, {'e', ""}, {'n', ""}, {'p', "K"}},
+     {"A", "B", "K", "B"}},
+    {"the data folder's notice, after the user's toast over it",
+     {{'t', ""}, {'a', "A"}, {'f', "F"}, {'o', ""}, {'p', "K"}},
+     {"A", "F", "K", "F", "A"}},
+    // unless its two seconds were over.
+    {"a kept notice that has ended, not again after the user's toast",
+     {{'a', "A"}, {'a', "B"}, {'e', ""}, {'p', "K"}},
+     {"A", "K", "B"}},
+    {"a notice the queue brought on that has ended, not again after the user's toast",
+     {{'a', "A"}, {'a', "B"}, {'e', ""}, {'n', ""}, {'e', ""}, {'p', "K"}},
+     {"A", "B", "K"}},
 };
 
 class toast_queue : public ::testing::TestWithParam<queue_case> {
@@ -76,11 +109,14 @@ protected:
         seen.push_back(t.text);
         t.expires_at = held;
     }
+    // A frame, as the frame composition makes it: the next one waiting
+    // brought on, the toast drawn, and the frame presented.
     void frame() {
         const uint64_t f = SDL_GetPerformanceFrequency();
         const uint64_t before = SDL_GetPerformanceCounter();
         const bool brings_on = t.waiting_count > 0 && !toast_visible(t, before);
         toast_advance(t, SDL_GetPerformanceCounter());
+        if (toast_visible(t, SDL_GetPerformanceCounter())) toast_seen(t, SDL_GetPerformanceCounter());
         const uint64_t after = SDL_GetPerformanceCounter();
         if (brings_on) {
             EXPECT_GE(t.expires_at, before + 2 * f) << t.text << ": shown less than its two seconds";
