@@ -1,0 +1,228 @@
+// The About page as a user reads it, on the program's own event loop (OpenGL
+// renderer, offscreen video) in windows at scale 1 to 8 and at 1280x720 and
+// 1920x1080, reached from the Main Menu with the keys and read to its end
+// with the Down key:
+// - it says the program's version (and its kind) under its title;
+// - it names, with its licence, every library the built program links (read
+//   from the program file's own list of the libraries it needs), and the font
+//   it carries compiled in;
+// - no text runs past the window's edges, and the text never reaches the four
+//   lines below it: where it is too long for its room it scrolls, and its last
+//   line's room says so ("More below" exactly while lines are hidden below).
+#include <gtest/gtest.h>
+
+#include <SDL2/SDL.h>
+#include <elf.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "frontend/pages/pages.h"
+#include "frontend/vashmere/vashmere_game.h"
+#include "tests/frontend/app/app_harness.h"
+#include "tests/frontend/support/program_runner.h"
+#include "tests/frontend/support/temp_folder.h"
+
+namespace {
+
+constexpr int key_return = 40, key_down = 81, key_up = 82;
+constexpr uint32_t text_colour = 0xFFDCD2CEu;  // the About text's lines
+
+// The libraries a program file names as needed (its DT_NEEDED entries), read
+// from its dynamic section; empty when the file is not a 64-bit ELF file.
+std::vector<std::string> needed_libraries(const std::string& path) {
+    const std::string f = program_runner::slurp(path);
+    std::vector<std::string> out;
+    Elf64_Ehdr eh;
+    if (f.size() < sizeof eh || f.compare(0, SELFMAG, ELFMAG) != 0 || f[EI_CLASS] != ELFCLASS64) return out;
+    std::memcpy(&eh, f.data(), sizeof eh);
+    auto section = [&](size_t i, Elf64_Shdr& sh) {
+        const size_t at = size_t(eh.e_shoff) + i * sizeof sh;
+        if (i >= eh.e_shnum || at + sizeof sh > f.size()) return false;
+        std::memcpy(&sh, f.data() + at, sizeof sh);
+        return sh.sh_offset + sh.sh_size <= f.size();
+    };
+    for (size_t i = 0; i < eh.e_shnum; i++) {
+        Elf64_Shdr dyn, str;
+        if (!section(i, dyn) || dyn.sh_type != SHT_DYNAMIC || !section(dyn.sh_link, str)) continue;
+        for (size_t d = 0; (d + 1) * sizeof(Elf64_Dyn) <= dyn.sh_size; d++) {
+            Elf64_Dyn e;
+            std::memcpy(&e, f.data() + dyn.sh_offset + d * sizeof e, sizeof e);
+            if (e.d_tag == DT_NULL) break;
+            if (e.d_tag == DT_NEEDED && e.d_un.d_val < str.sh_size)
+                out.emplace_back(f.c_str() + str.sh_offset + e.d_un.d_val);
+        }
+    }
+    return out;
+}
+
+// What the page must say of each library the program may link: the start of
+// its file name and the words naming it and its licence. The C and C++
+// runtime and the maths library are the system's own, not the program's.
+struct library_credit {
+    const char* file;
+    const char* credit;  // "" for the system's own
+};
+const library_credit credits[] = {
+    {"libSDL2-2.0.so", "SDL2: zlib licence"},
+    {"libz.so", "zlib: zlib licence"},
+    {"libzip.so", "libzip (BSD 3-clause licence"},
+    {"libsamplerate.so", "libsamplerate: BSD 2-clause licence"},
+    {"libX11.so", "Xlib: X11 licence"},
+    {"libc.so", ""},
+    {"libm.so", ""},
+    {"libstdc++.so", ""},
+    {"libgcc_s.so", ""},
+};
+
+struct size_case {
+    const char* name;
+    const char* window;
+};
+const size_case sizes[] = {
+    {"scale1", "320x240"},   {"scale2", "597x448"},   {"scale3", "896x672"},   {"scale4", "1195x896"},
+    {"scale5", "1493x1120"}, {"scale6", "1792x1344"}, {"scale7", "2091x1568"}, {"scale8", "2389x1792"},
+    {"1280x720", "1280x720"}, {"1920x1080", "1920x1080"},
+};
+
+struct about_page : ::testing::TestWithParam<size_case> {
+    temp_folder home{"fe_about"};
+    const std::string set = program_runner::idle_set();
+};
+
+// One pass, with the texts it drew (no pixels).
+harness::frame_capture texts_of_pass(harness::app_run& run) {
+    harness::frame_capture cap;
+    draw_record_set(
+        [](void* user, const draw_record& r) {
+            auto* f = static_cast<harness::frame_capture*>(user);
+            f->records.push_back(r);
+            if (r.kind == draw_record::text_box) {
+                f->texts.emplace_back(r.text ? r.text : "");
+                f->records.back().text = nullptr;
+            }
+            f->records.back().glyphs = nullptr;
+        },
+        &cap);
+    run.pass();
+    draw_record_set(nullptr, nullptr);
+    int w = 0, h = 0;
+    SDL_GetRendererOutputSize(run.app->renderer, &w, &h);
+    cap.width = w;
+    cap.height = h;
+    return cap;
+}
+
+}  // namespace
+
+TEST(about_page_rig, the_program_file_s_libraries_are_read) {
+    const std::vector<std::string> libs = needed_libraries(FE_PROGRAM_PATH);
+    ASSERT_FALSE(libs.empty()) << FE_PROGRAM_PATH;
+    bool sdl = false, c = false;
+    for (const std::string& l : libs) {
+        sdl |= l.rfind("libSDL2", 0) == 0;
+        c |= l.rfind("libc.so", 0) == 0;
+    }
+    EXPECT_TRUE(sdl && c) << "SDL2 and the C library are among those read";
+    temp_folder dir("fe_about_rig");
+    put(dir / "not_elf", "#!/bin/sh\n");
+    EXPECT_TRUE(needed_libraries(dir / "not_elf").empty());
+}
+
+TEST_P(about_page, says_the_version_and_every_linked_library_s_licence_and_keeps_to_the_window) {
+    const std::vector<std::string> libs = needed_libraries(FE_PROGRAM_PATH);
+    ASSERT_FALSE(libs.empty()) << "the libraries of " << FE_PROGRAM_PATH << " could not be read";
+    harness::in_child([&] {
+        harness::app_run run;
+        ASSERT_TRUE(run.start(home.path, {"--rom", set, "--window", GetParam().window}, harness::renderer_kind::opengl));
+        run.pass();
+        int w = 0, h = 0;
+        SDL_GetRendererOutputSize(run.app->renderer, &w, &h);
+        ASSERT_EQ(std::to_string(w) + "x" + std::to_string(h), GetParam().window);
+        ASSERT_TRUE(run.shown(PAGE_MAIN));
+        // From the first row, up past Exit to About, and in.
+        run.press(key_up);
+        run.press(key_up);
+        run.press(key_return);
+        ASSERT_TRUE(run.shown(PAGE_ABOUT));
+
+        const std::string version = std::string("Version ") + vashmere_game.version + ", " + vashmere_game.kind;
+        std::vector<std::string> read;  // every line of the text shown, in order
+        bool ended = false;
+        for (int step = 0; step < 200 && !ended; step++) {
+            const harness::frame_capture f = texts_of_pass(run);
+            ASSERT_TRUE(run.shown(PAGE_ABOUT));
+            if (step == 0) {
+                EXPECT_TRUE(f.has_text(version)) << "the version under the title";
+            }
+            int info_top = f.height;
+            std::vector<std::string> lines;
+            int last_bottom = 0;
+            for (size_t i = 0, k = 0; i < f.records.size(); i++) {
+                const draw_record& r = f.records[i];
+                if (r.kind != draw_record::text_box) continue;
+                const std::string& t = f.texts[k++];
+                if (r.x0 < 0 || r.y0 < 0 || r.x1 > f.width || r.y1 > f.height)
+                    ADD_FAILURE() << GetParam().window << ": past the window's edge: \"" << t << "\"";
+                if (t.rfind("Data folder: ", 0) == 0) info_top = std::min(info_top, r.y0);
+                if (r.colour == text_colour) {
+                    lines.push_back(t);
+                    last_bottom = std::max(last_bottom, r.y1);
+                }
+            }
+            ASSERT_FALSE(lines.empty());
+            const draw_record* below = f.text("More below: Up/Down");
+            const draw_record* above = f.text("More above: Up/Down");
+            for (const draw_record* hint : {below, above})
+                if (hint) {
+                    EXPECT_GT(hint->y0, last_bottom) << "the sign is below the text's lines";
+                    last_bottom = std::max(last_bottom, hint->y1);
+                }
+            EXPECT_LT(last_bottom, info_top) << GetParam().window << ": the text reaches the lines below it";
+            // After the lines read so far, without those seen again.
+            size_t overlap = std::min(read.size(), lines.size());
+            for (;; overlap--) {
+                bool same = true;
+                for (size_t k = 0; k < overlap && same; k++) same = read[read.size() - overlap + k] == lines[k];
+                if (same || overlap == 0) break;
+            }
+            for (size_t k = overlap; k < lines.size(); k++) read.push_back(lines[k]);
+            // The last licence shown: the end is read.
+            ended = harness::contains(lines.back(), "Bitstream, Inc.");
+            EXPECT_EQ(below != nullptr, !ended) << GetParam().window << ": \"More below\" exactly while lines are hidden";
+            if (ended && step > 0) {
+                EXPECT_NE(above, nullptr) << "scrolled to its end, the page says more is above";
+            }
+            if (step == 0) {
+                EXPECT_EQ(above, nullptr);
+            }
+            run.key(key_down);
+        }
+        ASSERT_TRUE(ended) << GetParam().window << ": the text's end was never shown";
+
+        std::string all;
+        for (const std::string& l : read) all += " " + l;
+        all = harness::frame_capture::single_spaced(all);
+        for (const std::string& lib : libs) {
+            const library_credit* c = nullptr;
+            for (const library_credit& k : credits)
+                if (lib.rfind(k.file, 0) == 0) c = &k;
+            if (!c) {
+                ADD_FAILURE() << "the program links " << lib << ", which the About page does not name";
+                continue;
+            }
+            if (c->credit[0]) {
+                EXPECT_TRUE(harness::contains(all, c->credit)) << lib << ": \"" << c->credit << "\"\n" << all;
+            }
+        }
+        EXPECT_TRUE(harness::contains(all, "DejaVu Sans, the interface font: Bitstream Vera licence")) << all;
+        EXPECT_TRUE(harness::contains(all, harness::frame_capture::single_spaced(vashmere_game.about)))
+            << "the game's own About text, whole";
+        EXPECT_EQ(run.finish(), 0);
+    });
+}
+
+INSTANTIATE_TEST_SUITE_P(window_sizes, about_page, ::testing::ValuesIn(sizes),
+                         [](const auto& info) { return std::string(info.param.name); });
