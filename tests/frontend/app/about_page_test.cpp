@@ -87,6 +87,8 @@ const size_case sizes[] = {
     {"1280x720", "1280x720"}, {"1920x1080", "1920x1080"},
 };
 
+void PrintTo(const size_case& c, std::ostream* os) { *os << c.window; }
+
 struct about_page : ::testing::TestWithParam<size_case> {
     temp_folder home{"fe_about"};
     const std::string set = program_runner::idle_set();
