@@ -77,45 +77,10 @@ const library_credit credits[] = {
     {"libgcc_s.so", ""},
 };
 
-struct size_case {
-    const char* name;
-    const char* window;
-};
-const size_case sizes[] = {
-    {"scale1", "320x240"},   {"scale2", "597x448"},   {"scale3", "896x672"},   {"scale4", "1195x896"},
-    {"scale5", "1493x1120"}, {"scale6", "1792x1344"}, {"scale7", "2091x1568"}, {"scale8", "2389x1792"},
-    {"1280x720", "1280x720"}, {"1920x1080", "1920x1080"},
-};
-
-void PrintTo(const size_case& c, std::ostream* os) { *os << c.window; }
-
-struct about_page : ::testing::TestWithParam<size_case> {
+struct about_page : ::testing::TestWithParam<harness::window_size> {
     temp_folder home{"fe_about"};
     const std::string set = program_runner::idle_set();
 };
-
-// One pass, with the texts it drew (no pixels).
-harness::frame_capture texts_of_pass(harness::app_run& run) {
-    harness::frame_capture cap;
-    draw_record_set(
-        [](void* user, const draw_record& r) {
-            auto* f = static_cast<harness::frame_capture*>(user);
-            f->records.push_back(r);
-            if (r.kind == draw_record::text_box) {
-                f->texts.emplace_back(r.text ? r.text : "");
-                f->records.back().text = nullptr;
-            }
-            f->records.back().glyphs = nullptr;
-        },
-        &cap);
-    run.pass();
-    draw_record_set(nullptr, nullptr);
-    int w = 0, h = 0;
-    SDL_GetRendererOutputSize(run.app->renderer, &w, &h);
-    cap.width = w;
-    cap.height = h;
-    return cap;
-}
 
 }  // namespace
 
@@ -154,7 +119,7 @@ TEST_P(about_page, says_the_version_and_every_linked_library_s_licence_and_keeps
         std::vector<std::string> read;  // every line of the text shown, in order
         bool ended = false;
         for (int step = 0; step < 200 && !ended; step++) {
-            const harness::frame_capture f = texts_of_pass(run);
+            const harness::frame_capture f = harness::texts_of_pass(run);
             ASSERT_TRUE(run.shown(PAGE_ABOUT));
             if (step == 0) {
                 EXPECT_TRUE(f.has_text(version)) << "the version under the title";
@@ -226,5 +191,5 @@ TEST_P(about_page, says_the_version_and_every_linked_library_s_licence_and_keeps
     });
 }
 
-INSTANTIATE_TEST_SUITE_P(window_sizes, about_page, ::testing::ValuesIn(sizes),
+INSTANTIATE_TEST_SUITE_P(window_sizes, about_page, ::testing::ValuesIn(harness::window_sizes),
                          [](const auto& info) { return std::string(info.param.name); });

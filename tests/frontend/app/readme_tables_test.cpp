@@ -288,25 +288,6 @@ constexpr int key_return = 40, key_escape = 41, key_down = 81;
 // A window tall enough for every row of every page (the Controls page's 31).
 const char tall_window[] = "1280x3000";
 
-// One pass, with the texts it drew.
-harness::frame_capture texts_of_pass(harness::app_run& run) {
-    harness::frame_capture cap;
-    draw_record_set(
-        [](void* user, const draw_record& r) {
-            auto* f = static_cast<harness::frame_capture*>(user);
-            f->records.push_back(r);
-            if (r.kind == draw_record::text_box) {
-                f->texts.emplace_back(r.text ? r.text : "");
-                f->records.back().text = nullptr;
-            }
-            f->records.back().glyphs = nullptr;
-        },
-        &cap);
-    run.pass();
-    draw_record_set(nullptr, nullptr);
-    return cap;
-}
-
 // A page as a user reads it: its title and every text it shows as the cursor
 // goes down each of its rows.
 struct page_read {
@@ -326,14 +307,14 @@ page_read read_page(harness::app_run& run) {
             p.texts.insert(t);
         }
     };
-    keep(texts_of_pass(run));
+    keep(harness::texts_of_pass(run));
     const int rows = run.app->menu.item_count;
     // In a window too short for every row, the cursor goes down each.
     const int steps = run.app->menu.layout.visible_rows >= rows ? 0 : rows;
     for (int step = 0; step < steps && run.top() == page; step++) {
         run.key(key_down);
-        keep(texts_of_pass(run));
-        keep(texts_of_pass(run));  // the list scrolls to the cursor as the frame after the move is drawn
+        keep(harness::texts_of_pass(run));
+        keep(harness::texts_of_pass(run));  // the list scrolls to the cursor as the frame after the move is drawn
     }
     return p;
 }
@@ -346,7 +327,7 @@ page_read read_page(harness::app_run& run) {
 std::map<std::string, page_read> pages_led_to(harness::app_run& run, int from) {
     std::map<std::string, page_read> out;
     frontend_app& app = *run.app;
-    texts_of_pass(run);
+    harness::texts_of_pass(run);
     const int rows = app.menu.item_count;
     for (int row = 0; row < rows; row++) {
         if (!run.shown(from)) {
@@ -355,7 +336,7 @@ std::map<std::string, page_read> pages_led_to(harness::app_run& run, int from) {
         }
         const int depth = app.menu.depth;
         app.menu.cursor[from] = row;
-        texts_of_pass(run);
+        harness::texts_of_pass(run);
         run.press(key_return);
         // A row that ends the program (Exit) is taken back at once.
         const bool ended = app.quit;
@@ -437,7 +418,7 @@ TEST(readme_tables, the_page_table_is_the_pages_the_menus_lead_to_and_their_item
         const std::map<std::string, page_read> from_main = pages_led_to(run, PAGE_MAIN);
         // And during a game, from the Paused page.
         run.app->menu.cursor[PAGE_MAIN] = 0;
-        texts_of_pass(run);
+        harness::texts_of_pass(run);
         run.press(key_return);
         ASSERT_TRUE(run.app->running) << "Start Game started the game ";
         run.press(key_escape);
