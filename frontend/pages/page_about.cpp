@@ -91,11 +91,12 @@ std::vector<std::string> about_lines(const char* about, int size, int width) {
 
 void page_about(frontend_app& app) {
     menu_state& m = app.menu;
-    // The version and the kind under the title, as a desktop program's About says them.
-    char subtitle[128] = "";
-    if (app.game && app.game->version && app.game->version[0])
-        std::snprintf(subtitle, sizeof subtitle, "Version %s%s%s", app.game->version, app.game->kind ? ", " : "",
-                      app.game->kind ? app.game->kind : "");
+    // The version and the kind under the title, as a desktop program's About page says them.
+    const char* version = app.game && app.game->version ? app.game->version : "";
+    const char* kind = app.game && app.game->kind ? app.game->kind : "";
+    char subtitle[128];
+    std::snprintf(subtitle, sizeof subtitle, "%s%s%s%s", version[0] ? "Version " : "", version,
+                  version[0] && kind[0] ? ", " : "", kind);
     menu_page_begin(m, "About", subtitle);
     menu_page_end(m);
     SDL_Renderer* r = m.view.renderer;
