@@ -29,6 +29,7 @@ namespace {
 
 constexpr int key_return = 40, key_down = 81, key_up = 82;
 constexpr uint32_t text_colour = 0xFFDCD2CEu;  // the About text's lines
+const char heading_start[] = "The frontend's libraries";
 
 // The libraries a program file names as needed (its DT_NEEDED entries), read
 // from its dynamic section; empty when the file is not a 64-bit ELF file.
@@ -82,6 +83,13 @@ struct about_page : ::testing::TestWithParam<harness::window_size> {
     const std::string set = program_runner::idle_set();
 };
 
+// From the Main Menu's first row, up past Exit to About, and in.
+void open_about(harness::app_run& run) {
+    run.press(key_up);
+    run.press(key_up);
+    run.press(key_return);
+}
+
 }  // namespace
 
 TEST(about_page_rig, the_program_file_s_libraries_are_read) {
@@ -109,10 +117,7 @@ TEST_P(about_page, says_the_version_and_every_linked_library_s_licence_and_keeps
         SDL_GetRendererOutputSize(run.app->renderer, &w, &h);
         ASSERT_EQ(std::to_string(w) + "x" + std::to_string(h), GetParam().window);
         ASSERT_TRUE(run.shown(PAGE_MAIN));
-        // From the first row, up past Exit to About, and in.
-        run.press(key_up);
-        run.press(key_up);
-        run.press(key_return);
+        open_about(run);
         ASSERT_TRUE(run.shown(PAGE_ABOUT));
 
         const std::string version = std::string("Version ") + vashmere_game.version + ", " + vashmere_game.kind;
@@ -126,6 +131,7 @@ TEST_P(about_page, says_the_version_and_every_linked_library_s_licence_and_keeps
             }
             int info_top = f.height;
             std::vector<std::string> lines;
+            std::vector<int> tops;
             int last_bottom = 0;
             for (size_t i = 0, k = 0; i < f.records.size(); i++) {
                 const draw_record& r = f.records[i];
@@ -136,10 +142,17 @@ TEST_P(about_page, says_the_version_and_every_linked_library_s_licence_and_keeps
                 if (t.rfind("Data folder: ", 0) == 0) info_top = std::min(info_top, r.y0);
                 if (r.colour == text_colour) {
                     lines.push_back(t);
+                    tops.push_back(r.y0);
                     last_bottom = std::max(last_bottom, r.y1);
                 }
             }
             ASSERT_FALSE(lines.empty());
+            // The licences stand apart from the game's text: an empty line comes before their heading.
+            for (size_t k = 1; k < lines.size(); k++)
+                if (lines[k].rfind(heading_start, 0) == 0) {
+                    EXPECT_GE(tops[k] - tops[k - 1], menu_u(run.app->menu, 30) * 3 / 2)
+                        << GetParam().window << ": no empty line before \"" << lines[k] << "\"";
+                }
             const draw_record* below = f.text("More below: Up/Down");
             const draw_record* above = f.text("More above: Up/Down");
             for (const draw_record* hint : {below, above})
@@ -184,11 +197,60 @@ TEST_P(about_page, says_the_version_and_every_linked_library_s_licence_and_keeps
                 EXPECT_TRUE(harness::contains(all, c->credit)) << lib << ": \"" << c->credit << "\"\n" << all;
             }
         }
+        EXPECT_TRUE(harness::contains(all, "The frontend's libraries and font, each under its own licence:")) << all;
         EXPECT_TRUE(harness::contains(all, "DejaVu Sans, the interface font: Bitstream Vera licence")) << all;
         EXPECT_TRUE(harness::contains(all, harness::frame_capture::single_spaced(vashmere_game.about)))
             << "the game's own About text, whole";
         EXPECT_EQ(run.finish(), 0);
     });
+}
+
+// A game that gives no version, or no kind: the page says what it has, and
+// nothing that reads as a version left blank.
+TEST(about_page_subtitle, says_the_version_and_the_kind_each_only_where_the_game_gives_it) {
+    temp_folder home("fe_about_subtitle");
+    const std::string set = program_runner::idle_set();
+    struct subtitle_case {
+        const char* version;
+        const char* kind;
+        const char* shown;  // null: no subtitle
+    } cases[] = {
+        {"2.5", "native port", "Version 2.5, native port"},
+        {"", "native port", "native port"},
+        {"2.5", "", "Version 2.5"},
+        {"", "", nullptr},
+    };
+    for (const subtitle_case& c : cases) {
+        SCOPED_TRACE(std::string(c.version) + " / " + c.kind);
+        harness::in_child([&] {
+            static game_descriptor game;
+            game = vashmere_game;
+            game.version = c.version;
+            game.kind = c.kind;
+            harness::app_run run;
+            ASSERT_TRUE(run.start(home.path, {"--rom", set, "--window", "1280x720"}, harness::renderer_kind::opengl, &game));
+            run.pass();
+            open_about(run);
+            ASSERT_TRUE(run.shown(PAGE_ABOUT));
+            const harness::frame_capture f = harness::texts_of_pass(run);
+            const int subtitle_size = menu_u(run.app->menu, 18), title_y = menu_u(run.app->menu, 36 + 87);
+            std::vector<std::string> subtitles;
+            for (size_t i = 0, k = 0; i < f.records.size(); i++) {
+                if (f.records[i].kind != draw_record::text_box) continue;
+                const std::string& t = f.texts[k++];
+                // The subtitle's line: beside the title's accent bar, above the text.
+                if (f.records[i].size == subtitle_size && f.records[i].y0 < title_y + subtitle_size &&
+                    f.records[i].y1 > title_y)
+                    subtitles.push_back(t);
+            }
+            if (c.shown) {
+                EXPECT_EQ(subtitles, std::vector<std::string>{c.shown});
+            } else {
+                EXPECT_TRUE(subtitles.empty()) << subtitles.front();
+            }
+            EXPECT_EQ(run.finish(), 0);
+        });
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(window_sizes, about_page, ::testing::ValuesIn(harness::window_sizes),
