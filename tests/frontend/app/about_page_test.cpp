@@ -8,7 +8,8 @@
 //   it carries compiled in;
 // - no text runs past the window's edges, and the text never reaches the four
 //   lines below it: where it is too long for its room it scrolls, and its last
-//   line's room says so ("More below" exactly while lines are hidden below).
+//   line's room says so ("More below" exactly while lines are hidden below),
+//   and a text that just fills its room is shown whole, without the sign.
 #include <gtest/gtest.h>
 
 #include <SDL2/SDL.h>
@@ -251,6 +252,54 @@ TEST(about_page_subtitle, says_the_version_and_the_kind_each_only_where_the_game
             EXPECT_EQ(run.finish(), 0);
         });
     }
+}
+
+// The game's text made one line longer at a time, from none to more than the
+// page has room for: while the page's last line is shown, nothing says that
+// more follows, and while it is not, "More below" does (the text that just
+// fits its room is shown whole, without the sign taking a line of it).
+TEST(about_page_fit, a_text_is_shown_whole_without_a_sign_up_to_the_line_that_fills_its_room) {
+    temp_folder home("fe_about_fit");
+    const std::string set = program_runner::idle_set();
+    harness::in_child([&] {
+        std::string about;
+        harness::app_run run;
+        ASSERT_TRUE(run.start(home.path, {"--rom", set, "--window", "1280x720"}, harness::renderer_kind::opengl));
+        run.pass();
+        // The program's own copy of the game's descriptor, which its pages read.
+        ASSERT_EQ(run.app->game, &run.app->game_copy);
+        open_about(run);
+        ASSERT_TRUE(run.shown(PAGE_ABOUT));
+        bool whole_seen = false, cut_seen = false;
+        int last_line_top = 0;  // of the longest text shown whole
+        for (int n = 0; n <= 30; n++) {
+            about.clear();
+            for (int k = 1; k <= n; k++) about += (k > 1 ? "\n" : "") + std::string("Line ") + std::to_string(k);
+            run.app->game_copy.about = about.c_str();
+            const harness::frame_capture f = harness::texts_of_pass(run);
+            const bool last_shown = f.has_text_containing("Bitstream, Inc.");
+            const bool first_shown = n == 0 ? f.has_text_containing(heading_start) : f.has_text("Line 1");
+            EXPECT_TRUE(first_shown) << n << " lines: the text's start";
+            EXPECT_EQ(f.has_text("More below: Up/Down"), !last_shown) << n << " lines";
+            EXPECT_FALSE(last_shown && f.has_text("More above: Up/Down")) << n << " lines";
+            if (last_shown) {
+                EXPECT_FALSE(cut_seen) << n << " lines: a longer text is shown whole after a shorter one was not";
+                whole_seen = true;
+                for (size_t i = 0, k = 0; i < f.records.size(); i++)
+                    if (f.records[i].kind == draw_record::text_box && harness::contains(f.texts[k++], "Bitstream, Inc."))
+                        last_line_top = f.records[i].y0;
+            } else if (!cut_seen && whole_seen) {
+                // The first text too long: the sign is where its last line would have been drawn.
+                const draw_record* sign = f.text("More below: Up/Down");
+                ASSERT_NE(sign, nullptr);
+                EXPECT_LT(sign->y0 - last_line_top, menu_u(run.app->menu, 30) / 2)
+                    << n << " lines: a text that filled its room was cut";
+            }
+            if (!last_shown) cut_seen = true;
+        }
+        EXPECT_TRUE(whole_seen && cut_seen) << "texts that fit and texts that do not";
+        EXPECT_EQ(run.finish(), 0);
+    });
 }
 
 INSTANTIATE_TEST_SUITE_P(window_sizes, about_page, ::testing::ValuesIn(harness::window_sizes),
