@@ -127,7 +127,7 @@ void page_about(frontend_app& app) {
         first = std::clamp<long long>(first, 0, most);
         m.scroll[PAGE_ABOUT] = int(first);
         int y = top;
-        for (size_t i = size_t(first); i < lines.size() && i < size_t(first + fit) && y + advance <= stop; i++) {
+        for (size_t i = size_t(first); i < lines.size() && i < size_t(first + fit); i++) {
             if (!lines[i].empty()) draw_text(r, lines[i].c_str(), x, y, size, 0xFFDCD2CE, align_left);
             y += advance;
         }

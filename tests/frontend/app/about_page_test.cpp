@@ -16,6 +16,7 @@
 #include <elf.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -292,8 +293,8 @@ TEST(about_page_fit, a_text_is_shown_whole_without_a_sign_up_to_the_line_that_fi
                 // The first text too long: the sign is where its last line would have been drawn.
                 const draw_record* sign = f.text("More below: Up/Down");
                 ASSERT_NE(sign, nullptr);
-                EXPECT_LT(sign->y0 - last_line_top, menu_u(run.app->menu, 30) / 2)
-                    << n << " lines: a text that filled its room was cut";
+                EXPECT_LT(std::abs(sign->y0 - last_line_top), menu_u(run.app->menu, 30) / 2)
+                    << n << " lines: the sign is not in the place of the text's last line";
             }
             if (!last_shown) cut_seen = true;
         }
