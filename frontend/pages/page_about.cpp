@@ -33,8 +33,7 @@ int draw_wrapped(SDL_Renderer* r, const char* text, int x, int y, int size, uint
 // The About text as lines of the width ("" for the empty line between
 // paragraphs): a paragraph keeps its own lines when every one fits, else it
 // is flowed together.
-std::vector<std::string> about_lines(const char* p, int size, int width) {
-    std::vector<std::string> out;
+void add_about_lines(const char* p, int size, int width, std::vector<std::string>& out) {
     while (*p) {
         if (*p == '\n') {
             out.emplace_back();
@@ -59,6 +58,32 @@ std::vector<std::string> about_lines(const char* p, int size, int width) {
         for (int i = 0; i < n; i++) out.push_back(paragraph.substr(lines[i].start, lines[i].length));
         p = *end ? end + 1 : end;
     }
+}
+
+// What the frontend itself is built from and carries, each under its own
+// licence (those of the game's side are in the game's own About text). The
+// program links these libraries (Debian's packages libsdl2-2.0-0, zlib1g,
+// libsamplerate0, libx11-6), and the interface font's glyphs are compiled in
+// (fonts-dejavu-core; see tools/font_atlas/LICENSE).
+const char frontend_licences_heading[] = "The frontend's libraries and font, each under its own licence:";
+const char* const frontend_licences[] = {
+    "SDL2: zlib licence, \u00A9 Sam Lantinga and others",
+    "zlib: zlib licence, \u00A9 Jean-loup Gailly and Mark Adler",
+    "libsamplerate: BSD 2-clause licence, \u00A9 Erik de Castro Lopo",
+#ifdef FE_HAVE_X11
+    "Xlib: X11 licence, \u00A9 the X Consortium, The Open Group and others",
+#endif
+    "DejaVu Sans, the interface font: Bitstream Vera licence, \u00A9 Bitstream, Inc.",
+};
+
+// The whole text of the page: the game's About text, then the licences, each
+// on lines of its own.
+std::vector<std::string> about_lines(const char* about, int size, int width) {
+    std::vector<std::string> out;
+    add_about_lines(about, size, width, out);
+    if (!out.empty()) out.emplace_back();
+    add_about_lines(frontend_licences_heading, size, width, out);
+    for (const char* licence : frontend_licences) add_about_lines(licence, size, width, out);
     return out;
 }
 
@@ -66,7 +91,13 @@ std::vector<std::string> about_lines(const char* p, int size, int width) {
 
 void page_about(frontend_app& app) {
     menu_state& m = app.menu;
-    menu_page_begin(m, "About", nullptr);
+    // The version and the kind under the title, as a desktop program's About page says them.
+    const char* version = app.game && app.game->version ? app.game->version : "";
+    const char* kind = app.game && app.game->kind ? app.game->kind : "";
+    char subtitle[128];
+    std::snprintf(subtitle, sizeof subtitle, "%s%s%s%s", version[0] ? "Version " : "", version,
+                  version[0] && kind[0] ? ", " : "", kind);
+    menu_page_begin(m, "About", subtitle);
     menu_page_end(m);
     SDL_Renderer* r = m.view.renderer;
     if (r) {
@@ -82,7 +113,10 @@ void page_about(frontend_app& app) {
         const int size = menu_u(m, 21), advance = std::max(1, menu_u(m, 30));
         const std::vector<std::string> lines =
             about_lines((app.game && app.game->about) ? app.game->about : "", size, width);
-        const int fit = std::max(1, (stop - top) / advance);
+        // Where the text scrolls, its last line's room says which way it goes on.
+        const int room = std::max(1, (stop - top) / advance);
+        const bool told = int(lines.size()) > room && room >= 2;
+        const int fit = told ? room - 1 : room;
         const int most = std::max(0, int(lines.size()) - fit);
         long long first = m.scroll[PAGE_ABOUT];
         first -= m.input.wheel;
@@ -93,8 +127,13 @@ void page_about(frontend_app& app) {
         first = std::clamp<long long>(first, 0, most);
         m.scroll[PAGE_ABOUT] = int(first);
         int y = top;
-        for (size_t i = size_t(first); i < lines.size() && y + advance <= stop; i++) {
+        for (size_t i = size_t(first); i < lines.size() && i < size_t(first + fit); i++) {
             if (!lines[i].empty()) draw_text(r, lines[i].c_str(), x, y, size, 0xFFDCD2CE, align_left);
+            y += advance;
+        }
+        if (told) {
+            const char* more = first < most ? "More below: Up/Down" : "More above: Up/Down";
+            draw_text(r, more, x, y + menu_u(m, 4), menu_u(m, 18), 0xFFA0928C, align_left);
             y += advance;
         }
         if (most > 0) {

@@ -53,7 +53,10 @@ const char vashmere_about[] =
     "processor, MC68681 DUART and MB87078 volume control.\n"
     "\n"
     "The frontend is written on SDL2. No game data comes with it: bring your own\n"
-    "copy of the ROM set.";
+    "copy of the ROM set.\n"
+    "\n"
+    "The ROM set is read with libzip (BSD 3-clause licence, \u00A9 Dieter Baron and\n"
+    "Thomas Klausner).";
 }  // namespace
 
 const game_descriptor vashmere_game = {

@@ -375,6 +375,41 @@ struct frame_capture {
     }
 };
 
+// The window sizes the program offers: those of scale 1 to 8 (asked for by
+// their size, as the offscreen display is smaller than the larger ones; the
+// smallest window holds scale 1), and fullscreen at 1280x720 and 1920x1080.
+struct window_size {
+    const char* name;
+    const char* window;
+};
+inline void PrintTo(const window_size& w, std::ostream* os) { *os << w.window; }
+inline constexpr window_size window_sizes[] = {
+    {"scale1", "320x240"},   {"scale2", "597x448"},   {"scale3", "896x672"},   {"scale4", "1195x896"},
+    {"scale5", "1493x1120"}, {"scale6", "1792x1344"}, {"scale7", "2091x1568"}, {"scale8", "2389x1792"},
+    {"1280x720", "1280x720"}, {"1920x1080", "1920x1080"},
+};
+
+// Runs one pass and keeps what it drew, without its pixels (reading a large
+// window's frame back is slow): the records, each text's text, and the output's size.
+inline frame_capture texts_of_pass(app_run& run) {
+    frame_capture cap;
+    draw_record_set(
+        [](void* user, const draw_record& r) {
+            auto* f = static_cast<frame_capture*>(user);
+            f->records.push_back(r);
+            if (r.kind == draw_record::text_box) {
+                f->texts.emplace_back(r.text ? r.text : "");
+                f->records.back().text = nullptr;
+            }
+            f->records.back().glyphs = nullptr;
+        },
+        &cap);
+    run.pass();
+    draw_record_set(nullptr, nullptr);
+    if (run.app->renderer) SDL_GetRendererOutputSize(run.app->renderer, &cap.width, &cap.height);
+    return cap;
+}
+
 // Runs one pass and captures the frame it presents. With slow_present_ms, its
 // present is slow, as a first one can be (no window manager at a large size, a
 // busy core): the frame is composed and reaches the screen only that while

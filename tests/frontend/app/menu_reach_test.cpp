@@ -75,26 +75,6 @@ std::string cursor_label(const harness::app_run& run, const harness::frame_captu
     return "";
 }
 
-// One pass, with what it drew recorded (no pixels read back: a scale-8
-// window's frame is large, and only the texts' places are looked at here).
-harness::frame_capture texts_of_pass(harness::app_run& run) {
-    harness::frame_capture cap;
-    draw_record_set(
-        [](void* user, const draw_record& r) {
-            auto* f = static_cast<harness::frame_capture*>(user);
-            f->records.push_back(r);
-            if (r.kind == draw_record::text_box) {
-                f->texts.emplace_back(r.text ? r.text : "");
-                f->records.back().text = nullptr;
-            }
-            f->records.back().glyphs = nullptr;
-        },
-        &cap);
-    run.pass();
-    draw_record_set(nullptr, nullptr);
-    return cap;
-}
-
 }  // namespace
 
 TEST_P(menu_reach, every_row_of_every_page_comes_into_view_with_the_keys) {
@@ -121,7 +101,7 @@ TEST_P(menu_reach, every_row_of_every_page_comes_into_view_with_the_keys) {
             }
             if (p.page != PAGE_PAUSE) menu_push(run.app->menu, p.page);
             if (p.page == PAGE_GADGET_PLACEMENT) run.app->gadget_slot = 3;  // the score's panel
-            harness::frame_capture f = texts_of_pass(run);
+            harness::frame_capture f = harness::texts_of_pass(run);
             ASSERT_TRUE(run.shown(p.page)) << p.what;
             const int rows = run.app->menu.item_count;
             ASSERT_GT(rows, 0) << p.what;
@@ -143,7 +123,7 @@ TEST_P(menu_reach, every_row_of_every_page_comes_into_view_with_the_keys) {
                     k++;
                 }
                 run.press(key_down);
-                f = texts_of_pass(run);
+                f = harness::texts_of_pass(run);
             }
             EXPECT_EQ(run.app->menu.cursor[p.page], 1) << p.what << ": down from the last row wraps to the first";
             EXPECT_TRUE(last_seen) << p.what << " " << GetParam() << ": the last row, " << p.last;
@@ -153,7 +133,7 @@ TEST_P(menu_reach, every_row_of_every_page_comes_into_view_with_the_keys) {
             // Up from the first row reaches the last at once.
             run.press(key_up);
             run.press(key_up);
-            f = texts_of_pass(run);
+            f = harness::texts_of_pass(run);
             EXPECT_EQ(cursor_label(run, f, p.page), p.last) << p.what << " " << GetParam();
             run.app->menu.cursor[p.page] = 0;
             run.app->menu.scroll[p.page] = 0;
@@ -165,7 +145,7 @@ TEST_P(menu_reach, every_row_of_every_page_comes_into_view_with_the_keys) {
         menu_push(run.app->menu, PAGE_ABOUT);
         bool end_seen = false;
         for (int step = 0; step < 80 && !end_seen; step++) {
-            const harness::frame_capture f = texts_of_pass(run);
+            const harness::frame_capture f = harness::texts_of_pass(run);
             for (const std::string& t : f.texts)
                 end_seen |= t.size() >= last_word.size() && t.compare(t.size() - last_word.size(), last_word.size(), last_word) == 0;
             run.key(key_down);

@@ -367,13 +367,13 @@ TEST_P(layout, every_page_keeps_its_texts_apart) {
     }
     // The About text read to its end: it scrolls where its box is too small.
     show(PAGE_MAIN, PAGE_ABOUT);
-    for (int step = 0; step < 24; step++) {
+    for (int step = 0; step < 60; step++) {
         compose("about, scrolled " + std::to_string(step));
         menu_input_clear(app->menu.input);
         app->menu.input.down = 1;
     }
     menu_input_clear(app->menu.input);
-    EXPECT_TRUE(was_drawn_containing("copy of the ROM set.")) << "the About text's end";
+    EXPECT_TRUE(was_drawn_containing("Bitstream, Inc.")) << "the About page's end";
     EXPECT_TRUE(words_drawn(app->game->about)) << "every word of the About text";
     EXPECT_TRUE(words_drawn("Enter: keyboard   Right: alternate key   Y/Tab: controller   Del: clear"))
         << "the Controls subtitle whole";

@@ -116,18 +116,8 @@ std::vector<std::string> outside(const frame& f) {
     return out;
 }
 
-// The window sizes the program offers: those of scale 1 to 8 (asked for by
-// their size, as the offscreen display is smaller than the larger ones; the
-// smallest window holds scale 1), and fullscreen at 1280x720 and 1920x1080.
-struct size_case {
-    const char* name;
-    const char* window;
-};
-const size_case sizes[] = {
-    {"scale1", "320x240"},   {"scale2", "597x448"},   {"scale3", "896x672"},   {"scale4", "1195x896"},
-    {"scale5", "1493x1120"}, {"scale6", "1792x1344"}, {"scale7", "2091x1568"}, {"scale8", "2389x1792"},
-    {"1280x720", "1280x720"}, {"1920x1080", "1920x1080"},
-};
+using size_case = harness::window_size;
+constexpr const size_case (&sizes)[10] = harness::window_sizes;
 // The error boxes where the lines were lost: scale 1 and 8, and 1920x1080.
 const size_case box_sizes[] = {sizes[0], sizes[7], sizes[9]};
 
