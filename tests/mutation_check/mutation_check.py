@@ -58,6 +58,8 @@ def parse_args(argv):
     p.add_argument("--rerun", help="run the mutants of this file (a mutants.jsonl or results.jsonl) instead")
     p.add_argument("--status", help="with --rerun: only the mutants that had these statuses, e.g. survived,timeout")
     p.add_argument("--list-only", action="store_true", help="write mutants.jsonl and the counts, run nothing")
+    p.add_argument("--report", action="store_true",
+                   help="write OUT/summary.txt anew from OUT/results.jsonl and the equivalents as they are, run nothing")
     p.add_argument("--resume", action="store_true", help="leave out the mutants already in OUT/results.jsonl")
     p.add_argument("--stop-after", type=float, default=0, help="start no mutant after this many seconds (0: none)")
     args = p.parse_args(argv)
@@ -165,6 +167,20 @@ def run_baselines(workers, folders, lock):
     return seconds
 
 
+def report_again(args, listed):
+    """The summary of a run's results, with the equivalents as they are now."""
+    results = read_results(f"{args.out}/results.jsonl")
+    for r in results:
+        entry = listed.entry_for(r)
+        r["equivalent"] = entry["class"] if entry else None
+    header = [f"the results of {args.out}, with the equivalents of {args.equivalents} as they are now"]
+    text = summary(results, args.source, header, listed.lost)
+    with open(f"{args.out}/summary.txt", "w") as f:
+        f.write(text)
+    print(text)
+    return 0
+
+
 def main(argv):
     args = parse_args(argv)
     args.source = os.path.abspath(args.source)
@@ -172,8 +188,10 @@ def main(argv):
     scratch = os.path.abspath(args.scratch or f"{args.out}/scratch")
     if scratch == args.source or scratch.startswith(args.source + "/"):
         sys.exit("the scratch folder must be outside the tree")
-    mutants, header = choose(args)
     listed = Listed(args.source, read_equivalents(args.equivalents) if os.path.exists(args.equivalents) else [])
+    if args.report:
+        return report_again(args, listed)
+    mutants, header = choose(args)
     for m in mutants:
         entry = listed.entry_for(m)
         if entry:
