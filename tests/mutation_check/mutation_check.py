@@ -198,7 +198,7 @@ def main(argv):
             m["equivalent"] = entry["class"]
     print("\n".join(header))
     print(f"{len(mutants)} mutants, {sum(1 for m in mutants if m.get('equivalent'))} of them listed as equivalent")
-    if args.list_only:
+    if args.list_only or not mutants:
         with open(f"{args.out}/mutants.jsonl", "w") as f:
             f.writelines(json.dumps(m) + "\n" for m in mutants)
         return 0
