@@ -1,8 +1,9 @@
 """One worker of the mutation check: a scratch copy of the tree with its own build
 folder (the configure of the project's ccache-backed release build), kept between
-mutants. Each mutant changes one line of the copy, builds the test binaries of the
-file's folder, runs that folder's tests and puts the line back; the tree the check
-was started from is never written."""
+mutants. Each mutant changes one line of the copy; for each folder that judges it
+(the folders whose tests build its file, its own first) the folder's test binaries
+are built and its tests run, until a test kills it (verdict.py); then the line is
+put back. The tree the check was started from is never written."""
 
 import filecmp
 import os
@@ -11,7 +12,9 @@ import signal
 import subprocess
 import time
 
-from test_run import folder_entries, run_folder
+from locate import locate, texts
+from test_run import build_entries, run_entries, run_named
+from verdict import failing_tests, split_alone, split_without, tests_of
 
 CONFIGURE = [
     "-G", "Ninja", "-DVM_WERROR=ON", "-DVM_UNITY_TESTS=OFF",
@@ -19,6 +22,9 @@ CONFIGURE = [
     "-DCMAKE_EXE_LINKER_FLAGS=-fuse-ld=lld", "-DCMAKE_BUILD_TYPE=Release", "-DVM_BENCH=OFF",
     "-DVM_TEST_CODE_FLAGS=-O0",
 ]
+# Runs of a folder whose failures all passed alone (flaky under load) before the
+# mutant is left unjudged.
+FLAKY_ROUNDS = 3
 
 
 def test_folder(source, path):
@@ -30,11 +36,6 @@ def test_folder(source, path):
         if os.path.isfile(f"{source}/tests/{folder}/CMakeLists.txt"):
             return folder
     return None
-
-
-def test_folders(source, mutant):
-    """The test folders a mutant is run against: those its list named, else its own."""
-    return mutant.get("tests") or [test_folder(source, mutant["file"])]
 
 
 class Worker:
@@ -55,7 +56,7 @@ class Worker:
         with open(f"{self.home}/worker.log", "a") as f:
             f.write(time.strftime("%H:%M:%S ") + text + "\n")
 
-    def setup(self, folders):
+    def setup(self):
         os.makedirs(self.tree, exist_ok=True)
         self._copy_tree()
         if not os.path.isfile(f"{self.build}/build.ninja"):
@@ -64,14 +65,12 @@ class Worker:
             extra = [f"-DM68000_REFERENCE_DIR={cases}"] if os.path.isdir(cases) else []
             subprocess.run(["cmake", "-S", self.tree, "-B", self.build] + CONFIGURE + extra, env=self.env,
                            check=True, stdout=subprocess.DEVNULL)
-        # The whole build first: ctest only lists the entries of a built folder.
+        # The whole build first: ctest only lists the entries of a built binary, and
+        # the build graph is read from a finished build.
         ok, output = self._build([], None)
         if not ok:
             raise RuntimeError(f"worker {self.number}: the unchanged tree does not build:\n{output[-3000:]}")
-        for folder in folders:
-            self.entries[folder] = folder_entries(self.build, folder)
-            if not self.entries[folder]:
-                raise RuntimeError(f"worker {self.number}: no tests in tests/{folder}")
+        self.entries = build_entries(self.build)
 
     def _copy_tree(self):
         """The tree's files into the copy: all of them the first time, then those that
@@ -88,12 +87,13 @@ class Worker:
             shutil.copymode(src, dst)
 
     def targets(self, folder):
-        names = []
-        for e in self.entries[folder]:
-            program = e["command"][0]
-            if program.startswith(self.build + "/"):
-                names.append(os.path.basename(program))
-        return sorted(set(names))
+        return sorted({e["target"] for e in self.entries[folder] if e["target"]})
+
+    def programs(self):
+        """{folder: the paths in the build of its test programs}."""
+        found = {f: sorted({os.path.relpath(e["command"][0], self.build) for e in entries if e["target"]})
+                 for f, entries in self.entries.items()}
+        return {f: p for f, p in found.items() if p}
 
     def _build(self, targets, limit, mutant=False):
         cmd = ["cmake", "--build", self.build, "-j", str(self.jobs)]
@@ -112,45 +112,35 @@ class Worker:
             return False, "the build took longer than its limit"
         return proc.returncode == 0, output
 
+    def _logs(self, name):
+        return f"{self.home}/logs/{name}", f"{self.home}/tmp"
+
     def baseline(self, folder):
-        verdict, seconds, details = run_folder(self.entries[folder], self.limit, self.parallel,
-                                               f"{self.home}/logs/baseline", f"{self.home}/tmp")
-        return verdict, seconds, details
+        out = run_entries(self.entries[folder], self.limit, self.parallel, *self._logs("baseline"))
+        details = out["failures"] or tests_of(out["running"])
+        return out["verdict"], out["seconds"], details
 
     def run(self, mutant):
-        """The mutant's result: its record with status killed / survived / timeout /
-        not_built / gone (its line is no longer in the file) and what decided it."""
+        """The mutant's result: its record with its status (killed / survived /
+        timeout / unjudged / not_built / gone / ambiguous) and what decided it."""
         result = dict(mutant)
         path = f"{self.tree}/{mutant['file']}"
         with open(path, encoding="utf-8") as f:
             original = f.read()
         lines = original.splitlines(keepends=True)
-        at = locate(lines, mutant)
+        at, lost = locate(texts(original), mutant)
         if at is None:
-            result.update(status="gone", worker=self.number)
+            result.update(status=lost, worker=self.number)
             return result
         ending = lines[at][len(lines[at].rstrip("\n")):]
         lines[at] = mutant["mutated"] + ending
         result["applied_line"] = at + 1
-        folders = test_folders(self.tree, mutant)
         start = time.monotonic()
         try:
             with open(path, "w", encoding="utf-8") as f:
                 f.write("".join(lines))
-            targets = sorted({t for f in folders for t in self.targets(f)})
-            built, output = self._build(targets, self.build_limit, mutant=True)
-            result["build_seconds"] = round(time.monotonic() - start, 1)
-            if not built:
-                errors = [l for l in output.splitlines() if "error" in l][:3]
-                result.update(status="not_built", errors=errors)
-                return result
-            entries = [e for f in folders for e in self.entries[f]]
-            verdict, seconds, details = run_folder(entries, self.limit, self.parallel,
-                                                   f"{self.home}/logs/current", f"{self.home}/tmp")
-            result["test_seconds"] = seconds
-            result["status"] = {"passed": "survived", "failed": "killed", "timeout": "timeout"}[verdict]
-            if details:
-                result["details"] = details
+            result.update(self._judge(mutant["folders"], path, original, result))
+            result["seconds"] = round(time.monotonic() - start, 1)
             return result
         finally:
             with open(path, "w", encoding="utf-8") as f:
@@ -158,13 +148,45 @@ class Worker:
             result["worker"] = self.number
             self.log(f"{result.get('status')} {mutant['id']} {mutant['rule']}")
 
+    def _judge(self, folders, path, original, result):
+        """The verdict of the mutant now written in PATH (ORIGINAL: the file without it)."""
+        flaky = []
+        for folder in folders:
+            targets = self.targets(folder)
+            built, output = self._build(targets, self.build_limit, mutant=True)
+            if not built:
+                return {"status": "not_built", "errors": [l for l in output.splitlines() if "error" in l][:3]}
+            entries = self.entries[folder]
+            for _ in range(FLAKY_ROUNDS):
+                out = run_entries(entries, self.limit, self.parallel, *self._logs("mutant"), leave_out=flaky)
+                if out["verdict"] != "failed":
+                    break
+                named, nameless = failing_tests(out)
+                if not named:
+                    return {"status": "unjudged", "folder": folder, "flaky": flaky,
+                            "why": "failed naming no test", "tests": nameless}
+                passed_alone = run_named(entries, named, self.limit, self.parallel, *self._logs("alone"))
+                again, newly_flaky = split_alone(named, passed_alone)
+                flaky += newly_flaky
+                if again:
+                    return self._without(folder, again, path, original, flaky, nameless)
+            else:
+                return {"status": "unjudged", "folder": folder, "flaky": flaky,
+                        "why": f"failures passed alone with the mutant, {FLAKY_ROUNDS} runs over"}
+            if out["verdict"] == "timeout":
+                return {"status": "timeout", "folder": folder, "flaky": flaky, "tests": tests_of(out["running"])}
+        return {"status": "survived", "flaky": flaky}
 
-def locate(lines, mutant):
-    """The index of the mutant's line: at its number if the text is still there, else
-    the nearest line with exactly that text (the code around it moved), else None."""
-    want = mutant["original"]
-    n = mutant["line"] - 1
-    if 0 <= n < len(lines) and lines[n].rstrip("\n") == want:
-        return n
-    same = [k for k, l in enumerate(lines) if l.rstrip("\n") == want]
-    return min(same, key=lambda k: abs(k - n)) if same else None
+    def _without(self, folder, again, path, original, flaky, nameless):
+        """The tests that failed twice with the mutant, run on the copy without it."""
+        with open(path, "w", encoding="utf-8") as f:
+            f.write(original)
+        built, output = self._build(self.targets(folder), self.build_limit)
+        if not built:
+            raise RuntimeError(f"worker {self.number}: the tree without the mutant does not build:\n{output[-3000:]}")
+        passed = run_named(self.entries[folder], again, self.limit, self.parallel, *self._logs("without"), repeat=2)
+        kills, also_without = split_without(again, passed)
+        if kills:
+            return {"status": "killed", "folder": folder, "tests": kills, "flaky": flaky}
+        return {"status": "unjudged", "folder": folder, "why": "its failures fail without the mutant too",
+                "tests": also_without + nameless, "flaky": flaky}
