@@ -178,6 +178,17 @@ static void draw_menu(frontend_app& app) {
     }
 }
 
+// Where the video driver shows nothing (offscreen), a present reaches no display
+// and waits for nothing: with OpenGL, the driver would draw the frames later, one
+// behind another, in memory that grows with the run, and the end of the program
+// would wait for every one of them while the renderer is destroyed. A read of
+// one pixel waits until every frame presented so far is drawn.
+static void wait_until_drawn(SDL_Renderer* r) {
+    const SDL_Rect one{0, 0, 1, 1};
+    uint32_t pixel = 0;
+    SDL_RenderReadPixels(r, &one, SDL_PIXELFORMAT_ARGB8888, &pixel, sizeof pixel);
+}
+
 void present_frame(frontend_app& app) {
     int W = 0, H = 0;
     if (SDL_GetRendererOutputSize(app.renderer, &W, &H) != 0 || W <= 0 || H <= 0) W = 1, H = 1;
@@ -245,5 +256,6 @@ void present_frame(frontend_app& app) {
     }
     if (app.present_hook) app.present_hook(app, app.present_hook_user);
     SDL_RenderPresent(app.renderer);
+    if (app.output_unseen) wait_until_drawn(app.renderer);
     app.present_count++;
 }
