@@ -52,6 +52,9 @@ inline pid_t spawn(const std::vector<std::string>& args, const std::vector<std::
         dup2(fd, 2);
     }
     if (keep_fd >= 0 && keep_fd != 3) dup2(keep_fd, 3);
+    // A signal ignored here would stay ignored in the program: it starts with
+    // SIGPIPE as a user's shell gives it, at its default.
+    signal(SIGPIPE, SIG_DFL);
     execve(argv[0], argv.data(), envp.data());
     _exit(127);
 }
