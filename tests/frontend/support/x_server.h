@@ -1,6 +1,7 @@
 // A private X server for the tests of the program's X11 window: Xvfb on a
-// display number of its own, started and ended by the test; and the process
-// helpers those tests start the program and the server with.
+// display number of its own, started and ended by the test, and a window
+// manager on it where a test needs one; and the process helpers those tests
+// start the program, the server and the window manager with.
 #pragma once
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -16,6 +17,7 @@
 #include <vector>
 
 #include "tests/frontend/support/temp_folder.h"
+#include "tests/frontend/support/x_client.h"
 
 namespace x_test {
 
@@ -133,6 +135,50 @@ struct x_server {
         pid = -1;
     }
     ~x_server() { stop(); }
+};
+
+// A window manager on the server, started with the display and a home folder
+// of its own, and taken to run once the server shows it (see
+// x_client::window_manager_ready).
+struct window_manager {
+    pid_t pid = -1;
+    std::string why;  // why it did not start
+
+    bool start(const std::vector<std::string>& command, bool names_itself, const std::string& display,
+               const std::string& home, const std::string& log) {
+        std::vector<std::string> env =
+            environment_without({"DISPLAY", "HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME"});
+        env.push_back("DISPLAY=" + display);
+        env.push_back("HOME=" + home);
+        pid = spawn(command, env, log);
+        x_client::connection* x = x_client::open(display);
+        if (!x) {
+            why = "the display " + display + " could not be reached";
+            return false;
+        }
+        bool ready = false;
+        int status = 0;
+        const auto until = std::chrono::steady_clock::now() + guard;
+        while (!ready && std::chrono::steady_clock::now() < until) {
+            ready = x_client::window_manager_ready(x, names_itself);
+            if (!ready && waitpid(pid, &status, WNOHANG) == pid) {
+                pid = -1;  // it ended
+                break;
+            }
+            if (!ready) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        x_client::close(x);
+        if (!ready) why = command[0] + " did not take the display: " + get(log);
+        return ready;
+    }
+    void stop() {
+        if (pid <= 0) return;
+        kill(pid, SIGTERM);
+        int status = 0;
+        if (!wait_for_end(pid, &status)) ADD_FAILURE() << "the window manager did not end";
+        pid = -1;
+    }
+    ~window_manager() { stop(); }
 };
 
 }  // namespace x_test
