@@ -73,6 +73,15 @@ inline bool wait_for_end(pid_t pid, int* status) {
     return false;
 }
 
+// Ends a server the test started (SIGTERM, then a wait under the guard), once.
+inline void end_child(pid_t& pid, const char* what) {
+    if (pid <= 0) return;
+    kill(pid, SIGTERM);
+    int status = 0;
+    if (!wait_for_end(pid, &status)) ADD_FAILURE() << what << " did not end";
+    pid = -1;
+}
+
 // A started program that a failed assertion must not leave running.
 struct running_child {
     pid_t pid = -1;
@@ -127,13 +136,7 @@ struct x_server {
         display = ":" + number.substr(0, number.find('\n'));
         return true;
     }
-    void stop() {
-        if (pid <= 0) return;
-        kill(pid, SIGTERM);
-        int status = 0;
-        if (!wait_for_end(pid, &status)) ADD_FAILURE() << "Xvfb did not end";
-        pid = -1;
-    }
+    void stop() { end_child(pid, "Xvfb"); }
     ~x_server() { stop(); }
 };
 
@@ -171,13 +174,7 @@ struct window_manager {
         if (!ready) why = command[0] + " did not take the display: " + get(log);
         return ready;
     }
-    void stop() {
-        if (pid <= 0) return;
-        kill(pid, SIGTERM);
-        int status = 0;
-        if (!wait_for_end(pid, &status)) ADD_FAILURE() << "the window manager did not end";
-        pid = -1;
-    }
+    void stop() { end_child(pid, "the window manager"); }
     ~window_manager() { stop(); }
 };
 
