@@ -185,6 +185,29 @@ bool first_item(Display* d, Window w, const char* property, Atom type, unsigned 
 
 }  // namespace
 
+unsigned long map_probe(connection* c) {
+    Display* d = c->display;
+    Window w = 0;
+    if (!answered(d, [&] {
+            w = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 16, 16, 0, 0, 0);
+            XSizeHints hints{};
+            hints.flags = USPosition | USSize;
+            hints.width = hints.height = 16;
+            XSetWMNormalHints(d, w, &hints);
+            XMapWindow(d, w);
+        }))
+        return 0;
+    return w;
+}
+
+bool viewable(connection* c, unsigned long window) {
+    Display* d = c->display;
+    XWindowAttributes a;
+    bool ok = false;
+    return answered(d, [&] { ok = XGetWindowAttributes(d, Window(window), &a) != 0; }) && ok &&
+           a.map_state == IsViewable;
+}
+
 bool window_manager_ready(connection* c, bool names_itself) {
     Display* d = c->display;
     const Window root = DefaultRootWindow(d);
@@ -218,6 +241,8 @@ bool screen_size(connection*, int*, int*) { return false; }
 bool pixels(connection*, unsigned long, const box&, std::vector<uint32_t>*) { return false; }
 void move_pointer(connection*, int, int) {}
 bool window_manager_ready(connection*, bool) { return false; }
+unsigned long map_probe(connection*) { return 0; }
+bool viewable(connection*, unsigned long) { return false; }
 void sync_program(SDL_Window*) {}
 }  // namespace x_client
 

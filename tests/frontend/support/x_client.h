@@ -48,6 +48,12 @@ bool pixels(connection* c, unsigned long window, const box& part, std::vector<ui
 // (_NET_SUPPORTING_WM_CHECK) names itself and the root lists what it supports
 // (_NET_SUPPORTED), as a manager of the desktop standards sets them up.
 bool window_manager_ready(connection* c, bool names_itself);
+// A small window of this client's, placed at the screen's corner as a program
+// places its own (USPosition) and asked to be mapped; 0 when it could not be
+// made. A window manager that has finished its start maps it.
+unsigned long map_probe(connection* c);
+// Whether a window is mapped and can be seen (its map state is viewable).
+bool viewable(connection* c, unsigned long window);
 // Puts the pointer at a point of the screen.
 void move_pointer(connection* c, int x, int y);
 // Waits until the server has taken every request of an SDL window's own

@@ -141,8 +141,11 @@ struct x_server {
 };
 
 // A window manager on the server, started with the display and a home folder
-// of its own, and taken to run once the server shows it (see
-// x_client::window_manager_ready).
+// of its own. It is taken to run once the server shows it (see
+// x_client::window_manager_ready) and once it maps a window: a manager that is
+// still starting may pass over a window asked to be mapped meanwhile (openbox
+// does), and a program's window would then wait for good. A probe window is
+// asked for every half second until one is mapped; all of them are destroyed.
 struct window_manager {
     pid_t pid = -1;
     std::string why;  // why it did not start
@@ -159,17 +162,26 @@ struct window_manager {
             why = "the display " + display + " could not be reached";
             return false;
         }
+        std::vector<unsigned long> probes;
         bool ready = false;
         int status = 0;
         const auto until = std::chrono::steady_clock::now() + guard;
+        auto next_probe = std::chrono::steady_clock::now();
         while (!ready && std::chrono::steady_clock::now() < until) {
-            ready = x_client::window_manager_ready(x, names_itself);
-            if (!ready && waitpid(pid, &status, WNOHANG) == pid) {
+            if (waitpid(pid, &status, WNOHANG) == pid) {
                 pid = -1;  // it ended
                 break;
             }
+            if (x_client::window_manager_ready(x, names_itself)) {
+                for (unsigned long p : probes) ready = ready || x_client::viewable(x, p);
+                if (!ready && std::chrono::steady_clock::now() >= next_probe) {
+                    if (const unsigned long p = x_client::map_probe(x)) probes.push_back(p);
+                    next_probe = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
+                }
+            }
             if (!ready) std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
+        for (unsigned long p : probes) x_client::destroy_window(x, p);
         x_client::close(x);
         if (!ready) why = command[0] + " did not take the display: " + get(log);
         return ready;
