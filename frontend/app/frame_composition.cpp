@@ -182,11 +182,12 @@ static void draw_menu(frontend_app& app) {
 // and waits for nothing: with OpenGL, the driver would draw the frames later, one
 // behind another, in memory that grows with the run, and the end of the program
 // would wait for every one of them while the renderer is destroyed. A read of
-// one pixel waits until every frame presented so far is drawn.
+// one pixel waits until every frame presented so far is drawn (the pixel itself
+// is of no use: any one of the corner's would do).
 static void wait_until_drawn(SDL_Renderer* r) {
-    const SDL_Rect one{0, 0, 1, 1};
-    uint32_t pixel = 0;
-    SDL_RenderReadPixels(r, &one, SDL_PIXELFORMAT_ARGB8888, &pixel, sizeof pixel);
+    const SDL_Rect corner{0, 0, 1, 1};
+    uint32_t pixels[4] = {};  // room for a corner of 2x2
+    SDL_RenderReadPixels(r, &corner, SDL_PIXELFORMAT_ARGB8888, pixels, corner.w * int(sizeof pixels[0]));
 }
 
 void present_frame(frontend_app& app) {
