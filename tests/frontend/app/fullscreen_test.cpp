@@ -20,9 +20,9 @@
 
 #include <cstdint>
 #include <cstdlib>
-#include <sstream>
 #include <filesystem>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
