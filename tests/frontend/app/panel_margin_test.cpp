@@ -50,7 +50,9 @@ TEST_P(panel_margin, the_panel_over_the_game_reaches_past_the_list_by_its_margin
         ASSERT_TRUE(run.start(home.path, {"--rom", rom, "--no-menu", "--window", GetParam()},
                               harness::renderer_kind::opengl, &test_game::descriptor()));
         ASSERT_TRUE(run.app->running);
-        run.pass(3);
+        // The game's picture is there once a frame of it has run (frames come
+        // at the game's pace, by the host's clock).
+        ASSERT_TRUE(run.wait_for([&] { return run.app->frame_count > 0; })) << "no frame of the game ran";
         run.press(key_escape);
         // The Paused page over the game (in a small window its list is longer
         // than its room: its scroll bar is right of it).
