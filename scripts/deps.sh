@@ -3,7 +3,7 @@
 set -euo pipefail
 pkgs=(cmake ninja-build g++ clang lld libgtest-dev libbenchmark-dev zlib1g-dev libzip-dev
       libsdl2-dev libx11-dev libsamplerate0-dev pkg-config libpng-dev libfreetype-dev fonts-dejavu-core xvfb
-      binutils-m68k-linux-gnu gcc-m68k-linux-gnu llvm pulseaudio pulseaudio-utils)
+      twm openbox binutils-m68k-linux-gnu gcc-m68k-linux-gnu llvm pulseaudio pulseaudio-utils)
 missing=()
 for p in "${pkgs[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -197,6 +197,7 @@ int app_start(frontend_app& app, const game_descriptor* game, int argc, char** a
         SDL_Quit();
         return 1;
     }
+    app.output_unseen = video_driver_shows_nothing(driver);
     if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0) {
         std::fprintf(stderr, "SDL_Init failed: %s\n", SDL_GetError());
         SDL_Quit();

@@ -178,6 +178,18 @@ static void draw_menu(frontend_app& app) {
     }
 }
 
+// Where the video driver shows nothing (offscreen), a present reaches no display
+// and waits for nothing: with OpenGL, the driver would draw the frames later, one
+// behind another, in memory that grows with the run, and the end of the program
+// would wait for every one of them while the renderer is destroyed. A read of
+// one pixel waits until every frame presented so far is drawn (the pixel itself
+// is of no use: any one of the corner's would do).
+static void wait_until_drawn(SDL_Renderer* r) {
+    const SDL_Rect corner{0, 0, 1, 1};
+    uint32_t pixels[4] = {};  // room for a corner of 2x2
+    SDL_RenderReadPixels(r, &corner, SDL_PIXELFORMAT_ARGB8888, pixels, corner.w * int(sizeof pixels[0]));
+}
+
 void present_frame(frontend_app& app) {
     int W = 0, H = 0;
     if (SDL_GetRendererOutputSize(app.renderer, &W, &H) != 0 || W <= 0 || H <= 0) W = 1, H = 1;
@@ -246,6 +258,7 @@ void present_frame(frontend_app& app) {
     }
     if (app.present_hook) app.present_hook(app, app.present_hook_user);
     SDL_RenderPresent(app.renderer);
+    if (app.output_unseen) wait_until_drawn(app.renderer);
     app.present_count++;
     // Seen from now on: a present that took long (the first one, say) is not
     // counted in the toast's two seconds.

@@ -22,11 +22,15 @@ bool listed(const char* name, const char* list) {
 
 }  // namespace
 
+bool video_driver_shows_nothing(const char* driver) {
+    for (const char* unseen : unseen_drivers)
+        if (driver && strcasecmp(driver, unseen) == 0) return true;
+    return false;
+}
+
 bool video_driver_usable(const char* driver, const char* requested) {
     if (!driver || !driver[0]) return false;
-    for (const char* unseen : unseen_drivers)
-        if (strcasecmp(driver, unseen) == 0) return listed(driver, requested);
-    return true;
+    return !video_driver_shows_nothing(driver) || listed(driver, requested);
 }
 
 const char video_driver_advice[] =

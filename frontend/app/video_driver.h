@@ -10,5 +10,9 @@
 // regard to case, as SDL compares them.
 bool video_driver_usable(const char* driver, const char* requested);
 
+// Whether the driver is one of those that draw into memory only (offscreen,
+// dummy, evdev): a present there reaches no display and waits for none.
+bool video_driver_shows_nothing(const char* driver);
+
 // What to do about it, one line, printed after the reason.
 extern const char video_driver_advice[];

@@ -100,6 +100,7 @@ struct frontend_app {
     uint64_t last_present_start;
     uint64_t last_present_end;
     present_probe present_pacing;  // whether presenting waits for the display
+    bool output_unseen;            // the video driver shows nothing (offscreen): a present waits for nothing
 
     uint64_t frame_count;
     int32_t frames_limit;

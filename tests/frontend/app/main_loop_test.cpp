@@ -472,7 +472,11 @@ TEST(main_loop, reset_all_settings_resizes_the_window_reopens_the_paused_audio_a
         // once it is done (the dummy driver has one device).
         EXPECT_TRUE(run.wait_for([&] { return app.audio.device != 0; }));
         EXPECT_EQ(audio_opens(), 2) << "the audio output is opened again";
-        EXPECT_EQ(SDL_GetAudioDeviceStatus(app.audio.device), SDL_AUDIO_PAUSED) << "and paused under the menu";
+        // Paused under the menu: at once where the open came back after the
+        // pause was asked for; where it came back within the reset itself, once
+        // the device has played out the pause's fade.
+        EXPECT_TRUE(run.wait_for([&] { return SDL_GetAudioDeviceStatus(app.audio.device) == SDL_AUDIO_PAUSED; }))
+            << "and paused under the menu";
         EXPECT_TRUE(toast_is(run, "All settings restored")) << app.menu.toast.text;
         EXPECT_TRUE(contains(get(app.paths.settings_file), "window_scale = 3"));
         EXPECT_TRUE(run.shown(PAGE_EXTRAS));

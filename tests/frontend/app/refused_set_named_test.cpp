@@ -2,9 +2,10 @@
 // page says why no set is ready and names the archive it is about, so that
 // the message does not read as the remembered set's (the one the ROM
 // Selection row and its help name). The name fits the panel, a long one cut
-// in its middle with its extension kept; in a window too narrow for the
-// panel, the first row's help says both. The program runs pass by pass in a
-// child (the OpenGL renderer on the offscreen driver).
+// in its middle with its extension kept, and the message is drawn below it,
+// never over it; in a window too narrow for the panel, the first row's help
+// says both. The program runs pass by pass in a child (the OpenGL renderer on
+// the offscreen driver).
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -22,6 +23,7 @@ namespace {
 
 constexpr int key_down = 81;
 const char reason[] = "Not the Ostrel 'vashmere' set. Wrong size/CRC: program_02.rom";
+constexpr uint32_t message_colour = 0xFFD2C8C8u;  // the message's lines in the panel
 
 int row_of(const std::string& name) {
     for (int row = 0; row < romset::row_count; row++)
@@ -45,6 +47,8 @@ TEST(refused_set_named, the_main_page_names_the_archive_its_message_is_about) {
     const refused_case cases[] = {
         {"a window with the panel", "1280x720", "bad_crc.zip", true},
         {"a long name in the panel", "1280x720", long_name, true},
+        {"the smallest window with the panel", "640x480", "bad_crc.zip", true},
+        {"a long name in a large window", "1920x1080", long_name, true},
         {"a window too narrow for the panel", "320x240", "bad_crc.zip", false},
     };
     const int program_02 = row_of("program_02.rom");
@@ -88,6 +92,16 @@ TEST(refused_set_named, the_main_page_names_the_archive_its_message_is_about) {
                 EXPECT_GE(name->y0, title->y1) << c.what;
                 EXPECT_LE(name->x1, f.width) << c.what;
                 EXPECT_TRUE(f.has_words(reason)) << c.what << ": the message below it";
+                // Each line of the message (drawn in its own colour) below the
+                // name's ink, never over it.
+                int message_lines = 0;
+                for (const draw_record& r : f.records) {
+                    if (r.kind != draw_record::text_box || r.colour != message_colour) continue;
+                    message_lines++;
+                    EXPECT_GE(r.y0, name->y1) << c.what << ": a line of the message at " << r.y0 << " - " << r.y1
+                                              << ", over the name at " << name->y0 << " - " << name->y1;
+                }
+                EXPECT_GE(message_lines, 1) << c.what << ": no line of the message";
             } else {
                 // The first row is selected: its help line names the set.
                 EXPECT_TRUE(f.has_words("bad_crc.zip: Not the Ostrel 'vashmere' set."))

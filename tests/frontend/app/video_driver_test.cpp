@@ -33,3 +33,16 @@ TEST(video_driver, memory_only_drivers_count_only_when_asked_for_by_name) {
         EXPECT_EQ(video_driver_usable(r.driver, r.requested), r.usable)
             << (r.driver ? r.driver : "(none)") << " asked " << (r.requested ? r.requested : "(none)");
 }
+
+TEST(video_driver, the_memory_only_drivers_are_those_that_show_nothing) {
+    struct row {
+        const char* driver;
+        bool shows_nothing;
+    } rows[] = {
+        {"offscreen", true}, {"OFFSCREEN", true}, {"dummy", true}, {"evdev", true},      {"x11", false},
+        {"wayland", false},  {"KMSDRM", false},   {"offscreen2", false}, {"offscree", false}, {"", false},
+        {nullptr, false},
+    };
+    for (const row& r : rows)
+        EXPECT_EQ(video_driver_shows_nothing(r.driver), r.shows_nothing) << (r.driver ? r.driver : "(none)");
+}

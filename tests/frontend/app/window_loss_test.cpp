@@ -6,6 +6,8 @@
 // must end the program as a close does: the game autosaved, the exit line
 // logged, settings.ini and the NVRAM file written, exit code 0; the log says
 // what happened, not the errors of the requests that met the window gone.
+// Until then SIGPIPE stays ignored, so that a write to a cut connection fails
+// (and reaches the handler that saves) rather than ending the program.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -51,7 +53,24 @@ const loss_case loss_cases[] = {
     {"the_server_ended", loss::server_ended, "the connection to the display "},
 };
 
+void PrintTo(const loss_case& c, std::ostream* os) { *os << c.name; }
+
 class window_loss : public ::testing::TestWithParam<loss_case> {};
+
+// Whether a process ignores SIGPIPE, as its status in /proc says (its SigIgn
+// mask, in hex, bit n - 1 for signal n); false with the reason when that
+// cannot be read.
+bool ignores_sigpipe(pid_t pid, std::string* said) {
+    const std::string status = get("/proc/" + std::to_string(pid) + "/status");
+    const size_t at = status.find("\nSigIgn:");
+    if (at == std::string::npos) {
+        *said = "no SigIgn line in /proc/" + std::to_string(pid) + "/status";
+        return false;
+    }
+    const unsigned long long mask = std::strtoull(status.c_str() + at + 8, nullptr, 16);
+    *said = "SigIgn " + status.substr(at + 9, status.find('\n', at + 1) - at - 9);
+    return (mask >> (SIGPIPE - 1)) & 1u;
+}
 
 // The NVRAM file of the folder (not a temporary file of its write), or "".
 std::string nvram_file_in(const std::string& folder) {
@@ -112,6 +131,12 @@ TEST_P(window_loss, ends_the_program_as_a_close_does) {
     ASSERT_NE(w, 0ul) << "no window of the program:\n" << get(output);
     const std::string nvram = nvram_file_in(data + "/nvram");
     ASSERT_FALSE(nvram.empty()) << get(output);
+    // SIGPIPE is still ignored, well into the run (SDL, its video and the GL
+    // driver set up long since): a write to a connection the server has cut
+    // then fails, and the loss reaches the handler that saves, whichever of the
+    // program's reads and writes meets it first.
+    std::string said;
+    EXPECT_TRUE(ignores_sigpipe(program, &said)) << said;
     ASSERT_TRUE(fs::remove(data + "/settings.ini"));
     ASSERT_TRUE(fs::remove(nvram));
 

@@ -162,6 +162,67 @@ void move_pointer(connection* c, int x, int y) {
     answered(d, [&] { XWarpPointer(d, 0, DefaultRootWindow(d), 0, 0, 0, 0, x, y); });
 }
 
+namespace {
+
+// The first 32-bit item of a window's property of that type; false when it has none.
+bool first_item(Display* d, Window w, const char* property, Atom type, unsigned long* out) {
+    Atom got = 0;
+    int format = 0;
+    unsigned long items = 0, after = 0;
+    unsigned char* value = nullptr;
+    bool found = false;
+    const Atom name = XInternAtom(d, property, False);
+    if (answered(d, [&] {
+            XGetWindowProperty(d, w, name, 0, 1, False, type, &got, &format, &items, &after, &value);
+        }) &&
+        value && got == type && format == 32 && items >= 1) {
+        *out = *reinterpret_cast<unsigned long*>(value);
+        found = true;
+    }
+    if (value) XFree(value);
+    return found;
+}
+
+}  // namespace
+
+unsigned long map_probe(connection* c) {
+    Display* d = c->display;
+    Window w = 0;
+    if (!answered(d, [&] {
+            w = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 16, 16, 0, 0, 0);
+            XSizeHints hints{};
+            hints.flags = USPosition | USSize;
+            hints.width = hints.height = 16;
+            XSetWMNormalHints(d, w, &hints);
+            XMapWindow(d, w);
+        }))
+        return 0;
+    return w;
+}
+
+bool viewable(connection* c, unsigned long window) {
+    Display* d = c->display;
+    XWindowAttributes a;
+    bool ok = false;
+    return answered(d, [&] { ok = XGetWindowAttributes(d, Window(window), &a) != 0; }) && ok &&
+           a.map_state == IsViewable;
+}
+
+bool window_manager_ready(connection* c, bool names_itself) {
+    Display* d = c->display;
+    const Window root = DefaultRootWindow(d);
+    XWindowAttributes a;
+    bool redirected = false;
+    if (!answered(d, [&] { redirected = XGetWindowAttributes(d, root, &a) != 0; }) || !redirected ||
+        !(a.all_event_masks & SubstructureRedirectMask))
+        return false;
+    if (!names_itself) return true;
+    unsigned long check = 0, self = 0, supported = 0;
+    return first_item(d, root, "_NET_SUPPORTING_WM_CHECK", XA_WINDOW, &check) &&
+           first_item(d, Window(check), "_NET_SUPPORTING_WM_CHECK", XA_WINDOW, &self) && self == check &&
+           first_item(d, root, "_NET_SUPPORTED", XA_ATOM, &supported);
+}
+
 }  // namespace x_client
 
 #else  // built without Xlib
@@ -179,6 +240,9 @@ bool geometry(connection*, unsigned long, box*) { return false; }
 bool screen_size(connection*, int*, int*) { return false; }
 bool pixels(connection*, unsigned long, const box&, std::vector<uint32_t>*) { return false; }
 void move_pointer(connection*, int, int) {}
+bool window_manager_ready(connection*, bool) { return false; }
+unsigned long map_probe(connection*) { return 0; }
+bool viewable(connection*, unsigned long) { return false; }
 void sync_program(SDL_Window*) {}
 }  // namespace x_client
 

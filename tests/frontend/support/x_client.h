@@ -43,6 +43,17 @@ bool screen_size(connection* c, int* w, int* h);
 // The window's pixels in a box of it, 0x00RRGGBB, rows top to bottom (as the
 // server holds them, whatever the program meant to draw).
 bool pixels(connection* c, unsigned long window, const box& part, std::vector<uint32_t>* out);
+// Whether a window manager runs: a client holds the root's substructure
+// redirection; with names_itself, also that its check window
+// (_NET_SUPPORTING_WM_CHECK) names itself and the root lists what it supports
+// (_NET_SUPPORTED), as a manager of the desktop standards sets them up.
+bool window_manager_ready(connection* c, bool names_itself);
+// A small window of this client's, placed at the screen's corner as a program
+// places its own (USPosition) and asked to be mapped; 0 when it could not be
+// made. A window manager that has finished its start maps it.
+unsigned long map_probe(connection* c);
+// Whether a window is mapped and can be seen (its map state is viewable).
+bool viewable(connection* c, unsigned long window);
 // Puts the pointer at a point of the screen.
 void move_pointer(connection* c, int x, int y);
 // Waits until the server has taken every request of an SDL window's own

@@ -1,6 +1,7 @@
 // A private X server for the tests of the program's X11 window: Xvfb on a
-// display number of its own, started and ended by the test; and the process
-// helpers those tests start the program and the server with.
+// display number of its own, started and ended by the test, and a window
+// manager on it where a test needs one; and the process helpers those tests
+// start the program, the server and the window manager with.
 #pragma once
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -16,6 +17,7 @@
 #include <vector>
 
 #include "tests/frontend/support/temp_folder.h"
+#include "tests/frontend/support/x_client.h"
 
 namespace x_test {
 
@@ -52,6 +54,9 @@ inline pid_t spawn(const std::vector<std::string>& args, const std::vector<std::
         dup2(fd, 2);
     }
     if (keep_fd >= 0 && keep_fd != 3) dup2(keep_fd, 3);
+    // A signal ignored here would stay ignored in the program: it starts with
+    // SIGPIPE as a user's shell gives it, at its default.
+    signal(SIGPIPE, SIG_DFL);
     execve(argv[0], argv.data(), envp.data());
     _exit(127);
 }
@@ -66,6 +71,15 @@ inline bool wait_for_end(pid_t pid, int* status) {
     kill(pid, SIGKILL);
     waitpid(pid, status, 0);
     return false;
+}
+
+// Ends a server the test started (SIGTERM, then a wait under the guard), once.
+inline void end_child(pid_t& pid, const char* what) {
+    if (pid <= 0) return;
+    kill(pid, SIGTERM);
+    int status = 0;
+    if (!wait_for_end(pid, &status)) ADD_FAILURE() << what << " did not end";
+    pid = -1;
 }
 
 // A started program that a failed assertion must not leave running.
@@ -122,14 +136,58 @@ struct x_server {
         display = ":" + number.substr(0, number.find('\n'));
         return true;
     }
-    void stop() {
-        if (pid <= 0) return;
-        kill(pid, SIGTERM);
-        int status = 0;
-        if (!wait_for_end(pid, &status)) ADD_FAILURE() << "Xvfb did not end";
-        pid = -1;
-    }
+    void stop() { end_child(pid, "Xvfb"); }
     ~x_server() { stop(); }
+};
+
+// A window manager on the server, started with the display and a home folder
+// of its own. It is taken to run once the server shows it (see
+// x_client::window_manager_ready) and once it maps a window: a manager that is
+// still starting may pass over a window asked to be mapped meanwhile (openbox
+// does), and a program's window would then wait for good. A probe window is
+// asked for every half second until one is mapped; all of them are destroyed.
+struct window_manager {
+    pid_t pid = -1;
+    std::string why;  // why it did not start
+
+    bool start(const std::vector<std::string>& command, bool names_itself, const std::string& display,
+               const std::string& home, const std::string& log) {
+        std::vector<std::string> env =
+            environment_without({"DISPLAY", "HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME"});
+        env.push_back("DISPLAY=" + display);
+        env.push_back("HOME=" + home);
+        pid = spawn(command, env, log);
+        x_client::connection* x = x_client::open(display);
+        if (!x) {
+            why = "the display " + display + " could not be reached";
+            return false;
+        }
+        std::vector<unsigned long> probes;
+        bool ready = false;
+        int status = 0;
+        const auto until = std::chrono::steady_clock::now() + guard;
+        auto next_probe = std::chrono::steady_clock::now();
+        while (!ready && std::chrono::steady_clock::now() < until) {
+            if (waitpid(pid, &status, WNOHANG) == pid) {
+                pid = -1;  // it ended
+                break;
+            }
+            if (x_client::window_manager_ready(x, names_itself)) {
+                for (unsigned long p : probes) ready = ready || x_client::viewable(x, p);
+                if (!ready && std::chrono::steady_clock::now() >= next_probe) {
+                    if (const unsigned long p = x_client::map_probe(x)) probes.push_back(p);
+                    next_probe = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
+                }
+            }
+            if (!ready) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        for (unsigned long p : probes) x_client::destroy_window(x, p);
+        x_client::close(x);
+        if (!ready) why = command[0] + " did not take the display: " + get(log);
+        return ready;
+    }
+    void stop() { end_child(pid, "the window manager"); }
+    ~window_manager() { stop(); }
 };
 
 }  // namespace x_test

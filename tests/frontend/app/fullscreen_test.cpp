@@ -1,11 +1,20 @@
 // Fullscreen on SDL's real X11 driver under a private X server (Xvfb, a
-// 1920x1080 screen) on which no window manager runs, as on a cabinet or a
-// kiosk that starts X and the game alone. Asked for on the command line, with
-// F11 and with the Display page's Mode, the window covers the screen; and
-// whatever size the window has (fullscreen, or a window again) every page is
-// laid out for it: its title and its selected row inside the window, and there
-// in the pixels the server holds of the window. The program runs pass by pass
-// in a child, its keys through SDL's own event queue.
+// 1920x1080 screen): with no window manager running, as on a cabinet or a kiosk
+// that starts X and the game alone; under a window manager that has fullscreen
+// (openbox); and under one that has none (twm). Asked for on the command line,
+// with F11 and with the Display page's Mode, and left the same way:
+// - where fullscreen can be had, the window covers the screen; back in a window
+//   it has the size its scale gives, and with no window manager it is in the
+//   middle of the screen, where a new window goes (nothing else would move it
+//   from 0,0);
+// - under twm the window stays a window of that size, the program says so at
+//   each request, and the setting becomes windowed, in settings.ini too, so
+//   that a later request asks again;
+// - whatever size the window has, every page is laid out for it: its title and
+//   its selected row inside the window, and there in the pixels the server
+//   holds of the window.
+// The program runs pass by pass in a child, its keys through SDL's own event
+// queue. A window manager that is not installed skips its cases, saying so.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -13,6 +22,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -69,6 +79,42 @@ struct x_view {
     unsigned long window;
 };
 
+// Passes until the window is as the server and the window manager leave it:
+// the size the program draws for is the window's on the server, the same two
+// passes in a row (at most 200 passes).
+void settle(harness::app_run& run, const x_view& v) {
+    x_client::box last{-1, -1, -1, -1};
+    for (int i = 0; i < 200; i++) {
+        run.pass();
+        x_client::sync_program(run.app->window);
+        x_client::box g;
+        int w = 0, h = 0;
+        if (!x_client::geometry(v.x, v.window, &g)) return;
+        SDL_GetRendererOutputSize(run.app->renderer, &w, &h);
+        if (g.x == last.x && g.y == last.y && g.w == last.w && g.h == last.h && g.w == w && g.h == h) return;
+        last = g;
+    }
+}
+
+// The value of a key in a section of a settings file, "" where it has none.
+std::string ini_value(const std::string& text, const std::string& section, const std::string& key) {
+    std::istringstream lines(text);
+    bool in_section = false;
+    for (std::string line; std::getline(lines, line);) {
+        if (!line.empty() && line[0] == '[') {
+            in_section = line == "[" + section + "]";
+            continue;
+        }
+        const size_t eq = line.find('=');
+        if (!in_section || eq == std::string::npos) continue;
+        std::string name = line.substr(0, eq), value = line.substr(eq + 1);
+        while (!name.empty() && name.back() == ' ') name.pop_back();
+        while (!value.empty() && value.front() == ' ') value.erase(0, 1);
+        if (name == key) return value;
+    }
+    return "";
+}
+
 // The page shown, drawn in one pass: laid out for the window's size as the
 // server has it; its title (the page's one text of the title's size) and the
 // selected row's bar inside the window; and on the server's copy of the
@@ -121,7 +167,7 @@ void expect_page_fits(harness::app_run& run, const x_view& v, const std::string&
 
 // The window is fullscreen: over the whole screen, and SDL takes it so.
 void expect_fullscreen(harness::app_run& run, const x_view& v, const std::string& where) {
-    x_client::sync_program(run.app->window);
+    settle(run, v);
     x_client::box g;
     ASSERT_TRUE(x_client::geometry(v.x, v.window, &g)) << where;
     EXPECT_EQ(run.app->settings.fullscreen, 1) << where;
@@ -132,9 +178,10 @@ void expect_fullscreen(harness::app_run& run, const x_view& v, const std::string
     EXPECT_EQ(g.h, screen_h) << where << ": the window covers the screen";
 }
 
-// A window again, of the size its scale gives, inside the screen.
-void expect_windowed(harness::app_run& run, const x_view& v, const std::string& where) {
-    x_client::sync_program(run.app->window);
+// A window, of the size its scale gives, inside the screen; with centred, in
+// the middle of it.
+void expect_windowed(harness::app_run& run, const x_view& v, const std::string& where, bool centred = false) {
+    settle(run, v);
     x_client::box g;
     ASSERT_TRUE(x_client::geometry(v.x, v.window, &g)) << where;
     int w = 0, h = 0;
@@ -144,6 +191,9 @@ void expect_windowed(harness::app_run& run, const x_view& v, const std::string& 
     EXPECT_EQ(g.w, w) << where;
     EXPECT_EQ(g.h, h) << where;
     EXPECT_TRUE(g.x >= 0 && g.y >= 0 && g.x + g.w <= screen_w && g.y + g.h <= screen_h) << where;
+    if (!centred) return;
+    EXPECT_EQ(g.x, (screen_w - g.w) / 2) << where << ": in the middle of the screen, as a new window is";
+    EXPECT_EQ(g.y, (screen_h - g.h) / 2) << where << ": in the middle of the screen, as a new window is";
 }
 
 // Each page the menu shown links to, and the menu shown itself.
@@ -193,9 +243,37 @@ const way ways[] = {
     {"display_mode", {"--windowed"}, change_mode},
 };
 
-void PrintTo(const way& w, std::ostream* os) { *os << w.name; }
+// The window managers: none, one that has fullscreen, one that has none.
+struct manager {
+    const char* name;
+    std::vector<std::string> command;  // empty: none runs
+    bool names_itself;                 // it sets up the desktop standards' check window
+    bool has_fullscreen;
+};
 
-class fullscreen_without_window_manager : public ::testing::TestWithParam<way> {};
+const manager managers[] = {
+    {"no_window_manager", {}, false, true},
+    {"openbox", {"openbox", "--sm-disable"}, true, true},
+    {"twm", {"twm"}, false, false},
+};
+
+struct fullscreen_case {
+    const manager* m;
+    const way* w;
+};
+
+std::vector<fullscreen_case> every_case() {
+    std::vector<fullscreen_case> out;
+    for (const manager& m : managers)
+        for (const way& w : ways) out.push_back({&m, &w});
+    return out;
+}
+
+void PrintTo(const fullscreen_case& c, std::ostream* os) { *os << c.m->name << " " << c.w->name; }
+
+class fullscreen : public ::testing::TestWithParam<fullscreen_case> {};
+
+const char not_here[] = "No fullscreen here: the window manager has none, so the game stays in a window";
 
 // The menu of the way, shown: the running game's Pause page, else the main page.
 void open_menu(harness::app_run& run) {
@@ -205,20 +283,42 @@ void close_menu(harness::app_run& run) {
     if (run.app->running && run.shown(PAGE_PAUSE)) run.press(key_escape);
 }
 
-TEST_P(fullscreen_without_window_manager, covers_the_screen_and_every_page_is_laid_out_for_the_window) {
-    const way& w = GetParam();
+// Asks again for what the way asked for first: its toggle, or Alt+Return.
+void toggle(harness::app_run& run, const way& w) {
+    if (w.toggle) {
+        w.toggle(run);
+        return;
+    }
+    run.key(key_return, alt);
+    run.pass();
+}
+
+TEST_P(fullscreen, as_the_window_manager_has_it_and_every_page_is_laid_out_for_the_window) {
+    const manager& m = *GetParam().m;
+    const way& w = *GetParam().w;
     const std::string xvfb = x_test::on_path("Xvfb");
     if (!x_client::available()) GTEST_SKIP() << "built without Xlib: the program's X11 window cannot be tested here";
     if (xvfb.empty()) GTEST_SKIP() << "Xvfb is not installed: the program's X11 window cannot be tested here";
+    std::string wm_program;
+    if (!m.command.empty() && (wm_program = x_test::on_path(m.command[0].c_str())).empty())
+        GTEST_SKIP() << m.command[0] << " is not installed: fullscreen under it cannot be tested here (scripts/deps.sh installs it)";
     temp_folder folder("fe_xfull");
     x_test::x_server server;
     if (!server.start(xvfb, folder / "xvfb.txt", "1920x1080x24"))
         GTEST_SKIP() << "Xvfb could not start: " << server.why;
+    x_test::window_manager wm;
+    if (!m.command.empty()) {
+        std::vector<std::string> command = m.command;
+        command[0] = wm_program;
+        fs::create_directories(folder / "wm");
+        ASSERT_TRUE(wm.start(command, m.names_itself, server.display, folder / "wm", folder / "wm.txt")) << wm.why;
+    }
     const std::string home = folder / "home";
     const std::string data = program_runner::data_dir(home);
+    const std::string settings = data + "/settings.ini";
     fs::create_directories(data);
     // The pointer stays where it is; a window moved under it is no reason to pause.
-    put(data + "/settings.ini", "[ui]\npause_on_focus_loss = 0\n");
+    put(settings, "[ui]\npause_on_focus_loss = 0\n");
     const std::string set = program_runner::idle_set();
     harness::in_child([&] {
         x_connection x(x_client::open(server.display), x_client::close);
@@ -243,25 +343,43 @@ TEST_P(fullscreen_without_window_manager, covers_the_screen_and_every_page_is_la
             ASSERT_NO_FATAL_FAILURE(expect_windowed(run, v, "before"));
             ASSERT_NO_FATAL_FAILURE(w.toggle(run));
         }
+        if (!m.has_fullscreen) {
+            // A window still, said so; and so in the settings file once the
+            // request is over (the command line's at the start, F11's at once,
+            // the Display page's as it is left).
+            ASSERT_NO_FATAL_FAILURE(expect_windowed(run, v, "asked for fullscreen"));
+            EXPECT_EQ(harness::count_of(run.log(), not_here), 1u) << run.log();
+            EXPECT_EQ(ini_value(get(settings), "display", "fullscreen"), "0") << get(settings);
+            open_menu(run);
+            ASSERT_NO_FATAL_FAILURE(expect_every_page_fits(run, v, "a window"));
+            close_menu(run);
+            // A later request asks again, and is told the same.
+            ASSERT_NO_FATAL_FAILURE(toggle(run, w));
+            ASSERT_NO_FATAL_FAILURE(expect_windowed(run, v, "asked again"));
+            EXPECT_EQ(harness::count_of(run.log(), not_here), 2u) << run.log();
+            EXPECT_EQ(run.finish(), 0);
+            EXPECT_EQ(ini_value(get(settings), "display", "fullscreen"), "0") << get(settings);
+            return;
+        }
         ASSERT_NO_FATAL_FAILURE(expect_fullscreen(run, v, "fullscreen"));
         open_menu(run);
         ASSERT_NO_FATAL_FAILURE(expect_every_page_fits(run, v, "fullscreen"));
         close_menu(run);
-        // And back to a window the same way.
-        if (w.toggle) {
-            ASSERT_NO_FATAL_FAILURE(w.toggle(run));
-        } else {
-            run.key(key_return, alt);
-            run.pass();
-        }
-        ASSERT_NO_FATAL_FAILURE(expect_windowed(run, v, "a window again"));
+        // And back to a window the same way: with no window manager, where a
+        // new window goes.
+        ASSERT_NO_FATAL_FAILURE(toggle(run, w));
+        ASSERT_NO_FATAL_FAILURE(expect_windowed(run, v, "a window again", m.command.empty()));
         open_menu(run);
         ASSERT_NO_FATAL_FAILURE(expect_page_fits(run, v, "a window again"));
+        EXPECT_EQ(harness::count_of(run.log(), not_here), 0u) << run.log();
         EXPECT_EQ(run.finish(), 0);
+        EXPECT_EQ(ini_value(get(settings), "display", "fullscreen"), "0") << get(settings);
     });
 }
 
-INSTANTIATE_TEST_SUITE_P(x11, fullscreen_without_window_manager, ::testing::ValuesIn(ways),
-                         [](const ::testing::TestParamInfo<way>& i) { return std::string(i.param.name); });
+INSTANTIATE_TEST_SUITE_P(x11, fullscreen, ::testing::ValuesIn(every_case()),
+                         [](const ::testing::TestParamInfo<fullscreen_case>& i) {
+                             return std::string(i.param.m->name) + "_" + i.param.w->name;
+                         });
 
 }  // namespace
