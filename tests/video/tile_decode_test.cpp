@@ -1,6 +1,8 @@
 // Planar tile decoding against a bit-by-bit model of the layout: the board's
-// layouts (whose planes are read several bits at a time) and layouts whose
-// planes cannot be grouped or read a byte per run, every pen-bit mask, byte and
+// layouts (whose planes are read several bits at a time), layouts whose planes
+// cannot be grouped or read a byte per run, and the edge shapes of the byte-per-run
+// reading (a pixel left over after the runs, more plane groups than pixels, pairs
+// of pixels offset by one from the runs, two groups), every pen-bit mask, byte and
 // word sources, tiles at the source's end.
 #include <gtest/gtest.h>
 
@@ -47,6 +49,27 @@ constexpr mv::tile_layout swapped_pairs = {4, 2, mv::whole_region, 4, {0, 1, 2, 
 // Three planes of a group and one elsewhere.
 constexpr mv::tile_layout mixed = {4, 4, mv::whole_region, 4, {64, 0, 1, 2}, {0, 4, 8, 12}, {0, 16, 32, 48}, 72};
 
+// Packed pixels whose count leaves one over a byte's run: a lone 4-bit pixel (the low
+// nibble of its byte), 3 x 3 pixels of 4 bits (two to a byte, the last byte's second
+// nibble unused), of 2 bits (four to a byte) and of 1 bit (eight to a byte).
+constexpr mv::tile_layout packed_1x1 = {1, 1, mv::whole_region, 4, {0, 1, 2, 3}, {4}, {0}, 8};
+constexpr mv::tile_layout packed_3x3 = {3, 3, mv::whole_region, 4, {0, 1, 2, 3}, {0, 4, 8}, {0, 12, 24}, 40};
+constexpr mv::tile_layout two_bit_3x3 = {3, 3, mv::whole_region, 2, {0, 1}, {0, 2, 4}, {0, 6, 12}, 24};
+constexpr mv::tile_layout one_bit_3x3 = {3, 3, mv::whole_region, 1, {0}, {0, 1, 2}, {0, 3, 6}, 16};
+// Eight planes over four pixels: four lone planes, then a group of four whose pixels
+// come two to a byte, but the second pair's start 2 and 4 bits into their byte where
+// the first pair's start 0 and 4 bits in.
+constexpr mv::tile_layout lone_planes_and_a_group = {
+    4, 1, mv::whole_region, 8, {32, 50, 69, 83, 0, 1, 2, 3}, {0, 4, 10, 12}, {0}, 96};
+// Pixel 0 alone in byte 0, then pairs offset by one: pixels 1 and 2 share byte 1,
+// 3 and 4 byte 2, and pixel 5 is alone in byte 3, where the second group of four
+// planes begins.
+constexpr mv::tile_layout pairs_offset_by_one = {
+    6, 1, mv::whole_region, 8, {0, 1, 2, 3, 24, 25, 26, 27}, {0, 12, 8, 20, 16, 28}, {0}, 56};
+// Two groups of four planes of packed pixels, far apart, the first after the second.
+constexpr mv::tile_layout two_groups_apart = {
+    8, 2, mv::whole_region, 8, {200, 201, 202, 203, 72, 73, 74, 75}, {4, 0, 12, 8, 20, 16, 28, 24}, {0, 32}, 264};
+
 }  // namespace
 
 TEST(GfxDecode, EveryLayoutMatchesTheBitModel) {
@@ -63,6 +86,13 @@ TEST(GfxDecode, EveryLayoutMatchesTheBitModel) {
         {"reversed", reversed},
         {"mixed", mixed},
         {"swapped_pairs", swapped_pairs},
+        {"packed_1x1", packed_1x1},
+        {"packed_3x3", packed_3x3},
+        {"two_bit_3x3", two_bit_3x3},
+        {"one_bit_3x3", one_bit_3x3},
+        {"lone_planes_and_a_group", lone_planes_and_a_group},
+        {"pairs_offset_by_one", pairs_offset_by_one},
+        {"two_groups_apart", two_groups_apart},
     };
     std::mt19937 g(21);
     for (const row& r : rows) {
