@@ -34,11 +34,14 @@ static bool rom_search(frontend_app& app) {
     bool have_home = user_profile_dir(home, sizeof home);
     char folder[fe_path_max];
     char candidate[fe_path_max];
-    auto try_in = [&](const char* dir) -> bool {
-        if (!path_join(candidate, sizeof candidate, dir, name) || !search_place_holds(candidate, "ROM")) return false;
-        keep_rom_path(app, candidate);
+    auto holds = [&](const char* path) -> bool {
+        if (!search_place_holds(path, "ROM")) return false;
+        keep_rom_path(app, path);
         log_printf("found ROM at %s", app.rom_path);
         return true;
+    };
+    auto try_in = [&](const char* dir) {
+        return path_join(candidate, sizeof candidate, dir, name) && holds(candidate);
     };
     if (app.base_path[0] && try_in(app.base_path)) return true;
     if (try_in(app.paths.data_dir)) return true;
@@ -47,10 +50,10 @@ static bool rom_search(frontend_app& app) {
         if (path_join(folder, sizeof folder, home, "Downloads") && try_in(folder)) return true;
         if (path_join(folder, sizeof folder, home, "roms") && try_in(folder)) return true;
     }
-    if (!search_place_holds(name, "ROM")) return false;
-    keep_rom_path(app, name);
-    log_printf("found ROM at %s", app.rom_path);
-    return true;
+    // The current folder's by its whole path, so that the log names the
+    // folder a place passed over lies in (the bare name when it cannot be told).
+    if (!path_make_absolute(name, candidate, sizeof candidate)) str_copy(candidate, sizeof candidate, name);
+    return holds(candidate);
 }
 
 // Said on screen and in the log: otherwise a mistyped path silently runs
