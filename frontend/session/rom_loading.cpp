@@ -81,8 +81,10 @@ void rom_find(frontend_app& app, const char* remembered) {
     char asked[fe_path_max];
     str_copy(asked, sizeof asked, app.rom_path);
     // The set the user last played is the stand-in they expect for a path
-    // mistyped on the command line, before any copy the search may find.
-    if (asked[0] && remembered && remembered[0] && std::strcmp(remembered, asked) != 0 && file_exists(remembered)) {
+    // mistyped on the command line, before any copy the search may find (one
+    // the system will not look at is said, as a place of the search is).
+    if (asked[0] && remembered && remembered[0] && std::strcmp(remembered, asked) != 0 &&
+        search_place_holds(remembered, "ROM")) {
         keep_rom_path(app, remembered);
         say_used_instead(app, asked);
         return;

@@ -5,7 +5,8 @@
 // through a file where a folder should be holds nothing, as a folder that is
 // not there holds nothing, and is passed over without a word. Either way the
 // search goes on to the next step. A given --rom through a file is missing
-// as one through nothing is. A copy of the built program runs headless from
+// as one through nothing is, and the remembered set that stands in for it is
+// a place as the search's are. A copy of the built program runs headless from
 // the case's own folder (so that its folder is the search's first step), as
 // another user when the test runs as root.
 #include <gtest/gtest.h>
@@ -205,25 +206,35 @@ TEST(rom_search_places, each_step_says_a_place_it_passes_over_and_goes_on_past_a
 }
 
 // A --rom that runs through a file is missing, as one through a folder that
-// is not there: the search stands in for it and says so, or, finding
-// nothing, the start says it was not found.
+// is not there: the set remembered from the last run, else the search, stands
+// in for it and says so, or, finding nothing, the start says it was not
+// found. A remembered set the system will not look at is said as a place of
+// the search is, and passed over for the search's copy.
 TEST(rom_search_places, a_given_rom_through_a_file_is_not_found_and_searched_past_as_one_through_nothing) {
+    enum class remembered { none, usable, refused };
     struct row {
         const char* what;
         bool through_a_file;
+        remembered set_before;
         bool copy_in_the_search;
     } rows[] = {
-        {"through a file, a copy in the search", true, true},
-        {"through a file, no copy", true, false},
-        {"through nothing, a copy in the search", false, true},
-        {"through nothing, no copy", false, false},
+        {"through a file, a copy in the search", true, remembered::none, true},
+        {"through a file, no copy", true, remembered::none, false},
+        {"through nothing, a copy in the search", false, remembered::none, true},
+        {"through nothing, no copy", false, remembered::none, false},
+        {"through a file, the remembered set", true, remembered::usable, true},
+        {"through a file, the remembered set refused, a copy in the search", true, remembered::refused, true},
+        {"through a file, the remembered set refused, no copy", true, remembered::refused, false},
     };
     for (const row& r : rows) {
         tree t;
         const std::string given = (r.through_a_file ? t.plain : t.root / "nothing") + "/vashmere.zip";
-        const std::string found = r.copy_in_the_search ? t.copy_at(step::home_roms) : "";
+        const std::string before = r.set_before == remembered::refused ? t.locked + "/vashmere.zip" : t.set;
+        if (r.set_before != remembered::none) put(t.data + "/settings.ini", "[paths]\nrom = " + before + "\n");
+        const std::string searched = r.copy_in_the_search ? t.copy_at(step::home_roms) : "";
+        const std::string found = r.set_before == remembered::usable ? before : searched;
         const std::string log = t.run("--rom '" + given + "'");
-        if (r.copy_in_the_search) {
+        if (!found.empty()) {
             EXPECT_TRUE(harness::contains(log, "ROM " + given + " not found; using " + found + "\n")) << r.what << ": " << log;
             EXPECT_TRUE(harness::contains(log, "ROM loaded: " + found + " (")) << r.what << ": " << log;
         } else {
@@ -233,7 +244,13 @@ TEST(rom_search_places, a_given_rom_through_a_file_is_not_found_and_searched_pas
             EXPECT_TRUE(harness::contains(log, "ROM " + given + " rejected: " + given + " was not found.\n"))
                 << r.what << ": the status: " << log;
         }
-        EXPECT_FALSE(harness::contains(log, "passed over")) << r.what << ": " << log;
+        if (r.set_before == remembered::refused) {
+            EXPECT_EQ(harness::count_of(log, "passed over"), 1u) << r.what << ": " << log;
+            EXPECT_TRUE(harness::contains(log, "ROM search passed over " + before + ": Permission denied\n"))
+                << r.what << ": " << log;
+        } else {
+            EXPECT_FALSE(harness::contains(log, "passed over")) << r.what << ": " << log;
+        }
         EXPECT_FALSE(harness::contains(log, "Not a directory")) << r.what << ": " << log;
         EXPECT_FALSE(harness::contains(log, "Cannot open")) << r.what << ": " << log;
     }
