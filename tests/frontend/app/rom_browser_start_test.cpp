@@ -158,3 +158,43 @@ TEST(rom_browser_start, a_remembered_folder_that_cannot_be_listed_is_said_once_o
         EXPECT_EQ(remembered_browse_dir(data), opens) << c.what << ": the folder it opened is remembered";
     }
 }
+
+// A folder the user opens in the browser that cannot be listed is said at
+// once, with the system's reason: the user asked for it.
+TEST(rom_browser_start, a_folder_opened_that_cannot_be_listed_is_said_at_once) {
+    for (const refusal how : {refusal::not_entered, refusal::not_read}) {
+        temp_folder root("fe_browse");
+        const std::string home = root / "home", data = program_runner::data_dir(home);
+        const std::string browse = root / "browse", refused = browse + "/private";
+        fs::create_directories(data);
+        fs::create_directories(refused);
+        put(refused + "/inside.zip", "kept from the program");
+        put(data + "/settings.ini", "[paths]\nbrowse_dir = " + browse + "\n");
+        const std::vector<other_user::kept_path> kept = {{refused, how}};
+        other_user::prepare(root.path, kept);
+        const std::string said = "Cannot open " + refused + ": Permission denied";
+        harness::in_child([&] {
+            other_user::become();
+            ASSERT_NE(access(refused.c_str(), R_OK), 0) << refused << " is listed";
+            harness::app_run run;
+            ASSERT_TRUE(run.start(home, {"--window", "1280x720"}, harness::renderer_kind::opengl));
+            ASSERT_TRUE(run.shown(PAGE_MAIN));
+            run.app->menu.cursor[PAGE_MAIN] = 3;  // ROM Selection
+            run.press(key_return);
+            run.pass();
+            ASSERT_TRUE(run.shown(PAGE_ROM_SELECTION));
+            ASSERT_EQ(std::string(run.app->browse_dir), browse);
+            EXPECT_STREQ(run.app->menu.toast.text, "") << "the remembered folder opened";
+            run.app->menu.cursor[PAGE_ROM_SELECTION] = 2;  // .. (parent folder), Show, private/
+            run.press(key_return);
+            EXPECT_EQ(std::string(run.app->browse_dir), refused);
+            EXPECT_EQ(run.app->browser_count, 0);
+            EXPECT_EQ(std::string(run.app->menu.toast.text), said);
+            const harness::frame_capture f = harness::capture_with_the_toast(run);
+            EXPECT_TRUE(f.has_words(said)) << ::testing::PrintToString(f.texts);
+            EXPECT_EQ(harness::count_of(run.log(), said), 1u) << run.log();
+            EXPECT_EQ(run.finish(), 0);
+        });
+        other_user::restore(kept);
+    }
+}

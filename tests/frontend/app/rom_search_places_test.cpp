@@ -96,16 +96,16 @@ struct tree {
         case held::file_for_the_folder: put(at, "a file where a folder should be"); break;
         }
     }
-    // Runs the program's copy from the current folder, as the other user;
-    // its log.
-    std::string run(const std::string& args) {
+    // Runs the program's copy from the current folder (or another), as the
+    // other user; its log.
+    std::string run(const std::string& args, const std::string& from = "") {
         other_user::prepare(root.path, kept);
         std::string log;
         harness::in_child([&] {
             other_user::become();
             for (const auto& k : kept) ASSERT_NE(access(k.path.c_str(), X_OK), 0) << k.path << " is not refused";
             const program_runner::run_result r =
-                program_runner::run_command(cwd, home, "'" + program + "' " + args + " --frames 2");
+                program_runner::run_command(from.empty() ? cwd : from, home, "'" + program + "' " + args + " --frames 2");
             EXPECT_EQ(r.exit_code, 0) << r.output;
             // For the parent: the log is read once the refusals are given back.
         });
@@ -211,28 +211,47 @@ TEST(rom_search_places, each_step_says_a_place_it_passes_over_and_goes_on_past_a
 // found. A remembered set the system will not look at is said as a place of
 // the search is, and passed over for the search's copy.
 TEST(rom_search_places, a_given_rom_through_a_file_is_not_found_and_searched_past_as_one_through_nothing) {
-    enum class remembered { none, usable, refused };
+    enum class asked { through_a_file, through_nothing, one_letter_off, one_character };
+    enum class remembered { none, usable, refused, one_character };
     struct row {
         const char* what;
-        bool through_a_file;
+        asked given_as;
         remembered set_before;
         bool copy_in_the_search;
     } rows[] = {
-        {"through a file, a copy in the search", true, remembered::none, true},
-        {"through a file, no copy", true, remembered::none, false},
-        {"through nothing, a copy in the search", false, remembered::none, true},
-        {"through nothing, no copy", false, remembered::none, false},
-        {"through a file, the remembered set", true, remembered::usable, true},
-        {"through a file, the remembered set refused, a copy in the search", true, remembered::refused, true},
-        {"through a file, the remembered set refused, no copy", true, remembered::refused, false},
+        {"through a file, a copy in the search", asked::through_a_file, remembered::none, true},
+        {"through a file, no copy", asked::through_a_file, remembered::none, false},
+        {"through nothing, a copy in the search", asked::through_nothing, remembered::none, true},
+        {"through nothing, no copy", asked::through_nothing, remembered::none, false},
+        {"through a file, the remembered set", asked::through_a_file, remembered::usable, true},
+        {"through a file, the remembered set refused, a copy in the search", asked::through_a_file,
+         remembered::refused, true},
+        {"through a file, the remembered set refused, no copy", asked::through_a_file, remembered::refused, false},
+        // The stand-in whatever the two names are: one letter apart, one of a single character.
+        {"one letter off the remembered name", asked::one_letter_off, remembered::usable, false},
+        {"a name of one character, the remembered set", asked::one_character, remembered::usable, false},
+        {"through a file, the remembered set named by one character", asked::through_a_file,
+         remembered::one_character, false},
     };
     for (const row& r : rows) {
         tree t;
-        const std::string given = (r.through_a_file ? t.plain : t.root / "nothing") + "/vashmere.zip";
-        const std::string before = r.set_before == remembered::refused ? t.locked + "/vashmere.zip" : t.set;
+        std::string given;
+        switch (r.given_as) {
+        case asked::through_a_file: given = t.plain + "/vashmere.zip"; break;
+        case asked::through_nothing: given = t.root / "nothing/vashmere.zip"; break;
+        case asked::one_letter_off: given = t.root / "ses.zip"; break;  // set.zip, one letter down
+        case asked::one_character: given = "x"; break;
+        }
+        std::string before = t.set, found;
+        if (r.set_before == remembered::refused) before = t.locked + "/vashmere.zip";
+        if (r.set_before == remembered::one_character) {
+            before = "y";  // the current folder's, as a path remembered relative by an older run
+            fs::copy_file(t.set, t.cwd + "/y");
+            found = t.cwd + "/y";
+        }
+        if (r.set_before == remembered::usable) found = before;
         if (r.set_before != remembered::none) put(t.data + "/settings.ini", "[paths]\nrom = " + before + "\n");
-        const std::string searched = r.copy_in_the_search ? t.copy_at(step::home_roms) : "";
-        const std::string found = r.set_before == remembered::usable ? before : searched;
+        if (r.copy_in_the_search && found.empty()) found = t.copy_at(step::home_roms);
         const std::string log = t.run("--rom '" + given + "'");
         if (!found.empty()) {
             EXPECT_TRUE(harness::contains(log, "ROM " + given + " not found; using " + found + "\n")) << r.what << ": " << log;
@@ -254,4 +273,19 @@ TEST(rom_search_places, a_given_rom_through_a_file_is_not_found_and_searched_pas
         EXPECT_FALSE(harness::contains(log, "Not a directory")) << r.what << ": " << log;
         EXPECT_FALSE(harness::contains(log, "Cannot open")) << r.what << ": " << log;
     }
+}
+
+// A current folder too deep for its whole path to be held (over the 2,048
+// bytes of a path) is still the search's last step: the archive there is
+// found by its bare name, as the folder is where the system looks.
+TEST(rom_search_places, the_current_folder_too_deep_for_its_whole_path_is_searched_by_the_bare_name) {
+    tree t;
+    std::string deep = t.cwd;
+    while (deep.size() <= 2100) deep += "/" + std::string(100, 'd');
+    fs::create_directories(deep);
+    fs::copy_file(t.set, deep + "/vashmere.zip");
+    const std::string log = t.run("", deep);
+    EXPECT_TRUE(harness::contains(log, "found ROM at vashmere.zip\n")) << log;
+    EXPECT_TRUE(harness::contains(log, "ROM loaded: vashmere.zip (")) << log;
+    EXPECT_FALSE(harness::contains(log, "passed over")) << log;
 }
