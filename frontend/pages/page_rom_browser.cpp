@@ -92,15 +92,13 @@ char g_start_failure[sizeof(toast_state::text)] = "";
 void open_start_folder(frontend_app& app) {
     char places[3][fe_path_max] = {};
     int count = 0;
-    if (app.browse_dir[0] && dir_exists(app.browse_dir)) str_copy(places[count++], fe_path_max, app.browse_dir);
-    if (app.rom_path[0] && path_dirname(app.rom_path, places[count], fe_path_max) > 0 && dir_exists(places[count]))
-        count++;
-    if (user_profile_dir(places[count], fe_path_max) && dir_exists(places[count])) count++;
-    if (count == 0) {
-        // Nowhere to start: the home folder's name (or none) is opened, and says why not.
-        if (!user_profile_dir(places[0], fe_path_max)) places[0][0] = 0;
-        count = 1;
-    }
+    if (dir_exists(app.browse_dir)) str_copy(places[count++], fe_path_max, app.browse_dir);
+    path_dirname(app.rom_path, places[count], fe_path_max);
+    if (dir_exists(places[count])) count++;
+    // The home folder last, a folder or not: with nothing before it, why it
+    // cannot be listed is what is said.
+    if (!user_profile_dir(places[count], fe_path_max)) places[count][0] = 0;
+    count++;
     bool failed = false;
     for (int i = 0; i < count; i++) {
         const int why = list_folder(app, places[i]);

@@ -4,6 +4,8 @@
 // it is on top, that the remembered folder cannot be opened and why. Drawn
 // under the error box or the question of an archive dropped on the window, it
 // says nothing about its folder: that would be said about something else.
+// Where no folder can be listed, the remembered one is shown empty, and why
+// is said each time the browser opens there.
 // The program's main loop on real SDL events (the OpenGL renderer on the
 // offscreen driver), in a child that is another user when the test runs as
 // root.
@@ -46,6 +48,7 @@ struct start_case {
     refusal remembered;  // how the remembered folder refuses the program
     rom_at rom;
     opened how;
+    bool home_listed = true;  // else no folder can be listed: the remembered one is shown, empty
 };
 
 const start_case cases[] = {
@@ -61,6 +64,10 @@ const start_case cases[] = {
     {"not listed, the ROM's folder, opened from the menu", refusal::not_read, rom_at::listed_folder,
      opened::from_the_menu},
     {"not entered, no ROM, opened from the menu", refusal::not_entered, rom_at::none, opened::from_the_menu},
+    {"not entered, nothing can be listed, an unusable drop", refusal::not_entered, rom_at::unlisted_folder,
+     opened::by_an_unusable_drop, false},
+    {"not listed, nothing can be listed, opened from the menu", refusal::not_read, rom_at::unlisted_folder,
+     opened::from_the_menu, false},
 };
 
 std::string remembered_browse_dir(const std::string& data) {
@@ -90,10 +97,11 @@ TEST(rom_browser_start, a_remembered_folder_that_cannot_be_listed_is_said_once_o
         put(data + "/settings.ini", "[paths]\nbrowse_dir = " + locked + "\n");
         std::vector<other_user::kept_path> kept = {{locked, c.remembered}};
         if (c.rom == rom_at::unlisted_folder) kept.push_back({hidden, refusal::not_read});
+        if (!c.home_listed) kept.push_back({home, refusal::not_read});
         std::vector<std::string> args = {"--window", "1280x720"};
         if (c.rom == rom_at::listed_folder) args.insert(args.end(), {"--rom", sets + "/vashmere.zip"});
         if (c.rom == rom_at::unlisted_folder) args.insert(args.end(), {"--rom", hidden + "/vashmere.zip"});
-        const std::string opens = c.rom == rom_at::listed_folder ? sets : home;
+        const std::string opens = !c.home_listed ? locked : c.rom == rom_at::listed_folder ? sets : home;
         const std::string said = "Cannot open " + locked + ": Permission denied";
         other_user::prepare(root.path, kept);
         harness::in_child([&] {
@@ -141,17 +149,19 @@ TEST(rom_browser_start, a_remembered_folder_that_cannot_be_listed_is_said_once_o
             EXPECT_EQ(std::string(run.app->browse_dir), opens) << c.what;
             EXPECT_TRUE(shown.has_text(".. (parent folder)")) << c.what;
             EXPECT_TRUE(shown.has_words(opens)) << c.what << ": the folder opened is named";
-            EXPECT_GT(run.app->browser_count, 0) << c.what << ": and listed";
+            if (c.home_listed) EXPECT_GT(run.app->browser_count, 0) << c.what << ": and listed";
+            else EXPECT_EQ(run.app->browser_count, 0) << c.what << ": empty";
 
-            // Back and in again: not said again, and the browser is where it opened.
+            // Back and in again: the browser is where it opened, and what it
+            // passed over is not said again; the folder it shows empty is.
             harness::end_the_toast(run);
             run.press(key_escape);
             ASSERT_FALSE(run.shown(PAGE_ROM_SELECTION)) << c.what;
             menu_push(run.app->menu, PAGE_ROM_SELECTION);
             const harness::frame_capture again = harness::capture_pass(run);
-            EXPECT_FALSE(again.has_text_containing("Permission denied")) << c.what;
+            EXPECT_EQ(again.has_text_containing("Permission denied"), !c.home_listed) << c.what;
             EXPECT_EQ(std::string(run.app->browse_dir), opens) << c.what;
-            EXPECT_EQ(harness::count_of(run.log(), said), 1u) << c.what << ": " << run.log();
+            EXPECT_EQ(harness::count_of(run.log(), said), c.home_listed ? 1u : 2u) << c.what << ": " << run.log();
             EXPECT_EQ(run.finish(), 0) << c.what;
         });
         other_user::restore(kept);
