@@ -167,7 +167,9 @@ static void draw_menu(frontend_app& app) {
         m.input.pointer_x = m.input.pointer_y = -1;
         m.depth--;
         int below = menu_top(m);
+        m.view.beneath = true;
         if (drawn_beneath(below)) pages_draw(app);
+        m.view.beneath = false;
         m.depth++;
         m.input = saved;
     }

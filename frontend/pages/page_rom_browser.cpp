@@ -7,7 +7,10 @@
 #include "frontend/pages/page_values.h"
 #include "frontend/pages/pages.h"
 #include "frontend/platform/files.h"
+#include "frontend/platform/log.h"
 #include "frontend/platform/notice.h"
+#include "frontend/platform/paths.h"
+#include "frontend/platform/text.h"
 #include "frontend/session/app_settings.h"
 
 namespace {
@@ -32,7 +35,9 @@ void reset_cursor(frontend_app& app) {
     app.menu.scroll[PAGE_ROM_SELECTION] = 0;
 }
 
-void open_folder(frontend_app& app, const char* folder) {
+// Lists a folder as the one being browsed; 0, or the system's reason when it
+// cannot be listed (the listing is then empty).
+int list_folder(frontend_app& app, const char* folder) {
     char f[fe_path_max];
     std::snprintf(f, sizeof f, "%s", folder);  // folder may point into the listing
     free_listing(app);
@@ -44,21 +49,68 @@ void open_folder(frontend_app& app, const char* folder) {
     dir_entry* e = nullptr;
     errno = 0;
     const int n = list_dir(f, &e);
+    int why = 0;
     if (n < 0) {
-        const int why = errno;
+        why = errno ? errno : EIO;
         std::free(e);
         app.browser_count = 0;
-        // With the system's reason: a folder of another user and one that
-        // is gone call for different fixes.
-        char text[sizeof app.menu.toast.text];
-        file_failure_text("Cannot open", f, why, sizeof text - 1, text, sizeof text);
-        toast_show(app.menu.toast, "%s", text);
     } else {
         app.browser_entries = e;
         app.browser_count = n;
     }
     g_listed = true;
     reset_cursor(app);
+    return why;
+}
+
+// "Cannot open <folder>: <reason>": with the system's reason, since a folder
+// of another user and one that is gone call for different fixes.
+void folder_failure(const char* folder, int why, char* text, size_t size) {
+    file_failure_text("Cannot open", folder, why, size - 1, text, size);
+}
+
+void open_folder(frontend_app& app, const char* folder) {
+    char f[fe_path_max];
+    std::snprintf(f, sizeof f, "%s", folder);
+    if (const int why = list_folder(app, f)) {
+        char text[sizeof app.menu.toast.text];
+        folder_failure(f, why, text, sizeof text);
+        toast_show(app.menu.toast, "%s", text);
+    }
+}
+
+// What the start could not open, waiting to be said when the browser is on
+// top: drawn under the question or the error box of a dropped archive, it
+// would be said about something else.
+char g_start_failure[sizeof(toast_state::text)] = "";
+
+// The folder the browser starts in: the remembered one, else the ROM's, else
+// the home folder, the first of them that can be listed. One that is there
+// but may not be listed (a folder the user lost the rights to) is passed
+// over for the next, and said once: with that, the browser opens where it
+// can and the user learns why it is not where it was.
+void open_start_folder(frontend_app& app) {
+    char places[3][fe_path_max] = {};
+    int count = 0;
+    if (dir_exists(app.browse_dir)) str_copy(places[count++], fe_path_max, app.browse_dir);
+    path_dirname(app.rom_path, places[count], fe_path_max);
+    if (dir_exists(places[count])) count++;
+    // The home folder last, a folder or not: with nothing before it, why it
+    // cannot be listed is what is said.
+    if (!user_profile_dir(places[count], fe_path_max)) places[count][0] = 0;
+    count++;
+    bool failed = false;
+    for (int i = 0; i < count; i++) {
+        const int why = list_folder(app, places[i]);
+        if (!why) return;
+        if (!failed) {
+            failed = true;
+            folder_failure(places[i], why, g_start_failure, sizeof g_start_failure);
+            log_printf("%s", g_start_failure);
+        }
+    }
+    // None could be listed: the first stays, empty, as the folder browsed.
+    if (count > 1) list_folder(app, places[0]);
 }
 
 void show_drives(frontend_app& app) {
@@ -85,6 +137,7 @@ void choose(frontend_app& app, const char* path) {
 }  // namespace
 
 void page_rom_browser_reset() {
+    g_start_failure[0] = 0;
     g_locations = false;
     g_show_all = false;
     g_listed = false;
@@ -92,16 +145,10 @@ void page_rom_browser_reset() {
 
 void page_rom_selection(frontend_app& app) {
     menu_state& m = app.menu;
-    if (!app.browser_entries && !g_locations && !g_listed) {
-        char start[fe_path_max] = "";
-        if (app.browse_dir[0] && dir_exists(app.browse_dir))
-            std::snprintf(start, sizeof start, "%s", app.browse_dir);
-        else if (app.rom_path[0])
-            path_dirname(app.rom_path, start, sizeof start);
-        if (!start[0] || !dir_exists(start)) {
-            if (!user_profile_dir(start, sizeof start)) start[0] = 0;
-        }
-        open_folder(app, start);
+    if (!app.browser_entries && !g_locations && !g_listed) open_start_folder(app);
+    if (g_start_failure[0] && !m.view.beneath) {
+        toast_post(m.toast, g_start_failure);  // logged when it was met
+        g_start_failure[0] = 0;
     }
     menu_page_begin(m, "ROM Selection", g_locations ? "Drives and locations" : app.browse_dir);
     if (menu_item(m, g_locations ? "(locations)" : ".. (parent folder)", nullptr, nullptr, "Go up one level.")) {

@@ -199,10 +199,16 @@ bool path_missing(const char* path, int* why) {
 }
 
 bool search_place_holds(const char* candidate, const char* search) {
-    if (file_exists(candidate)) return true;
     int why = 0;
-    if (!path_missing(candidate, &why) && why)
-        log_printf("%s search passed over %s: %s", search, candidate, plat_error_text(why));
+    switch (plat_node_kind(candidate, &why)) {
+    case plat_node::file:
+    case plat_node::other: return true;
+    case plat_node::folder: why = EISDIR; break;  // the name is taken, by no archive
+    case plat_node::none:
+        if (error_means_missing(why)) return false;
+        break;
+    }
+    log_printf("%s search passed over %s: %s", search, candidate, plat_error_text(why));
     return false;
 }
 

@@ -56,10 +56,12 @@ bool path_missing(const char* path, int* why = nullptr);
 // file on the way), as opposed to the system refusing to look or to open.
 bool error_means_missing(int why);
 
-// Whether a place of a search holds a file at `candidate`. One the system
-// will not look in (a folder on the way that may not be entered) is logged as
+// Whether a place of a search holds a file at `candidate`. One passed over
+// for anything but nothing being there (a folder on the way that may not be
+// entered, a loop of links, a folder of the file's name) is logged as
 // "<search> search passed over <candidate>: <reason>", so that "none found"
-// is not all the user learns of it.
+// is not all the user learns of it. A path through a file where a folder
+// should be holds nothing, as one through a folder that is not there.
 bool search_place_holds(const char* candidate, const char* search);
 
 // Creates a folder and its missing parents. True when the folder exists

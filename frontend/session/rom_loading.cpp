@@ -35,11 +35,14 @@ static bool rom_search(frontend_app& app) {
     bool have_home = user_profile_dir(home, sizeof home);
     char folder[fe_path_max];
     char candidate[fe_path_max];
-    auto try_in = [&](const char* dir) -> bool {
-        if (!path_join(candidate, sizeof candidate, dir, name) || !search_place_holds(candidate, "ROM")) return false;
-        keep_rom_path(app, candidate);
+    auto holds = [&](const char* path) -> bool {
+        if (!search_place_holds(path, "ROM")) return false;
+        keep_rom_path(app, path);
         log_printf("found ROM at %s", app.rom_path);
         return true;
+    };
+    auto try_in = [&](const char* dir) {
+        return path_join(candidate, sizeof candidate, dir, name) && holds(candidate);
     };
     if (app.base_path[0] && try_in(app.base_path)) return true;
     if (try_in(app.paths.data_dir)) return true;
@@ -48,10 +51,10 @@ static bool rom_search(frontend_app& app) {
         if (path_join(folder, sizeof folder, home, "Downloads") && try_in(folder)) return true;
         if (path_join(folder, sizeof folder, home, "roms") && try_in(folder)) return true;
     }
-    if (!search_place_holds(name, "ROM")) return false;
-    keep_rom_path(app, name);
-    log_printf("found ROM at %s", app.rom_path);
-    return true;
+    // The current folder's by its whole path, so that the log names the
+    // folder a place passed over lies in (the bare name when it cannot be told).
+    if (!path_make_absolute(name, candidate, sizeof candidate)) str_copy(candidate, sizeof candidate, name);
+    return holds(candidate);
 }
 
 // Said on screen and in the log: otherwise a mistyped path silently runs
@@ -79,8 +82,10 @@ void rom_find(frontend_app& app, const char* remembered) {
     char asked[fe_path_max];
     str_copy(asked, sizeof asked, app.rom_path);
     // The set the user last played is the stand-in they expect for a path
-    // mistyped on the command line, before any copy the search may find.
-    if (asked[0] && remembered && remembered[0] && std::strcmp(remembered, asked) != 0 && file_exists(remembered)) {
+    // mistyped on the command line, before any copy the search may find (one
+    // the system will not look at is said, as a place of the search is).
+    if (asked[0] && remembered && remembered[0] && std::strcmp(remembered, asked) != 0 &&
+        search_place_holds(remembered, "ROM")) {
         keep_rom_path(app, remembered);
         say_used_instead(app, asked);
         return;

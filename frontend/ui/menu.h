@@ -107,6 +107,10 @@ struct menu_view {
     uint32_t accent;        // the accent colour
     const char* game_title;
     uint64_t now, counter_frequency;  // performance counter
+    // The page drawn now lies under a question or an error box, as the
+    // ground it was asked from: it takes no input, and what it would say
+    // waits until it is on top.
+    bool beneath;
 };
 
 struct menu_state {
