@@ -1,5 +1,6 @@
 #include "frontend/media/audio_output.h"
 
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -194,6 +195,50 @@ TEST_F(audio_test, a_refused_default_device_or_an_unusable_format_disables_sound
     EXPECT_FALSE(audio_open(out, s, 29761.0, &notify));
     EXPECT_EQ(out.device, 0u);
     EXPECT_EQ(dev.open_devices, 0);
+}
+
+// SDL's error texts have no bound of their own (a device's name, a server's
+// address, a library's message go into them): a refusal's reason is kept to
+// its first 255 bytes. The named device's goes to the log whole; the default's,
+// and why SDL's audio did not start (what the first open then tells), end the
+// toast, which keeps the reason's end (shortened in its middle to fit).
+TEST_F(audio_test, a_refusal_s_reason_is_told_to_its_first_255_bytes) {
+    std::string reason;
+    for (int i = 0; reason.size() < 400; i++) reason += char('a' + i % 26);
+    const std::string kept = reason.substr(0, 255);
+    enum class refused { named, default_device, audio_start };
+    for (const refused what : {refused::named, refused::default_device, refused::audio_start}) {
+        SCOPED_TRACE(what == refused::named ? "the named device" : what == refused::default_device ? "the default"
+                                                                                                  : "SDL's audio");
+        audio_close(out);
+        dev = sim_audio_device{};
+        seen.toasts.clear();
+        if (what == refused::named) {
+            std::snprintf(s.device, sizeof s.device, "%s", "Desk Speakers");
+            dev.named_ok = false;
+            dev.error_text = reason;
+        } else if (what == refused::default_device) {
+            s.device[0] = 0;
+            dev.default_ok = false;
+            dev.error_text = reason;
+        } else {
+            s.device[0] = 0;
+            dev.present = false;
+            dev.restart_error_text = reason;
+            audio_start(out);
+        }
+        EXPECT_EQ(audio_open(out, s, 29761.0, &notify), what == refused::named);
+        if (what == refused::named) {
+            EXPECT_NE(log_text().find("audio device 'Desk Speakers' unavailable (" + kept + "); using default\n"),
+                      std::string::npos)
+                << log_text();
+            continue;
+        }
+        ASSERT_EQ(seen.toasts.size(), 1u);
+        const std::string& toast = seen.toasts[0];
+        EXPECT_EQ(toast.rfind("Audio disabled: " + kept.substr(0, 20), 0), 0u) << toast;
+        EXPECT_TRUE(harness::ends_with(toast, kept.substr(kept.size() - 60))) << toast;
+    }
 }
 
 TEST_F(audio_test, volume_scales_and_mute_keeps_the_length_in_silence) {
@@ -484,6 +529,36 @@ TEST_F(audio_test, a_lost_device_is_logged_and_retried_with_the_choice_first) {
     EXPECT_TRUE(dev.paused);
     EXPECT_EQ(seen.toasts.size(), 2u);  // the retries that failed said nothing
     EXPECT_EQ(seen.last_toast(), "Audio restored: System default");
+}
+
+// The ALSA library hands its error handler its message's text and where it
+// arose (file, line, function: a build's paths can be long): the first
+// message is told in the log at the next open, its first 255 bytes, and the
+// later ones are dropped.
+TEST_F(audio_test, the_alsa_library_s_first_message_is_logged_to_its_first_255_bytes) {
+    using handler = void (*)(const char*, int, const char*, int, const char*, ...);
+    void* alsa = dlopen("libasound.so.2", RTLD_NOW | RTLD_LOCAL);
+    if (!alsa || !dlsym(alsa, "snd_lib_error")) GTEST_SKIP() << "no ALSA library here: nothing hands its messages on";
+    harness::in_child([&] {
+        audio_prepare_environment();  // takes the library's handler
+        const handler said = *static_cast<handler*>(dlsym(alsa, "snd_lib_error"));
+        ASSERT_NE(said, nullptr);
+        std::string text = "Unknown PCM ";
+        for (int i = 0; text.size() < 199; i++) text += char('a' + i % 26);
+        const std::string file = "/build/alsa-lib-1.2.8/a/long/build/path/of/its/own/src/pcm/pcm.c";
+        said(file.c_str(), 2666, "snd_pcm_open_noupdate", -2, "%s", text.c_str());
+        said("pcm.c", 1, "later", -1, "%s", "a later message");
+        const std::string whole = text + " (" + file + ":2666 snd_pcm_open_noupdate, error -2)";
+        ASSERT_GT(whole.size(), 255u);
+        ASSERT_TRUE(audio_open(out, s, 29761.0, &notify));
+        const std::string log = log_text();
+        EXPECT_NE(log.find("audio: the ALSA library said: " + whole.substr(0, 255) +
+                           " (its later messages are not shown)\n"),
+                  std::string::npos)
+            << log;
+        EXPECT_EQ(log.find("a later message"), std::string::npos) << log;
+    });
+    dlclose(alsa);
 }
 
 TEST(audio_sdl, dummy_driver_plays_and_unknown_devices_fall_back) {
