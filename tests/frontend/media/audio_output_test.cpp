@@ -503,6 +503,37 @@ TEST_F(audio_test, flush_pause_resume_and_close_reach_the_device) {
     EXPECT_EQ(out.device, 0u);
 }
 
+// A flush's fade lasts audio_ramp_ms at whatever rate the device plays: the
+// frames of 4 ms (the whole ones), the last of them at 0, then silence. At
+// 88,200 and 176,400 Hz those are 352 and 705 frames, where a rounding of the
+// rate's thousandth the other way would give one more.
+TEST_F(audio_test, a_flush_fades_out_over_the_ramp_s_whole_frames_at_any_device_rate) {
+    struct row {
+        int freq, channels;
+        size_t fade_frames;
+    } rows[] = {{48000, 2, 192}, {44100, 2, 176}, {88200, 2, 352}, {176400, 2, 705}, {88200, 1, 352}};
+    for (const row& r : rows) {
+        SCOPED_TRACE(testing::Message() << r.freq << " Hz, " << r.channels << " channels");
+        audio_close(out);
+        dev = sim_audio_device{};
+        dev.freq = r.freq;
+        dev.channels = r.channels;
+        ASSERT_TRUE(audio_open(out, s, 29761.0, &notify));
+        queue_constant(5000, 5000, 505, 4);
+        dev.advance_to(0.08);  // the primed silence has played: the sound is next
+        audio_flush(out);
+        const std::vector<int16_t> q = queued();
+        const size_t ch = size_t(r.channels);
+        ASSERT_GT(q.size(), (r.fade_frames + 10) * ch);
+        EXPECT_GT(q[0], 4000);
+        for (size_t k = 1; k + 1 < r.fade_frames; k++) {
+            ASSERT_GT(q[k * ch], 0) << "frame " << k << " of the fade";
+            ASSERT_LE(q[k * ch], q[(k - 1) * ch]) << "frame " << k << " of the fade";
+        }
+        for (size_t i = (r.fade_frames - 1) * ch; i < q.size(); i++) ASSERT_EQ(q[i], 0) << "frame " << i / ch;
+    }
+}
+
 TEST_F(audio_test, a_lost_device_is_logged_and_retried_with_the_choice_first) {
     std::snprintf(s.device, sizeof s.device, "%s", "Desk Speakers");
     ASSERT_TRUE(audio_open(out, s, 29761.0, &notify));
