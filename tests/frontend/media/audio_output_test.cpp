@@ -17,6 +17,7 @@
 #include "frontend/platform/log.h"
 #include "tests/frontend/app/app_harness.h"
 #include "tests/frontend/support/notice_recorder.h"
+#include "tests/frontend/support/pulse_server.h"
 #include "tests/frontend/support/sim_audio_device.h"
 
 namespace {
@@ -660,6 +661,43 @@ TEST(audio_sdl, only_sdl_s_pulseaudio_driver_is_given_a_pulse_latency) {
             EXPECT_FALSE(api.hold_in_backend(53.0));
             EXPECT_EQ(std::string(std::getenv("PULSE_LATENCY_MSEC")), expected);
             EXPECT_EQ(api.users_hold_ms(), 0.0) << "a user's value counts only where the PulseAudio client reads it";
+            SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        });
+    }
+}
+
+// Through SDL's pulseaudio driver (a private server), the PulseAudio client
+// takes its length from PULSE_LATENCY_MSEC: the program puts the share it asks
+// the server to hold there and counts on it, unless the user set the variable;
+// then the user's length is what the server holds, where it is a length the
+// program can take (1 to 99,999 ms), and unknown otherwise.
+TEST(audio_sdl, through_sdl_s_pulseaudio_driver_the_latency_is_held_in_the_server) {
+    pulse_test::pulse_server server;
+    if (!server.start()) GTEST_SKIP() << server.why;
+    struct row {
+        const char* users;  // null: none set
+        bool held;
+        const char* value;  // the variable's value after the program asked for 53 ms
+        double users_hold_ms;
+    } rows[] = {
+        {nullptr, true, "53", 0.0},   {"120", false, "120", 120.0}, {"99999", false, "99999", 99999.0},
+        {"100000", false, "100000", 0.0}, {"0", false, "0", 0.0}, {"12ms", false, "12ms", 0.0},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.users ? r.users : "none set");
+        harness::in_child([&] {
+            for (const auto& [name, value] : server.env) setenv(name.c_str(), value.c_str(), 1);
+            if (r.users) setenv("PULSE_LATENCY_MSEC", r.users, 1);
+            else unsetenv("PULSE_LATENCY_MSEC");
+            setenv("SDL_AUDIODRIVER", "pulseaudio", 1);
+            audio_prepare_environment();
+            ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_AUDIO), 0) << SDL_GetError();
+            ASSERT_STREQ(SDL_GetCurrentAudioDriver(), "pulseaudio");
+            const audio_api& api = sdl_audio_api();
+            EXPECT_EQ(api.hold_in_backend(53.0), r.held);
+            ASSERT_NE(std::getenv("PULSE_LATENCY_MSEC"), nullptr);
+            EXPECT_STREQ(std::getenv("PULSE_LATENCY_MSEC"), r.value);
+            EXPECT_EQ(api.users_hold_ms(), r.users_hold_ms);
             SDL_QuitSubSystem(SDL_INIT_AUDIO);
         });
     }
