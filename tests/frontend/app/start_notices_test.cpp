@@ -99,26 +99,31 @@ TEST(start_notices, more_notices_than_can_wait_end_with_how_many_more_the_log_ha
 
 // Four notices of the command line fit the turns the screen gives them
 // (eight seconds): all four are shown. From five on, the fourth turn says how
-// many more the log holds. Each is shown its two seconds from the frame that
-// first shows it (the first from the first frame after the start), however
-// long the one before it was shown.
+// many more the log holds: also with as many ignored options as the program
+// keeps (16) and a --scale refused besides, 17 notices. Each is shown its two
+// seconds from the frame that first shows it (the first from the first frame
+// after the start), however long the one before it was shown.
 TEST(start_notices, up_to_four_notices_are_each_shown_and_more_end_with_how_many_the_log_has) {
     struct row {
         int options;
+        bool scale_refused;
         std::vector<std::string> shown;
     } rows[] = {
-        {3, {"ignoring unknown option: --unknown1", "ignoring unknown option: --unknown2",
-             "ignoring unknown option: --unknown3"}},
-        {4, {"ignoring unknown option: --unknown1", "ignoring unknown option: --unknown2",
-             "ignoring unknown option: --unknown3", "ignoring unknown option: --unknown4"}},
-        {5, {"ignoring unknown option: --unknown1", "ignoring unknown option: --unknown2",
-             "ignoring unknown option: --unknown3", "2 more notices about the command line are in the log"}},
+        {3, false, {"ignoring unknown option: --unknown1", "ignoring unknown option: --unknown2",
+                    "ignoring unknown option: --unknown3"}},
+        {4, false, {"ignoring unknown option: --unknown1", "ignoring unknown option: --unknown2",
+                    "ignoring unknown option: --unknown3", "ignoring unknown option: --unknown4"}},
+        {5, false, {"ignoring unknown option: --unknown1", "ignoring unknown option: --unknown2",
+                    "ignoring unknown option: --unknown3", "2 more notices about the command line are in the log"}},
+        {16, true, {"ignoring unknown option: --unknown1", "ignoring unknown option: --unknown2",
+                    "ignoring unknown option: --unknown3", "14 more notices about the command line are in the log"}},
     };
     for (const row& r : rows) {
         temp_folder home("fe_notice");
         harness::in_child([&] {
             std::vector<std::string> args;
             for (int i = 1; i <= r.options; i++) args.push_back("--unknown" + std::to_string(i));
+            if (r.scale_refused) args.insert(args.end(), {"--scale", "99"});
             harness::app_run run;
             const Uint64 f = SDL_GetPerformanceFrequency();
             ASSERT_TRUE(run.start(home.path, args, harness::renderer_kind::opengl));
