@@ -178,6 +178,52 @@ TEST(short_files, a_long_movie_name_keeps_its_start_and_extension_inside_the_win
     }
 }
 
+// While a movie records and while it plays, its label over the game is drawn
+// in its red (0xFF5A5A at 86% over the picture): where the ink covers a pixel
+// whole, the red is near full and the green and blue near a third. The pixel
+// of the label's box that is reddest is such a one: nothing the window shows
+// under it there (the border beside the stand-in game's picture) is as red.
+TEST(short_files, the_movie_s_label_is_drawn_in_its_red_over_the_game) {
+    home_with_rom h;
+    harness::in_child([&] {
+        harness::app_run run;
+        ASSERT_TRUE(start(run, h, "1920x1080"));
+        auto label_is_red = [&](const std::string& start_of_label) {
+            const harness::frame_capture f = harness::capture_pass(run);
+            std::string label;
+            const draw_record* r = text_starting(f, start_of_label, &label);
+            ASSERT_NE(r, nullptr) << ::testing::PrintToString(f.texts);
+            int best = -1000;
+            uint32_t reddest = 0;
+            for (uint32_t p : harness::box_pixels(f, *r)) {
+                const int red = int(p >> 16 & 0xFF), green = int(p >> 8 & 0xFF), blue = int(p & 0xFF);
+                if (red - (green + blue) / 2 > best) best = red - (green + blue) / 2, reddest = p;
+            }
+            // 0xFF, 0x5A, 0x5A at 0xDC / 0xFF over whatever the picture has there.
+            const int red = int(reddest >> 16 & 0xFF), green = int(reddest >> 8 & 0xFF), blue = int(reddest & 0xFF);
+            EXPECT_GE(red, 0xFF * 0xDC / 0xFF - 2) << label << ": " << std::hex << reddest;
+            EXPECT_GE(green, 0x5A * 0xDC / 0xFF - 2) << label << ": " << std::hex << reddest;
+            EXPECT_LE(green, 0x5A * 0xDC / 0xFF + (0xFF - 0xDC) + 2) << label << ": " << std::hex << reddest;
+            EXPECT_GE(blue, 0x5A * 0xDC / 0xFF - 2) << label << ": " << std::hex << reddest;
+            EXPECT_LE(blue, 0x5A * 0xDC / 0xFF + (0xFF - 0xDC) + 2) << label << ": " << std::hex << reddest;
+        };
+        open_extras(run);
+        choose(run, "Records your inputs from the current moment; replays exactly.");
+        ASSERT_TRUE(movie_recording(&run.app->movie));
+        ASSERT_FALSE(run.app->menu_open);
+        for (int i = 0; i < 30; i++) run_game_frame(*run.app);
+        label_is_red("REC movie-");
+        open_extras(run);
+        choose(run, run.app->movie.status);  // Stop Recording: its help is the movie's line
+        run.press(key_escape);
+        run.press(key_escape);
+        ASSERT_FALSE(run.app->menu_open);
+        play_latest(run);
+        label_is_red("PLAY movie-");
+        EXPECT_EQ(run.finish(), 0);
+    });
+}
+
 // A movie whose end is cut inside a frame's input (1 byte, or 819: 204
 // frames and three bytes of one more) plays every whole frame and then says
 // the file is truncated; a whole one just finishes.

@@ -99,26 +99,31 @@ TEST(start_notices, more_notices_than_can_wait_end_with_how_many_more_the_log_ha
 
 // Four notices of the command line fit the turns the screen gives them
 // (eight seconds): all four are shown. From five on, the fourth turn says how
-// many more the log holds. Each is shown its two seconds from the frame that
-// first shows it (the first from the first frame after the start), however
-// long the one before it was shown.
+// many more the log holds: also with as many ignored options as the program
+// keeps (16) and a --scale refused besides, 17 notices. Each is shown its two
+// seconds from the frame that first shows it (the first from the first frame
+// after the start), however long the one before it was shown.
 TEST(start_notices, up_to_four_notices_are_each_shown_and_more_end_with_how_many_the_log_has) {
     struct row {
         int options;
+        bool scale_refused;
         std::vector<std::string> shown;
     } rows[] = {
-        {3, {"ignoring unknown option: --unknown1", "ignoring unknown option: --unknown2",
-             "ignoring unknown option: --unknown3"}},
-        {4, {"ignoring unknown option: --unknown1", "ignoring unknown option: --unknown2",
-             "ignoring unknown option: --unknown3", "ignoring unknown option: --unknown4"}},
-        {5, {"ignoring unknown option: --unknown1", "ignoring unknown option: --unknown2",
-             "ignoring unknown option: --unknown3", "2 more notices about the command line are in the log"}},
+        {3, false, {"ignoring unknown option: --unknown1", "ignoring unknown option: --unknown2",
+                    "ignoring unknown option: --unknown3"}},
+        {4, false, {"ignoring unknown option: --unknown1", "ignoring unknown option: --unknown2",
+                    "ignoring unknown option: --unknown3", "ignoring unknown option: --unknown4"}},
+        {5, false, {"ignoring unknown option: --unknown1", "ignoring unknown option: --unknown2",
+                    "ignoring unknown option: --unknown3", "2 more notices about the command line are in the log"}},
+        {16, true, {"ignoring unknown option: --unknown1", "ignoring unknown option: --unknown2",
+                    "ignoring unknown option: --unknown3", "14 more notices about the command line are in the log"}},
     };
     for (const row& r : rows) {
         temp_folder home("fe_notice");
         harness::in_child([&] {
             std::vector<std::string> args;
             for (int i = 1; i <= r.options; i++) args.push_back("--unknown" + std::to_string(i));
+            if (r.scale_refused) args.insert(args.end(), {"--scale", "99"});
             harness::app_run run;
             const Uint64 f = SDL_GetPerformanceFrequency();
             ASSERT_TRUE(run.start(home.path, args, harness::renderer_kind::opengl));
@@ -143,27 +148,70 @@ TEST(start_notices, up_to_four_notices_are_each_shown_and_more_end_with_how_many
     }
 }
 
-// A --rom that is refused leaves the remembered set remembered: the main
-// page names it as remembered (not in use), where without one it says "not set".
-TEST(start_notices, a_refused_rom_leaves_the_remembered_set_named_on_the_main_page) {
-    for (bool remembered : {true, false}) {
+// The ROM Selection row on the main page says which set: the one in use, by
+// its name, with its path as the row's help; a --rom that is refused leaves
+// the remembered set remembered, named as remembered (not in use), where
+// without one it says "not set". A remembered name as long as a settings file
+// can give (over 2,000 bytes: no file of it can exist) is named whole, shortened
+// in its middle to the row, its end kept.
+TEST(start_notices, the_rom_selection_row_names_the_set_in_use_or_the_one_remembered) {
+    enum class set_is { in_use, remembered, remembered_long, not_set };
+    struct row {
+        const char* what;
+        set_is kind;
+    } rows[] = {
+        {"in use", set_is::in_use},
+        {"remembered", set_is::remembered},
+        {"remembered, of a long name", set_is::remembered_long},
+        {"not set", set_is::not_set},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.what);
         temp_folder home("fe_notice");
         const std::string data = program_runner::data_dir(home.path);
         fs::create_directories(data);
         const std::string set = home / "vashmere.zip";
         fs::copy_file(program_runner::idle_set(), set);
-        if (remembered) put(data + "/settings.ini", "[paths]\nrom = " + set + "\n");
+        std::string name = "set-";
+        const std::string end = "-the-end-of-its-name.zip";
+        while (home.path.size() + 1 + name.size() + end.size() < fe_path_max - 1 - 1) name += 'n';
+        name += end;
+        const std::string remembered = r.kind == set_is::remembered_long ? home / name : set;
+        ASSERT_LE(remembered.size(), fe_path_max - 1);
+        if (r.kind == set_is::remembered || r.kind == set_is::remembered_long)
+            put(data + "/settings.ini", "[paths]\nrom = " + remembered + "\n");
         put(home / "broken.zip", "not an archive");
         harness::in_child([&] {
             harness::app_run run;
-            ASSERT_TRUE(run.start(home.path, {"--rom", home / "broken.zip"}, harness::renderer_kind::opengl));
-            EXPECT_FALSE(run.app->rom_ready);
+            ASSERT_TRUE(run.start(home.path, {"--rom", r.kind == set_is::in_use ? set : home / "broken.zip"},
+                                  harness::renderer_kind::opengl));
+            EXPECT_EQ(run.app->rom_ready, r.kind == set_is::in_use);
             ASSERT_TRUE(run.shown(PAGE_MAIN));
             harness::frame_capture f = harness::capture_pass(run);
             const std::string value = f.text_after("ROM Selection");
-            EXPECT_EQ(value, remembered ? "remembered: vashmere.zip" : "not set");
-            // Its help, with the row selected.
-            const std::string help = remembered ? "Remembered, not loaded: " + set : "Choose the ROM archive to play.";
+            std::string help;
+            switch (r.kind) {
+            case set_is::in_use:
+                EXPECT_EQ(value, "vashmere.zip");
+                help = set;
+                break;
+            case set_is::remembered:
+                EXPECT_EQ(value, "remembered: vashmere.zip");
+                help = "Remembered, not loaded: " + set;
+                break;
+            case set_is::remembered_long:
+                EXPECT_EQ(value.rfind("remembered: s", 0), 0u) << value;
+                EXPECT_NE(value.find("..."), std::string::npos) << value;
+                EXPECT_TRUE(harness::ends_with(value, "-its-name.zip")) << value;
+                help = "Remembered, not loaded: " + remembered;
+                break;
+            case set_is::not_set:
+                EXPECT_EQ(value, "not set");
+                help = "Choose the ROM archive to play.";
+                break;
+            }
+            // Its help, with the row selected (the help's first 255 bytes).
+            help = help.substr(0, sizeof run.app->menu.help_text - 1);
             // (A pass draws the row the last one's key moved the cursor to.)
             for (int i = 0; i < 20 && std::string(run.app->menu.help_text) != help; i++) {
                 run.press(key_down);
@@ -171,10 +219,10 @@ TEST(start_notices, a_refused_rom_leaves_the_remembered_set_named_on_the_main_pa
             }
             EXPECT_EQ(std::string(run.app->menu.help_text), help);
             f = harness::capture_pass(run);
-            EXPECT_TRUE(harness::contains(drawn(f), remembered ? "Remembered, not loaded: " : help)) << drawn(f);
+            EXPECT_TRUE(harness::contains(drawn(f), help.substr(0, 30))) << drawn(f);
             EXPECT_EQ(run.finish(), 0);
         });
         const std::string ini = get(data + "/settings.ini");
-        EXPECT_EQ(ini.find("rom = " + set + "\n") != std::string::npos, remembered) << ini;
+        EXPECT_EQ(ini.find("rom = " + remembered + "\n") != std::string::npos, r.kind != set_is::not_set) << ini;
     }
 }

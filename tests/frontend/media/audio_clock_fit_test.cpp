@@ -70,4 +70,31 @@ TEST(audio_clock_fit, the_clock_from_a_server_s_scattered_takes_has_the_device_s
             }
 }
 
+// Takes exactly on a line (each known to the instant, at times a double holds
+// exactly): the fit's first take is its mean, and from the second on its
+// period and the count it gives at any time are the line's, to the last bit
+// (the fit a new device's rate control starts from holds nothing of its own).
+TEST(audio_clock_fit, takes_on_a_line_give_its_period_and_count_exactly) {
+    struct row {
+        double rate, first_s;
+    } rows[] = {{48000, 0.5}, {48000, 0.0625}, {24000, 0.25}, {192000, 0.125}};
+    for (const row& r : rows) {
+        SCOPED_TRACE(testing::Message() << r.rate << " frames a second from " << r.first_s << " s");
+        audio_clock_fit f;
+        for (int k = 1; k <= 8; k++) {
+            // 3000 frames at 48 kHz are 1/16 s.
+            const double x = 3000.0 * (r.rate / 48000) * k, t = r.first_s + k / 16.0;
+            audio_clock_fit_add(f, x, t, t, false, r.rate);
+            if (k == 1) {
+                EXPECT_DOUBLE_EQ(f.mean_x, x);
+                EXPECT_DOUBLE_EQ(f.mean_t, t);
+                EXPECT_EQ(audio_clock_fit_period(f), 0.0) << "one take tells no period";
+                continue;
+            }
+            EXPECT_DOUBLE_EQ(audio_clock_fit_period(f), 1.0 / r.rate) << k << " takes";
+            EXPECT_DOUBLE_EQ(audio_clock_fit_count_at(f, r.first_s + 1.0), r.rate * 1.0) << k << " takes";
+        }
+    }
+}
+
 }  // namespace

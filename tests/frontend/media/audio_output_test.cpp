@@ -1,5 +1,6 @@
 #include "frontend/media/audio_output.h"
 
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -16,6 +17,7 @@
 #include "frontend/platform/log.h"
 #include "tests/frontend/app/app_harness.h"
 #include "tests/frontend/support/notice_recorder.h"
+#include "tests/frontend/support/pulse_server.h"
 #include "tests/frontend/support/sim_audio_device.h"
 
 namespace {
@@ -194,6 +196,50 @@ TEST_F(audio_test, a_refused_default_device_or_an_unusable_format_disables_sound
     EXPECT_FALSE(audio_open(out, s, 29761.0, &notify));
     EXPECT_EQ(out.device, 0u);
     EXPECT_EQ(dev.open_devices, 0);
+}
+
+// SDL's error texts have no bound of their own (a device's name, a server's
+// address, a library's message go into them): a refusal's reason is kept to
+// its first 255 bytes. The named device's goes to the log whole; the default's,
+// and why SDL's audio did not start (what the first open then tells), end the
+// toast, which keeps the reason's end (shortened in its middle to fit).
+TEST_F(audio_test, a_refusal_s_reason_is_told_to_its_first_255_bytes) {
+    std::string reason;
+    for (int i = 0; reason.size() < 400; i++) reason += char('a' + i % 26);
+    const std::string kept = reason.substr(0, 255);
+    enum class refused { named, default_device, audio_start };
+    for (const refused what : {refused::named, refused::default_device, refused::audio_start}) {
+        SCOPED_TRACE(what == refused::named ? "the named device" : what == refused::default_device ? "the default"
+                                                                                                  : "SDL's audio");
+        audio_close(out);
+        dev = sim_audio_device{};
+        seen.toasts.clear();
+        if (what == refused::named) {
+            std::snprintf(s.device, sizeof s.device, "%s", "Desk Speakers");
+            dev.named_ok = false;
+            dev.error_text = reason;
+        } else if (what == refused::default_device) {
+            s.device[0] = 0;
+            dev.default_ok = false;
+            dev.error_text = reason;
+        } else {
+            s.device[0] = 0;
+            dev.present = false;
+            dev.restart_error_text = reason;
+            audio_start(out);
+        }
+        EXPECT_EQ(audio_open(out, s, 29761.0, &notify), what == refused::named);
+        if (what == refused::named) {
+            EXPECT_NE(log_text().find("audio device 'Desk Speakers' unavailable (" + kept + "); using default\n"),
+                      std::string::npos)
+                << log_text();
+            continue;
+        }
+        ASSERT_EQ(seen.toasts.size(), 1u);
+        const std::string& toast = seen.toasts[0];
+        EXPECT_EQ(toast.rfind("Audio disabled: " + kept.substr(0, 20), 0), 0u) << toast;
+        EXPECT_TRUE(harness::ends_with(toast, kept.substr(kept.size() - 60))) << toast;
+    }
 }
 
 TEST_F(audio_test, volume_scales_and_mute_keeps_the_length_in_silence) {
@@ -458,6 +504,37 @@ TEST_F(audio_test, flush_pause_resume_and_close_reach_the_device) {
     EXPECT_EQ(out.device, 0u);
 }
 
+// A flush's fade lasts audio_ramp_ms at whatever rate the device plays: the
+// frames of 4 ms (the whole ones), the last of them at 0, then silence. At
+// 88,200 and 176,400 Hz those are 352 and 705 frames, where a rounding of the
+// rate's thousandth the other way would give one more.
+TEST_F(audio_test, a_flush_fades_out_over_the_ramp_s_whole_frames_at_any_device_rate) {
+    struct row {
+        int freq, channels;
+        size_t fade_frames;
+    } rows[] = {{48000, 2, 192}, {44100, 2, 176}, {88200, 2, 352}, {176400, 2, 705}, {88200, 1, 352}};
+    for (const row& r : rows) {
+        SCOPED_TRACE(testing::Message() << r.freq << " Hz, " << r.channels << " channels");
+        audio_close(out);
+        dev = sim_audio_device{};
+        dev.freq = r.freq;
+        dev.channels = r.channels;
+        ASSERT_TRUE(audio_open(out, s, 29761.0, &notify));
+        queue_constant(5000, 5000, 505, 4);
+        dev.advance_to(0.08);  // the primed silence has played: the sound is next
+        audio_flush(out);
+        const std::vector<int16_t> q = queued();
+        const size_t ch = size_t(r.channels);
+        ASSERT_GT(q.size(), (r.fade_frames + 10) * ch);
+        EXPECT_GT(q[0], 4000);
+        for (size_t k = 1; k + 1 < r.fade_frames; k++) {
+            ASSERT_GT(q[k * ch], 0) << "frame " << k << " of the fade";
+            ASSERT_LE(q[k * ch], q[(k - 1) * ch]) << "frame " << k << " of the fade";
+        }
+        for (size_t i = (r.fade_frames - 1) * ch; i < q.size(); i++) ASSERT_EQ(q[i], 0) << "frame " << i / ch;
+    }
+}
+
 TEST_F(audio_test, a_lost_device_is_logged_and_retried_with_the_choice_first) {
     std::snprintf(s.device, sizeof s.device, "%s", "Desk Speakers");
     ASSERT_TRUE(audio_open(out, s, 29761.0, &notify));
@@ -484,6 +561,36 @@ TEST_F(audio_test, a_lost_device_is_logged_and_retried_with_the_choice_first) {
     EXPECT_TRUE(dev.paused);
     EXPECT_EQ(seen.toasts.size(), 2u);  // the retries that failed said nothing
     EXPECT_EQ(seen.last_toast(), "Audio restored: System default");
+}
+
+// The ALSA library hands its error handler its message's text and where it
+// arose (file, line, function: a build's paths can be long): the first
+// message is told in the log at the next open, its first 255 bytes, and the
+// later ones are dropped.
+TEST_F(audio_test, the_alsa_library_s_first_message_is_logged_to_its_first_255_bytes) {
+    using handler = void (*)(const char*, int, const char*, int, const char*, ...);
+    void* alsa = dlopen("libasound.so.2", RTLD_NOW | RTLD_LOCAL);
+    if (!alsa || !dlsym(alsa, "snd_lib_error")) GTEST_SKIP() << "no ALSA library here: nothing hands its messages on";
+    harness::in_child([&] {
+        audio_prepare_environment();  // takes the library's handler
+        const handler said = *static_cast<handler*>(dlsym(alsa, "snd_lib_error"));
+        ASSERT_NE(said, nullptr);
+        std::string text = "Unknown PCM ";
+        for (int i = 0; text.size() < 199; i++) text += char('a' + i % 26);
+        const std::string file = "/build/alsa-lib-1.2.8/a/long/build/path/of/its/own/src/pcm/pcm.c";
+        said(file.c_str(), 2666, "snd_pcm_open_noupdate", -2, "%s", text.c_str());
+        said("pcm.c", 1, "later", -1, "%s", "a later message");
+        const std::string whole = text + " (" + file + ":2666 snd_pcm_open_noupdate, error -2)";
+        ASSERT_GT(whole.size(), 255u);
+        ASSERT_TRUE(audio_open(out, s, 29761.0, &notify));
+        const std::string log = log_text();
+        EXPECT_NE(log.find("audio: the ALSA library said: " + whole.substr(0, 255) +
+                           " (its later messages are not shown)\n"),
+                  std::string::npos)
+            << log;
+        EXPECT_EQ(log.find("a later message"), std::string::npos) << log;
+    });
+    dlclose(alsa);
 }
 
 TEST(audio_sdl, dummy_driver_plays_and_unknown_devices_fall_back) {
@@ -554,6 +661,43 @@ TEST(audio_sdl, only_sdl_s_pulseaudio_driver_is_given_a_pulse_latency) {
             EXPECT_FALSE(api.hold_in_backend(53.0));
             EXPECT_EQ(std::string(std::getenv("PULSE_LATENCY_MSEC")), expected);
             EXPECT_EQ(api.users_hold_ms(), 0.0) << "a user's value counts only where the PulseAudio client reads it";
+            SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        });
+    }
+}
+
+// Through SDL's pulseaudio driver (a private server), the PulseAudio client
+// takes its length from PULSE_LATENCY_MSEC: the program puts the share it asks
+// the server to hold there and counts on it, unless the user set the variable;
+// then the user's length is what the server holds, where it is a length the
+// program can take (1 to 99,999 ms), and unknown otherwise.
+TEST(audio_sdl, through_sdl_s_pulseaudio_driver_the_latency_is_held_in_the_server) {
+    pulse_test::pulse_server server;
+    if (!server.start()) GTEST_SKIP() << server.why;
+    struct row {
+        const char* users;  // null: none set
+        bool held;
+        const char* value;  // the variable's value after the program asked for 53 ms
+        double users_hold_ms;
+    } rows[] = {
+        {nullptr, true, "53", 0.0},   {"120", false, "120", 120.0}, {"99999", false, "99999", 99999.0},
+        {"100000", false, "100000", 0.0}, {"0", false, "0", 0.0}, {"12ms", false, "12ms", 0.0},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.users ? r.users : "none set");
+        harness::in_child([&] {
+            for (const auto& [name, value] : server.env) setenv(name.c_str(), value.c_str(), 1);
+            if (r.users) setenv("PULSE_LATENCY_MSEC", r.users, 1);
+            else unsetenv("PULSE_LATENCY_MSEC");
+            setenv("SDL_AUDIODRIVER", "pulseaudio", 1);
+            audio_prepare_environment();
+            ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_AUDIO), 0) << SDL_GetError();
+            ASSERT_STREQ(SDL_GetCurrentAudioDriver(), "pulseaudio");
+            const audio_api& api = sdl_audio_api();
+            EXPECT_EQ(api.hold_in_backend(53.0), r.held);
+            ASSERT_NE(std::getenv("PULSE_LATENCY_MSEC"), nullptr);
+            EXPECT_STREQ(std::getenv("PULSE_LATENCY_MSEC"), r.value);
+            EXPECT_EQ(api.users_hold_ms(), r.users_hold_ms);
             SDL_QuitSubSystem(SDL_INIT_AUDIO);
         });
     }

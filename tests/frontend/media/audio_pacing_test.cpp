@@ -502,6 +502,56 @@ TEST_F(audio_clock, a_server_freeze_of_any_length_is_one_drop_and_the_pitch_come
     }
 }
 
+// The takes a device makes as it resumes after it took nothing for longer
+// than audio_device_stall_s (a server that thaws takes at once what it holds)
+// say nothing of its clock: from the look that first sees them, for
+// audio_resume_settle_s, the clock's fit is left as it was; then it takes
+// the device's takes again.
+TEST_F(audio_clock, the_takes_of_a_resume_after_a_stall_leave_the_clock_s_fit_alone_for_a_while) {
+    struct fit_state {
+        double cxx, cxt, ctt, weight, takes, last_s;
+        int count, stretch;
+        bool operator==(const fit_state&) const = default;
+    };
+    auto state_of = [](const audio_clock_fit& f) {
+        return fit_state{f.cxx, f.cxt, f.ctt, f.weight, f.takes, f.last_s, f.count, f.stretch};
+    };
+    for (const double freeze_s : {0.3, 1.0, 5.0}) {
+        SCOPED_TRACE(testing::Message() << "a freeze of " << freeze_s << " s");
+        restart();
+        dev.backend = true;
+        dev.clock_error = 0.0008;
+        ASSERT_TRUE(open());
+        run(10);
+        ASSERT_GT(out.control.clock.takes, 10.0) << "the fit follows the device";
+        dev.freeze_from_s = dev.host_s + 0.1;
+        dev.freeze_to_s = dev.freeze_from_s + freeze_s;
+        // Frame by frame up to the look that sees the device take again.
+        const double one_frame = 1.5 / game.fps;
+        fit_state before = state_of(out.control.clock);
+        double resumed_s = -1;
+        for (int k = 0; k < int((freeze_s + 1) * game.fps) && resumed_s < 0; k++) {
+            const uint64_t taken = out.taken;
+            before = state_of(out.control.clock);
+            run(one_frame);
+            if (dev.thawed && out.taken > taken) resumed_s = dev.host_s;
+        }
+        ASSERT_GE(resumed_s, dev.freeze_to_s) << "the device took again";
+        // Unchanged from before that look until the settle time is nearly over.
+        int judged = 1;
+        EXPECT_TRUE(state_of(out.control.clock) == before) << "at the look that saw the resume";
+        while (dev.host_s + one_frame < resumed_s + audio_resume_settle_s - 0.005) {
+            run(one_frame);
+            ASSERT_TRUE(state_of(out.control.clock) == before)
+                << dev.host_s - resumed_s << " s after the resume: the fit took a take of it";
+            judged++;
+        }
+        EXPECT_GE(judged, int(audio_resume_settle_s * game.fps) - 2);
+        run(1.0);
+        EXPECT_GT(out.control.clock.last_s, resumed_s + audio_resume_settle_s) << "the fit follows the device again";
+    }
+}
+
 // The program quits while the note plays: what the device was playing fades
 // out before the device is closed (a close drops what the backend holds), so
 // the sound ends without a step steeper than the note's own.

@@ -218,6 +218,20 @@ TEST(fitted_names, of_two_names_as_long_the_first_gives_way) {
     }
 }
 
+// A message whose names must all give way as far as they may: each is kept
+// to 16 bytes (its first 4, "...", its last 9), never fewer; with room for no
+// more than that, the message is exactly its words and the names so kept.
+TEST(fitted_names, every_name_gives_way_down_to_sixteen_bytes_and_no_further) {
+    const std::string first(60, 'a'), second = "b" + std::string(58, 'c') + "d";
+    char buf[100];
+    EXPECT_FALSE(format_fitted(buf, 12 + 16 + 4 + 16 + 1 + 1, "Cannot copy %s to %s.", first.c_str(), second.c_str()));
+    EXPECT_STREQ(buf, "Cannot copy aaaa...aaaaaaaaa to bccc...ccccccccd.");
+    // Three names, and a buffer that cannot hold even them so kept: each at its
+    // least, and what still does not fit cut with the mark.
+    EXPECT_FALSE(format_fitted(buf, 60, "%s, %s and %s are gone", first.c_str(), second.c_str(), first.c_str()));
+    EXPECT_EQ(std::string(buf), "aaaa...aaaaaaaaa, bccc...ccccccccd and aaaa...aaaa... (cut)") << buf;
+}
+
 // A precision of 0 from the arguments is a precision, as printf takes it:
 // the string gives nothing, and the name beside it is shortened as ever; a
 // negative one is none at all.

@@ -48,6 +48,9 @@ struct sim_audio_device {
     bool needs_restart = false;  // opens find the device only if it was present at the last restart
     bool found_at_restart = true;
     double close_wait_s = 0;   // host time a close waits for the device's thread
+    // What SDL's error says after a refused open, and after a restart of its
+    // audio that failed ("" when it worked).
+    std::string error_text = "no such device", restart_error_text;
     double restart_s = 0;      // host time a restart of the subsystem takes, in the background
     // Opens made in the background (sim_audio_background_api): each is made once
     // open_s of host time has passed after it was asked. A backend with one
@@ -271,7 +274,7 @@ inline void restart() {
 }
 inline bool restarting() { return g_sim_audio->host_s < g_sim_audio->restarted_by_s; }
 inline bool closing() { return g_sim_audio->host_s < g_sim_audio->closed_by_s; }
-inline const char* restart_error() { return ""; }
+inline const char* restart_error() { return g_sim_audio->restart_error_text.c_str(); }
 inline void pause(SDL_AudioDeviceID dev, int on) {
     sim_audio_device& d = *g_sim_audio;
     d.calls++;
@@ -330,7 +333,7 @@ inline bool hold(double ms) {
     d.asked_hold_s = ms / 1000.0;
     return true;
 }
-inline const char* error() { return "no such device"; }
+inline const char* error() { return g_sim_audio->error_text.c_str(); }
 inline void delay(int ms) { g_sim_audio->advance_to(g_sim_audio->host_s + ms / 1000.0); }
 
 // The background open: asked, then made (with SDL's fallback to the default)

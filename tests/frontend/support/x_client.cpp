@@ -109,6 +109,25 @@ bool send_destroy_notify(connection* c, unsigned long window) {
            sent != 0;
 }
 
+void map_through_the_process_handler(connection* c, unsigned long window) {
+    XMapWindow(c->display, Window(window));
+    XSync(c->display, False);
+}
+
+SDL_Event destroy_notify_event(unsigned long window) {
+    static SDL_SysWMmsg msg;
+    msg = {};
+    SDL_VERSION(&msg.version);
+    msg.subsystem = SDL_SYSWM_X11;
+    msg.msg.x11.event.xdestroywindow.type = DestroyNotify;
+    msg.msg.x11.event.xdestroywindow.event = Window(window);
+    msg.msg.x11.event.xdestroywindow.window = Window(window);
+    SDL_Event ev{};
+    ev.type = SDL_SYSWMEVENT;
+    ev.syswm.msg = &msg;
+    return ev;
+}
+
 bool geometry(connection* c, unsigned long window, box* out) {
     Display* d = c->display;
     XWindowAttributes a;
@@ -236,6 +255,8 @@ unsigned long window_of_process(connection*, int) { return 0; }
 bool destroy_window(connection*, unsigned long) { return false; }
 bool kill_client(connection*, unsigned long) { return false; }
 bool send_destroy_notify(connection*, unsigned long) { return false; }
+void map_through_the_process_handler(connection*, unsigned long) {}
+SDL_Event destroy_notify_event(unsigned long) { return SDL_Event{}; }
 bool geometry(connection*, unsigned long, box*) { return false; }
 bool screen_size(connection*, int*, int*) { return false; }
 bool pixels(connection*, unsigned long, const box&, std::vector<uint32_t>*) { return false; }

@@ -33,6 +33,14 @@ bool kill_client(connection* c, unsigned long window);
 // of theirs on it then fails.
 bool send_destroy_notify(connection* c, unsigned long window);
 
+// Maps the window of this id and waits for the server's answer, with the
+// process's own error handler in place (not this file's): where no window has
+// the id, the handler takes the server's BadWindow error.
+void map_through_the_process_handler(connection* c, unsigned long window);
+// An event of SDL's window-manager kind holding an X11 DestroyNotify of the
+// window, as SDL hands one on (its message kept here until the next call).
+SDL_Event destroy_notify_event(unsigned long window);
+
 // A window's place on the root and its size as the server has them.
 struct box {
     int x = 0, y = 0, w = 0, h = 0;

@@ -2,8 +2,10 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "frontend/ui/dialogs.h"
+#include "frontend/ui/draw.h"
 #include "frontend/ui/font.h"
 #include "tests/frontend/support/headless_renderer.h"
 
@@ -234,6 +236,51 @@ TEST_F(menu_test, selected_rows_report_changes_and_disabled_rows_report_nothing)
     EXPECT_EQ(menu_item(m, "Zero", "x", &c0, nullptr), 1);
     EXPECT_EQ(c0, -1);
     menu_page_end(m);
+}
+
+// A page's subtitle is drawn at 18 units, from 80 units right of the title's
+// start (past the accent bar) to the right margin of 40: one exactly as wide
+// as that room stays on one line, and one pixel more wraps it onto two. At a
+// height of 760 a unit is a pixel at every width from 1,280 up.
+TEST_F(menu_test, a_subtitle_as_wide_as_its_room_keeps_one_line_and_a_pixel_more_wraps) {
+    std::string subtitle = "Keyboard and controller mappings for both players";
+    while (text_width(subtitle.c_str(), 18) < 1130) subtitle += ", and a few more words";
+    const int room = text_width(subtitle.c_str(), 18);
+    struct drawn_text {
+        std::string text;
+        int x0, x1, size;
+    };
+    for (const int window : {room + 40 + 80 + 40, room + 40 + 80 + 40 - 1}) {
+        SCOPED_TRACE(testing::Message() << "a window " << window << " wide for a subtitle " << room << " wide");
+        font_shutdown();
+        open(window, 760);
+        ASSERT_TRUE(font_init(renderer));
+        std::vector<drawn_text> texts;
+        draw_record_set(
+            [](void* user, const draw_record& r) {
+                if (r.kind == draw_record::text_box)
+                    static_cast<std::vector<drawn_text>*>(user)->push_back({r.text ? r.text : "", r.x0, r.x1, r.size});
+            },
+            &texts);
+        begin_frame(none());
+        ASSERT_EQ(m.view.ui_unit, 100);
+        menu_page_begin(m, "Controls", subtitle.c_str());
+        menu_page_end(m);
+        draw_record_set(nullptr, nullptr);
+        std::vector<drawn_text> lines;
+        for (const drawn_text& t : texts)
+            if (!t.text.empty() && subtitle.find(t.text) != std::string::npos) lines.push_back(t);
+        const bool fits = window == room + 160;
+        ASSERT_EQ(lines.size(), fits ? 1u : 2u);
+        for (const drawn_text& t : lines) {
+            EXPECT_EQ(t.size, 18) << t.text;
+            // (The box is the ink's: the first letter's own bearing within it.)
+            EXPECT_GE(t.x0, 40 + 80) << t.text;
+            EXPECT_LE(t.x0, 40 + 80 + 3) << t.text;
+            EXPECT_LE(t.x1, window - 40) << t.text;
+        }
+        EXPECT_EQ(fits ? lines[0].text : lines[0].text + " " + lines[1].text, subtitle);
+    }
 }
 
 TEST_F(menu_test, page_without_items_draws_no_footer_and_keeps_the_cursor) {
