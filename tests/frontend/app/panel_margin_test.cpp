@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -44,23 +45,32 @@ double column_light(const harness::frame_capture& f, int x, int top, int bottom)
     return sum / (2.0 * (bottom - top));
 }
 
-}  // namespace
-
-struct panel_margin : ::testing::TestWithParam<const char*> {};
-
-TEST_P(panel_margin, the_panel_over_the_game_reaches_past_the_list_by_its_margin) {
+// The test game running in a window of this size, with a frame of its
+// picture shown, through the body; then the program's end.
+void in_game(const char* window, const std::function<void(harness::app_run&)>& body) {
     temp_folder home("fe_panel");
     const std::string rom = home / "set.zip";
     test_game::write_rom(rom);
     fs::create_directories(program_runner::data_dir(home.path));
     harness::in_child([&] {
         harness::app_run run;
-        ASSERT_TRUE(run.start(home.path, {"--rom", rom, "--no-menu", "--window", GetParam()},
+        ASSERT_TRUE(run.start(home.path, {"--rom", rom, "--no-menu", "--window", window},
                               harness::renderer_kind::opengl, &test_game::descriptor()));
         ASSERT_TRUE(run.app->running);
         // The game's picture is there once a frame of it has run (frames come
         // at the game's pace, by the host's clock).
         ASSERT_TRUE(run.wait_for([&] { return run.app->frame_count > 0; })) << "no frame of the game ran";
+        body(run);
+        EXPECT_EQ(run.finish(), 0);
+    });
+}
+
+}  // namespace
+
+struct panel_margin : ::testing::TestWithParam<const char*> {};
+
+TEST_P(panel_margin, the_panel_over_the_game_reaches_past_the_list_by_its_margin) {
+    in_game(GetParam(), [&](harness::app_run& run) {
         run.press(key_escape);
         // The Paused page over the game (in a small window its list is longer
         // than its room: its scroll bar is right of it).
@@ -92,7 +102,6 @@ TEST_P(panel_margin, the_panel_over_the_game_reaches_past_the_list_by_its_margin
         EXPECT_GE(edge - list_right, margin) << where << ": the panel ends " << edge - list_right
                                              << " px past the list (at " << edge << "), short of its margin of "
                                              << margin << " px";
-        EXPECT_EQ(run.finish(), 0);
     });
 }
 
@@ -211,15 +220,7 @@ struct slot_pages : ::testing::TestWithParam<slot_pages_case> {};
 
 TEST_P(slot_pages, the_subtitle_and_the_preview_keep_to_their_places_over_the_game) {
     const slot_pages_case& c = GetParam();
-    temp_folder home("fe_slot_pages");
-    const std::string rom = home / "set.zip";
-    test_game::write_rom(rom);
-    fs::create_directories(program_runner::data_dir(home.path));
-    harness::in_child([&] {
-        harness::app_run run;
-        ASSERT_TRUE(run.start(home.path, {"--rom", rom, "--no-menu", "--window", c.window},
-                              harness::renderer_kind::opengl, &test_game::descriptor()));
-        ASSERT_TRUE(run.wait_for([&] { return run.app->frame_count > 0; })) << "no frame of the game ran";
+    in_game(c.window, [&](harness::app_run& run) {
         // Paused, then Save State (the third row): every slot empty.
         run.press(key_escape);
         ASSERT_TRUE(run.shown(PAGE_PAUSE));
@@ -245,7 +246,6 @@ TEST_P(slot_pages, the_subtitle_and_the_preview_keep_to_their_places_over_the_ga
         run.press(key_down);
         ASSERT_TRUE(run.app->slots[1].usable) << "slot 1 was saved";
         check_slot_page(run, c, std::string(c.window) + ", Load State");
-        EXPECT_EQ(run.finish(), 0);
     });
 }
 
