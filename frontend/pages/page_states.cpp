@@ -32,8 +32,11 @@ void draw_slot_preview(frontend_app& app, const slot_info& s, const char* date) 
     SDL_Renderer* r = m.view.renderer;
     if (!r || !app.game) return;
     const int W = m.view.width, H = m.view.height;
-    // Right of the list and its scroll bar, however wide the list is.
-    const int top = menu_u(m, 150), t = std::max(W * 52 / 100, m.layout.list_x + m.layout.list_width + menu_u(m, 24));
+    // Its frame (8 u round the box) right of the list, its scroll bar and the
+    // panel's margin past them, however wide the list is: it never stands in
+    // the panel's margin over the game.
+    const int list_end = m.layout.list_x + m.layout.list_width;
+    const int top = menu_u(m, 150), t = std::max(W * 52 / 100, list_end + menu_panel_margin(m) + menu_u(m, 8));
     int w = W - t - menu_u(m, 60);
     const int max_h = H - top - menu_u(m, 160);
     if (w < menu_u(m, 120) || max_h <= 0) return;
@@ -73,7 +76,12 @@ void page_states(frontend_app& app, int save) {
     const int depth = m.depth;
     const int page = menu_top(m);
     if (app.slots_stale) app_refresh_slots(app);
-    menu_page_begin(m, save ? "Save State" : "Load State", "Thumbnails show the moment each slot was saved");
+    // While a game runs the page is drawn over it, on the panel: the subtitle
+    // keeps inside the panel.
+    const char* title = save ? "Save State" : "Load State";
+    static const char subtitle[] = "Thumbnails show the moment each slot was saved";
+    if (app.running) menu_page_begin_in_panel(m, title, subtitle);
+    else menu_page_begin(m, title, subtitle);
     const int first = save ? 1 : 0;
     const int selected = m.cursor[page] + first;
     int chosen = -1;

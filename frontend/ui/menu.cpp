@@ -113,7 +113,8 @@ int list_right(const menu_state& m) {
     return std::min(W - menu_u(m, 40), std::max(W * 46 / 100, menu_u(m, 520)));
 }
 
-int begin_page(menu_state& m, const char* title, const char* subtitle, bool wide) {
+// subtitle_room: the width the subtitle's lines have right of the accent bar.
+int begin_page(menu_state& m, const char* title, const char* subtitle, bool wide, int subtitle_room) {
     SDL_Renderer* r = m.view.renderer;
     const int W = m.view.width, H = m.view.height;
     uint64_t elapsed = m.view.now > m.opened_at ? m.view.now - m.opened_at : 0;
@@ -131,7 +132,7 @@ int begin_page(menu_state& m, const char* title, const char* subtitle, bool wide
     // cannot hold is cut.
     int subtitle_lines = 0;
     if (subtitle && subtitle[0]) {
-        const int size = menu_u(m, 18), room = menu_subtitle_width(m);
+        const int size = menu_u(m, 18), room = subtitle_room;
         char fitted[320];
         text_line lines[2];
         // One word (a folder's path, on the ROM Selection page) stays on one
@@ -170,9 +171,11 @@ int begin_page(menu_state& m, const char* title, const char* subtitle, bool wide
 
 int menu_subtitle_width(const menu_state& m) { return m.view.width - 2 * menu_u(m, 40) - menu_u(m, 80); }
 
+int menu_panel_margin(const menu_state& m) { return menu_u(m, 24); }
+
 int menu_panel_width(const menu_state& m) {
     // In a small window the list is wider than that: the panel holds it.
-    return std::max(m.view.width * 55 / 100, std::min(m.view.width, list_right(m) + menu_u(m, 24)));
+    return std::max(m.view.width * 55 / 100, std::min(m.view.width, list_right(m) + menu_panel_margin(m)));
 }
 
 int menu_panel_subtitle_width(const menu_state& m) {
@@ -182,11 +185,15 @@ int menu_panel_subtitle_width(const menu_state& m) {
 }
 
 int menu_page_begin(menu_state& m, const char* title, const char* subtitle) {
-    return begin_page(m, title, subtitle, false);
+    return begin_page(m, title, subtitle, false, menu_subtitle_width(m));
+}
+
+int menu_page_begin_in_panel(menu_state& m, const char* title, const char* subtitle) {
+    return begin_page(m, title, subtitle, false, menu_panel_subtitle_width(m));
 }
 
 int menu_page_begin_wide(menu_state& m, const char* title, const char* subtitle) {
-    return begin_page(m, title, subtitle, true);
+    return begin_page(m, title, subtitle, true, menu_subtitle_width(m));
 }
 
 void menu_widen_list(menu_state& m) {

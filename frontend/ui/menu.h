@@ -182,10 +182,14 @@ int menu_page_begin(menu_state& m, const char* title, const char* subtitle);
 int menu_subtitle_width(const menu_state& m);
 // Over the game's picture a page is drawn on a panel at the output's left,
 // this wide (55% of the output, and the list's width with its margin where
-// that is more); the subtitle's width inside it (the picture right of it
-// stays clear).
+// that is more); the margin; the subtitle's width inside it (the picture
+// right of it stays clear).
 int menu_panel_width(const menu_state& m);
+int menu_panel_margin(const menu_state& m);
 int menu_panel_subtitle_width(const menu_state& m);
+// As menu_page_begin, for a page drawn on that panel over the game: its
+// subtitle's lines have the panel's subtitle width.
+int menu_page_begin_in_panel(menu_state& m, const char* title, const char* subtitle);
 // As menu_page_begin, for a page whose rows hold long values (key names):
 // its list spans the page's whole width.
 int menu_page_begin_wide(menu_state& m, const char* title, const char* subtitle);
