@@ -7,7 +7,8 @@
 # the internal linkage it had as a file of its own (its test classes derive from
 # fixtures in unnamed namespaces). The headers the files include are included first, at file
 # scope, so that a file's own includes, met again inside its namespace, find their
-# include guards already set and add nothing there. Every header the tests include
+# include guards already set and add nothing there (a source file a test includes
+# is left in its place). Every header the tests include
 # has a guard; a quoted include is taken from the including file's folder when it
 # lies there, as the compiler would.
 file(STRINGS "${LIST}" files)
@@ -18,6 +19,12 @@ foreach(f IN LISTS files)
   get_filename_component(dir "${f}" DIRECTORY)
   file(STRINGS "${f}" includes REGEX "^[ \t]*#[ \t]*include[ \t]*[<\"]")
   foreach(line IN LISTS includes)
+    # A source file included into a namespace of the test's own (a second build
+    # of a program file beside the real one) stays where the test put it: at file
+    # scope it would define the program's own names and take the real ones' place.
+    if(line MATCHES "\\.(cpp|cc|c)[\">]")
+      continue()
+    endif()
     if(line MATCHES "^[ \t]*#[ \t]*include[ \t]*\"([^\"]+)\"")
       if(EXISTS "${dir}/${CMAKE_MATCH_1}")
         set(line "#include \"${dir}/${CMAKE_MATCH_1}\"")

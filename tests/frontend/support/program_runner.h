@@ -40,13 +40,16 @@ inline std::vector<uint8_t> idle_program() {
     return p;
 }
 
-// The idle set, built once per process and removed when the process ends.
+// The idle set, built once per process and removed when the process that built
+// it ends: a forked child that leaves through exit() runs this destructor too,
+// and must not take the set from under its parent's later tests.
 inline std::string idle_set() {
     struct built_set {
         std::string path;
+        pid_t owner = 0;
         ~built_set() {
             std::error_code ec;
-            if (!path.empty()) std::filesystem::remove(path, ec);
+            if (!path.empty() && owner == ::getpid()) std::filesystem::remove(path, ec);
         }
     };
     static built_set set;
@@ -58,6 +61,7 @@ inline std::string idle_set() {
     std::vector<uint8_t> sound = {0x00, 0x00, 0xFF, 0xF0, 0x00, 0xC0, 0x00, 0x10, 0x4E, 0x71, 0x60, 0xFE};
     EXPECT_TRUE(romset::build_program_set(zip, idle_program(), sound, err)) << err;
     set.path = zip;
+    set.owner = ::getpid();
     return set.path;
 }
 
