@@ -449,6 +449,21 @@ inline frame_capture capture_pass(app_run& run, Uint32 slow_present_ms = 0) {
     return cap;
 }
 
+// On the page shown, the row of that label chosen with the cursor keys, as a
+// user does: down until the row is drawn selected (white), then Enter. False
+// where no row of that label came under the cursor.
+inline bool choose_row(app_run& run, const std::string& label) {
+    for (int i = 0; i < 24; i++) {
+        const frame_capture f = capture_pass(run);
+        if (f.text(label) && f.text(label)->colour == 0xFFFFFFFFu) {
+            run.press(SDL_SCANCODE_RETURN);
+            return true;
+        }
+        run.press(SDL_SCANCODE_DOWN);
+    }
+    return false;
+}
+
 // The toast shown now, held on screen for one pass whatever the host's pace,
 // and the frame that pass draws.
 inline frame_capture capture_with_the_toast(app_run& run) {

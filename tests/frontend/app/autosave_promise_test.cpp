@@ -24,7 +24,7 @@ using other_user::refusal;
 
 namespace {
 
-constexpr int key_return = 40, key_escape = 41, key_left = 80, key_down = 81, key_f5 = 62;
+constexpr int key_return = 40, key_escape = 41, key_left = 80, key_f5 = 62;
 
 // A home with its data folder and the set, in a tree under /tmp that the
 // other user owns but for what is kept from it.
@@ -43,23 +43,9 @@ void run_frames(harness::app_run& run, int n) {
     for (int i = 0; i < n && run.app->running; i++) run_game_frame(*run.app);
 }
 
-// Chooses the row of the page shown with the cursor keys, as a user does: down
-// until the row's label is drawn selected (white), then Enter.
-bool choose(harness::app_run& run, const std::string& label) {
-    for (int i = 0; i < 24; i++) {
-        const harness::frame_capture f = harness::capture_pass(run);
-        if (f.text(label) && f.text(label)->colour == 0xFFFFFFFFu) {
-            run.press(key_return);
-            return true;
-        }
-        run.press(key_down);
-    }
-    return false;
-}
-
 // The question a row asks: its text, drawn, and "No" by Escape.
 std::string question_of(harness::app_run& run, const std::string& label) {
-    EXPECT_TRUE(choose(run, label)) << label;
+    EXPECT_TRUE(harness::choose_row(run, label)) << label;
     EXPECT_TRUE(run.shown(PAGE_CONFIRM)) << label;
     const std::string asked = run.app->menu.dialog.message;
     EXPECT_TRUE(harness::capture_pass(run).has_words(asked)) << "drawn whole: " << asked;

@@ -25,7 +25,7 @@ using other_user::refusal;
 
 namespace {
 
-constexpr int key_return = 40, key_escape = 41, key_left = 80, key_down = 81;
+constexpr int key_return = 40, key_escape = 41, key_left = 80;
 
 void run_frames_to(frontend_app& app, uint64_t count) {
     while (app.frame_count < count && app.running) run_game_frame(app);
@@ -58,23 +58,11 @@ bool drawn_in_its_turn(harness::app_run& run, const std::string& text) {
     return false;
 }
 
-bool choose(harness::app_run& run, const std::string& label) {
-    for (int i = 0; i < 24; i++) {
-        const harness::frame_capture f = harness::capture_pass(run);
-        if (f.text(label) && f.text(label)->colour == 0xFFFFFFFFu) {
-            run.press(key_return);
-            return true;
-        }
-        run.press(key_down);
-    }
-    return false;
-}
-
 // The Pause page's Exit question, answered No.
 std::string exit_question(harness::app_run& run) {
     run.press(key_escape);
     EXPECT_TRUE(run.shown(PAGE_PAUSE));
-    EXPECT_TRUE(choose(run, "Exit"));
+    EXPECT_TRUE(harness::choose_row(run, "Exit"));
     EXPECT_TRUE(run.shown(PAGE_CONFIRM));
     const std::string asked = run.app->menu.dialog.message;
     run.press(key_escape);
@@ -313,7 +301,7 @@ TEST_P(nvram_of_the_next_set, starts_without_the_first_set_s_failure) {
         if (c.file == second_file::usable) {
             EXPECT_EQ(harness::count_of(run.log(), "NVRAM restored from " + second_file_path), 1u);
         }
-        ASSERT_TRUE(choose(run, "Start Game"));
+        ASSERT_TRUE(harness::choose_row(run, "Start Game"));
         ASSERT_TRUE(app.running);
         run_frames_to(app, 120);
         const std::string asked = exit_question(run);

@@ -21,7 +21,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int key_return = 40, key_escape = 41, key_down = 81;
+constexpr int key_escape = 41;
 
 enum class blocked { by_a_file, read_only };
 
@@ -44,14 +44,7 @@ void run_frames_to(frontend_app& app, uint64_t count) {
 std::string exit_question(harness::app_run& run) {
     run.press(key_escape);
     EXPECT_TRUE(run.shown(PAGE_PAUSE));
-    for (int i = 0; i < 20 && run.shown(PAGE_PAUSE); i++) {
-        const harness::frame_capture f = harness::capture_pass(run);
-        if (f.text("Exit") && f.text("Exit")->colour == 0xFFFFFFFFu) {
-            run.press(key_return);
-            break;
-        }
-        run.press(key_down);
-    }
+    EXPECT_TRUE(harness::choose_row(run, "Exit"));
     EXPECT_TRUE(run.shown(PAGE_CONFIRM));
     return run.app->menu.dialog.message;
 }

@@ -18,8 +18,6 @@
 
 namespace {
 
-constexpr int key_return = 40, key_down = 81;
-
 // SDL's own background calls, but for the opens while `refuse_opens` is on
 // (they are made on the output's open thread).
 std::atomic<bool> refuse_opens{false};
@@ -36,23 +34,11 @@ int sdl_init_audio() { return audio_background_sdl_calls().init_audio(); }
 const audio_background_calls refusable_calls = {refusable_open,  SDL_CloseAudioDevice, sdl_quit_audio, sdl_init_audio,
                                                 SDL_GetError,    SDL_DetachThread,     nullptr};
 
-// On the page shown, the row of that label chosen (the cursor moved down to it).
-void choose(harness::app_run& run, const std::string& label) {
-    for (int i = 0; i < 20; i++) {
-        const harness::frame_capture f = harness::capture_pass(run);
-        const draw_record* row = f.text(label);
-        if (row && row->colour == 0xFFFFFFFFu) {
-            run.press(key_return);
-            return;
-        }
-        run.press(key_down);
-    }
-    ADD_FAILURE() << "no row " << label;
-}
-
 // The Audio page, opened from the main page, drawn: the value of its row.
 std::string playing_on(harness::app_run& run) {
-    if (run.shown(PAGE_MAIN)) choose(run, "Audio Settings");
+    if (run.shown(PAGE_MAIN)) {
+        EXPECT_TRUE(harness::choose_row(run, "Audio Settings"));
+    }
     EXPECT_TRUE(run.shown(PAGE_AUDIO));
     return harness::capture_pass(run).text_after("Playing On");
 }
@@ -120,9 +106,9 @@ TEST(playing_on, says_lost_only_of_a_device_that_went_away_until_one_plays_again
             if (c.reopen_refused) {
                 refuse_opens = true;
                 ASSERT_TRUE(run.shown(PAGE_MAIN)) << c.what;
-                choose(run, "Audio Settings");
+                EXPECT_TRUE(harness::choose_row(run, "Audio Settings"));
                 ASSERT_TRUE(run.shown(PAGE_AUDIO)) << c.what;
-                choose(run, "Reopen Audio Device");
+                EXPECT_TRUE(harness::choose_row(run, "Reopen Audio Device"));
             }
             ASSERT_TRUE(without_a_device(run)) << c.what;
             if (c.reopen_refused) {
