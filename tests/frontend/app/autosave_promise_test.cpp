@@ -32,10 +32,11 @@ struct tree {
     temp_folder root{"fe_autosave"};
     std::string home = root / "home";
     std::string data = program_runner::data_dir(home);
-    std::string set;
+    std::string set, long_named;  // the second, of a name the switch's question cannot hold whole
     tree() {
         fs::create_directories(data);
         set = other_user::give(root.path, program_runner::idle_set(), "set.zip");
+        long_named = other_user::give(root.path, program_runner::idle_set(), std::string(150, 'v') + ".zip");
     }
 };
 
@@ -130,11 +131,26 @@ TEST_P(autosave_not_writable, every_question_of_leaving_says_why_it_cannot_be_ma
         say_no(run);
         EXPECT_EQ(question_of(run, "Return to Main Menu"), "Return to the main menu? " + clause);
         say_no(run);
+        // With the autosave switched off nothing is promised, so nothing of it is said.
+        app.settings.autosave_exit = 0;
+        EXPECT_EQ(question_of(run, "Exit"), "Exit to the desktop? Unsaved progress will be lost.");
+        say_no(run);
+        app.settings.autosave_exit = 1;
         // Another set dropped on the window while the game runs.
         run.drop(t.set);
         run.pass();
         ASSERT_TRUE(run.shown(PAGE_CONFIRM));
         EXPECT_EQ(std::string(app.menu.dialog.message), "Switch to set.zip? The current game will end. " + clause);
+        say_no(run);
+        // A name too long for the question is cut in its middle: the clause stays whole.
+        run.drop(t.long_named);
+        run.pass();
+        ASSERT_TRUE(run.shown(PAGE_CONFIRM));
+        const std::string asked = app.menu.dialog.message;
+        EXPECT_TRUE(asked.rfind("Switch to vvv", 0) == 0) << asked;
+        EXPECT_TRUE(harness::ends_with(asked, "v.zip? The current game will end. " + clause)) << asked;
+        EXPECT_EQ(asked.find(std::string(150, 'v')), std::string::npos) << asked;
+        EXPECT_EQ(asked.size(), sizeof app.menu.dialog.message - 1) << "the name is cut further than the room asks";
         say_no(run);
         // The main page over the running game, and its Exit, answered Yes.
         menu_open(app, PAGE_MAIN);

@@ -200,7 +200,9 @@ TEST_P(nvram_unusable, is_said_on_screen_and_nothing_of_it_or_of_the_run_is_lost
                              "(Permission denied): the game's records and settings will be lost.");
         }
         EXPECT_EQ(run.finish(), 0);
-        // The exit says what it did not write.
+        // The log says where the old file went; the exit, what it did not write.
+        EXPECT_EQ(harness::count_of(run.log(), "NVRAM file " + file + " kept as " + bad + "\n"), c.kept_aside ? 1u : 0u)
+            << run.log();
         EXPECT_EQ(harness::count_of(run.log(), "exit: the NVRAM file could not be written"), c.kept_aside ? 0u : 1u);
     });
     other_user::restore(kept);

@@ -102,13 +102,18 @@ TEST_P(panel_margin, the_panel_over_the_game_reaches_past_the_list_by_its_margin
         EXPECT_GE(edge - list_right, margin) << where << ": the panel ends " << edge - list_right
                                              << " px past the list (at " << edge << "), short of its margin of "
                                              << margin << " px";
+        // Where 55% of the window holds the list and its margin, the panel is that wide.
+        if (f.width * 55 / 100 >= list_right + margin) {
+            EXPECT_EQ(edge, f.width * 55 / 100) << where << ": the panel is not 55% of the window";
+        }
     });
 }
 
 // The smallest window, the widths up to where 55% of the window holds the
-// list with its margin, and scale 2.
+// list with its margin, scale 2, and a large window.
 INSTANTIATE_TEST_SUITE_P(windows, panel_margin,
-                         ::testing::Values("320x240", "360x270", "400x300", "440x330", "480x360", "597x448"),
+                         ::testing::Values("320x240", "360x270", "400x300", "440x330", "480x360", "597x448",
+                                           "1024x768"),
                          [](const auto& info) { return std::string(info.param); });
 
 namespace {
