@@ -613,10 +613,15 @@ TEST(main_loop, a_dropped_file_is_checked_and_its_question_shown) {
         run.press(key_escape);  // "No" by back: the question goes, the menu stays
         EXPECT_TRUE(run.shown(PAGE_ROM_SELECTION));
         EXPECT_TRUE(app.running);
+        // Yes: the game that ends is autosaved first (as the setting has it by default).
+        char autosave[fe_path_max];
+        ASSERT_TRUE(slot_path(app.paths.states_dir, app.game, 0, autosave, sizeof autosave));
+        fs::remove(autosave);
         run.drop(rom);
         run.pass();
         answer_yes(run);
         EXPECT_FALSE(app.running);
+        EXPECT_TRUE(fs::exists(autosave)) << "the game ended by the switch was not autosaved";
         EXPECT_STREQ(app.rom_path, rom.c_str());
         EXPECT_TRUE(toast_is(run, "ROM ready: vashmere.zip")) << app.menu.toast.text;
         EXPECT_TRUE(run.shown(PAGE_MAIN));
