@@ -52,6 +52,21 @@ queue_case full_queue(bool in_turn) {
     return c;
 }
 
+// A full queue behind a kept notice, then the user's toast over it: the kept
+// one is seen again right after it, and the last of the queue gives way.
+queue_case full_queue_covered() {
+    const int room = toast_state::max_waiting;
+    queue_case c{"the user's toast over a full queue: the kept notice after it, the last one given up", {}, {}};
+    static std::vector<std::string> texts;
+    if (texts.empty())
+        for (int i = 0; i <= room; i++) texts.push_back("notice " + std::to_string(i));
+    for (int i = 0; i <= room; i++) c.steps.push_back({'a', texts[size_t(i)].c_str()});
+    c.steps.push_back({'p', "K"});
+    c.seen = {texts[0], "K"};
+    c.seen.insert(c.seen.end(), texts.begin(), texts.begin() + room);
+    return c;
+}
+
 const queue_case queue_cases[] = {
     {"one after another, each in its turn", {{'a', "A"}, {'a', "B"}, {'a', "C"}}, {"A", "B", "C"}},
     {"posted between two frames, behind those already waiting",
@@ -79,6 +94,7 @@ const queue_case queue_cases[] = {
       "option 4", "sound 2"}},
     full_queue(false),
     full_queue(true),
+    full_queue_covered(),
     // A kept notice another toast covers comes back, whichever way it came:
     {"the notice the queue brought on, after the user's toast over it",
      {{'a', "A"}, {'a', "B"}, {'e', ""}, {'n', ""}, {'p', "K"}},
