@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -109,6 +110,36 @@ TEST_F(SlotTest, PathsNameTheGameAndRomAndCreateTheFolder) {
     EXPECT_FALSE(slot_path(states.c_str(), &game, -1, p, sizeof p));
     char tiny[16];
     EXPECT_FALSE(slot_path(states.c_str(), &game, 1, tiny, sizeof tiny));
+}
+
+// What stands in the slot's place decides whether a save can be made there: a
+// file is written over, a folder or a special file (a FIFO) never is, and the
+// reason says which.
+TEST_F(SlotTest, WritableSaysWhatInTheSlotsPlaceStopsASave) {
+    struct place {
+        const char* what;
+        bool writable;
+        const char* why;
+    } const places[] = {
+        {"nothing", true, ""},
+        {"a file", true, ""},
+        {"a folder", false, "Is a directory"},
+        {"a FIFO", false, "Not a regular file"},
+    };
+    for (const place& p : places) {
+        const std::string at = path_of(2);
+        fs::remove_all(at);
+        const std::string what = p.what;
+        if (what == "a file") std::ofstream(at) << "old";
+        if (what == "a folder") fs::create_directories(at);
+        if (what == "a FIFO") {
+            ASSERT_EQ(mkfifo(at.c_str(), 0600), 0);
+        }
+        char why[96] = "x";
+        EXPECT_EQ(slot_writable(states.c_str(), &game, 2, why, sizeof why), p.writable) << p.what;
+        EXPECT_STREQ(why, p.why) << p.what;
+        fs::remove_all(at);
+    }
 }
 
 TEST_F(SlotTest, SaveThenLoadRestoresTheMachine) {
