@@ -1,5 +1,6 @@
 #include "frontend/session/rom_loading.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -237,11 +238,12 @@ void rom_choose(frontend_app& app, const char* path) {
         static const char format[] = "Switch to %s? The current game will end.%s%s";
         char asked[160], clause[200] = "";
         const bool doubted = autosave_doubted(app, app.settings.autosave_menu != 0, clause, sizeof clause);
-        const size_t fixed = sizeof format - 7 + (doubted ? 1 + std::strlen(clause) : 0);
+        // The question's length without the name: what the message keeps room for first.
+        const char* between = doubted ? " " : "";
+        const size_t fixed = size_t(std::max(0, std::snprintf(nullptr, 0, format, "", between, clause)));
         const size_t room = sizeof app.menu.dialog.message - 1 > fixed + 32 ? sizeof app.menu.dialog.message - 1 - fixed : 32;
         path_elide_middle(name, room < sizeof asked - 1 ? room : sizeof asked - 1, asked, sizeof asked);
-        if (!dialog_open_path(app.menu, CONFIRM_SWITCH_ROM, doubted ? 1 : 0, path, format, asked,
-                              doubted ? " " : "", clause))
+        if (!dialog_open_path(app.menu, CONFIRM_SWITCH_ROM, doubted ? 1 : 0, path, format, asked, between, clause))
             error_box_show(app.menu, "ROM not usable", "The path of %s is too long.", name);
         return;
     }
