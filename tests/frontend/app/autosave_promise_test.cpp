@@ -216,6 +216,22 @@ TEST(autosave_promised, that_fails_keeps_the_game_going_and_the_next_question_sa
         run.press(key_escape);
         run.press(key_f5);  // works: the failure is over
         EXPECT_STREQ(app.menu.toast.text, "Saved to slot 1");
+        // The switch of the set, promised in the same way, fails in the same way.
+        run.drop(t.set);
+        run.pass();
+        ASSERT_TRUE(run.shown(PAGE_CONFIRM));
+        EXPECT_STREQ(app.menu.dialog.message, "Switch to set.zip? The current game will end.");
+        ASSERT_EQ(chmod(folder.c_str(), 0555), 0);
+        say_yes(run);
+        EXPECT_TRUE(app.running) << "the game is not ended unsaved by the switch";
+        ASSERT_TRUE(run.shown(PAGE_ERROR));
+        EXPECT_STREQ(app.menu.error_box.title, "Not autosaved");
+        run.press(key_return);
+        ASSERT_EQ(chmod(folder.c_str(), 0755), 0);
+        for (int i = 0; i < 8 && app.menu_open; i++) run.press(key_escape);
+        ASSERT_FALSE(app.menu_open);
+        run.press(key_f5);
+        EXPECT_STREQ(app.menu.toast.text, "Saved to slot 1");
         run.press(key_escape);
         EXPECT_EQ(question_of(run, "Exit"), promised);
         say_yes(run);
